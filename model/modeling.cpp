@@ -1,0 +1,106 @@
+#include "modeling.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+#include "model_error.h"
+#include "pathes.h"
+#include "trials.h"
+
+namespace netrel {
+
+std::vector<TPathRateGroup> path_rate_groups(const TPathTable& pathes) {
+    // Indexed by the bit set of a path's nodes.
+    std::array<int, 1 << kNodes> group_of{};
+    group_of.fill(-1);
+    std::vector<TPathRateGroup> groups;
+    for (const TPathRow& row : pathes) {
+        if (row[0] == -1) break;
+        unsigned nodes = 0;
+        for (const std::int32_t v : row) {
+            if (v == -1) break;
+            nodes |= 1u << v;
+        }
+        int& group = group_of[nodes];
+        if (group == -1) {
+            // The rate as the path lists its nodes.
+            double rate = 0;
+            int m = 0;
+            for (const std::int32_t v : row) {
+                if (v == -1) break;
+                rate += jfr[v];
+                ++m;
+            }
+            rate += (m - 1) * frtie;
+            group = static_cast<int>(groups.size());
+            groups.push_back({rate, 0});
+        }
+        ++groups[group].paths;
+    }
+    return groups;
+}
+
+double all_paths_failed(const std::vector<TPathRateGroup>& groups, double t, double slowdown) {
+    double product = 1;
+    for (const TPathRateGroup& group : groups) {
+        const double failed = 1 - std::exp(-group.rate * t * slowdown);
+        product *= group.paths == 1 ? failed : std::pow(failed, group.paths);
+    }
+    return product;
+}
+
+TChartData run_modeling(TNetModel& model) {
+    check_run_parameters(model.jstart, model.jend, model.ntests, model.nbars, model.repair_speed);
+
+    find_pathes(model, model.jstart, model.jend, conn_matrix, true);
+    model.pathes_init = model.pathes;
+    run_trials(model, model.jstart, model.jend, model.ntests, model.nbars);
+
+    const int nbars = model.nbars;
+    const double Tmax = model.Tmax;
+    const double bar_width = checked_div(Tmax, nbars);
+
+    TChartData chart;
+    chart.axis_max = Tmax;
+    chart.line_points.reserve(static_cast<std::size_t>(5 * nbars + 1));
+    chart.bar_points.reserve(static_cast<std::size_t>(nbars));
+
+    // The line follows P(t) = 1 - F(t) every fifth of an interval; every
+    // fifth sample, at the left edge of an interval, also becomes a bar.
+    // With repair the failures are taken as slowed down: the line's rates
+    // by 0.97 and its time axis stretched five-fold, the bars' rates by
+    // 0.2 * 0.97, so both show the same function of x.
+    const std::vector<TPathRateGroup> groups = path_rate_groups(model.pathes);
+    double t = 0;
+    double hist_sum = 0;
+    std::size_t stored = 0;
+    for (int step = 0; t < Tmax; ++step) {
+        double line_y;
+        double bar_y;
+        if (model.with_repair) {
+            line_y = 1 - all_paths_failed(groups, t, 0.97);
+            chart.line_points.push_back({5 * t, line_y, {}});
+            bar_y = 1 - all_paths_failed(groups, t, 0.2 * 0.97);
+        } else {
+            line_y = 1 - all_paths_failed(groups, t);
+            chart.line_points.push_back({t, line_y, {}});
+            bar_y = line_y;
+        }
+        if (step % 5 == 0 && stored < model.hist.size()) {
+            model.hist[stored++] = bar_y;
+            hist_sum += bar_y;
+        }
+        t += 0.2 * bar_width;
+    }
+
+    double x = 0;
+    for (int k = 0; k < nbars; ++k) {
+        const double share = checked_div(model.ntests * model.hist[k], hist_sum);
+        chart.bar_points.push_back({x, model.hist[k], std::to_string(static_cast<long long>(share))});
+        x += bar_width;
+    }
+    return chart;
+}
+
+}  // namespace netrel

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace netrel {
+
+inline constexpr int kNodes = 10;
+inline constexpr int kMatrixCells = kNodes * kNodes;
+
+// Every simple path between two different nodes of a ten-node network in
+// which every pair is tied: the sum over k = 0..8 of 8! / (8 - k)!.
+inline constexpr int kMaxPaths = 109601;
+// One row beyond the last path is always written (it ends the list).
+inline constexpr int kPathRows = kMaxPaths + 1;
+inline constexpr int kHistSlots = 500;
+inline constexpr int kMaxBars = kHistSlots - 1;
+inline constexpr int kMaxTrials = 1000000;
+// Ten nodes and the 45 ties that can join them.
+inline constexpr int kMaxElements = kNodes + kNodes * (kNodes - 1) / 2;
+
+using TConnMatrix = std::array<std::int32_t, kMatrixCells>;  // row-major
+using TPathRow = std::array<std::int32_t, kNodes>;            // -1 after the last node
+using TPathTable = std::vector<TPathRow>;                     // kPathRows rows
+
+inline constexpr int cell(int row, int column) { return row * kNodes + column; }
+
+// The network description: one for the whole program, holding the built-in
+// network from the start. Only a cell holding exactly 1 is a tie.
+extern TConnMatrix conn_matrix;
+extern std::array<double, kNodes> jfr;  // node failure rates
+extern double frtie;                    // the failure rate of every tie
+
+TConnMatrix default_conn_matrix();
+std::array<double, kNodes> default_jfr();
+inline constexpr double kDefaultFrtie = 2e-7;
+
+// Restores the built-in network; the program never calls it, tests do.
+void reset_network();
+
+// The run state: parameters, working arrays and the results of the latest run.
+// The two path tables are 4.4 MB each, so they live on the heap; they are
+// allocated here, once, and never during a run.
+struct TNetModel {
+    TNetModel();
+
+    std::int32_t jstart = 0;
+    std::int32_t jend = 9;
+    std::int32_t nbars = 26;
+    std::int32_t ntests = 5000;
+    double repair_speed = 0.0005;
+    double Tc = 0;
+    double Tmax = 0;
+    double Tmin = 0;
+    double Trep = 0;
+    double Kr = 0;
+    double total_rate = 0;
+    bool with_repair = false;
+    std::array<std::int32_t, kNodes> node_used{};
+    std::array<std::array<std::int32_t, kNodes>, kNodes> tie_used{};  // [j][k], k < j
+    TConnMatrix work_matrix{};
+    TPathTable pathes;
+    TPathTable pathes_init;
+    std::array<double, kHistSlots> hist{};
+    std::array<std::int32_t, kHistSlots> hist_count{};
+    // Events over all trials of the latest run, for the benchmarks' counters.
+    std::int64_t n_events = 0;
+};
+
+}  // namespace netrel

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+
+#include "network.h"
+
+namespace netrel {
+
+// The smallest column c, from <= c < n, whose cell [row][c] holds exactly 1;
+// -1 when there is none.
+int next_tie(const std::int32_t* matrix, int row, int from, int n);
+
+// Depth-first search for every simple path from `node` to `end` over
+// `matrix`, in ascending order of node numbers, written into model.pathes:
+// one path a row, -1 after its last node, and a row of -1 after the last
+// path. Callers pass reset = true; the search passes false to itself.
+// Returns node + 1.
+int find_pathes(TNetModel& model, int node, int end, const TConnMatrix& matrix, bool reset);
+
+// The number of paths the latest search found.
+int found_path_count();
+
+// Bit c of entry r is set when the cell [r][c] holds exactly 1.
+using TNeighbourSets = std::array<std::uint16_t, kNodes>;
+
+TNeighbourSets neighbour_sets(const TConnMatrix& matrix);
+
+// Whether some simple path leads from `start` to a different node `end`:
+// the question the path search answers with its first row, without listing.
+inline bool path_exists(const TNeighbourSets& neighbours, int start, int end) {
+    if (start == end) return false;
+    const unsigned target = 1u << end;
+    unsigned reached = 1u << start;
+    unsigned frontier = reached;
+    // Each step adds at least one node, so at most nine steps.
+    while (frontier != 0) {
+        unsigned next = 0;
+        for (unsigned f = frontier; f != 0; f &= f - 1) next |= neighbours[std::countr_zero(f)];
+        if (next & target) return true;
+        frontier = next & ~reached;
+        reached |= next;
+    }
+    return false;
+}
+
+inline bool path_exists(const TConnMatrix& matrix, int start, int end) {
+    return path_exists(neighbour_sets(matrix), start, end);
+}
+
+}  // namespace netrel
