@@ -37,6 +37,29 @@ TElementCounts prepare_fail_elements(TNetModel& model, TElementList& elements) {
     return list_fail_elements(model, elements);
 }
 
+void cut_element(TConnMatrix& matrix, const TFailElement& element) {
+    if (element.kind == kNodeElement) {
+        for (int n = 0; n < kNodes; ++n) {
+            matrix[cell(element.j, n)] = 0;
+            matrix[cell(n, element.j)] = 0;
+        }
+    } else {
+        matrix[cell(element.j, element.k)] = 0;
+        matrix[cell(element.k, element.j)] = 0;
+    }
+}
+
+void cut_element(TNeighbourSets& neighbours, const TFailElement& element) {
+    if (element.kind == kNodeElement) {
+        const auto keep = static_cast<std::uint16_t>(~(1u << element.j));
+        neighbours[element.j] = 0;
+        for (auto& set : neighbours) set &= keep;
+    } else {
+        neighbours[element.j] &= static_cast<std::uint16_t>(~(1u << element.k));
+        neighbours[element.k] &= static_cast<std::uint16_t>(~(1u << element.j));
+    }
+}
+
 int choose_element(double u, const TFailElement* elements, int n_elements, double total_rate) {
     const double target = u * total_rate;
     double sum = 0;
@@ -59,15 +82,7 @@ TFailElement draw_failure(TNetModel& model, TFailElement* work_elements, int n_e
     if (i < 0) throw ModelError("No working failure element is left to fail");
 
     TFailElement& chosen = work_elements[i];
-    if (chosen.kind == kNodeElement) {
-        for (int n = 0; n < kNodes; ++n) {
-            model.work_matrix[cell(chosen.j, n)] = 0;
-            model.work_matrix[cell(n, chosen.j)] = 0;
-        }
-    } else {
-        model.work_matrix[cell(chosen.j, chosen.k)] = 0;
-        model.work_matrix[cell(chosen.k, chosen.j)] = 0;
-    }
+    cut_element(model.work_matrix, chosen);
     model.total_rate -= chosen.rate;
     chosen.rate = 0;
     return chosen;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "network.h"
+#include "pathes.h"
 
 namespace netrel {
 
@@ -31,6 +32,13 @@ struct TElementCounts {
 TElementCounts list_fail_elements(TNetModel& model, TElementList& elements);
 
 TElementCounts prepare_fail_elements(TNetModel& model, TElementList& elements);
+
+// Cuts a failed element out of a matrix: a node's whole row and column
+// (its diagonal cell included), or a tie's two cells.
+void cut_element(TConnMatrix& matrix, const TFailElement& element);
+
+// The same cut on neighbour sets, so that they keep answering for the matrix.
+void cut_element(TNeighbourSets& neighbours, const TFailElement& element);
 
 // The uniform value in (0, 1) made of two successive draws: 30 random bits.
 inline double uniform_from_draws(int r1, int r2) {

@@ -31,17 +31,6 @@ namespace {
 
 bool is_valid_rate(double rate) { return std::isfinite(rate) && rate >= 0; }
 
-void cut_element(TNeighbourSets& neighbours, const TFailElement& element) {
-    if (element.kind == kNodeElement) {
-        const auto keep = static_cast<std::uint16_t>(~(1u << element.j));
-        neighbours[element.j] = 0;
-        for (auto& set : neighbours) set &= keep;
-    } else {
-        neighbours[element.j] &= static_cast<std::uint16_t>(~(1u << element.k));
-        neighbours[element.k] &= static_cast<std::uint16_t>(~(1u << element.j));
-    }
-}
-
 }  // namespace
 
 void check_run_parameters(int jstart, int jend, int ntests, int nbars, double repair_speed) {

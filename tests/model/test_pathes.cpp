@@ -1,0 +1,115 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+#include "pathes.h"
+
+namespace netrel::testing {
+namespace {
+
+using Paths = std::vector<std::vector<int>>;
+
+TConnMatrix chain() {
+    TConnMatrix m{};
+    for (int v = 0; v + 1 < kNodes; ++v) m[cell(v, v + 1)] = m[cell(v + 1, v)] = 1;
+    return m;
+}
+
+struct SearchCase {
+    std::string name;
+    TConnMatrix matrix;
+    int start;
+    int end;
+    Paths expected;
+};
+
+TConnMatrix with_cells(TConnMatrix m, std::initializer_list<std::pair<int, int>> cells, int value) {
+    for (auto [r, c] : cells) m[cell(r, c)] = value;
+    return m;
+}
+
+std::vector<SearchCase> search_cases() {
+    const TConnMatrix k4 = tied({{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}});
+    TConnMatrix diagonal = default_conn_matrix();
+    for (int v = 0; v < kNodes; ++v) diagonal[cell(v, v)] = 1;
+    return {
+        {"DefaultZeroToNine", default_conn_matrix(), 0, 9, {{0, 1, 4, 9}}},
+        {"DefaultThreeToEight", default_conn_matrix(), 3, 8, {{3, 1, 4, 7, 8}}},
+        {"CompleteFourInLexicalOrder", k4, 0, 3, {{0, 1, 2, 3}, {0, 1, 3}, {0, 2, 1, 3}, {0, 2, 3}, {0, 3}}},
+        {"ChainFillsTheRow", chain(), 0, 9, {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}},
+        {"ChainWithShortcut", with_cells(chain(), {{0, 9}, {9, 0}}, 1), 0, 9,
+         {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {0, 9}}},
+        {"CellTwoIsNoTie", with_cells({}, {{0, 1}, {1, 0}}, 2), 0, 1, {}},
+        {"CellMinusOneIsNoTie", with_cells({}, {{0, 1}, {1, 0}}, -1), 0, 1, {}},
+        {"DirectedTieForward", with_cells({}, {{0, 1}}, 1), 0, 1, {{0, 1}}},
+        {"DirectedTieBackward", with_cells({}, {{0, 1}}, 1), 1, 0, {}},
+        {"DiagonalChangesNothing", diagonal, 0, 9, {{0, 1, 4, 9}}},
+        {"StartEqualsEnd", fully_tied(), 4, 4, {}},
+        {"StartWithoutTies", with_cells(default_conn_matrix(), {{0, 1}, {1, 0}}, 0), 0, 9, {}},
+        {"EndUnreachable", default_conn_matrix(), 0, 0, {}},
+        {"EndReachedOnlyBackwards", with_cells(tied({{0, 1}}), {{2, 1}}, 1), 0, 2, {}},
+    };
+}
+
+class SearchTable : public NetworkTest, public ::testing::WithParamInterface<SearchCase> {};
+
+TEST_P(SearchTable, WritesEveryPathInOrderAndEndsTheList) {
+    const SearchCase& c = GetParam();
+    EXPECT_EQ(find_pathes(model, c.start, c.end, c.matrix, true), c.start + 1);
+    EXPECT_EQ(listed_paths(model.pathes), c.expected);
+    EXPECT_EQ(found_path_count(), static_cast<int>(c.expected.size()));
+
+    // Each path row is padded with -1 and every row after the paths is all -1.
+    for (std::size_t p = 0; p < model.pathes.size(); ++p) {
+        const std::size_t length = p < c.expected.size() ? c.expected[p].size() : 0;
+        for (std::size_t i = length; i < kNodes; ++i) ASSERT_EQ(model.pathes[p][i], -1) << "row " << p;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Matrices, SearchTable, ::testing::ValuesIn(search_cases()),
+                         [](const auto& info) { return info.param.name; });
+
+class PathSearch : public NetworkTest {};
+
+TEST_F(PathSearch, FullyTiedNetworkHasEveryPathOnce) {
+    find_pathes(model, 0, 9, fully_tied(), true);
+    const Paths paths = listed_paths(model.pathes);
+    ASSERT_EQ(paths.size(), static_cast<std::size_t>(kMaxPaths));
+    EXPECT_EQ(found_path_count(), kMaxPaths);
+    EXPECT_EQ(model.pathes[kMaxPaths][0], -1);
+    // Strictly ascending rows: lexical order, and no path twice.
+    EXPECT_TRUE(std::adjacent_find(paths.begin(), paths.end(), std::greater_equal<>()) == paths.end());
+    for (const auto& path : paths) {
+        ASSERT_EQ(path.front(), 0);
+        ASSERT_EQ(path.back(), 9);
+        std::vector<int> nodes = path;
+        std::sort(nodes.begin(), nodes.end());
+        ASSERT_TRUE(std::adjacent_find(nodes.begin(), nodes.end()) == nodes.end());
+    }
+}
+
+TEST_F(PathSearch, SmallerSearchLeavesNothingOfALargerOne) {
+    find_pathes(model, 0, 9, fully_tied(), true);
+    find_pathes(model, 0, 9, default_conn_matrix(), true);
+    EXPECT_EQ(listed_paths(model.pathes), (Paths{{0, 1, 4, 9}}));
+    for (std::size_t p = 1; p < model.pathes.size(); ++p)
+        ASSERT_EQ(model.pathes[p], (TPathRow{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1})) << "row " << p;
+}
+
+TEST(NextTie, FindsTheFirstCellHoldingExactlyOne) {
+    TConnMatrix m{};
+    m[cell(3, 2)] = 2;
+    m[cell(3, 4)] = -1;
+    m[cell(3, 6)] = 1;
+    m[cell(3, 9)] = 1;
+    struct {
+        int from;
+        int expected;
+    } cases[] = {{0, 6}, {6, 6}, {7, 9}, {9, 9}, {10, -1}, {12, -1}};
+    for (auto c : cases) EXPECT_EQ(next_tie(m.data(), 3, c.from, kNodes), c.expected) << "from " << c.from;
+    EXPECT_EQ(next_tie(m.data(), 2, 0, kNodes), -1);
+}
+
+}  // namespace
+}  // namespace netrel::testing
