@@ -1,0 +1,296 @@
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+#include "model_error.h"
+#include "pathes.h"
+#include "trials.h"
+
+namespace netrel::testing {
+namespace {
+
+// The rate of every element of the default network's only path 0-1-4-9.
+double default_path_rate() { return jfr[0] + jfr[1] + jfr[4] + jfr[9] + 3 * frtie; }
+
+struct Moments {
+    double mean = 0;
+    double variance = 0;
+};
+
+// Mean and variance of -ln((r + 0.00001) / 32767) over the generator's values.
+Moments draw_moments() {
+    const TExponentialDraws& draws = exponential_draws();
+    Moments m;
+    for (double d : draws) m.mean += d;
+    m.mean /= draws.size();
+    for (double d : draws) m.variance += (d - m.mean) * (d - m.mean);
+    m.variance /= draws.size();
+    return m;
+}
+
+class Trials : public NetworkTest {
+protected:
+    void prepare(int start, int end) {
+        model.jstart = start;
+        model.jend = end;
+        find_pathes(model, start, end, conn_matrix, true);
+        model.pathes_init = model.pathes;
+    }
+    void run(int ntests, int nbars) { run_trials(model, model.jstart, model.jend, ntests, nbars); }
+};
+
+TEST_F(Trials, DrawsHaveTheKnownMean) { EXPECT_NEAR(draw_moments().mean, 1.0004514, 1e-7); }
+
+TEST_F(Trials, DefaultNetworkMeanTimesMatchTheExactValues) {
+    prepare(0, 9);
+    const int n = 5000;
+    run(n, 26);
+    const Moments m = draw_moments();
+    const double rate = default_path_rate();
+    EXPECT_NEAR(rate, 2.585628e-4, 1e-15);
+    // Every trial is one event: its time is one draw over the path's rate,
+    // its repair figure one draw over the repair intensity.
+    const double se = std::sqrt(m.variance / n);
+    EXPECT_NEAR(model.Tc, m.mean / rate, 3 * se / rate);
+    EXPECT_NEAR(model.Tc, 3869.28, 3 * se / rate);
+    EXPECT_NEAR(model.Trep, m.mean / model.repair_speed, 3 * se / model.repair_speed);
+    EXPECT_EQ(model.n_events, n);
+    EXPECT_LE(model.Tmin, model.Tc);
+    EXPECT_GE(model.Tmax, model.Tc);
+    EXPECT_GT(model.Kr, 0.0);
+    EXPECT_LT(model.Kr, 1.0);
+    // The last trial started from the sum of the seven rates and lost one of them.
+    const double lost = rate - model.total_rate;
+    const double element_rates[] = {jfr[0], jfr[1], jfr[4], jfr[9], frtie};
+    EXPECT_TRUE(std::any_of(std::begin(element_rates), std::end(element_rates),
+                            [&](double r) { return std::abs(r - lost) < 1e-17; }))
+        << lost;
+}
+
+// With repair an event fails an element only when its repair time g is at
+// least its interval h; the intervals of the events held back still count.
+// Events are independent, so with p = P(g >= h) the trial's time T has
+// E[T] = E[h] / p and E[T^2] = (E[h^2] + 2 E[h; g < h] E[T]) / p.
+TEST_F(Trials, RepairModeMatchesTheExactMeanOfHeldBackFailures) {
+    prepare(0, 9);
+    model.with_repair = true;
+    const int n = 20000;
+    run(n, 26);
+
+    const TExponentialDraws& draws = exponential_draws();
+    const double rate = default_path_rate();
+    std::vector<double> repair(draws.begin(), draws.end());
+    for (double& g : repair) g /= model.repair_speed;
+    std::sort(repair.begin(), repair.end());
+    double p = 0, mean_h = 0, mean_h2 = 0, held_back_h = 0;
+    for (double d : draws) {
+        const double h = d / rate;
+        const double below = static_cast<double>(std::lower_bound(repair.begin(), repair.end(), h) - repair.begin()) /
+                             repair.size();
+        p += 1 - below;
+        mean_h += h;
+        mean_h2 += h * h;
+        held_back_h += h * below;
+    }
+    const double count = draws.size();
+    p /= count;
+    mean_h /= count;
+    mean_h2 /= count;
+    held_back_h /= count;
+    const double mean_t = mean_h / p;
+    const double mean_t2 = (mean_h2 + 2 * held_back_h * mean_t) / p;
+    const double se = std::sqrt((mean_t2 - mean_t * mean_t) / n);
+
+    EXPECT_NEAR(model.Tc, mean_t, 4 * se);
+    EXPECT_GT(model.Tc, 1.2 * 3869.28);
+    EXPECT_GT(model.n_events, n);
+}
+
+TEST_F(Trials, RestoresTheWorkingStateAfterTheRun) {
+    conn_matrix = fully_tied();
+    conn_matrix[cell(3, 3)] = 1;
+    conn_matrix[cell(2, 5)] = 2;
+    prepare(0, 9);
+    run(300, 10);
+    EXPECT_EQ(model.work_matrix, conn_matrix);
+    EXPECT_TRUE(model.pathes == model.pathes_init);
+    EXPECT_GT(model.n_events, 300);
+}
+
+TEST_F(Trials, SameSeedRepeatsARunAndTheNextRunContinuesTheSequence) {
+    conn_matrix = seven_parallel();
+    prepare(0, 9);
+    auto results = [&] {
+        run(500, 20);
+        return std::vector<double>{model.Tc, model.Tmin, model.Tmax, model.Trep, model.Kr};
+    };
+    seed_random(99);
+    const auto first = results();
+    const auto hist_count = model.hist_count;
+    const auto second = results();
+    seed_random(99);
+    EXPECT_EQ(results(), first);
+    EXPECT_EQ(model.hist_count, hist_count);
+    EXPECT_NE(second, first);
+}
+
+TEST(HistogramSlot, LongestTimeGetsTheExtraSlot) {
+    struct {
+        int nbars;
+        double time;
+        double Tmax;
+        int expected;
+    } cases[] = {
+        {26, 5000.0, 5000.0, 26}, {7, 0.1 * 3, 0.1 * 3, 7},    {26, 0.0, 5000.0, 0},
+        {26, -3e-10, 5000.0, 0},  {5, 2.0, 10.0, 1},           {5, 1.9999999, 10.0, 0},
+        {499, std::nextafter(1.0, 0.0), 1.0, 498}, {0, 3.0, 5.0, 0},
+    };
+    for (auto c : cases) EXPECT_EQ(histogram_slot(c.nbars, c.time, c.Tmax), c.expected) << c.time << "/" << c.Tmax;
+    EXPECT_THROW(histogram_slot(26, 0.0, 0.0), ModelError);
+}
+
+TEST(ScaleHistogram, HeightsAreSharesOfTheModeAndOneUpToIt) {
+    struct Case {
+        int nbars;
+        int ntests;
+        std::vector<int> counts;
+        std::vector<double> expected;
+    } cases[] = {
+        {5, 9, {1, 4, 2, 0, 1, 1}, {1, 1, 0.5, 0, 0.25}},
+        {4, 10, {3, 1, 3, 2, 1}, {1, 1.0 / 3, 1, 2.0 / 3}},  // equal highest: the lower is the mode
+        {4, 8, {0, 1, 4, 2, 1}, {1, 1, 1, 0.5}},
+        {0, 5, {5}, {}},
+    };
+    for (const Case& c : cases) {
+        std::array<std::int32_t, kHistSlots> counts{};
+        std::copy(c.counts.begin(), c.counts.end(), counts.begin());
+        std::array<double, kHistSlots> hist{};
+        scale_histogram(counts, c.nbars, c.ntests, hist);
+        for (int i = 0; i < c.nbars; ++i) EXPECT_DOUBLE_EQ(hist[i], c.expected[i]) << "interval " << i;
+        for (int i = c.nbars; i < kHistSlots; ++i) ASSERT_EQ(hist[i], 0.0);
+    }
+}
+
+TEST_F(Trials, NoBarsCountsEveryTrialInTheFirstSlot) {
+    prepare(0, 9);
+    run(40, 0);
+    EXPECT_EQ(model.hist_count[0], 40);
+    EXPECT_TRUE(std::all_of(model.hist.begin(), model.hist.end(), [](double h) { return h == 0; }));
+}
+
+TEST_F(Trials, LongestTrialLandsInTheExtraSlot) {
+    prepare(0, 9);
+    run(1000, 26);
+    // Trials of one event can repeat the longest time exactly.
+    EXPECT_GE(model.hist_count[26], 1);
+    EXPECT_EQ(std::accumulate(model.hist_count.begin(), model.hist_count.begin() + 27, 0), 1000);
+    EXPECT_EQ(*std::max_element(model.hist.begin(), model.hist.begin() + 26), 1.0);
+    EXPECT_EQ(model.hist[0], 1.0);
+}
+
+void expect_model_error(const std::function<void()>& action, const std::string& message) {
+    try {
+        action();
+        ADD_FAILURE() << "no error, expected: " << message;
+    } catch (const ModelError& e) {
+        EXPECT_EQ(std::string(e.what()), message);
+    }
+}
+
+TEST_F(Trials, NoPathEndsWithAnInvalidOperationAfterTheTrials) {
+    struct {
+        int start;
+        int end;
+    } cases[] = {{3, 3}, {0, 9}};
+    for (auto c : cases) {
+        conn_matrix = default_conn_matrix();
+        if (c.start != c.end) conn_matrix[cell(4, 9)] = conn_matrix[cell(9, 4)] = 0;
+        prepare(c.start, c.end);
+        model.Kr = 0.25;
+        expect_model_error([&] { run(10, 26); }, kInvalidOperationMessage);
+        EXPECT_EQ(model.Tmin, 0.0);
+        EXPECT_EQ(model.Tmax, 0.0);
+        EXPECT_EQ(model.Trep, 0.0);
+        EXPECT_EQ(model.Kr, 0.25);
+    }
+}
+
+TEST_F(Trials, NoTrialsEndWithAnInvalidOperation) {
+    prepare(0, 9);
+    expect_model_error([&] { run(0, 26); }, kInvalidOperationMessage);
+    EXPECT_EQ(model.Tmax, 0.0);
+    EXPECT_EQ(model.Tmin, kTminStart);
+}
+
+TEST_F(Trials, SingleTrialWithBarsEndsWithAnInvalidOperation) {
+    prepare(0, 9);
+    model.Kr = 0;
+    expect_model_error([&] { run(1, 3); }, kInvalidOperationMessage);
+    EXPECT_GT(model.Kr, 0.0);
+    EXPECT_GT(model.Trep, 0.0);
+    EXPECT_EQ(model.hist_count[3], 1);
+}
+
+TEST_F(Trials, NothingLeftToFailWhileAPathStandsDividesByZero) {
+    frtie = 0;
+    jfr.fill(0);
+    jfr[2] = 1e-4;  // not on the path 0-1-4-9
+    prepare(0, 9);
+    expect_model_error([&] { run(10, 26); }, kDivisionByZeroMessage);
+}
+
+TEST_F(Trials, OutOfRangeParametersAreRefusedBeforeAnyTrial) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        std::string name;
+        int start, end, ntests, nbars;
+        double tie_rate, node3_rate, repair_speed;
+        std::string message_start;
+    } cases[] = {
+        {"trials above", 0, 9, 1000001, 26, 2e-7, 1e-5, 5e-4, "Количество опытов должно быть от 0 до 1000000"},
+        {"trials below", 0, 9, -1, 26, 2e-7, 1e-5, 5e-4, "Количество опытов должно быть от 0 до 1000000"},
+        {"bars above", 0, 9, 10, 500, 2e-7, 1e-5, 5e-4, "Количество интервалов должно быть от 0 до 499"},
+        {"bars below", 0, 9, 10, -1, 2e-7, 1e-5, 5e-4, "Количество интервалов должно быть от 0 до 499"},
+        {"start", 10, 9, 10, 26, 2e-7, 1e-5, 5e-4, "Начальная вершина должна быть от 0 до 9"},
+        {"end", 0, -1, 10, 26, 2e-7, 1e-5, 5e-4, "Конечная вершина должна быть от 0 до 9"},
+        {"negative tie rate", 0, 9, 10, 26, -1e-7, 1e-5, 5e-4, "Интенсивность отказов связей"},
+        {"NaN tie rate", 0, 9, 10, 26, nan, 1e-5, 5e-4, "Интенсивность отказов связей"},
+        {"infinite node rate", 0, 9, 10, 26, 2e-7, inf, 5e-4, "Интенсивность отказов вершины 3"},
+        {"negative repair", 0, 9, 10, 26, 2e-7, 1e-5, -1.0, "Интенсивность восстановления"},
+    };
+    prepare(0, 9);
+    run(100, 26);
+    const double Tc = model.Tc;
+    const auto hist_count = model.hist_count;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frtie = c.tie_rate;
+        jfr[3] = c.node3_rate;
+        model.repair_speed = c.repair_speed;
+        try {
+            run_trials(model, c.start, c.end, c.ntests, c.nbars);
+            ADD_FAILURE() << "accepted";
+        } catch (const ModelError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.message_start, 0), 0u) << e.what();
+        }
+        EXPECT_EQ(model.Tc, Tc);
+        EXPECT_EQ(model.hist_count, hist_count);
+    }
+}
+
+TEST_F(Trials, LimitsThemselvesAreAccepted) {
+    prepare(0, 9);
+    run(kMaxTrials, kMaxBars);
+    EXPECT_EQ(model.n_events, kMaxTrials);
+    EXPECT_GE(model.hist_count[kMaxBars], 1);
+    EXPECT_EQ(std::accumulate(model.hist_count.begin(), model.hist_count.end(), 0), kMaxTrials);
+}
+
+}  // namespace
+}  // namespace netrel::testing
