@@ -1,1 +1,203 @@
-#include <gtest/gtest.h>
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+#include "model_error.h"
+#include "modeling.h"
+#include "pathes.h"
+#include "trials.h"
+
+namespace netrel::testing {
+namespace {
+
+class Modeling : public NetworkTest {};
+
+double default_path_rate() { return jfr[0] + jfr[1] + jfr[4] + jfr[9] + 3 * frtie; }
+
+TEST_F(Modeling, DefaultRunDrawsTheSinglePathCurveAndItsBars) {
+    const TChartData chart = run_modeling(model);
+    const int nbars = model.nbars;
+    const double bar_width = model.Tmax / nbars;
+    const double rate = default_path_rate();
+
+    EXPECT_EQ(chart.axis_max, model.Tmax);
+    const auto points = chart.line_points.size();
+    EXPECT_TRUE(points == 5u * nbars || points == 5u * nbars + 1) << points;
+    EXPECT_EQ(chart.line_points[0].x, 0.0);
+    EXPECT_EQ(chart.line_points[0].y, 1.0);
+    for (const TChartPoint& p : chart.line_points) {
+        ASSERT_NEAR(p.y, std::exp(-rate * p.x), 1e-12) << p.x;
+        ASSERT_TRUE(p.label.empty());
+        ASSERT_LT(p.x, model.Tmax);
+    }
+
+    ASSERT_EQ(chart.bar_points.size(), static_cast<std::size_t>(nbars));
+    // Every fifth line sample is a bar; the one after the last bar still counts in the labels' sum.
+    double hist_sum = 0;
+    for (std::size_t i = 0; i < points; i += 5) hist_sum += chart.line_points[i].y;
+    long long labels = 0;
+    for (int k = 0; k < nbars; ++k) {
+        const TChartPoint& bar = chart.bar_points[k];
+        SCOPED_TRACE("bar " + std::to_string(k));
+        EXPECT_NEAR(bar.x, k * bar_width, 1e-9 * model.Tmax);
+        EXPECT_EQ(bar.y, chart.line_points[5 * k].y);
+        EXPECT_EQ(bar.y, model.hist[k]);
+        EXPECT_EQ(bar.label, std::to_string(static_cast<long long>(model.ntests * bar.y / hist_sum)));
+        labels += std::stoll(bar.label);
+    }
+    EXPECT_EQ(chart.bar_points[0].y, 1.0);
+    EXPECT_LE(labels, model.ntests);
+    EXPECT_GT(labels, model.ntests - nbars - 1);
+}
+
+TEST_F(Modeling, RepairStretchesTheLineOverTheBars) {
+    model.with_repair = true;
+    model.nbars = 10;
+    const TChartData chart = run_modeling(model);
+    const double rate = default_path_rate();
+    const double bar_width = model.Tmax / model.nbars;
+
+    for (const TChartPoint& p : chart.line_points) ASSERT_NEAR(p.y, std::exp(-rate * 0.194 * p.x), 1e-12);
+    for (int k = 0; k < model.nbars; ++k) {
+        const TChartPoint& bar = chart.bar_points[k];
+        EXPECT_NEAR(chart.line_points[k].x, k * bar_width, 1e-9 * model.Tmax);
+        EXPECT_NEAR(chart.line_points[k].y, bar.y, 1e-12) << "bar " << k;
+        EXPECT_NEAR(bar.y, std::exp(-rate * 0.194 * bar.x), 1e-12);
+    }
+    EXPECT_GT(chart.line_points.back().x, 4 * chart.axis_max);
+}
+
+TEST_F(Modeling, PathRatesGroupPathsThroughTheSameNodes) {
+    find_pathes(model, 0, 9, fully_tied(), true);
+    const std::vector<TPathRateGroup> groups = path_rate_groups(model.pathes);
+    ASSERT_EQ(groups.size(), 256u);  // every set of the eight nodes between 0 and 9
+    int paths = 0;
+    for (const TPathRateGroup& g : groups) paths += g.paths;
+    EXPECT_EQ(paths, kMaxPaths);
+    // The first group is the path through all ten nodes: 8! orders of them.
+    EXPECT_EQ(groups[0].paths, 40320);
+    double all_nodes = 0;
+    for (double r : jfr) all_nodes += r;
+    EXPECT_NEAR(groups[0].rate, all_nodes + 9 * frtie, 1e-18);
+    EXPECT_EQ(groups.back().paths, 1);  // the tie 0-9 alone
+    EXPECT_NEAR(groups.back().rate, jfr[0] + jfr[9] + frtie, 1e-18);
+}
+
+TEST_F(Modeling, GroupedCurveEqualsTheProductOverEveryPath) {
+    const TConnMatrix k5 = tied({{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}, {1, 9}, {2, 9}, {3, 9}});
+    find_pathes(model, 0, 9, k5, true);
+    const auto paths = listed_paths(model.pathes);
+    const auto groups = path_rate_groups(model.pathes);
+    EXPECT_LT(groups.size(), paths.size());
+    for (double t : {0.0, 100.0, 2500.0, 40000.0}) {
+        double product = 1;
+        for (const auto& path : paths) {
+            double rate = (path.size() - 1) * frtie;
+            for (int v : path) rate += jfr[v];
+            product *= 1 - std::exp(-rate * t);
+        }
+        EXPECT_NEAR(all_paths_failed(groups, t), product, 1e-15) << t;
+    }
+}
+
+// Nodes 1..7 in parallel between 0 and 8, then 8-9. With independent
+// exponential lifetimes, R(t) = exp(-a t) (1 - prod (1 - exp(-b_i t))), a the
+// rate of the chain 0, 8, 9 and tie 8-9, b_i that of branch i. Its integral is
+// the mean time to failure; the trials' intervals have the mean of the
+// generator's draws instead of 1, which scales it.
+TEST_F(Modeling, ParallelNodesMatchTheExactMeanTimeToFailure) {
+    conn_matrix = seven_parallel();
+    const double chain = jfr[0] + jfr[8] + jfr[9] + frtie;
+    double mean = 0;
+    double second_moment = 0;
+    for (unsigned set = 1; set < (1u << 7); ++set) {
+        double rate = chain;
+        for (int i = 0; i < 7; ++i)
+            if (set & (1u << i)) rate += jfr[i + 1] + 2 * frtie;
+        const double sign = std::popcount(set) % 2 == 1 ? 1 : -1;
+        mean += sign / rate;
+        second_moment += sign * 2 / (rate * rate);
+    }
+    const TExponentialDraws& draws = exponential_draws();
+    double draw_mean = 0, draw_square = 0;
+    for (double d : draws) draw_mean += d, draw_square += d * d;
+    draw_mean /= draws.size();
+    const double draw_variance = draw_square / draws.size() - draw_mean * draw_mean;
+
+    model.ntests = 20000;
+    run_modeling(model);
+    // The draws' variance and squared mean bound how far the trials' variance can exceed the exact one.
+    const double variance = std::max(draw_variance, draw_mean * draw_mean) * (second_moment - mean * mean);
+    const double se = std::sqrt(variance / model.ntests);
+    EXPECT_NEAR(model.Tc, draw_mean * mean, 3 * se) << "exact " << draw_mean * mean;
+    EXPECT_LT(3 * se, 0.03 * mean);
+}
+
+TEST_F(Modeling, NoBarsDivideByZeroAfterTheTrials) {
+    model.nbars = 0;
+    try {
+        run_modeling(model);
+        ADD_FAILURE() << "no error";
+    } catch (const ModelError& e) {
+        EXPECT_STREQ(e.what(), kDivisionByZeroMessage);
+    }
+    EXPECT_GT(model.Tc, 0.0);
+    EXPECT_GT(model.Tmax, 0.0);
+    EXPECT_EQ(model.hist_count[0], model.ntests);
+}
+
+TEST_F(Modeling, NoPathIsAnInvalidOperation) {
+    model.jstart = model.jend = 5;
+    EXPECT_THROW(
+        {
+            try {
+                run_modeling(model);
+            } catch (const ModelError& e) {
+                EXPECT_STREQ(e.what(), kInvalidOperationMessage);
+                throw;
+            }
+        },
+        ModelError);
+}
+
+TEST_F(Modeling, RefusedRunLeavesTheLatestResultsAndPaths) {
+    run_modeling(model);
+    const double Tc = model.Tc, Kr = model.Kr, Tmax = model.Tmax;
+    const TPathRow first_row = model.pathes[0];
+    const auto hist = model.hist;
+
+    conn_matrix = fully_tied();
+    for (auto [ntests, nbars] : {std::pair{kMaxTrials + 1, 26}, std::pair{100, kMaxBars + 1}, std::pair{100, -3}}) {
+        model.ntests = ntests;
+        model.nbars = nbars;
+        EXPECT_THROW(run_modeling(model), ModelError);
+        EXPECT_EQ(model.Tc, Tc);
+        EXPECT_EQ(model.Kr, Kr);
+        EXPECT_EQ(model.Tmax, Tmax);
+        EXPECT_EQ(model.pathes[0], first_row);
+        EXPECT_EQ(model.pathes[1][0], -1);
+        EXPECT_EQ(model.hist, hist);
+    }
+}
+
+TEST_F(Modeling, FullyTiedNetworkRunsWithEveryPath) {
+    conn_matrix = fully_tied();
+    model.ntests = 2000;
+    model.with_repair = true;
+    const TChartData chart = run_modeling(model);
+    EXPECT_EQ(listed_paths(model.pathes_init).size(), static_cast<std::size_t>(kMaxPaths));
+    EXPECT_TRUE(model.pathes == model.pathes_init);
+    EXPECT_EQ(model.work_matrix, conn_matrix);
+    EXPECT_EQ(chart.line_points[0].y, 1.0);
+    EXPECT_EQ(chart.bar_points.size(), 26u);
+    for (const TChartPoint& p : chart.line_points) {
+        ASSERT_GE(p.y, 0.0);
+        ASSERT_LE(p.y, 1.0);
+    }
+}
+
+}  // namespace
+}  // namespace netrel::testing
