@@ -8,7 +8,8 @@ namespace netrel {
 TElementCounts list_fail_elements(TNetModel& model, TElementList& elements) {
     TElementCounts counts;
     for (const TPathRow& row : model.pathes) {
-        if (row[0] == -1) break;
+        // Once every node is listed, later rows can add none.
+        if (row[0] == -1 || counts.n_elements == kNodes) break;
         for (const std::int32_t v : row) {
             if (v == -1) break;
             if (model.node_used[v] == 0) {

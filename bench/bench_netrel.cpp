@@ -1,0 +1,83 @@
+// Whole modeling runs and the trial loop alone, on the built-in network and
+// on the fully tied one. Counters give the time per trial and per event.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "modeling.h"
+#include "network.h"
+#include "pathes.h"
+#include "random.h"
+#include "trials.h"
+
+namespace {
+
+using namespace netrel;
+
+TConnMatrix fully_tied() {
+    TConnMatrix m{};
+    for (int r = 0; r < kNodes; ++r)
+        for (int c = 0; c < kNodes; ++c) m[cell(r, c)] = r == c ? 0 : 1;
+    return m;
+}
+
+std::unique_ptr<TNetModel> model_for(const TConnMatrix& matrix, int ntests, bool with_repair) {
+    reset_network();
+    conn_matrix = matrix;
+    seed_random(1);
+    auto model = std::make_unique<TNetModel>();
+    model->ntests = ntests;
+    model->with_repair = with_repair;
+    return model;
+}
+
+void count_trials_and_events(benchmark::State& state, std::int64_t trials, std::int64_t events) {
+    using benchmark::Counter;
+    state.counters["per_trial"] = Counter(static_cast<double>(trials), Counter::kIsRate | Counter::kInvert);
+    state.counters["per_event"] = Counter(static_cast<double>(events), Counter::kIsRate | Counter::kInvert);
+    state.counters["events_per_trial"] = static_cast<double>(events) / static_cast<double>(trials);
+}
+
+// The whole run: path search, trials, curve and bars.
+void run_modeling_bench(benchmark::State& state, const TConnMatrix& matrix, int ntests) {
+    auto model = model_for(matrix, ntests, state.range(0) != 0);
+    std::int64_t trials = 0, events = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(run_modeling(*model));
+        trials += model->ntests;
+        events += model->n_events;
+    }
+    count_trials_and_events(state, trials, events);
+}
+
+void BM_RunModelingDefault(benchmark::State& state) { run_modeling_bench(state, default_conn_matrix(), 5000); }
+BENCHMARK(BM_RunModelingDefault)->ArgName("repair")->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_RunModelingFullyTied(benchmark::State& state) { run_modeling_bench(state, fully_tied(), 20000); }
+BENCHMARK(BM_RunModelingFullyTied)->ArgName("repair")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The trial loop alone, from paths searched once.
+void BM_RunTrialsFullyTied(benchmark::State& state) {
+    auto model = model_for(fully_tied(), 20000, state.range(0) != 0);
+    find_pathes(*model, 0, 9, conn_matrix, true);
+    model->pathes_init = model->pathes;
+    std::int64_t trials = 0, events = 0;
+    for (auto _ : state) {
+        run_trials(*model, 0, 9, model->ntests, model->nbars);
+        trials += model->ntests;
+        events += model->n_events;
+    }
+    count_trials_and_events(state, trials, events);
+}
+BENCHMARK(BM_RunTrialsFullyTied)->ArgName("repair")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_FindPathesFullyTied(benchmark::State& state) {
+    auto model = model_for(fully_tied(), 0, false);
+    for (auto _ : state) benchmark::DoNotOptimize(find_pathes(*model, 0, 9, conn_matrix, true));
+    state.counters["paths"] = found_path_count();
+}
+BENCHMARK(BM_FindPathesFullyTied)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
