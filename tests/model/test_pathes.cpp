@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct SearchCase {
     int end;
     Paths expected;
 };
+
+void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
 
 TConnMatrix with_cells(TConnMatrix m, std::initializer_list<std::pair<int, int>> cells, int value) {
     for (auto [r, c] : cells) m[cell(r, c)] = value;
