@@ -80,7 +80,7 @@ TFailElement draw_failure(TNetModel& model, TFailElement* work_elements, int n_e
     const int r1 = random_draw();
     const int r2 = random_draw();
     const int i = choose_element(uniform_from_draws(r1, r2), work_elements, n_elements, model.total_rate);
-    if (i < 0) throw ModelError("No working failure element is left to fail");
+    if (i < 0) throw ModelError("Не осталось исправных элементов, которые могли бы отказать");
 
     TFailElement& chosen = work_elements[i];
     cut_element(model.work_matrix, chosen);
