@@ -36,6 +36,16 @@ TConnMatrix default_conn_matrix();
 std::array<double, kNodes> default_jfr();
 inline constexpr double kDefaultFrtie = 2e-7;
 
+// The repair intensity the program works with: a value above the upper
+// bound becomes the bound, otherwise one below the lower bound becomes that.
+inline constexpr double kMinRepairSpeed = 0.0001;
+inline constexpr double kMaxRepairSpeed = 0.005;
+inline double clamp_repair_speed(double speed) {
+    if (speed > kMaxRepairSpeed) return kMaxRepairSpeed;
+    if (speed < kMinRepairSpeed) return kMinRepairSpeed;
+    return speed;
+}
+
 // Restores the built-in network; the program never calls it, tests do.
 void reset_network();
 

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <iosfwd>
+
+namespace netrel {
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;  // a bad file or an error of the model
+inline constexpr int kExitUsage = 2;    // a bad command line
+
+// The whole command-line program: parses argv (argv[0] is the program's
+// name), sets up the network, runs the model and writes the report to `out`.
+// The report is built in full first, so a failure leaves `out` untouched and
+// writes one line "netrel-cli: MESSAGE" to `err`. Returns the exit status.
+//
+// Every call sets the whole network (conn_matrix, jfr, frtie) from the command
+// line or the built-in defaults, and seeds the random generator.
+int run_cli(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+}  // namespace netrel

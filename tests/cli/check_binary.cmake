@@ -1,0 +1,28 @@
+# Runs netrel-cli and checks its exit status and both streams.
+#   CLI       the binary
+#   CLI_ARGS  its arguments, separated by spaces
+#   EXPECT    "report": a seeded JSON run with --seed 1;
+#             "usage-error": exit status 2 and one line on stderr only
+separate_arguments(args UNIX_COMMAND "${CLI_ARGS}")
+execute_process(COMMAND "${CLI}" ${args}
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+
+if(EXPECT STREQUAL "report")
+  if(NOT status STREQUAL "0" OR NOT err STREQUAL "")
+    message(FATAL_ERROR "netrel-cli ${CLI_ARGS}: exit status ${status}, stderr: ${err}")
+  endif()
+  string(JSON seed ERROR_VARIABLE json_error GET "${out}" seed)
+  if(json_error)
+    message(FATAL_ERROR "netrel-cli ${CLI_ARGS}: not a JSON report (${json_error}):\n${out}")
+  endif()
+  string(JSON tc ERROR_VARIABLE json_error GET "${out}" Tc)
+  if(json_error OR NOT seed EQUAL 1 OR NOT tc GREATER 0)
+    message(FATAL_ERROR "netrel-cli ${CLI_ARGS}: seed ${seed}, Tc ${tc} ${json_error}")
+  endif()
+elseif(EXPECT STREQUAL "usage-error")
+  if(NOT status STREQUAL "2" OR NOT out STREQUAL "" OR NOT err MATCHES "^netrel-cli: [^\n]+\n$")
+    message(FATAL_ERROR "netrel-cli ${CLI_ARGS}: exit status ${status}\nstdout: ${out}\nstderr: ${err}")
+  endif()
+else()
+  message(FATAL_ERROR "EXPECT must be report or usage-error, not \"${EXPECT}\"")
+endif()

@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <numeric>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cli_app.h"
+#include "matrix_file.h"
+#include "modeling.h"
+#include "network.h"
+#include "number_format.h"
+#include "random.h"
+
+namespace netrel {
+namespace {
+
+using nlohmann::json;
+
+struct CliResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+CliResult run_program(const std::vector<std::string>& args) {
+    std::vector<const char*> argv{"netrel-cli"};
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = run_cli(static_cast<int>(argv.size()), argv.data(), out, err);
+    return {status, out.str(), err.str()};
+}
+
+// Runs the program and parses its JSON, failing the test on anything else.
+json run_json(std::vector<std::string> args) {
+    args.push_back("--json");
+    const CliResult result = run_program(args);
+    EXPECT_EQ(result.status, kExitSuccess) << result.err;
+    EXPECT_EQ(result.err, "");
+    return json::parse(result.out);
+}
+
+std::set<std::string> keys_of(const json& object) {
+    std::set<std::string> keys;
+    for (const auto& [key, value] : object.items()) keys.insert(key);
+    return keys;
+}
+
+const std::set<std::string> kSettingKeys = {"seed",        "start",        "end",      "trials",     "bars",
+                                            "with_repair", "repair_speed", "tie_rate", "node_rates", "paths",
+                                            "elements"};
+const std::set<std::string> kRunKeys = {"Tc",         "Tmin",     "Tmax",        "Trep",      "Kr",
+                                        "hist_count", "axis_max", "line_points", "bar_points"};
+
+struct ExpectedElement {
+    const char* kind;
+    int j;
+    int k;
+    double rate;
+};
+
+void expect_elements(const json& elements, const std::vector<ExpectedElement>& expected) {
+    ASSERT_EQ(elements.size(), expected.size()) << elements;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const ExpectedElement& e = expected[i];
+        EXPECT_EQ(elements[i], (json{{"kind", e.kind}, {"j", e.j}, {"k", e.k}, {"rate", e.rate}})) << i;
+    }
+}
+
+// The model's state is global and the tests share one process.
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override { reset_network(); }
+};
+
+TEST_F(Cli, SeededJsonRunCarriesTheModelsExactResults) {
+    const json report = run_json({"--seed", "1"});
+
+    seed_random(1);
+    TNetModel model;
+    const TChartData chart = run_modeling(model);
+
+    std::set<std::string> all_keys = kSettingKeys;
+    all_keys.insert(kRunKeys.begin(), kRunKeys.end());
+    EXPECT_EQ(keys_of(report), all_keys);
+
+    EXPECT_EQ(report.at("seed"), 1);
+    EXPECT_EQ(report.at("start"), 0);
+    EXPECT_EQ(report.at("end"), 9);
+    EXPECT_EQ(report.at("trials"), 5000);
+    EXPECT_EQ(report.at("bars"), 26);
+    EXPECT_EQ(report.at("with_repair"), false);
+    EXPECT_EQ(report.at("repair_speed").get<double>(), 0.0005);
+    EXPECT_EQ(report.at("tie_rate").get<double>(), kDefaultFrtie);
+    const auto rates = default_jfr();
+    EXPECT_EQ(report.at("node_rates").get<std::vector<double>>(), std::vector<double>(rates.begin(), rates.end()));
+
+    EXPECT_EQ(report.at("paths"), json::parse("[[0, 1, 4, 9]]"));
+    expect_elements(report.at("elements"), {{"node", 0, 0, rates[0]},
+                                            {"node", 1, 0, rates[1]},
+                                            {"node", 4, 0, rates[4]},
+                                            {"node", 9, 0, rates[9]},
+                                            {"tie", 1, 0, kDefaultFrtie},
+                                            {"tie", 4, 1, kDefaultFrtie},
+                                            {"tie", 9, 4, kDefaultFrtie}});
+
+    // Every double must read back bit for bit.
+    EXPECT_EQ(report.at("Tc").get<double>(), model.Tc);
+    EXPECT_EQ(report.at("Tmin").get<double>(), model.Tmin);
+    EXPECT_EQ(report.at("Tmax").get<double>(), model.Tmax);
+    EXPECT_EQ(report.at("Trep").get<double>(), model.Trep);
+    EXPECT_EQ(report.at("Kr").get<double>(), model.Kr);
+    EXPECT_EQ(report.at("axis_max").get<double>(), model.Tmax);
+
+    const auto hist_count = report.at("hist_count").get<std::vector<std::int32_t>>();
+    EXPECT_EQ(hist_count, std::vector<std::int32_t>(model.hist_count.begin(), model.hist_count.begin() + 27));
+    EXPECT_EQ(std::accumulate(hist_count.begin(), hist_count.end(), 0), 5000);
+
+    const json& line = report.at("line_points");
+    EXPECT_TRUE(line.size() == 130 || line.size() == 131) << line.size();
+    ASSERT_EQ(line.size(), chart.line_points.size());
+    EXPECT_EQ(line[0], json::parse("[0.0, 1.0]"));
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        ASSERT_EQ(line[i], (json{chart.line_points[i].x, chart.line_points[i].y})) << i;
+    }
+
+    const json& bars = report.at("bar_points");
+    ASSERT_EQ(bars.size(), 26u);
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const TChartPoint& p = chart.bar_points[i];
+        ASSERT_EQ(bars[i], (json{p.x, p.y, p.label})) << i;
+        ASSERT_TRUE(bars[i][2].is_string());
+    }
+}
+
+TEST_F(Cli, TextReportShowsNumbersInTheProgramsFormat) {
+    const CliResult result = run_program({"--seed", "1"});
+    ASSERT_EQ(result.status, kExitSuccess) << result.err;
+    EXPECT_EQ(result.err, "");
+
+    reset_network();
+    seed_random(1);
+    TNetModel model;
+    run_modeling(model);
+
+    const std::string expected = "Paths from node 0 to node 9: 1\n"
+                                 "  0 1 4 9\n"
+                                 "Failure elements: 7\n"
+                                 "  node 0   6.77718E-5\n"
+                                 "  node 1   6.64203E-5\n"
+                                 "  node 4   8.6483E-5\n"
+                                 "  node 9   3.72877E-5\n"
+                                 "  tie 1-0  2E-7\n"
+                                 "  tie 4-1  2E-7\n"
+                                 "  tie 9-4  2E-7\n"
+                                 "Tc    " + format_general(model.Tc, '.') + "\n"
+                                 "Tmin  " + format_general(model.Tmin, '.') + "\n"
+                                 "Tmax  " + format_general(model.Tmax, '.') + "\n"
+                                 "Trep  " + format_general(model.Trep, '.') + "\n"
+                                 "Kr    " + format_general(model.Kr, '.') + "\n"
+                                 "Seed  1\n";
+    EXPECT_EQ(result.out, expected);
+}
+
+TEST_F(Cli, SameSeedRepeatsTheOutputAndAnotherSeedChangesIt) {
+    const std::vector<std::vector<std::string>> commands = {
+        {},
+        {"--json"},
+        {"--repair", "--trials", "400", "--json"},
+    };
+    for (const auto& command : commands) {
+        auto with_seed = [&command](const char* seed) {
+            std::vector<std::string> args = command;
+            args.insert(args.end(), {"--seed", seed});
+            return run_program(args);
+        };
+        const CliResult first = with_seed("7");
+        const CliResult again = with_seed("7");
+        const CliResult other = with_seed("8");
+        ASSERT_EQ(first.status, kExitSuccess) << first.err;
+        EXPECT_EQ(first.out, again.out) << ::testing::PrintToString(command);
+        EXPECT_NE(first.out, other.out) << ::testing::PrintToString(command);
+    }
+}
+
+TEST_F(Cli, PathsOnlyListsPathsAndElementsOfTheLoadedMatrix) {
+    TConnMatrix matrix = default_conn_matrix();
+    matrix[cell(0, 9)] = 1;
+    matrix[cell(9, 0)] = 1;
+    const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "cli_paths_matrix.bin";
+    save_matrix_file(file, matrix);
+
+    const json report = run_json({"--matrix", file.string(), "--paths", "--seed", "3"});
+    std::filesystem::remove(file);
+
+    EXPECT_EQ(keys_of(report), kSettingKeys);
+    EXPECT_EQ(report.at("seed"), 3);
+    EXPECT_EQ(report.at("paths"), json::parse("[[0, 1, 4, 9], [0, 9]]"));
+    const auto rates = default_jfr();
+    expect_elements(report.at("elements"), {{"node", 0, 0, rates[0]},
+                                            {"node", 1, 0, rates[1]},
+                                            {"node", 4, 0, rates[4]},
+                                            {"node", 9, 0, rates[9]},
+                                            {"tie", 1, 0, kDefaultFrtie},
+                                            {"tie", 4, 1, kDefaultFrtie},
+                                            {"tie", 9, 0, kDefaultFrtie},
+                                            {"tie", 9, 4, kDefaultFrtie}});
+
+    const CliResult text = run_program({"--paths", "--seed", "3"});
+    ASSERT_EQ(text.status, kExitSuccess) << text.err;
+    EXPECT_EQ(text.out.find("Tc"), std::string::npos) << text.out;
+    EXPECT_TRUE(text.out.ends_with("\nSeed  3\n")) << text.out;
+}
+
+TEST_F(Cli, GivenRatesReachTheElementsAndLaterRunsStartFromTheDefaults) {
+    const json given = run_json({"--paths", "--seed", "1", "--tie-rate", "0.5", "--node-rates",
+                                 "0.1,0.2,0.3,0.4,0.5,0.6,0.7,0.8,0.9,1"});
+    EXPECT_EQ(given.at("tie_rate").get<double>(), 0.5);
+    EXPECT_EQ(given.at("node_rates").get<std::vector<double>>(),
+              (std::vector<double>{0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1}));
+    expect_elements(given.at("elements"), {{"node", 0, 0, 0.1},
+                                           {"node", 1, 0, 0.2},
+                                           {"node", 4, 0, 0.5},
+                                           {"node", 9, 0, 1.0},
+                                           {"tie", 1, 0, 0.5},
+                                           {"tie", 4, 1, 0.5},
+                                           {"tie", 9, 4, 0.5}});
+
+    // No reset here: a run without the options must not inherit them.
+    const json plain = run_json({"--paths", "--seed", "1"});
+    EXPECT_EQ(plain.at("tie_rate").get<double>(), kDefaultFrtie);
+    EXPECT_EQ(plain.at("elements")[0].at("rate").get<double>(), default_jfr()[0]);
+}
+
+TEST_F(Cli, RepairSpeedIsHeldToTheWindowsRange) {
+    const struct {
+        const char* given;
+        double used;
+    } cases[] = {
+        {"0.01", 0.005}, {"0.005", 0.005}, {"0.002", 0.002}, {"0.0001", 0.0001}, {"0.00001", 0.0001}, {"-1", 0.0001},
+    };
+    for (const auto& c : cases) {
+        const json report = run_json({"--paths", "--seed", "1", "--repair-speed", c.given});
+        EXPECT_EQ(report.at("repair_speed").get<double>(), c.used) << c.given;
+    }
+
+    // The run itself uses the held value, not the given one.
+    const json report = run_json({"--seed", "5", "--repair", "--trials", "300", "--repair-speed", "0.01"});
+    seed_random(5);
+    TNetModel model;
+    model.with_repair = true;
+    model.ntests = 300;
+    model.repair_speed = 0.005;
+    run_modeling(model);
+    EXPECT_EQ(report.at("with_repair"), true);
+    EXPECT_EQ(report.at("Trep").get<double>(), model.Trep);
+    EXPECT_EQ(report.at("Tc").get<double>(), model.Tc);
+}
+
+TEST_F(Cli, SeedTakesTheWholeUnsignedRangeAndDefaultsToTheClock) {
+    EXPECT_EQ(run_json({"--paths", "--seed", "0"}).at("seed"), 0u);
+    EXPECT_EQ(run_json({"--paths", "--seed", "4294967295"}).at("seed"), 4294967295u);
+
+    const auto before = static_cast<std::uint32_t>(std::time(nullptr));
+    const json report = run_json({"--paths"});
+    const auto after = static_cast<std::uint32_t>(std::time(nullptr));
+    ASSERT_TRUE(report.at("seed").is_number_unsigned()) << report.at("seed");
+    EXPECT_GE(report.at("seed").get<std::uint32_t>(), before);
+    EXPECT_LE(report.at("seed").get<std::uint32_t>(), after);
+}
+
+TEST_F(Cli, HelpGoesToStandardOutput) {
+    const CliResult result = run_program({"--help"});
+    EXPECT_EQ(result.status, kExitSuccess);
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(result.out.find("Usage: netrel-cli [--matrix FILE]"), std::string::npos) << result.out;
+    for (const char* option : {"--matrix", "--start", "--end", "--trials", "--bars", "--repair", "--repair-speed",
+                               "--tie-rate", "--node-rates", "--seed", "--paths", "--json"}) {
+        EXPECT_NE(result.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
+    }
+}
+
+struct ErrorCase {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string message;  // a part of the message, or all of it when `whole`
+    bool whole = false;
+};
+
+std::string missing_file() { return (std::filesystem::path(::testing::TempDir()) / "no-such-dir" / "m.bin").string(); }
+
+std::vector<ErrorCase> error_cases() {
+    return {
+        {"StartOutOfRange", {"--start", "12"}, kExitFailure, "Начальная вершина должна быть от 0 до 9 (задано 12)", true},
+        {"TooManyTrials", {"--trials", "2000000"}, kExitFailure, "Количество опытов"},
+        {"TooManyTrialsForPathsOnly", {"--paths", "--trials", "2000000"}, kExitFailure, "Количество опытов"},
+        {"MissingMatrixFile", {"--matrix", missing_file()}, kExitFailure, missing_file()},
+        {"NegativeTieRate", {"--tie-rate", "-1"}, kExitFailure, "Интенсивность отказов связей"},
+        {"NegativeNodeRate", {"--node-rates", "1,1,1,-1,1,1,1,1,1,1"}, kExitFailure, "вершины 3"},
+        {"NoPath", {"--start", "3", "--end", "3"}, kExitFailure, "Invalid floating point operation", true},
+        {"NineNodeRates", {"--node-rates", "1,2,3,4,5,6,7,8,9"}, kExitUsage, "--node-rates"},
+        {"ElevenNodeRates", {"--node-rates", "1,2,3,4,5,6,7,8,9,10,11"}, kExitUsage, "--node-rates"},
+        {"EmptyNodeRate", {"--node-rates", "1,2,3,4,,6,7,8,9,10"}, kExitUsage, "--node-rates"},
+        {"UnknownOption", {"--frobnicate"}, kExitUsage, "--frobnicate"},
+        {"StrayArgument", {"extra"}, kExitUsage, "extra"},
+        {"MissingValue", {"--trials"}, kExitUsage, "--trials"},
+        {"NotANumber", {"--start", "one"}, kExitUsage, "--start"},
+        {"CommaAsDecimalSeparator", {"--tie-rate", "2,5e-7"}, kExitUsage, "--tie-rate"},
+        {"NanTieRate", {"--tie-rate", "nan"}, kExitUsage, "--tie-rate"},
+        {"InfiniteRepairSpeed", {"--repair-speed", "inf"}, kExitUsage, "--repair-speed"},
+        {"InfiniteNodeRate", {"--node-rates", "1,1,1,1,1,1,1,1,1,inf"}, kExitUsage, "--node-rates"},
+        {"OverflowingRate", {"--tie-rate", "1e400"}, kExitUsage, "--tie-rate"},
+        {"SeedTooLarge", {"--seed", "4294967296"}, kExitUsage, "--seed"},
+        {"NegativeSeed", {"--seed", "-1"}, kExitUsage, "--seed"},
+    };
+}
+
+class CliErrors : public Cli, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(CliErrors, PrintOneLineOnStandardErrorAndNothingElse) {
+    const ErrorCase& c = GetParam();
+    const CliResult result = run_program(c.args);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(result.err.starts_with("netrel-cli: ")) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_TRUE(result.err.ends_with("\n")) << result.err;
+    if (c.whole) {
+        EXPECT_EQ(result.err, "netrel-cli: " + c.message + "\n");
+    } else {
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliErrors, ::testing::ValuesIn(error_cases()),
+                         [](const ::testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace netrel
