@@ -2,7 +2,10 @@
 #   CLI       the binary
 #   CLI_ARGS  its arguments, separated by spaces
 #   EXPECT    "report": a seeded JSON run with --seed 1;
-#             "usage-error": exit status 2 and one line on stderr only
+#             "usage-error": exit status 2 and one line on stderr only;
+#             "readme": the output equals the README's example, the fenced
+#             block after the line "<!-- example: netrel-cli CLI_ARGS -->"
+#   README    the README, for "readme"
 separate_arguments(args UNIX_COMMAND "${CLI_ARGS}")
 execute_process(COMMAND "${CLI}" ${args}
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -23,6 +26,21 @@ elseif(EXPECT STREQUAL "usage-error")
   if(NOT status STREQUAL "2" OR NOT out STREQUAL "" OR NOT err MATCHES "^netrel-cli: [^\n]+\n$")
     message(FATAL_ERROR "netrel-cli ${CLI_ARGS}: exit status ${status}\nstdout: ${out}\nstderr: ${err}")
   endif()
+elseif(EXPECT STREQUAL "readme")
+  file(READ "${README}" readme)
+  set(marker "<!-- example: netrel-cli ${CLI_ARGS} -->\n```text\n")
+  string(FIND "${readme}" "${marker}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${README} has no example of netrel-cli ${CLI_ARGS}")
+  endif()
+  string(LENGTH "${marker}" marker_length)
+  math(EXPR at "${at} + ${marker_length}")
+  string(SUBSTRING "${readme}" ${at} -1 rest)
+  string(FIND "${rest}" "```" end)
+  string(SUBSTRING "${rest}" 0 ${end} example)
+  if(NOT status STREQUAL "0" OR NOT out STREQUAL example)
+    message(FATAL_ERROR "netrel-cli ${CLI_ARGS} no longer prints the README's example:\n${out}")
+  endif()
 else()
-  message(FATAL_ERROR "EXPECT must be report or usage-error, not \"${EXPECT}\"")
+  message(FATAL_ERROR "EXPECT must be report, usage-error or readme, not \"${EXPECT}\"")
 endif()
