@@ -8,7 +8,7 @@ namespace netrel {
 // The program's one random generator: uniform integers 0 to 32767, drawn in a
 // fixed order by a run, so a run is reproducible from its seed.
 inline constexpr int kRandomMax = 32767;
-inline constexpr int kRandomMaxPlusOne = kRandomMax + 1;
+inline constexpr int kRandomValues = kRandomMax + 1;
 
 namespace detail {
 extern std::mt19937 random_engine;

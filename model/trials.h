@@ -12,7 +12,7 @@ inline constexpr double kMaxInterval = 1e10;
 
 // -ln((r + 0.00001) / 32767) for every value r of the generator: a failure
 // interval or a repair time is this divided by its rate.
-using TExponentialDraws = std::array<double, kRandomMaxPlusOne>;
+using TExponentialDraws = std::array<double, kRandomValues>;
 const TExponentialDraws& exponential_draws();
 
 // Refuses, with a message that names the quantity and its range, what the
