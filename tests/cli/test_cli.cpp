@@ -170,6 +170,26 @@ TEST_F(Cli, TextReportShowsNumbersInTheProgramsFormat) {
     EXPECT_EQ(result.out, expected);
 }
 
+// A draw of 32767 makes a failure interval slightly negative; on the built-in
+// network a trial is one interval, so some seed gives a negative Tmin. The
+// text report shows it as 0, as the window does; the JSON keeps the figure.
+TEST_F(Cli, NegativeTminShowsAsZeroInTheTextOnly) {
+    std::uint32_t seed = 0;
+    for (std::uint32_t s = 1; s < 400 && seed == 0; ++s) {
+        reset_network();
+        seed_random(s);
+        TNetModel model;
+        run_modeling(model);
+        if (model.Tmin < 0) seed = s;
+    }
+    ASSERT_NE(seed, 0u) << "no seed gave a negative Tmin";
+
+    const json report = run_json({"--seed", std::to_string(seed)});
+    EXPECT_LT(report.at("Tmin").get<double>(), 0.0);
+    const CliResult text = run_program({"--seed", std::to_string(seed)});
+    EXPECT_NE(text.out.find("\nTmin  0\n"), std::string::npos) << text.out;
+}
+
 TEST_F(Cli, SameSeedRepeatsTheOutputAndAnotherSeedChangesIt) {
     const std::vector<std::vector<std::string>> commands = {
         {},
