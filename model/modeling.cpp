@@ -50,12 +50,13 @@ double all_paths_failed(const std::vector<TPathRateGroup>& groups, double t, dou
     return product;
 }
 
-TChartData run_modeling(TNetModel& model) {
+TChartData run_modeling(TNetModel& model, const std::function<void()>& trials_done) {
     check_run_parameters(model.jstart, model.jend, model.ntests, model.nbars, model.repair_speed);
 
     find_pathes(model, model.jstart, model.jend, conn_matrix, true);
     model.pathes_init = model.pathes;
     run_trials(model, model.jstart, model.jend, model.ntests, model.nbars);
+    if (trials_done) trials_done();
 
     const int nbars = model.nbars;
     const double Tmax = model.Tmax;

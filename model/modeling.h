@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,10 @@ std::vector<TPathRateGroup> path_rate_groups(const TPathTable& pathes);
 double all_paths_failed(const std::vector<TPathRateGroup>& groups, double t, double slowdown = 1.0);
 
 // A whole modeling run: the path search over conn_matrix, the trials, and
-// the reliability curve P(t) with its bars.
-TChartData run_modeling(TNetModel& model);
+// the reliability curve P(t) with its bars. trials_done, when given, is
+// called once the trials have ended well: from then on the model holds the
+// new statistics even if the curve fails (nbars = 0), so a window clears
+// the previous run's chart there.
+TChartData run_modeling(TNetModel& model, const std::function<void()>& trials_done = {});
 
 }  // namespace netrel

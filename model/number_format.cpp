@@ -1,10 +1,41 @@
 #include "number_format.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
+
+#include "model_error.h"
 
 namespace netrel {
+
+namespace {
+
+[[noreturn]] void throw_not_integer(std::string_view text) {
+    throw ModelError("'" + std::string(text) + "' is not a valid integer value");
+}
+
+[[noreturn]] void throw_not_real(std::string_view text) {
+    throw ModelError("'" + std::string(text) + "' is not a valid floating point value");
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The value of a hexadecimal digit, or -1.
+int hex_digit(char c) {
+    if (is_digit(c)) return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::size_t skip_blanks(std::string_view text, std::size_t at) {
+    while (at < text.size() && text[at] == ' ') ++at;
+    return at;
+}
+
+}  // namespace
 
 std::string format_general(double value, char decimal_separator) {
     if (std::isnan(value)) return "NAN";
@@ -42,6 +73,108 @@ std::string format_general(double value, char decimal_separator) {
                   digits;
     }
     return result;
+}
+
+std::int32_t parse_integer(std::string_view text) {
+    std::size_t at = skip_blanks(text, 0);
+    const std::string_view rest = text.substr(at);
+    int base = 10;
+    if (rest.starts_with('$') || rest.starts_with('x') || rest.starts_with('X')) {
+        base = 16;
+        at += 1;
+    } else if (rest.starts_with("0x") || rest.starts_with("0X")) {
+        base = 16;
+        at += 2;
+    }
+    bool negative = false;
+    if (base == 10 && at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        negative = text[at] == '-';
+        ++at;
+    }
+    if (at == text.size()) throw_not_integer(text);
+
+    // Accumulated as a magnitude that stops just past the largest one allowed,
+    // so no digit string can overflow it.
+    const std::int64_t limit = negative ? std::int64_t{1} << 31 : (std::int64_t{1} << 31) - 1;
+    std::int64_t magnitude = 0;
+    for (; at < text.size(); ++at) {
+        const int digit = base == 16 ? hex_digit(text[at]) : (is_digit(text[at]) ? text[at] - '0' : -1);
+        if (digit < 0) throw_not_integer(text);
+        magnitude = magnitude * base + digit;
+        if (magnitude > limit) throw_not_integer(text);
+    }
+    return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+}
+
+double parse_real(std::string_view text, char decimal_separator) {
+    // The number is copied in the one form std::from_chars reads, whatever the
+    // separator: "-ddd.ddde-ddd".
+    std::string normal;
+    std::size_t at = skip_blanks(text, 0);
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        negative = text[at] == '-';
+        if (negative) normal += '-';
+        ++at;
+    }
+
+    // The decimal exponent of the first non-zero digit, not counting the one
+    // after the E; it tells an overflow from an underflow.
+    std::int64_t lead_exponent = 0;
+    bool seen_separator = false;
+    bool seen_digit = false;
+    bool seen_nonzero = false;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (is_digit(c)) {
+            seen_digit = true;
+            if (c != '0' && !seen_nonzero) {
+                seen_nonzero = true;
+                if (seen_separator) --lead_exponent;
+            } else if (seen_nonzero && !seen_separator) {
+                ++lead_exponent;
+            } else if (!seen_nonzero && seen_separator) {
+                --lead_exponent;
+            }
+            normal += c;
+        } else if (c == decimal_separator && !seen_separator) {
+            seen_separator = true;
+            normal += '.';
+        } else {
+            break;
+        }
+    }
+    if (!seen_digit) throw_not_real(text);
+
+    std::int64_t exponent = 0;
+    if (at < text.size() && (text[at] == 'E' || text[at] == 'e')) {
+        normal += 'e';
+        ++at;
+        bool exponent_negative = false;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+            exponent_negative = text[at] == '-';
+            if (exponent_negative) normal += '-';
+            ++at;
+        }
+        const std::size_t first = at;
+        for (; at < text.size() && is_digit(text[at]); ++at) {
+            // Far beyond any double; held there so it cannot overflow.
+            if (exponent < 1'000'000'000) exponent = exponent * 10 + (text[at] - '0');
+            normal += text[at];
+        }
+        if (at == first) throw_not_real(text);
+        if (exponent_negative) exponent = -exponent;
+    }
+    if (skip_blanks(text, at) != text.size()) throw_not_real(text);
+
+    double value = 0;
+    const auto [end, error] = std::from_chars(normal.data(), normal.data() + normal.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        if (lead_exponent + exponent >= 0) throw_not_real(text);
+        return negative ? -0.0 : 0.0;
+    }
+    if (error != std::errc() || end != normal.data() + normal.size()) throw_not_real(text);
+    return value;
 }
 
 }  // namespace netrel

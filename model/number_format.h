@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace netrel {
 
@@ -9,5 +11,18 @@ namespace netrel {
 // mantissa, a capital E and an exponent with neither a plus sign nor leading
 // zeros (2e-7 is "2E-7"); infinities and NaN as "INF", "-INF" and "NAN".
 std::string format_general(double value, char decimal_separator = '.');
+
+// An integer as the user may type it: leading blanks, then either an optional
+// sign and decimal digits, or hexadecimal digits after "$", "x", "X", "0x" or
+// "0X" (no sign); nothing after it. The value must fit in 32 signed bits.
+// Anything else is a ModelError.
+std::int32_t parse_integer(std::string_view text);
+
+// A real number as the user may type it: leading blanks, an optional sign,
+// digits with at most one decimal_separator (at least one digit), an optional
+// exponent ("E" or "e", an optional sign, digits), trailing blanks. A value
+// too small for a double reads as zero; one too large, or any other text, is
+// a ModelError.
+double parse_real(std::string_view text, char decimal_separator);
 
 }  // namespace netrel

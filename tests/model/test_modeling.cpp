@@ -138,8 +138,9 @@ TEST_F(Modeling, ParallelNodesMatchTheExactMeanTimeToFailure) {
 
 TEST_F(Modeling, NoBarsDivideByZeroAfterTheTrials) {
     model.nbars = 0;
+    int trials_done = 0;
     try {
-        run_modeling(model);
+        run_modeling(model, [&] { ++trials_done; });
         ADD_FAILURE() << "no error";
     } catch (const ModelError& e) {
         EXPECT_STREQ(e.what(), kDivisionByZeroMessage);
@@ -147,20 +148,23 @@ TEST_F(Modeling, NoBarsDivideByZeroAfterTheTrials) {
     EXPECT_GT(model.Tc, 0.0);
     EXPECT_GT(model.Tmax, 0.0);
     EXPECT_EQ(model.hist_count[0], model.ntests);
+    EXPECT_EQ(trials_done, 1);
 }
 
 TEST_F(Modeling, NoPathIsAnInvalidOperation) {
     model.jstart = model.jend = 5;
+    bool trials_done = false;
     EXPECT_THROW(
         {
             try {
-                run_modeling(model);
+                run_modeling(model, [&] { trials_done = true; });
             } catch (const ModelError& e) {
                 EXPECT_STREQ(e.what(), kInvalidOperationMessage);
                 throw;
             }
         },
         ModelError);
+    EXPECT_FALSE(trials_done);
 }
 
 TEST_F(Modeling, RefusedRunLeavesTheLatestResultsAndPaths) {

@@ -1,16 +1,30 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
 
+#include "model_error.h"
 #include "number_format.h"
 
 namespace netrel {
 namespace {
+
+// The message of the ModelError that read throws, or a note that it threw
+// nothing; any other exception fails the test on its own.
+template <class Read>
+std::string error_of(Read read) {
+    try {
+        read();
+    } catch (const ModelError& error) {
+        return error.what();
+    }
+    return "(no error)";
+}
 
 TEST(FormatGeneral, ShowsNumbersAsTheWindowDoes) {
     const double inf = std::numeric_limits<double>::infinity();
@@ -66,6 +80,150 @@ TEST(FormatGeneral, ReadsBackAsTheValueRoundedToFifteenDigits) {
             ASSERT_NE(text[e - 1], '0') << text;
         } else if (text.find('.') != std::string::npos) {
             ASSERT_NE(text.back(), '0') << text;
+        }
+    }
+}
+
+TEST(ParseInteger, ReadsDecimalAndHexadecimalNumbers) {
+    const std::int32_t min = std::numeric_limits<std::int32_t>::min();
+    const std::int32_t max = std::numeric_limits<std::int32_t>::max();
+    struct {
+        const char* text;
+        std::int32_t value;
+    } cases[] = {
+        {"0", 0},
+        {"7", 7},
+        {"007", 7},
+        {"-0", 0},
+        {"+5", 5},
+        {"-12", -12},
+        {"   42", 42},
+        {"2147483647", max},
+        {"+2147483647", max},
+        {"-2147483648", min},
+        {"000000000000000000002147483647", max},
+        {"$7FFFFFFF", max},
+        {"x7fffffff", max},
+        {"X1f", 31},
+        {"0x0", 0},
+        {"0XaBc", 0xABC},
+        {"  $0000000000000000FF", 255},
+        {"$80", 128},
+    };
+    for (auto c : cases) {
+        EXPECT_EQ(parse_integer(c.text), c.value) << '"' << c.text << '"';
+    }
+}
+
+TEST(ParseInteger, RejectsTextThatIsNotANumberQuotingIt) {
+    EXPECT_EQ(error_of([] { parse_integer("abc"); }), "'abc' is not a valid integer value");
+    EXPECT_EQ(error_of([] { parse_integer(""); }), "'' is not a valid integer value");
+    EXPECT_EQ(error_of([] { parse_integer(" 1 "); }), "' 1 ' is not a valid integer value");
+
+    const char* texts[] = {
+        " ",          "-",           "+",           "1 ",         "1 2",        "- 1",
+        "\t1",        "12a",         "1.0",         "1e3",        "$",          "x",
+        "0x",         "0x 1",        "$G",          "0x-1",       "-$1",        "+0x1",
+        "-0x1",       "2147483648",  "-2147483649", "4294967296", "$80000000",  "0x80000000",
+        "$FFFFFFFF",  "99999999999999999999",       "-99999999999999999999",    "$10000000000000001",
+    };
+    for (const char* text : texts) {
+        EXPECT_EQ(error_of([&] { parse_integer(text); }), "'" + std::string(text) + "' is not a valid integer value")
+            << '"' << text << '"';
+    }
+}
+
+TEST(ParseReal, ReadsNumbersWithEitherSeparatorCorrectlyRounded) {
+    struct {
+        const char* text;
+        char separator;
+        double value;
+    } cases[] = {
+        {"0.0005", '.', 0.0005},
+        {"0,0005", ',', 0.0005},
+        {"2E-7", '.', 2e-7},
+        {"2e-7", ',', 2e-7},
+        {"  3869.28  ", '.', 3869.28},
+        {"-6,77718E-5", ',', -6.77718e-05},
+        {"+2.5", '.', 2.5},
+        {"-2,5", ',', -2.5},
+        {".5", '.', 0.5},
+        {",5", ',', 0.5},
+        {"5.", '.', 5.0},
+        {"-5,", ',', -5.0},
+        {"007.50", '.', 7.5},
+        {"123", ',', 123.0},
+        {"1e+5", '.', 1e5},
+        {"1.5E-003", '.', 1.5e-3},
+        {"0E99999999999999999999", '.', 0.0},
+        {"1.7976931348623157E308", '.', std::numeric_limits<double>::max()},
+        {"4.9E-324", '.', std::numeric_limits<double>::denorm_min()},
+        {"0.1000000000000000055511151231257827021181583404541015625", '.', 0.1},
+        {"9007199254740993", '.', 9007199254740992.0},                       // halfway: to even
+        {"9007199254740993,00000000000000000001", ',', 9007199254740994.0},  // just above halfway
+    };
+    for (auto c : cases) {
+        EXPECT_EQ(parse_real(c.text, c.separator), c.value) << '"' << c.text << "\" with '" << c.separator << "'";
+    }
+    EXPECT_EQ(parse_real("-0", '.'), 0.0);
+}
+
+TEST(ParseReal, ReadsANumberTooSmallAsZeroOfItsSign) {
+    const std::string tiny = "0." + std::string(400, '0') + "1E10";
+    struct {
+        std::string text;
+        char separator;
+        bool negative;
+    } cases[] = {
+        {"1E-400", '.', false},
+        {"-1E-400", '.', true},
+        {"2E-324", '.', false},
+        {"-0,000001E-320", ',', true},
+        {"1E-99999999999999999999", '.', false},
+        {tiny, '.', false},
+    };
+    for (const auto& c : cases) {
+        const double value = parse_real(c.text, c.separator);
+        EXPECT_EQ(value, 0.0) << c.text;
+        EXPECT_EQ(std::signbit(value), c.negative) << c.text;
+    }
+}
+
+TEST(ParseReal, RejectsTextThatIsNotANumberQuotingIt) {
+    EXPECT_EQ(error_of([] { parse_real("1E400", '.'); }), "'1E400' is not a valid floating point value");
+    EXPECT_EQ(error_of([] { parse_real("", '.'); }), "'' is not a valid floating point value");
+    EXPECT_EQ(error_of([] { parse_real(" 1,5 ", '.'); }), "' 1,5 ' is not a valid floating point value");
+
+    const std::string huge = "1" + std::string(400, '0');
+    struct {
+        std::string text;
+        char separator;
+    } cases[] = {
+        {" ", '.'},        {"-", '.'},         {".", '.'},       {",", ','},         {"+-1", '.'},
+        {"1.5", ','},      {",5", '.'},        {"1.2.3", '.'},   {"1,2,3", ','},     {"1.2,3", ','},
+        {"1E", '.'},       {"1E+", '.'},       {"E5", '.'},      {".E5", '.'},       {"1E5.0", '.'},
+        {"1 2", '.'},      {"1 .5", '.'},      {"1E 5", '.'},    {"\t1", '.'},       {"1\t", '.'},
+        {"1e5x", '.'},     {"0x1p3", '.'},     {"$10", '.'},     {"inf", '.'},       {"nan", '.'},
+        {"-1E400", '.'},   {"1.8E308", '.'},   {"1E99999999999999999999", ','},      {huge, '.'},
+        {huge + "E-10", '.'},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(error_of([&] { parse_real(c.text, c.separator); }),
+                  "'" + c.text + "' is not a valid floating point value")
+            << '"' << c.text << "\" with '" << c.separator << "'";
+    }
+}
+
+// What the window shows reads back as the value rounded to 15 significant digits.
+TEST(ParseReal, ReadsBackTheNumbersFormatGeneralShows) {
+    const double values[] = {1.0 / 3.0, 2.0 / 3.0, -2.5, 6.77718e-05, 2e-7, 0.1 + 0.2, 3869.28,
+                             123456789012345678.0, -1.5e-300, 1e15, 9.9999999999999999e-5, 0.0};
+    for (double value : values) {
+        char rounded[40];
+        std::snprintf(rounded, sizeof rounded, "%.14e", value);
+        for (char separator : {'.', ','}) {
+            const std::string text = format_general(value, separator);
+            EXPECT_EQ(parse_real(text, separator), std::strtod(rounded, nullptr)) << text;
         }
     }
 }
