@@ -4,15 +4,15 @@ PRESET ?= dev
 BUILD_DIR := build/$(PRESET)
 CMAKE_ARGS := $(if $(CI),-DNETREL_WERROR=ON)
 
-.PHONY: all deps configure build test run bench sanitize clean distclean
+.PHONY: all deps configure build test run screenshot bench sanitize clean distclean
 
 all: build
 
 deps:
-	@scripts/install-deps
+	@scripts/install-deps --gui
 
 $(BUILD_DIR)/CMakeCache.txt:
-	@scripts/install-deps
+	@scripts/install-deps --gui
 	cmake --preset $(PRESET) $(CMAKE_ARGS)
 
 configure: $(BUILD_DIR)/CMakeCache.txt
@@ -24,7 +24,11 @@ test: build
 	ctest --preset $(PRESET)
 
 run: build
-	$(BUILD_DIR)/cli/netrel-cli
+	$(BUILD_DIR)/ui/netrel
+
+# The README's pictures of the window, rendered offscreen into docs/.
+screenshot: build
+	cmake --build --preset $(PRESET) --target screenshot
 
 bench: deps
 	@test -f build/release/CMakeCache.txt || cmake --preset release $(CMAKE_ARGS)

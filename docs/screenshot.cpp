@@ -1,0 +1,53 @@
+// Renders the window's pictures for the README, offscreen: the chart tab and
+// the parameters tab after a run with the defaults, and the settings dialog.
+// Usage: netrel-screenshot OUTPUT_DIR
+#include <QDir>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <cstdio>
+
+#include "afUnit.h"
+#include "application.h"
+#include "mfUnit.h"
+#include "random.h"
+
+int main(int argc, char** argv) {
+    using namespace netrel::ui;
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: netrel-screenshot OUTPUT_DIR\n");
+        return 2;
+    }
+    TApplication application(argc, argv);
+    const QDir output(QString::fromLocal8Bit(argv[1]));
+    int failures = 0;
+    set_error_display([&](const QString&, const QString& text) {
+        std::fprintf(stderr, "netrel-screenshot: %s\n", qPrintable(text));
+        ++failures;
+    });
+
+    create_forms();
+    Form1->show();
+    // A fixed seed, so that the pictures change only when the program does.
+    netrel::seed_random(1);
+    Form1->btnModeling->click();
+
+    const auto save = [&](QWidget* widget, const char* name) {
+        QTest::qWait(50);
+        if (!widget->grab().save(output.filePath(QString::fromLatin1(name)))) {
+            std::fprintf(stderr, "netrel-screenshot: cannot write %s\n", name);
+            ++failures;
+        }
+    };
+    save(Form1, "window-chart.png");
+    Form1->PageControl1->setCurrentWidget(Form1->TabSheet2);
+    save(Form1, "window-parameters.png");
+    form_add_prop->show();
+    save(form_add_prop, "settings-dialog.png");
+    form_add_prop->hide();
+
+    destroy_forms();
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+namespace netrel::ui {
+
+// The about box, shown modally from the main window's menu.
+class Tform_about : public QDialog {
+public:
+    explicit Tform_about(QWidget* parent = nullptr);
+
+    QPushButton* btn_ok;
+    QLabel* StaticText1;
+    QLabel* StaticText2;
+
+    void btn_okClick();
+};
+
+extern Tform_about* form_about;
+
+}  // namespace netrel::ui

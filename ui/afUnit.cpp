@@ -1,0 +1,152 @@
+#include "afUnit.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+
+#include "application.h"
+#include "form_style.h"
+#include "network.h"
+#include "number_text.h"
+
+namespace netrel::ui {
+
+Tform_add_prop* form_add_prop = nullptr;
+
+namespace {
+
+constexpr int kCellSize = 20;
+
+}  // namespace
+
+TStringGrid::TStringGrid(int rows, int columns, QWidget* parent) : QTableWidget(rows, columns, parent) {
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setTabKeyNavigation(false);
+    setCornerButtonEnabled(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    for (QHeaderView* header : {horizontalHeader(), verticalHeader()}) {
+        header->setSectionResizeMode(QHeaderView::Fixed);
+        header->setMinimumSectionSize(1);
+        header->setDefaultSectionSize(kCellSize);
+        header->setDefaultAlignment(Qt::AlignCenter);
+        header->setHighlightSections(false);
+        header->setSectionsClickable(false);
+    }
+    horizontalHeader()->setFixedHeight(kCellSize);
+    verticalHeader()->setFixedWidth(kCellSize);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) setItem(r, c, new QTableWidgetItem());
+    }
+}
+
+QString TStringGrid::cell_text(int row, int column) const {
+    const QTableWidgetItem* cell = item(row, column);
+    return cell ? cell->text() : QString();
+}
+
+void TStringGrid::set_cell_text(int row, int column, const QString& text) { item(row, column)->setText(text); }
+
+void TStringGrid::commit_editor() {
+    if (state() != QAbstractItemView::EditingState) return;
+    for (QWidget* editor : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!editor->isVisible()) continue;
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+void TStringGrid::discard_editor() {
+    if (state() != QAbstractItemView::EditingState) return;
+    for (QWidget* editor : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (editor->isVisible()) closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+Tform_add_prop::Tform_add_prop(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("form_add_prop"));
+    setWindowTitle(QString());
+    setFont(form_font());
+    setFixedSize(344, 260);
+    move(262, 142);
+
+    // Row and column 0 of the matrix grid are its headers, the node numbers.
+    ConnectivityTable = place(new TStringGrid(kNodes, kNodes, this), "ConnectivityTable", 0, 24, 234, 234);
+    ConnectivityTable->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                       QAbstractItemView::AnyKeyPressed);
+
+    // The node rates are shown, never stored back, so the grid is read-only.
+    jfrTable = place(new TStringGrid(kNodes, 1, this), "jfrTable", 236, 48, 105, 213);
+    jfrTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    jfrTable->horizontalHeader()->hide();
+    // The two columns share the grid's 100 pixels so that a rate such as
+    // 6.77718E-5 shows whole in the fonts at hand.
+    jfrTable->verticalHeader()->setFixedWidth(32);
+    jfrTable->horizontalHeader()->setDefaultSectionSize(68);
+    jfrTable->verticalHeader()->resizeSection(2, 19);
+
+    Label12 = place(new QLabel(QStringLiteral("Интенсивность отказов связей:"), this), "Label12", 4, 4, 164, 13);
+    edit_frtie = place(new QLineEdit(this), "edit_frtie", 172, 0, 61, 21);
+    Button1 = place(new QPushButton(QStringLiteral("ОК"), this), "Button1", 240, 4, 101, 25);
+    Button1->setAutoDefault(false);
+
+    setTabOrder(ConnectivityTable, jfrTable);
+    setTabOrder(jfrTable, edit_frtie);
+    setTabOrder(edit_frtie, Button1);
+
+    connect(Button1, &QPushButton::clicked, this, guarded(this, &Tform_add_prop::Button1Click));
+}
+
+void Tform_add_prop::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) FormShow();
+    QDialog::showEvent(event);
+}
+
+void Tform_add_prop::FormShow() {
+    ConnectivityTable->discard_editor();
+    for (int n = 0; n < kNodes; ++n) {
+        const QString number = integer_text(n);
+        ConnectivityTable->setHorizontalHeaderItem(n, new QTableWidgetItem(number));
+        ConnectivityTable->setVerticalHeaderItem(n, new QTableWidgetItem(number));
+        jfrTable->setVerticalHeaderItem(n, new QTableWidgetItem(number));
+        jfrTable->set_cell_text(n, 0, real_text(jfr[n]));
+        for (int r = 0; r < kNodes; ++r) ConnectivityTable->set_cell_text(r, n, integer_text(conn_matrix[cell(r, n)]));
+    }
+    edit_frtie->setText(real_text(frtie));
+}
+
+void Tform_add_prop::Button1Click() {
+    ConnectivityTable->commit_editor();
+
+    // Everything is converted before anything is stored: a bad cell or tie
+    // rate leaves the network as it was and puts the focus where it is.
+    TConnMatrix matrix{};
+    for (int c = 0; c < kNodes; ++c) {
+        for (int r = 0; r < kNodes; ++r) {
+            try {
+                matrix[cell(r, c)] = integer_of(ConnectivityTable->cell_text(r, c));
+            } catch (...) {
+                ConnectivityTable->setCurrentCell(r, c);
+                ConnectivityTable->setFocus();
+                throw;
+            }
+        }
+    }
+    double tie_rate = 0;
+    try {
+        tie_rate = real_of(edit_frtie->text());
+    } catch (...) {
+        edit_frtie->setFocus();
+        edit_frtie->selectAll();
+        throw;
+    }
+
+    conn_matrix = matrix;
+    frtie = tie_rate;
+    close();
+}
+
+}  // namespace netrel::ui

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDialog>
+#include <QTableWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QShowEvent;
+
+namespace netrel::ui {
+
+// A grid of texts with its first row and column as headers, in which the
+// text still being typed into a cell can be taken as that cell's text.
+class TStringGrid : public QTableWidget {
+public:
+    TStringGrid(int rows, int columns, QWidget* parent);
+
+    QString cell_text(int row, int column) const;
+    void set_cell_text(int row, int column, const QString& text);
+    void commit_editor();
+    void discard_editor();
+};
+
+// The settings dialog: the connection matrix, the tie failure rate and,
+// for reading only, the node failure rates.
+class Tform_add_prop : public QDialog {
+public:
+    explicit Tform_add_prop(QWidget* parent = nullptr);
+
+    TStringGrid* ConnectivityTable;
+    TStringGrid* jfrTable;
+    QLabel* Label12;
+    QLineEdit* edit_frtie;
+    QPushButton* Button1;
+
+    void FormShow();
+    void Button1Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
+
+extern Tform_add_prop* form_add_prop;
+
+}  // namespace netrel::ui

@@ -1,0 +1,78 @@
+#include "application.h"
+
+#include <QMessageBox>
+
+#include <exception>
+
+#include "abfUnit.h"
+#include "afUnit.h"
+#include "mfUnit.h"
+
+namespace netrel::ui {
+
+namespace {
+
+void show_in_message_box(const QString& caption, const QString& text) {
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+    box.exec();
+}
+
+ErrorDisplay& error_display() {
+    static ErrorDisplay display = show_in_message_box;
+    return display;
+}
+
+}  // namespace
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    // The handlers are connected through run_guarded; this catches what an
+    // event handler of a widget itself may throw.
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        show_application_error(QString::fromUtf8(e.what()));
+    } catch (...) {
+        show_application_error(QString());
+    }
+    return false;
+}
+
+QString with_full_stop(const QString& message) {
+    if (!message.isEmpty() && message.back() > QChar(u'.')) return message + u'.';
+    return message;
+}
+
+ErrorDisplay set_error_display(ErrorDisplay display) { return std::exchange(error_display(), std::move(display)); }
+
+void show_application_error(const QString& message) {
+    error_display()(QCoreApplication::applicationName(), with_full_stop(message));
+}
+
+void run_guarded(const std::function<void()>& command) {
+    try {
+        command();
+    } catch (const std::exception& e) {
+        show_application_error(QString::fromUtf8(e.what()));
+    } catch (...) {
+        // An error of no known kind is shown with an empty message.
+        show_application_error(QString());
+    }
+}
+
+void create_forms() {
+    Form1 = new TForm1();
+    form_about = new Tform_about(Form1);
+    form_add_prop = new Tform_add_prop(Form1);
+}
+
+void destroy_forms() {
+    // The dialogs are the main window's children and go with it.
+    delete Form1;
+    Form1 = nullptr;
+    form_about = nullptr;
+    form_add_prop = nullptr;
+}
+
+}  // namespace netrel::ui

@@ -1,0 +1,396 @@
+#include "mfUnit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <qcustomplot.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "abfUnit.h"
+#include "afUnit.h"
+#include "application.h"
+#include "form_style.h"
+#include "matrix_file.h"
+#include "number_text.h"
+#include "random.h"
+
+namespace netrel::ui {
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// The window's inner size: a 601-pixel-wide page control above a two-pixel
+// rule, below the menu; with a common frame the outer size is 609 × 428.
+constexpr int kClientWidth = 601;
+constexpr int kClientHeight = 382;
+
+const QColor kLime(0, 255, 0);
+const QColor kGradientEnd(255, 128, 255);
+const QColor kLineColour(128, 0, 255);
+constexpr double kInitialTimeMax = 50;
+
+// The bar's share of the space between two bars.
+constexpr double kBarWidthShare = 0.7;
+constexpr int kMarkGap = 10;
+
+// Shows the busy cursor for as long as it lives.
+struct BusyCursor {
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+QString run_file_dialog(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first();
+}
+
+std::filesystem::path file_path(const QString& name) { return QFile::encodeName(name).toStdString(); }
+
+QFileDialog* make_matrix_dialog(QWidget* parent, const char* name, const QString& title,
+                                QFileDialog::AcceptMode mode) {
+    auto* dialog = new QFileDialog(parent, title, QStringLiteral("."), QStringLiteral("Файлы nmx (*.nmx)"));
+    dialog->setObjectName(QString::fromLatin1(name));
+    dialog->setAcceptMode(mode);
+    // The user may name any file; one that cannot be read is reported when read.
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    return dialog;
+}
+
+QLineEdit* make_node_edit(QWidget* parent, const char* name, int left, int top) {
+    auto* edit = place(new QLineEdit(parent), name, left, top, 17, 21);
+    edit->setMaxLength(1);
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]?")), edit));
+    return edit;
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent), choose_file(run_file_dialog), model_(std::make_unique<TNetModel>()) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Программа расчета надежности сети"));
+    setFont(form_font());
+
+    create_menu();
+
+    auto* client = new QWidget(this);
+    auto* client_layout = new QVBoxLayout(client);
+    client_layout->setContentsMargins(0, 0, 0, 0);
+    client_layout->setSpacing(0);
+    PageControl1 = new QTabWidget(client);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    GroupBox2 = new QGroupBox(client);
+    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
+    GroupBox2->setFixedHeight(2);
+    client_layout->addWidget(PageControl1, 1);
+    client_layout->addWidget(GroupBox2);
+    setCentralWidget(client);
+
+    create_chart_tab();
+    create_parameters_tab();
+    PageControl1->setCurrentWidget(TabSheet1);
+
+    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    seed_random_from_clock();
+    model_->with_repair = false;
+    ExchangeParams(false);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::create_menu() {
+    N1 = menuBar()->addMenu(QStringLiteral("&Файл"));
+    N1->setObjectName(QStringLiteral("N1"));
+    N5 = N1->addAction(QStringLiteral("Сохранить матрицу соединений"));
+    N5->setObjectName(QStringLiteral("N5"));
+    N6 = N1->addAction(QStringLiteral("Загрузить матрицу соединений"));
+    N6->setObjectName(QStringLiteral("N6"));
+    N7 = N1->addSeparator();
+    N7->setObjectName(QStringLiteral("N7"));
+    N3 = N1->addAction(QStringLiteral("В&ыход"));
+    N3->setObjectName(QStringLiteral("N3"));
+    N3->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
+    N2 = menuBar()->addMenu(QStringLiteral("&?"));
+    N2->setObjectName(QStringLiteral("N2"));
+    N4 = N2->addAction(QStringLiteral("О &программе"));
+    N4->setObjectName(QStringLiteral("N4"));
+    N4->setShortcut(QKeySequence(Qt::Key_F1));
+
+    // The matrix commands are hidden from the menu and reached by their keys
+    // alone; a hidden item takes no keys, so the window holds them itself.
+    for (QAction* hidden : {N5, N6, N7}) hidden->setVisible(false);
+    N5_shortcut = new QShortcut(QKeySequence(Qt::Key_F2), this);
+    N6_shortcut = new QShortcut(QKeySequence(Qt::Key_F3), this);
+
+    connect(N5, &QAction::triggered, this, guarded(this, &TForm1::N5Click));
+    connect(N6, &QAction::triggered, this, guarded(this, &TForm1::N6Click));
+    connect(N5_shortcut, &QShortcut::activated, this, guarded(this, &TForm1::N5Click));
+    connect(N6_shortcut, &QShortcut::activated, this, guarded(this, &TForm1::N6Click));
+    connect(N3, &QAction::triggered, this, guarded(this, &TForm1::N3Click));
+    connect(N4, &QAction::triggered, this, guarded(this, &TForm1::N4Click));
+
+    SaveDialog1 = make_matrix_dialog(this, "SaveDialog1", QStringLiteral("Сохранить"), QFileDialog::AcceptSave);
+    SaveDialog1->setDefaultSuffix(QStringLiteral("nmx"));
+    OpenDialog1 = make_matrix_dialog(this, "OpenDialog1", QStringLiteral("Открыть"), QFileDialog::AcceptOpen);
+}
+
+void TForm1::create_chart_tab() {
+    TabSheet1 = new QWidget();
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    PageControl1->addTab(TabSheet1, QStringLiteral("Графики"));
+
+    btnModeling = place(new QPushButton(QStringLiteral("Моделирование"), TabSheet1), "btnModeling", 232, 8, 105, 25);
+    connect(btnModeling, &QPushButton::clicked, this, guarded(this, &TForm1::btnModelingClick));
+
+    // The chart's group sits on the bottom of the tab, below the button.
+    GroupBox3 = new QGroupBox(TabSheet1);
+    GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
+    GroupBox3->setFixedHeight(312);
+    auto* tab_layout = new QVBoxLayout(TabSheet1);
+    tab_layout->setContentsMargins(0, 0, 0, 0);
+    tab_layout->addStretch(1);
+    tab_layout->addWidget(GroupBox3);
+
+    create_chart();
+    auto* group_layout = new QVBoxLayout(GroupBox3);
+    group_layout->setContentsMargins(2, 2, 2, 2);
+    group_layout->addWidget(bgChart);
+}
+
+void TForm1::create_chart() {
+    bgChart = new QCustomPlot(GroupBox3);
+    bgChart->setObjectName(QStringLiteral("bgChart"));
+    QLocale chart_locale;
+    chart_locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    bgChart->setLocale(chart_locale);
+
+    QLinearGradient gradient(0, 0, 0, 1);
+    gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
+    gradient.setColorAt(0, kLime);
+    gradient.setColorAt(1, kGradientEnd);
+    bgChart->setBackground(QBrush(gradient));
+    bgChart->axisRect()->setBackground(Qt::NoBrush);
+    bgChart->legend->setVisible(false);
+    // Room above the plot for the mark of a bar of height 1.
+    bgChart->axisRect()->setMinimumMargins(QMargins(0, 20, 16, 0));
+
+    QCPAxis* time_axis = bgChart->xAxis;
+    time_axis->setRange(0, kInitialTimeMax);
+    time_axis->setLabel(QStringLiteral("t"));
+    time_axis->setNumberFormat(QStringLiteral("f"));
+    time_axis->setNumberPrecision(0);
+    time_axis->setBasePen(QPen(Qt::white, 1));
+
+    QCPAxis* probability_axis = bgChart->yAxis;
+    auto tenths = QSharedPointer<QCPAxisTickerFixed>::create();
+    tenths->setTickStep(0.1);
+    tenths->setScaleStrategy(QCPAxisTickerFixed::ssNone);
+    probability_axis->setTicker(tenths);
+    probability_axis->setRange(0, 1);
+    probability_axis->setLabel(QStringLiteral("P(t)"));
+    // At most one decimal and no trailing zero: 0, 0.1, …, 1.
+    probability_axis->setNumberFormat(QStringLiteral("g"));
+    probability_axis->setNumberPrecision(2);
+    probability_axis->setBasePen(QPen(Qt::white, 1));
+
+    Series1 = new QCPBars(time_axis, probability_axis);
+    Series1->setName(QStringLiteral("BarChart"));
+    Series1->setBrush(Qt::white);
+    Series1->setPen(QPen(Qt::black));
+
+    Series2 = bgChart->addGraph(time_axis, probability_axis);
+    Series2->setName(QStringLiteral("Graph"));
+    Series2->setPen(QPen(kLineColour, 2));
+    Series2->setLineStyle(QCPGraph::lsLine);
+    Series2->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
+}
+
+void TForm1::create_parameters_tab() {
+    TabSheet2 = new QWidget();
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("Параметры"));
+    GroupBox1 = new QGroupBox(TabSheet2);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    auto* tab_layout = new QVBoxLayout(TabSheet2);
+    tab_layout->setContentsMargins(0, 0, 0, 0);
+    tab_layout->addWidget(GroupBox1);
+    QWidget* g = GroupBox1;
+
+    Label1 = make_label(g, "Label1", QStringLiteral("Начальная вершина:"), 8, 20);
+    edit_jstart = make_node_edit(g, "edit_jstart", 136, 16);
+    Label2 = make_label(g, "Label2", QStringLiteral("Конечная вершина:"), 8, 44);
+    edit_jend = make_node_edit(g, "edit_jend", 136, 40);
+    Label3 = make_label(g, "Label3", QStringLiteral("Количество опытов:"), 8, 68);
+    edit_ntests = place(new QLineEdit(g), "edit_ntests", 136, 64, 45, 21);
+    Label4 = make_label(g, "Label4", QStringLiteral("Количество интервалов:"), 8, 92);
+    edit_nbars = place(new QLineEdit(g), "edit_nbars", 136, 88, 45, 21);
+    CheckBox1 = place(new QCheckBox(QStringLiteral("с восстановлением"), g), "CheckBox1", 228, 16, 129, 17);
+    Label13 = make_label(g, "Label13", QStringLiteral("Интенсивность восстановления:"), 228, 32);
+    edit_repair_speed = place(new QLineEdit(g), "edit_repair_speed", 228, 48, 81, 21);
+    add_prop = place(new QPushButton(QStringLiteral("Доп. настройки"), g), "add_prop", 416, 44, 105, 25);
+
+    const QString design_text = QStringLiteral("text_Tc");
+    Label5 = make_label(g, "Label5", QStringLiteral("Tc:"), 236, 136);
+    text_Tc = make_static_text(g, "text_Tc", design_text, 276, 136, 122, 16);
+    Label7 = make_label(g, "Label7", QStringLiteral("Tmin:"), 236, 156);
+    text_Tmin = make_static_text(g, "text_Tmin", design_text, 276, 156, 122, 16);
+    Label8 = make_label(g, "Label8", QStringLiteral("Tmax:"), 236, 176);
+    text_Tmax = make_static_text(g, "text_Tmax", design_text, 276, 176, 122, 16);
+    Label9 = make_label(g, "Label9", QStringLiteral("Trep:"), 236, 196);
+    text_Trep = make_static_text(g, "text_Trep", design_text, 276, 196, 122, 16);
+    Label10 = make_label(g, "Label10", QStringLiteral("Kr:"), 236, 220);
+    text_Kr = make_static_text(g, "text_Kr", design_text, 276, 216, 122, 16);
+
+    // Fields the window keeps but never shows.
+    Label12 = make_label(g, "Label12", QStringLiteral("Путей:"), 236, 116);
+    text_nPathes = make_static_text(g, "text_nPathes", design_text, 276, 116, 122, 16);
+    Label6 = make_label(g, "Label6", QStringLiteral("Pc:"), 8, 480);
+    text_Pc = make_static_text(g, "text_Pc", design_text, 48, 480, 122, 16);
+    Label11 = make_label(g, "Label11", QStringLiteral("t:"), 76, 208);
+    edit_t = place(new QLineEdit(QStringLiteral("20"), g), "edit_t", 152, 212, 45, 21);
+    for (QWidget* hidden : std::initializer_list<QWidget*>{Label12, text_nPathes, Label6, text_Pc, Label11, edit_t})
+        hidden->hide();
+
+    setTabOrder(edit_jstart, edit_jend);
+    setTabOrder(edit_jend, edit_ntests);
+    setTabOrder(edit_ntests, edit_nbars);
+    setTabOrder(edit_nbars, add_prop);
+    setTabOrder(add_prop, CheckBox1);
+    setTabOrder(CheckBox1, edit_repair_speed);
+
+    connect(CheckBox1, &QCheckBox::clicked, this, guarded(this, &TForm1::CheckBox1Click));
+    connect(add_prop, &QPushButton::clicked, this, guarded(this, &TForm1::add_propClick));
+}
+
+void TForm1::ExchangeParams(bool from_controls) {
+    TNetModel& m = *model_;
+    if (from_controls) {
+        // Each value is stored as soon as it is read.
+        m.jstart = integer_of(edit_jstart->text());
+        m.jend = integer_of(edit_jend->text());
+        m.ntests = integer_of(edit_ntests->text());
+        m.nbars = integer_of(edit_nbars->text());
+        m.repair_speed = real_of(edit_repair_speed->text());
+    } else {
+        edit_jstart->setText(integer_text(m.jstart));
+        edit_jend->setText(integer_text(m.jend));
+        edit_ntests->setText(integer_text(m.ntests));
+        edit_nbars->setText(integer_text(m.nbars));
+        edit_repair_speed->setText(real_text(m.repair_speed));
+        text_Tc->setText(real_text(m.Tc));
+        if (m.Tmin < 0) m.Tmin = 0;
+        text_Tmin->setText(real_text(m.Tmin));
+        text_Tmax->setText(real_text(m.Tmax));
+        // Without repair the repair figures mean nothing and show as 0.
+        text_Trep->setText(real_text(m.with_repair ? m.Trep : 0.0));
+        text_Kr->setText(real_text(m.with_repair ? m.Kr : 0.0));
+    }
+    m.repair_speed = clamp_repair_speed(m.repair_speed);
+}
+
+void TForm1::btnModelingClick() {
+    btnModeling->setEnabled(false);
+    try {
+        const BusyCursor busy;
+        ExchangeParams(true);
+        const TChartData chart = run_modeling(*model_, [this] { clear_chart(); });
+        show_chart(chart);
+    } catch (...) {
+        btnModeling->setEnabled(true);
+        throw;
+    }
+    btnModeling->setEnabled(true);
+    ExchangeParams(false);
+}
+
+void TForm1::clear_chart() {
+    Series1->data()->clear();
+    Series2->data()->clear();
+    bgChart->clearItems();
+    bgChart->replot();
+}
+
+void TForm1::show_chart(const TChartData& chart) {
+    clear_chart();
+    bgChart->xAxis->setRangeUpper(chart.axis_max);
+
+    QVector<double> x, y;
+    x.reserve(static_cast<qsizetype>(chart.line_points.size()));
+    y.reserve(x.capacity());
+    for (const TChartPoint& p : chart.line_points) {
+        x.push_back(p.x);
+        y.push_back(p.y);
+    }
+    Series2->setData(x, y, true);
+
+    x.clear();
+    y.clear();
+    QFont mark_font;
+    mark_font.setFamilies({QStringLiteral("MS Serif"), QStringLiteral("Liberation Serif"),
+                           QStringLiteral("DejaVu Serif")});
+    mark_font.setPixelSize(8);
+    for (const TChartPoint& p : chart.bar_points) {
+        x.push_back(p.x);
+        y.push_back(p.y);
+        // Each bar carries its label as a mark above it.
+        auto* mark = new QCPItemText(bgChart);
+        mark->setClipToAxisRect(false);
+        mark->position->setCoords(p.x, p.y);
+        mark->setPositionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        mark->setPadding(QMargins(0, 0, 0, kMarkGap));
+        mark->setFont(mark_font);
+        mark->setColor(Qt::black);
+        mark->setText(QString::fromStdString(p.label));
+    }
+    Series1->setData(x, y, true);
+    const double spacing = chart.bar_points.size() > 1 ? chart.bar_points[1].x - chart.bar_points[0].x : chart.axis_max;
+    Series1->setWidth(kBarWidthShare * spacing);
+    bgChart->replot();
+}
+
+void TForm1::CheckBox1Click() { model_->with_repair = CheckBox1->isChecked(); }
+
+void TForm1::add_propClick() { form_add_prop->exec(); }
+
+void TForm1::N3Click() { close(); }
+
+void TForm1::N4Click() { form_about->exec(); }
+
+void TForm1::N5Click() {
+    const QString name = choose_file(*SaveDialog1);
+    if (name.isEmpty()) return;
+    save_matrix_file(file_path(name), conn_matrix);
+}
+
+void TForm1::N6Click() {
+    const QString name = choose_file(*OpenDialog1);
+    if (name.isEmpty()) return;
+    conn_matrix = load_matrix_file(file_path(name));
+}
+
+}  // namespace netrel::ui

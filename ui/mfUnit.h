@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "modeling.h"
+#include "network.h"
+
+class QAction;
+class QCheckBox;
+class QCPBars;
+class QCPGraph;
+class QCustomPlot;
+class QFileDialog;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QShortcut;
+class QTabWidget;
+class QWidget;
+
+namespace netrel::ui {
+
+// The main window: owns the run state, moves the parameters between it and
+// the fields, runs the modeling command and draws its chart.
+class TForm1 : public QMainWindow {
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Controls to model (true) or model to controls (false); both end with
+    // the clamp of the repair intensity.
+    void ExchangeParams(bool from_controls);
+
+    void btnModelingClick();
+    void CheckBox1Click();
+    void add_propClick();
+    void N3Click();
+    void N4Click();
+    void N5Click();
+    void N6Click();
+
+    TNetModel& model() { return *model_; }
+
+    // Runs a file dialog and gives the chosen file, or an empty text when the
+    // user cancels. Tests answer in its place.
+    std::function<QString(QFileDialog&)> choose_file;
+
+    QMenu* N1;
+    QAction* N5;
+    QAction* N6;
+    QAction* N7;
+    QAction* N3;
+    QMenu* N2;
+    QAction* N4;
+    QShortcut* N5_shortcut;
+    QShortcut* N6_shortcut;
+    QFileDialog* SaveDialog1;
+    QFileDialog* OpenDialog1;
+
+    QGroupBox* GroupBox2;
+    QTabWidget* PageControl1;
+    QWidget* TabSheet1;
+    QWidget* TabSheet2;
+
+    QPushButton* btnModeling;
+    QGroupBox* GroupBox3;
+    QCustomPlot* bgChart;
+    QCPBars* Series1;
+    QCPGraph* Series2;
+
+    QGroupBox* GroupBox1;
+    QLabel* Label1;
+    QLineEdit* edit_jstart;
+    QLabel* Label2;
+    QLineEdit* edit_jend;
+    QLabel* Label3;
+    QLineEdit* edit_ntests;
+    QLabel* Label4;
+    QLineEdit* edit_nbars;
+    QCheckBox* CheckBox1;
+    QLabel* Label13;
+    QLineEdit* edit_repair_speed;
+    QPushButton* add_prop;
+    QLabel* Label5;
+    QLabel* text_Tc;
+    QLabel* Label7;
+    QLabel* text_Tmin;
+    QLabel* Label8;
+    QLabel* text_Tmax;
+    QLabel* Label9;
+    QLabel* text_Trep;
+    QLabel* Label10;
+    QLabel* text_Kr;
+    QLabel* Label12;
+    QLabel* text_nPathes;
+    QLabel* Label6;
+    QLabel* text_Pc;
+    QLabel* Label11;
+    QLineEdit* edit_t;
+
+private:
+    void create_menu();
+    void create_chart_tab();
+    void create_parameters_tab();
+    void create_chart();
+    void clear_chart();
+    void show_chart(const TChartData& chart);
+
+    std::unique_ptr<TNetModel> model_;
+};
+
+extern TForm1* Form1;
+
+}  // namespace netrel::ui
