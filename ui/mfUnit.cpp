@@ -147,12 +147,19 @@ void TForm1::create_menu() {
     N5_shortcut = new QShortcut(QKeySequence(Qt::Key_F2), this);
     N6_shortcut = new QShortcut(QKeySequence(Qt::Key_F3), this);
 
-    connect(N5, &QAction::triggered, this, guarded(this, &TForm1::N5Click));
-    connect(N6, &QAction::triggered, this, guarded(this, &TForm1::N6Click));
-    connect(N5_shortcut, &QShortcut::activated, this, guarded(this, &TForm1::N5Click));
-    connect(N6_shortcut, &QShortcut::activated, this, guarded(this, &TForm1::N6Click));
-    connect(N3, &QAction::triggered, this, guarded(this, &TForm1::N3Click));
-    connect(N4, &QAction::triggered, this, guarded(this, &TForm1::N4Click));
+    // Menu commands and their keys do nothing while a modal dialog is open.
+    const auto command = [this](void (TForm1::*handler)()) {
+        return [this, handler] {
+            if (QApplication::activeModalWidget() != nullptr) return;
+            run_guarded([&] { (this->*handler)(); });
+        };
+    };
+    connect(N5, &QAction::triggered, this, command(&TForm1::N5Click));
+    connect(N6, &QAction::triggered, this, command(&TForm1::N6Click));
+    connect(N5_shortcut, &QShortcut::activated, this, command(&TForm1::N5Click));
+    connect(N6_shortcut, &QShortcut::activated, this, command(&TForm1::N6Click));
+    connect(N3, &QAction::triggered, this, command(&TForm1::N3Click));
+    connect(N4, &QAction::triggered, this, command(&TForm1::N4Click));
 
     SaveDialog1 = make_matrix_dialog(this, "SaveDialog1", QStringLiteral("Сохранить"), QFileDialog::AcceptSave);
     SaveDialog1->setDefaultSuffix(QStringLiteral("nmx"));

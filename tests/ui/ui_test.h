@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QApplication>
+#include <QList>
+#include <QString>
+#include <QTest>
+
+#include "abfUnit.h"
+#include "afUnit.h"
+#include "application.h"
+#include "mfUnit.h"
+#include "network.h"
+#include "random.h"
+
+namespace netrel::ui::test {
+
+// Takes the place of the error box for as long as it lives, and keeps what
+// would have been shown.
+class ErrorRecorder {
+public:
+    struct Shown {
+        QString caption;
+        QString text;
+    };
+
+    ErrorRecorder()
+        : previous_(set_error_display([this](const QString& caption, const QString& text) {
+              shown.push_back({caption, text});
+          })) {}
+    ~ErrorRecorder() { set_error_display(std::move(previous_)); }
+    ErrorRecorder(const ErrorRecorder&) = delete;
+    ErrorRecorder& operator=(const ErrorRecorder&) = delete;
+
+    QStringList texts() const {
+        QStringList result;
+        for (const Shown& s : shown) result << s.text;
+        return result;
+    }
+
+    QList<Shown> shown;
+
+private:
+    ErrorDisplay previous_;
+};
+
+// The three forms as the program creates them, on the built-in network, with
+// the main window shown and active and the generator on a fixed seed.
+inline void start_forms() {
+    reset_network();
+    create_forms();
+    seed_random(12345);
+    Form1->show();
+    QApplication::setActiveWindow(Form1);
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+}
+
+inline void stop_forms() {
+    destroy_forms();
+    reset_network();
+}
+
+}  // namespace netrel::ui::test
+
+// Like QTEST_MAIN, with the program's own application object.
+#define NETREL_UI_TEST_MAIN(TestClass)                          \
+    int main(int argc, char** argv) {                           \
+        netrel::ui::TApplication application(argc, argv);       \
+        application.setAttribute(Qt::AA_Use96Dpi, true);        \
+        TestClass test;                                         \
+        return QTest::qExec(&test, argc, argv);                 \
+    }
