@@ -1,0 +1,190 @@
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTimer>
+
+#include "number_format.h"
+#include "ui_test.h"
+
+namespace netrel::ui::test {
+
+class TestSettingsDialog : public QObject {
+    Q_OBJECT
+
+    Tform_add_prop* dialog() const { return form_add_prop; }
+    TStringGrid* matrix() const { return form_add_prop->ConnectivityTable; }
+    void open() {
+        dialog()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog()));
+    }
+    // Matrix row r, column c sits in grid row r, column c after the headers.
+    void type_into(int r, int c, const QString& text) { matrix()->set_cell_text(r, c, text); }
+
+private Q_SLOTS:
+    void init() { start_forms(); }
+    void cleanup() {
+        QLocale::setDefault(QLocale::c());
+        stop_forms();
+    }
+
+    void opens_modally_from_the_main_window() {
+        bool was_modal = false;
+        QTimer::singleShot(0, dialog(), [&] {
+            was_modal = dialog()->isVisible() && QApplication::activeModalWidget() == dialog();
+            dialog()->close();
+        });
+        Form1->add_prop->click();
+        QVERIFY(was_modal);
+        QVERIFY(!dialog()->isVisible());
+    }
+
+    void shows_the_network_in_its_grids() {
+        conn_matrix[cell(2, 5)] = 7;
+        open();
+        QCOMPARE(dialog()->geometry().size(), QSize(344, 260));
+        QCOMPARE(dialog()->windowTitle(), QString());
+        for (int n = 0; n < kNodes; ++n) {
+            QCOMPARE(matrix()->horizontalHeaderItem(n)->text(), QString::number(n));
+            QCOMPARE(matrix()->verticalHeaderItem(n)->text(), QString::number(n));
+            QCOMPARE(dialog()->jfrTable->verticalHeaderItem(n)->text(), QString::number(n));
+            for (int r = 0; r < kNodes; ++r)
+                QCOMPARE(matrix()->cell_text(r, n), QString::number(conn_matrix[cell(r, n)]));
+        }
+        QCOMPARE(matrix()->cell_text(2, 5), QStringLiteral("7"));
+        QCOMPARE(matrix()->cell_text(0, 1), QStringLiteral("1"));
+        QCOMPARE(dialog()->jfrTable->cell_text(0, 0), QStringLiteral("6.77718E-5"));
+        QCOMPARE(dialog()->edit_frtie->text(), QStringLiteral("2E-7"));
+        QCOMPARE(dialog()->jfrTable->editTriggers(), QAbstractItemView::NoEditTriggers);
+    }
+
+    void ok_without_edits_keeps_the_network() {
+        open();
+        dialog()->Button1->click();
+        QVERIFY(!dialog()->isVisible());
+        QCOMPARE(conn_matrix, default_conn_matrix());
+        QCOMPARE(frtie, 2e-7);
+    }
+
+    void ok_stores_the_matrix_as_typed_and_the_tie_rate() {
+        open();
+        type_into(2, 5, "1");  // a tie in one triangle only
+        type_into(3, 3, "2");
+        type_into(4, 0, "-1");
+        type_into(6, 7, "  $1F");
+        dialog()->edit_frtie->setText("3.5E-6");
+        dialog()->Button1->click();
+        QVERIFY(!dialog()->isVisible());
+        TConnMatrix expected = default_conn_matrix();
+        expected[cell(2, 5)] = 1;
+        expected[cell(3, 3)] = 2;
+        expected[cell(4, 0)] = -1;
+        expected[cell(6, 7)] = 31;
+        QCOMPARE(conn_matrix, expected);
+        QCOMPARE(conn_matrix[cell(5, 2)], 0);
+        QCOMPARE(frtie, 3.5e-6);
+
+        open();  // shows what is stored
+        QCOMPARE(matrix()->cell_text(4, 0), QStringLiteral("-1"));
+        QCOMPARE(matrix()->cell_text(6, 7), QStringLiteral("31"));
+        QCOMPARE(dialog()->edit_frtie->text(), QStringLiteral("3.5E-6"));
+    }
+
+    void the_text_being_typed_counts() {
+        open();
+        matrix()->setFocus();
+        matrix()->setCurrentCell(8, 9);
+        QTest::keyClicks(matrix(), "1");
+        QCOMPARE(matrix()->cell_text(8, 9), QStringLiteral("0"));  // still in the cell editor
+        dialog()->Button1->click();
+        QCOMPARE(conn_matrix[cell(8, 9)], 1);
+    }
+
+    void a_bad_cell_stores_nothing_and_takes_the_focus_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("empty") << "";
+        QTest::newRow("trailing blank") << "1 ";
+        QTest::newRow("real") << "0.5";
+        QTest::newRow("beyond 32 bits") << "2147483648";
+    }
+    void a_bad_cell_stores_nothing_and_takes_the_focus() {
+        QFETCH(QString, typed);
+        open();
+        type_into(0, 0, "1");  // read before the bad cell
+        type_into(9, 3, "1");
+        type_into(5, 4, typed);
+        dialog()->edit_frtie->setText("1E-6");
+        ErrorRecorder errors;
+        dialog()->Button1->click();
+        QCOMPARE(errors.texts(), QStringList{"'" + typed + "' is not a valid integer value."});
+        QVERIFY(dialog()->isVisible());
+        QCOMPARE(conn_matrix, default_conn_matrix());
+        QCOMPARE(frtie, 2e-7);
+        QCOMPARE(matrix()->currentRow(), 5);
+        QCOMPARE(matrix()->currentColumn(), 4);
+        QCOMPARE(matrix()->cell_text(5, 4), typed);  // kept for the user to correct
+
+        type_into(5, 4, "0");
+        dialog()->Button1->click();
+        QVERIFY(!dialog()->isVisible());
+        QCOMPARE(conn_matrix[cell(0, 0)], 1);
+        QCOMPARE(frtie, 1e-6);
+    }
+
+    void a_tie_rate_with_the_other_separator_stores_nothing() {
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        open();
+        QCOMPARE(dialog()->edit_frtie->text(), QStringLiteral("2E-7"));
+        QCOMPARE(dialog()->jfrTable->cell_text(0, 0), QStringLiteral("6,77718E-5"));
+        type_into(1, 1, "1");
+        dialog()->edit_frtie->setText("0.5");
+        ErrorRecorder errors;
+        dialog()->Button1->click();
+        QCOMPARE(errors.texts(), QStringList{"'0.5' is not a valid floating point value."});
+        QCOMPARE(conn_matrix, default_conn_matrix());
+        QCOMPARE(frtie, 2e-7);
+        QCOMPARE(QApplication::focusWidget(), dialog()->edit_frtie);
+
+        dialog()->edit_frtie->setText("0,5");
+        dialog()->Button1->click();
+        QCOMPARE(frtie, 0.5);
+        QCOMPARE(conn_matrix[cell(1, 1)], 1);
+    }
+
+    void the_close_box_stores_nothing() {
+        open();
+        type_into(2, 5, "1");
+        dialog()->edit_frtie->setText("1");
+        dialog()->close();
+        QCOMPARE(conn_matrix, default_conn_matrix());
+        QCOMPARE(frtie, 2e-7);
+        open();
+        QCOMPARE(matrix()->cell_text(2, 5), QStringLiteral("0"));
+        QCOMPARE(dialog()->edit_frtie->text(), QStringLiteral("2E-7"));
+    }
+
+    void the_node_rates_are_never_stored() {
+        open();
+        dialog()->jfrTable->set_cell_text(3, 0, "1");
+        dialog()->Button1->click();
+        QCOMPARE(jfr, default_jfr());
+        open();
+        QCOMPARE(dialog()->jfrTable->cell_text(3, 0), QString::fromStdString(format_general(jfr[3])));
+    }
+
+    void the_next_run_uses_the_stored_matrix() {
+        // Tie 0-9 directly: a second path from 0 to 9.
+        open();
+        type_into(0, 9, "1");
+        type_into(9, 0, "1");
+        dialog()->Button1->click();
+        Form1->btnModeling->click();
+        QCOMPARE(Form1->model().pathes[1][0], 0);
+        QCOMPARE(Form1->model().pathes[2][0], -1);
+    }
+};
+
+}  // namespace netrel::ui::test
+
+NETREL_UI_TEST_MAIN(netrel::ui::test::TestSettingsDialog)
+#include "test_settings_dialog.moc"
