@@ -1,0 +1,140 @@
+#include <QAction>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <stdexcept>
+
+#include "ui_test.h"
+
+namespace netrel::ui::test {
+
+// Start-up, the menu and its keys, the about box and the error box.
+class TestApplication : public QObject {
+    Q_OBJECT
+
+    QStringList dialogs_run;
+
+    // Runs action inside the modal loop of dialog, once it is open, then
+    // closes the dialog; tells whether the dialog was modal and visible.
+    static bool while_open(QDialog* dialog, const std::function<void()>& action, const std::function<void()>& open) {
+        bool was_open = false;
+        QTimer::singleShot(0, dialog, [&] {
+            was_open = dialog->isVisible() && QApplication::activeModalWidget() == dialog;
+            action();
+            dialog->close();
+        });
+        open();
+        return was_open;
+    }
+
+private Q_SLOTS:
+    void init() {
+        start_forms();
+        dialogs_run.clear();
+        Form1->choose_file = [this](QFileDialog& dialog) {
+            dialogs_run << dialog.objectName();
+            return QString();
+        };
+    }
+    void cleanup() { stop_forms(); }
+
+    void the_full_stop_rule_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "Floating point division by zero" << "Floating point division by zero.";
+        QTest::newRow("digit") << "value 5" << "value 5.";
+        QTest::newRow("quote after the full stop") << "'x' is not a valid integer value" << "'x' is not a valid integer value.";
+        QTest::newRow("Cyrillic letter") << "Ошибка" << "Ошибка.";
+        QTest::newRow("full stop") << "Done." << "Done.";
+        QTest::newRow("exclamation mark") << "Stop!" << "Stop!";
+        QTest::newRow("closing parenthesis") << "(задано 500)" << "(задано 500)";
+        QTest::newRow("blank") << "trailing " << "trailing ";
+        QTest::newRow("slash") << "a/" << "a/.";
+        QTest::newRow("empty") << "" << "";
+    }
+    void the_full_stop_rule() {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(with_full_stop(message), shown);
+    }
+
+    void errors_reach_the_box_from_handlers_and_events() {
+        ErrorRecorder errors;
+        run_guarded([] { throw std::runtime_error("from a handler"); });
+        run_guarded([] { throw 42; });
+        QCOMPARE(errors.texts(), (QStringList{"from a handler.", ""}));
+        QCOMPARE(errors.shown[0].caption, QCoreApplication::applicationName());
+    }
+
+    void start_up_creates_the_three_forms() {
+        QVERIFY(Form1 && form_about && form_add_prop);
+        QVERIFY(Form1->isVisible());
+        QVERIFY(!form_about->isVisible());
+        QVERIFY(!form_add_prop->isVisible());
+        QCOMPARE(QApplication::activeWindow(), Form1);
+    }
+
+    void the_menu_shows_its_items() {
+        QCOMPARE(Form1->N1->title(), QStringLiteral("&Файл"));
+        QCOMPARE(Form1->N2->title(), QStringLiteral("&?"));
+        QCOMPARE(Form1->N3->text(), QStringLiteral("В&ыход"));
+        QCOMPARE(Form1->N4->text(), QStringLiteral("О &программе"));
+        QCOMPARE(Form1->N3->shortcut(), QKeySequence(Qt::ALT | Qt::Key_X));
+        QCOMPARE(Form1->N4->shortcut(), QKeySequence(Qt::Key_F1));
+        QStringList shown;
+        for (QAction* item : Form1->N1->actions())
+            if (item->isVisible()) shown << item->text();
+        QCOMPARE(shown, QStringList{"В&ыход"});
+    }
+
+    void f2_and_f3_work_while_their_items_are_hidden() {
+        QTest::keyClick(Form1, Qt::Key_F2);
+        QTest::keyClick(Form1->btnModeling, Qt::Key_F3);
+        QCOMPARE(dialogs_run, (QStringList{"SaveDialog1", "OpenDialog1"}));
+    }
+
+    void f1_opens_the_about_box() {
+        bool was_open = false;
+        QTimer::singleShot(0, form_about, [&] {
+            was_open = form_about->isVisible() && QApplication::activeModalWidget() == form_about;
+            form_about->btn_ok->click();
+        });
+        QTest::keyClick(Form1, Qt::Key_F1);
+        QVERIFY(was_open);
+        QVERIFY(!form_about->isVisible());
+        QVERIFY(Form1->isVisible());
+        QCOMPARE(form_about->windowTitle(), QStringLiteral("О программе"));
+        QCOMPARE(form_about->btn_ok->text(), QStringLiteral("ОК"));
+    }
+
+    void no_key_works_while_a_modal_dialog_is_open() {
+        for (QDialog* dialog : std::initializer_list<QDialog*>{form_about, form_add_prop}) {
+            const bool was_open = while_open(
+                dialog,
+                [] {
+                    for (auto key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F1}) QTest::keyClick(Form1, key);
+                    QTest::keyClick(Form1, Qt::Key_X, Qt::AltModifier);
+                },
+                [dialog] { dialog == form_about ? Form1->N4->trigger() : Form1->add_prop->click(); });
+            QVERIFY(was_open);
+            QVERIFY(dialogs_run.isEmpty());
+            QVERIFY(Form1->isVisible());
+        }
+    }
+
+    void alt_x_ends_the_program() {
+        // The main window is the program's last window: closing it ends the loop.
+        QVERIFY(QApplication::quitOnLastWindowClosed());
+        QTest::keyClick(Form1, Qt::Key_X, Qt::AltModifier);
+        QVERIFY(!Form1->isVisible());
+    }
+};
+
+}  // namespace netrel::ui::test
+
+NETREL_UI_TEST_MAIN(netrel::ui::test::TestApplication)
+#include "test_application.moc"
