@@ -20,8 +20,10 @@ Tform_about::Tform_about(QWidget* parent)
 
     btn_ok = place(new QPushButton(QStringLiteral("ОК"), this), "btn_ok", 108, 32, 75, 25);
     btn_ok->setAutoDefault(false);
-    StaticText1 = place(new QLabel(QStringLiteral("Разработка: команда netrel,"), this), "StaticText1", 16, 4, 177, 17);
-    StaticText2 = place(new QLabel(QStringLiteral("2026 г."), this), "StaticText2", 196, 4, 70, 17);
+    // The credit reads on as one line across the two texts.
+    StaticText1 = place(new QLabel(QStringLiteral("© 2026, разработчики"), this), "StaticText1", 16, 4, 177, 17);
+    StaticText1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    StaticText2 = place(new QLabel(QStringLiteral("netrel"), this), "StaticText2", 196, 4, 70, 17);
     setTabOrder(btn_ok, StaticText1);
     setTabOrder(StaticText1, StaticText2);
 

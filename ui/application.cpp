@@ -1,11 +1,15 @@
 #include "application.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include <exception>
 
 #include "abfUnit.h"
 #include "afUnit.h"
+#include "form_style.h"
 #include "mfUnit.h"
 
 namespace netrel::ui {
@@ -24,7 +28,16 @@ ErrorDisplay& error_display() {
 
 }  // namespace
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // The message and file boxes in the forms' font too.
+    setFont(form_font());
+    // Qt's own texts (file dialogs, buttons) in the user's language, where
+    // the system has them.
+    auto* translator = new QTranslator(this);
+    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     // The handlers are connected through run_guarded; this catches what an
