@@ -167,6 +167,7 @@ private Q_SLOTS:
         run();
         QCOMPARE(errors.texts(), QStringList{message});
         QCOMPARE(errors.shown[0].caption, QCoreApplication::applicationName());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
         QVERIFY(Form1->btnModeling->isEnabled());
         QCOMPARE(field_texts(), typed_fields);
         QCOMPARE(shown_results(), results);
@@ -211,6 +212,7 @@ private Q_SLOTS:
         ErrorRecorder errors;
         run();
         QCOMPARE(errors.texts(), QStringList{"Floating point division by zero."});
+        QCOMPARE(QApplication::overrideCursor(), nullptr);  // the busy cursor is gone
         QCOMPARE(Form1->Series1->dataCount(), 0);
         QCOMPARE(Form1->Series2->dataCount(), 0);
         QCOMPARE(Form1->bgChart->itemCount(), 0);
