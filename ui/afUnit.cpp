@@ -58,13 +58,6 @@ void TStringGrid::commit_editor() {
     }
 }
 
-void TStringGrid::discard_editor() {
-    if (state() != QAbstractItemView::EditingState) return;
-    for (QWidget* editor : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (editor->isVisible()) closeEditor(editor, QAbstractItemDelegate::NoHint);
-    }
-}
-
 Tform_add_prop::Tform_add_prop(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("form_add_prop"));
@@ -106,7 +99,6 @@ void Tform_add_prop::showEvent(QShowEvent* event) {
 }
 
 void Tform_add_prop::FormShow() {
-    ConnectivityTable->discard_editor();
     for (int n = 0; n < kNodes; ++n) {
         const QString number = integer_text(n);
         ConnectivityTable->setHorizontalHeaderItem(n, new QTableWidgetItem(number));

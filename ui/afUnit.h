@@ -18,8 +18,8 @@ public:
 
     QString cell_text(int row, int column) const;
     void set_cell_text(int row, int column, const QString& text);
+    // Ends the cell editor, if one is open, keeping its text in the cell.
     void commit_editor();
-    void discard_editor();
 };
 
 // The settings dialog: the connection matrix, the tie failure rate and,

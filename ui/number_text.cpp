@@ -1,7 +1,8 @@
-#include "number_format.h"
 #include "number_text.h"
 
 #include <QLocale>
+
+#include "number_format.h"
 
 namespace netrel::ui {
 

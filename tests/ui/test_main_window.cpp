@@ -34,6 +34,7 @@ class TestMainWindow : public QObject {
             texts << qobject_cast<QCPItemText*>(Form1->bgChart->item(i))->text();
         return texts;
     }
+    int line_count() const { return Form1->Series2->dataCount(); }
     void run() { Form1->btnModeling->click(); }
 
 private Q_SLOTS:
@@ -112,8 +113,6 @@ private Q_SLOTS:
         // The line runs on past the axis in repair mode.
         QVERIFY(Form1->Series2->data()->at(line_count() - 1)->key > m.Tmax);
     }
-    int line_count() const { return Form1->Series2->dataCount(); }
-
     void a_negative_Tmin_shows_as_zero() {
         Form1->model().Tmin = -1e-12;
         Form1->ExchangeParams(false);

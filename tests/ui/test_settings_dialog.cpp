@@ -154,6 +154,9 @@ private Q_SLOTS:
     void the_close_box_stores_nothing() {
         open();
         type_into(2, 5, "1");
+        matrix()->setFocus();
+        matrix()->setCurrentCell(7, 7);
+        QTest::keyClicks(matrix(), "5");  // left in the cell editor
         dialog()->edit_frtie->setText("1");
         dialog()->close();
         QCOMPARE(conn_matrix, default_conn_matrix());
@@ -161,6 +164,8 @@ private Q_SLOTS:
         open();
         QCOMPARE(matrix()->cell_text(2, 5), QStringLiteral("0"));
         QCOMPARE(dialog()->edit_frtie->text(), QStringLiteral("2E-7"));
+        dialog()->Button1->click();
+        QCOMPARE(conn_matrix, default_conn_matrix());
     }
 
     void the_node_rates_are_never_stored() {
