@@ -342,8 +342,8 @@ void TForm1::clear_chart() {
     bgChart->replot();
 }
 
+// The chart was emptied when the run's trials ended.
 void TForm1::show_chart(const TChartData& chart) {
-    clear_chart();
     bgChart->xAxis->setRangeUpper(chart.axis_max);
 
     QVector<double> x, y;
