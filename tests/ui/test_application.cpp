@@ -4,7 +4,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QTimer>
 
 #include <stdexcept>
 
@@ -17,19 +16,6 @@ class TestApplication : public QObject {
     Q_OBJECT
 
     QStringList dialogs_run;
-
-    // Runs action inside the modal loop of dialog, once it is open, then
-    // closes the dialog; tells whether the dialog was modal and visible.
-    static bool while_open(QDialog* dialog, const std::function<void()>& action, const std::function<void()>& open) {
-        bool was_open = false;
-        QTimer::singleShot(0, dialog, [&] {
-            was_open = dialog->isVisible() && QApplication::activeModalWidget() == dialog;
-            action();
-            dialog->close();
-        });
-        open();
-        return was_open;
-    }
 
 private Q_SLOTS:
     void init() {
@@ -98,13 +84,8 @@ private Q_SLOTS:
     }
 
     void f1_opens_the_about_box() {
-        bool was_open = false;
-        QTimer::singleShot(0, form_about, [&] {
-            was_open = form_about->isVisible() && QApplication::activeModalWidget() == form_about;
-            form_about->btn_ok->click();
-        });
-        QTest::keyClick(Form1, Qt::Key_F1);
-        QVERIFY(was_open);
+        QVERIFY(while_open(
+            form_about, [] { QTest::keyClick(Form1, Qt::Key_F1); }, [] { form_about->btn_ok->click(); }));
         QVERIFY(!form_about->isVisible());
         QVERIFY(Form1->isVisible());
         QCOMPARE(form_about->windowTitle(), QStringLiteral("О программе"));
@@ -114,12 +95,11 @@ private Q_SLOTS:
     void no_key_works_while_a_modal_dialog_is_open() {
         for (QDialog* dialog : std::initializer_list<QDialog*>{form_about, form_add_prop}) {
             const bool was_open = while_open(
-                dialog,
+                dialog, [dialog] { dialog == form_about ? Form1->N4->trigger() : Form1->add_prop->click(); },
                 [] {
                     for (auto key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F1}) QTest::keyClick(Form1, key);
                     QTest::keyClick(Form1, Qt::Key_X, Qt::AltModifier);
-                },
-                [dialog] { dialog == form_about ? Form1->N4->trigger() : Form1->add_prop->click(); });
+                });
             QVERIFY(was_open);
             QVERIFY(dialogs_run.isEmpty());
             QVERIFY(Form1->isVisible());

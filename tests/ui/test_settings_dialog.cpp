@@ -2,7 +2,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QTimer>
 
 #include "number_format.h"
 #include "ui_test.h"
@@ -29,13 +28,7 @@ private Q_SLOTS:
     }
 
     void opens_modally_from_the_main_window() {
-        bool was_modal = false;
-        QTimer::singleShot(0, dialog(), [&] {
-            was_modal = dialog()->isVisible() && QApplication::activeModalWidget() == dialog();
-            dialog()->close();
-        });
-        Form1->add_prop->click();
-        QVERIFY(was_modal);
+        QVERIFY(while_open(dialog(), [] { Form1->add_prop->click(); }));
         QVERIFY(!dialog()->isVisible());
     }
 

@@ -4,6 +4,9 @@
 #include <QList>
 #include <QString>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 #include "abfUnit.h"
 #include "afUnit.h"
@@ -42,6 +45,20 @@ public:
 private:
     ErrorDisplay previous_;
 };
+
+// Calls open, which shows dialog modally, and runs action inside the
+// dialog's modal loop; closes the dialog if the action left it open. Tells
+// whether the dialog was visible and the active modal window.
+inline bool while_open(QDialog* dialog, const std::function<void()>& open, const std::function<void()>& action = {}) {
+    bool was_open = false;
+    QTimer::singleShot(0, dialog, [&] {
+        was_open = dialog->isVisible() && QApplication::activeModalWidget() == dialog;
+        if (action) action();
+        if (dialog->isVisible()) dialog->close();
+    });
+    open();
+    return was_open;
+}
 
 // The three forms as the program creates them, on the built-in network, with
 // the main window shown and active and the generator on a fixed seed.
