@@ -21,10 +21,9 @@ TConnMatrix fully_tied() {
     return m;
 }
 
-std::unique_ptr<TNetModel> model_for(const TConnMatrix& matrix, int ntests, bool with_repair) {
-    reset_network();
-    conn_matrix = matrix;
-    seed_random(1);
+TNetwork network_of(const TConnMatrix& matrix) { return {matrix, default_jfr(), kDefaultFrtie}; }
+
+std::unique_ptr<TNetModel> model_for(int ntests, bool with_repair) {
     auto model = std::make_unique<TNetModel>();
     model->ntests = ntests;
     model->with_repair = with_repair;
@@ -40,10 +39,12 @@ void count_trials_and_events(benchmark::State& state, std::int64_t trials, std::
 
 // The whole run: path search, trials, curve and bars.
 void run_modeling_bench(benchmark::State& state, const TConnMatrix& matrix, int ntests) {
-    auto model = model_for(matrix, ntests, state.range(0) != 0);
+    auto model = model_for(ntests, state.range(0) != 0);
+    const TNetwork network = network_of(matrix);
+    TRandom random(1);
     std::int64_t trials = 0, events = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(run_modeling(*model));
+        benchmark::DoNotOptimize(run_modeling(*model, network, {}, random));
         trials += model->ntests;
         events += model->n_events;
     }
@@ -58,12 +59,14 @@ BENCHMARK(BM_RunModelingFullyTied)->ArgName("repair")->Arg(0)->Arg(1)->Unit(benc
 
 // The trial loop alone, from paths searched once.
 void BM_RunTrialsFullyTied(benchmark::State& state) {
-    auto model = model_for(fully_tied(), 20000, state.range(0) != 0);
-    find_pathes(*model, 0, 9, conn_matrix, true);
+    auto model = model_for(20000, state.range(0) != 0);
+    const TNetwork network = network_of(fully_tied());
+    TRandom random(1);
+    find_pathes(model->pathes, 0, 9, network.conn_matrix);
     model->pathes_init = model->pathes;
     std::int64_t trials = 0, events = 0;
     for (auto _ : state) {
-        run_trials(*model, 0, 9, model->ntests, model->nbars);
+        run_trials(*model, network, 0, 9, model->ntests, model->nbars, random);
         trials += model->ntests;
         events += model->n_events;
     }
@@ -72,9 +75,11 @@ void BM_RunTrialsFullyTied(benchmark::State& state) {
 BENCHMARK(BM_RunTrialsFullyTied)->ArgName("repair")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_FindPathesFullyTied(benchmark::State& state) {
-    auto model = model_for(fully_tied(), 0, false);
-    for (auto _ : state) benchmark::DoNotOptimize(find_pathes(*model, 0, 9, conn_matrix, true));
-    state.counters["paths"] = found_path_count();
+    auto model = model_for(0, false);
+    const TConnMatrix matrix = fully_tied();
+    int paths = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(paths = find_pathes(model->pathes, 0, 9, matrix));
+    state.counters["paths"] = paths;
 }
 BENCHMARK(BM_FindPathesFullyTied)->Unit(benchmark::kMillisecond);
 

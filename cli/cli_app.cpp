@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <iomanip>
 #include <limits>
@@ -20,12 +21,12 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include "fail_elements.h"
 #include "matrix_file.h"
 #include "modeling.h"
 #include "network.h"
 #include "number_format.h"
 #include "pathes.h"
+#include "report.h"
 #include "random.h"
 #include "trials.h"
 
@@ -80,13 +81,6 @@ struct Settings {
     std::optional<std::uint32_t> seed;
     bool paths_only = false;
     bool json = false;
-};
-
-struct Outcome {
-    std::uint32_t seed = 0;
-    TElementList elements{};
-    TElementCounts counts;
-    std::optional<TChartData> chart;  // none when only the paths were asked for
 };
 
 std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
@@ -175,12 +169,12 @@ Settings read_settings(const CLI::App& app, const CommandLine& line, const TNetM
     return s;
 }
 
-Outcome run(const Settings& s, TNetModel& model) {
-    // Read before anything changes, so that a bad file leaves the network as it was.
-    conn_matrix = s.matrix_file ? load_matrix_file(*s.matrix_file) : default_conn_matrix();
-    jfr = s.node_rates;
-    frtie = s.tie_rate;
+// The network a run works on, read from the settings.
+TNetwork network_of(const Settings& s) {
+    return {s.matrix_file ? load_matrix_file(*s.matrix_file) : default_conn_matrix(), s.node_rates, s.tie_rate};
+}
 
+TRunOutcome run(const Settings& s, const TNetwork& network, TNetModel& model) {
     model.jstart = s.start;
     model.jend = s.end;
     model.ntests = s.trials;
@@ -188,116 +182,18 @@ Outcome run(const Settings& s, TNetModel& model) {
     model.with_repair = s.with_repair;
     model.repair_speed = s.repair_speed;
 
-    Outcome outcome;
-    if (s.seed) {
-        seed_random(*s.seed);
-        outcome.seed = *s.seed;
-    } else {
-        outcome.seed = seed_random_from_clock();
-    }
+    const std::uint32_t seed = s.seed ? *s.seed : static_cast<std::uint32_t>(std::time(nullptr));
+    TRandom random(seed);
 
+    std::optional<TChartData> chart;
     if (s.paths_only) {
-        check_run_parameters(model.jstart, model.jend, model.ntests, model.nbars, model.repair_speed);
-        find_pathes(model, model.jstart, model.jend, conn_matrix, true);
+        check_run_parameters(network, model.jstart, model.jend, model.ntests, model.nbars, model.repair_speed);
+        find_pathes(model.pathes, model.jstart, model.jend, network.conn_matrix);
     } else {
-        outcome.chart = run_modeling(model);
+        chart = run_modeling(model, network, {}, random);
     }
     // A run leaves its paths in model.pathes, so the list is the one it used.
-    outcome.counts = prepare_fail_elements(model, outcome.elements);
-    return outcome;
-}
-
-template <typename Visit>
-void for_each_path(const TPathTable& pathes, Visit visit) {
-    for (const TPathRow& row : pathes) {
-        if (row[0] == -1) break;
-        const auto length = std::find(row.begin(), row.end(), -1) - row.begin();
-        visit(row.data(), static_cast<int>(length));
-    }
-}
-
-int path_count(const TPathTable& pathes) {
-    int count = 0;
-    for_each_path(pathes, [&count](const std::int32_t*, int) { ++count; });
-    return count;
-}
-
-std::string text_report(const TNetModel& model, const Outcome& outcome) {
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    const auto figure = [&text](std::string_view label, const std::string& value) {
-        text << std::left << std::setw(6) << label << value << '\n';
-    };
-
-    text << "Paths from node " << model.jstart << " to node " << model.jend << ": " << path_count(model.pathes)
-         << '\n';
-    for_each_path(model.pathes, [&text](const std::int32_t* nodes, int length) {
-        text << ' ';
-        for (int i = 0; i < length; ++i) text << ' ' << nodes[i];
-        text << '\n';
-    });
-
-    text << "Failure elements: " << outcome.counts.n_elements << '\n';
-    for (int i = 0; i < outcome.counts.n_elements; ++i) {
-        const TFailElement& e = outcome.elements[i];
-        const std::string name = e.kind == kNodeElement ? "node " + std::to_string(e.j)
-                                                        : "tie " + std::to_string(e.j) + "-" + std::to_string(e.k);
-        text << "  " << std::left << std::setw(9) << name << format_general(e.rate, '.') << '\n';
-    }
-
-    if (outcome.chart) {
-        figure("Tc", format_general(model.Tc, '.'));
-        figure("Tmin", format_general(model.Tmin < 0 ? 0.0 : model.Tmin, '.'));
-        figure("Tmax", format_general(model.Tmax, '.'));
-        figure("Trep", format_general(model.Trep, '.'));
-        figure("Kr", format_general(model.Kr, '.'));
-    }
-    figure("Seed", std::to_string(outcome.seed));
-    return text.str();
-}
-
-std::string json_report(const TNetModel& model, const Outcome& outcome) {
-    // Keys in the order of the text report rather than sorted.
-    nlohmann::ordered_json report;
-    report["seed"] = outcome.seed;
-    report["start"] = model.jstart;
-    report["end"] = model.jend;
-    report["trials"] = model.ntests;
-    report["bars"] = model.nbars;
-    report["with_repair"] = model.with_repair;
-    report["repair_speed"] = model.repair_speed;
-    report["tie_rate"] = frtie;
-    report["node_rates"] = jfr;
-
-    auto& paths = report["paths"] = nlohmann::ordered_json::array();
-    for_each_path(model.pathes, [&paths](const std::int32_t* nodes, int length) {
-        paths.push_back(std::vector<std::int32_t>(nodes, nodes + length));
-    });
-
-    auto& elements = report["elements"] = nlohmann::ordered_json::array();
-    for (int i = 0; i < outcome.counts.n_elements; ++i) {
-        const TFailElement& e = outcome.elements[i];
-        elements.push_back(
-            {{"kind", e.kind == kNodeElement ? "node" : "tie"}, {"j", e.j}, {"k", e.k}, {"rate", e.rate}});
-    }
-
-    if (outcome.chart) {
-        const TChartData& chart = *outcome.chart;
-        report["Tc"] = model.Tc;
-        report["Tmin"] = model.Tmin;
-        report["Tmax"] = model.Tmax;
-        report["Trep"] = model.Trep;
-        report["Kr"] = model.Kr;
-        // Slot nbars holds the trials that lasted exactly Tmax.
-        report["hist_count"] =
-            std::vector<std::int32_t>(model.hist_count.begin(), model.hist_count.begin() + model.nbars + 1);
-        report["axis_max"] = chart.axis_max;
-        auto& line = report["line_points"] = nlohmann::ordered_json::array();
-        for (const TChartPoint& p : chart.line_points) line.push_back({p.x, p.y});
-        auto& bars = report["bar_points"] = nlohmann::ordered_json::array();
-        for (const TChartPoint& p : chart.bar_points) bars.push_back({p.x, p.y, p.label});
-    }
-    return report.dump() + "\n";
+    return run_outcome(model, network, seed, std::move(chart));
 }
 
 int fail(std::ostream& err, std::string message, int status) {
@@ -332,8 +228,9 @@ int run_cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
 
     std::string report;
     try {
-        const Outcome outcome = run(settings, model);
-        report = settings.json ? json_report(model, outcome) : text_report(model, outcome);
+        const TNetwork network = network_of(settings);
+        const TRunOutcome outcome = run(settings, network, model);
+        report = settings.json ? json_report(model, network, outcome) : text_report(model, network, outcome);
     } catch (const std::exception& e) {
         return fail(err, e.what(), kExitFailure);
     }

@@ -13,8 +13,9 @@ inline constexpr int kExitUsage = 2;    // a bad command line
 // The report is built in full first, so a failure leaves `out` untouched and
 // writes one line "netrel-cli: MESSAGE" to `err`. Returns the exit status.
 //
-// Every call sets the whole network (conn_matrix, jfr, frtie) from the command
-// line or the built-in defaults, and seeds the random generator.
+// The run works on a network of its own, built from the command line or the
+// built-in defaults, and on a generator of its own seeded with the reported
+// seed; the program's globals are not touched.
 int run_cli(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
 }  // namespace netrel

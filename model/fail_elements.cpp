@@ -1,11 +1,10 @@
 #include "fail_elements.h"
 
 #include "model_error.h"
-#include "random.h"
 
 namespace netrel {
 
-TElementCounts list_fail_elements(TNetModel& model, TElementList& elements) {
+TElementCounts list_fail_elements(TNetModel& model, const TNetwork& network, TElementList& elements) {
     TElementCounts counts;
     for (const TPathRow& row : model.pathes) {
         // Once every node is listed, later rows can add none.
@@ -13,16 +12,16 @@ TElementCounts list_fail_elements(TNetModel& model, TElementList& elements) {
         for (const std::int32_t v : row) {
             if (v == -1) break;
             if (model.node_used[v] == 0) {
-                elements[counts.n_elements++] = {kNodeElement, v, 0, jfr[v]};
+                elements[counts.n_elements++] = {kNodeElement, v, 0, network.jfr[v]};
                 model.node_used[v] = 1;
             }
         }
     }
     for (int j = 1; j < kNodes; ++j) {
         for (int k = 0; k < j; ++k) {
-            if (conn_matrix[cell(j, k)] == 1 && model.node_used[j] == 1 && model.node_used[k] == 1 &&
+            if (network.conn_matrix[cell(j, k)] == 1 && model.node_used[j] == 1 && model.node_used[k] == 1 &&
                 model.tie_used[j][k] == 0) {
-                elements[counts.n_elements++] = {kTieElement, j, k, frtie};
+                elements[counts.n_elements++] = {kTieElement, j, k, network.frtie};
                 model.tie_used[j][k] = 1;
                 ++counts.n_ties;
             }
@@ -31,11 +30,11 @@ TElementCounts list_fail_elements(TNetModel& model, TElementList& elements) {
     return counts;
 }
 
-TElementCounts prepare_fail_elements(TNetModel& model, TElementList& elements) {
+TElementCounts prepare_fail_elements(TNetModel& model, const TNetwork& network, TElementList& elements) {
     elements.fill(TFailElement{});
     model.node_used.fill(0);
     for (auto& row : model.tie_used) row.fill(0);
-    return list_fail_elements(model, elements);
+    return list_fail_elements(model, network, elements);
 }
 
 void cut_element(TConnMatrix& matrix, const TFailElement& element) {
@@ -76,15 +75,16 @@ int choose_element(double u, const TFailElement* elements, int n_elements, doubl
     return last_working;
 }
 
-TFailElement draw_failure(TNetModel& model, TFailElement* work_elements, int n_elements) {
-    const int r1 = random_draw();
-    const int r2 = random_draw();
-    const int i = choose_element(uniform_from_draws(r1, r2), work_elements, n_elements, model.total_rate);
+TFailElement draw_failure(TRandom& random, TNeighbourSets& neighbours, double& total_rate,
+                          TFailElement* work_elements, int n_elements) {
+    const int r1 = random.draw();
+    const int r2 = random.draw();
+    const int i = choose_element(uniform_from_draws(r1, r2), work_elements, n_elements, total_rate);
     if (i < 0) throw ModelError("Не осталось исправных элементов, которые могли бы отказать");
 
     TFailElement& chosen = work_elements[i];
-    cut_element(model.work_matrix, chosen);
-    model.total_rate -= chosen.rate;
+    cut_element(neighbours, chosen);
+    total_rate -= chosen.rate;
     chosen.rate = 0;
     return chosen;
 }

@@ -5,6 +5,7 @@
 
 #include "network.h"
 #include "pathes.h"
+#include "random.h"
 
 namespace netrel {
 
@@ -26,12 +27,13 @@ struct TElementCounts {
 };
 
 // Lists every node on the paths of model.pathes, in order of first
-// appearance, then every tie between two listed nodes read from the cell
-// below the diagonal of conn_matrix. Expects node_used, tie_used and
-// `elements` cleared; prepare_fail_elements does that first.
-TElementCounts list_fail_elements(TNetModel& model, TElementList& elements);
+// appearance, with its rate from network.jfr, then every tie between two
+// listed nodes read from the cell below the diagonal of network.conn_matrix,
+// with the rate network.frtie. Expects node_used, tie_used and `elements`
+// cleared; prepare_fail_elements does that first.
+TElementCounts list_fail_elements(TNetModel& model, const TNetwork& network, TElementList& elements);
 
-TElementCounts prepare_fail_elements(TNetModel& model, TElementList& elements);
+TElementCounts prepare_fail_elements(TNetModel& model, const TNetwork& network, TElementList& elements);
 
 // Cuts a failed element out of a matrix: a node's whole row and column
 // (its diagonal cell included), or a tie's two cells.
@@ -50,10 +52,11 @@ inline double uniform_from_draws(int r1, int r2) {
 // -1 when no element works.
 int choose_element(double u, const TFailElement* elements, int n_elements, double total_rate);
 
-// Makes one working element fail, chosen with probability rate / total_rate:
-// cuts it out of model.work_matrix, lowers model.total_rate by its rate and
-// sets its rate to 0. Returns a copy taken after that. Expects a working
-// element in the list.
-TFailElement draw_failure(TNetModel& model, TFailElement* work_elements, int n_elements);
+// Makes one working element fail, chosen with probability rate / total_rate
+// from two draws of `random`: cuts it out of `neighbours`, lowers total_rate
+// by its rate and sets its rate to 0. Returns a copy taken after that.
+// Expects a working element in the list.
+TFailElement draw_failure(TRandom& random, TNeighbourSets& neighbours, double& total_rate,
+                          TFailElement* work_elements, int n_elements);
 
 }  // namespace netrel

@@ -10,7 +10,7 @@
 
 namespace netrel {
 
-std::vector<TPathRateGroup> path_rate_groups(const TPathTable& pathes) {
+std::vector<TPathRateGroup> path_rate_groups(const TPathTable& pathes, const TNetwork& network) {
     // Indexed by the bit set of a path's nodes.
     std::array<int, 1 << kNodes> group_of{};
     group_of.fill(-1);
@@ -29,10 +29,10 @@ std::vector<TPathRateGroup> path_rate_groups(const TPathTable& pathes) {
             int m = 0;
             for (const std::int32_t v : row) {
                 if (v == -1) break;
-                rate += jfr[v];
+                rate += network.jfr[v];
                 ++m;
             }
-            rate += (m - 1) * frtie;
+            rate += (m - 1) * network.frtie;
             group = static_cast<int>(groups.size());
             groups.push_back({rate, 0});
         }
@@ -50,12 +50,13 @@ double all_paths_failed(const std::vector<TPathRateGroup>& groups, double t, dou
     return product;
 }
 
-TChartData run_modeling(TNetModel& model, const std::function<void()>& trials_done) {
-    check_run_parameters(model.jstart, model.jend, model.ntests, model.nbars, model.repair_speed);
+TChartData run_modeling(TNetModel& model, const TNetwork& network, const std::function<void()>& trials_done,
+                        TRandom& random) {
+    check_run_parameters(network, model.jstart, model.jend, model.ntests, model.nbars, model.repair_speed);
 
-    find_pathes(model, model.jstart, model.jend, conn_matrix, true);
+    find_pathes(model.pathes, model.jstart, model.jend, network.conn_matrix);
     model.pathes_init = model.pathes;
-    run_trials(model, model.jstart, model.jend, model.ntests, model.nbars);
+    run_trials(model, network, model.jstart, model.jend, model.ntests, model.nbars, random);
     if (trials_done) trials_done();
 
     const int nbars = model.nbars;
@@ -64,6 +65,7 @@ TChartData run_modeling(TNetModel& model, const std::function<void()>& trials_do
 
     TChartData chart;
     chart.axis_max = Tmax;
+    model.curve_samples.fill(0);
     chart.line_points.reserve(static_cast<std::size_t>(5 * nbars + 1));
     chart.bar_points.reserve(static_cast<std::size_t>(nbars));
 
@@ -72,7 +74,7 @@ TChartData run_modeling(TNetModel& model, const std::function<void()>& trials_do
     // With repair the failures are taken as slowed down: the line's rates
     // by 0.97 and its time axis stretched five-fold, the bars' rates by
     // 0.2 * 0.97, so both show the same function of x.
-    const std::vector<TPathRateGroup> groups = path_rate_groups(model.pathes);
+    const std::vector<TPathRateGroup> groups = path_rate_groups(model.pathes, network);
     double t = 0;
     double hist_sum = 0;
     std::size_t stored = 0;
@@ -88,8 +90,8 @@ TChartData run_modeling(TNetModel& model, const std::function<void()>& trials_do
             chart.line_points.push_back({t, line_y, {}});
             bar_y = line_y;
         }
-        if (step % 5 == 0 && stored < model.hist.size()) {
-            model.hist[stored++] = bar_y;
+        if (step % 5 == 0 && stored < model.curve_samples.size()) {
+            model.curve_samples[stored++] = bar_y;
             hist_sum += bar_y;
         }
         t += 0.2 * bar_width;
@@ -97,8 +99,8 @@ TChartData run_modeling(TNetModel& model, const std::function<void()>& trials_do
 
     double x = 0;
     for (int k = 0; k < nbars; ++k) {
-        const double share = checked_div(model.ntests * model.hist[k], hist_sum);
-        chart.bar_points.push_back({x, model.hist[k], std::to_string(static_cast<long long>(share))});
+        const double share = checked_div(model.ntests * model.curve_samples[k], hist_sum);
+        chart.bar_points.push_back({x, model.curve_samples[k], std::to_string(static_cast<long long>(share))});
         x += bar_width;
     }
     return chart;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "network.h"
+#include "random.h"
 
 namespace netrel {
 
@@ -27,18 +28,19 @@ struct TPathRateGroup {
     double rate = 0;
     int paths = 0;
 };
-std::vector<TPathRateGroup> path_rate_groups(const TPathTable& pathes);
+std::vector<TPathRateGroup> path_rate_groups(const TPathTable& pathes, const TNetwork& network);
 
 // The probability that every path has failed by time t, the paths taken
 // as independent: the product of (1 - exp(-rate * t * slowdown)) over the
 // paths.
 double all_paths_failed(const std::vector<TPathRateGroup>& groups, double t, double slowdown = 1.0);
 
-// A whole modeling run: the path search over conn_matrix, the trials, and
-// the reliability curve P(t) with its bars. trials_done, when given, is
-// called once the trials have ended well: from then on the model holds the
-// new statistics even if the curve fails (nbars = 0), so a window clears
-// the previous run's chart there.
-TChartData run_modeling(TNetModel& model, const std::function<void()>& trials_done = {});
+// A whole modeling run on `network`: the path search, the trials drawing
+// from `random`, and the reliability curve P(t) with its bars. trials_done,
+// when given, is called once the trials have ended well: from then on the
+// model holds the new statistics even if the curve fails (nbars = 0), so a
+// window clears the previous run's chart there.
+TChartData run_modeling(TNetModel& model, const TNetwork& network, const std::function<void()>& trials_done = {},
+                        TRandom& random = program_random());
 
 }  // namespace netrel

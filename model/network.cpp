@@ -27,11 +27,17 @@ TConnMatrix conn_matrix = default_conn_matrix();
 std::array<double, kNodes> jfr = default_jfr();
 double frtie = kDefaultFrtie;
 
-void reset_network() {
-    conn_matrix = default_conn_matrix();
-    jfr = default_jfr();
-    frtie = kDefaultFrtie;
+TNetwork default_network() { return {default_conn_matrix(), default_jfr(), kDefaultFrtie}; }
+
+TNetwork global_network() { return {conn_matrix, jfr, frtie}; }
+
+void set_global_network(const TNetwork& network) {
+    conn_matrix = network.conn_matrix;
+    jfr = network.jfr;
+    frtie = network.frtie;
 }
+
+void reset_network() { set_global_network(default_network()); }
 
 TNetModel::TNetModel() : pathes(kPathRows, TPathRow{}), pathes_init(kPathRows, TPathRow{}) {}
 

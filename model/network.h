@@ -26,15 +26,31 @@ using TPathTable = std::vector<TPathRow>;                     // kPathRows rows
 
 inline constexpr int cell(int row, int column) { return row * kNodes + column; }
 
-// The network description: one for the whole program, holding the built-in
-// network from the start. Only a cell holding exactly 1 is a tie.
-extern TConnMatrix conn_matrix;
-extern std::array<double, kNodes> jfr;  // node failure rates
-extern double frtie;                    // the failure rate of every tie
+// A network description: the connection matrix (only a cell holding exactly
+// 1 is a tie), the node failure rates and the one failure rate of every tie.
+// The model works on such values and reads no globals.
+struct TNetwork {
+    TConnMatrix conn_matrix{};
+    std::array<double, kNodes> jfr{};
+    double frtie = 0;
+
+    bool operator==(const TNetwork&) const = default;
+};
 
 TConnMatrix default_conn_matrix();
 std::array<double, kNodes> default_jfr();
 inline constexpr double kDefaultFrtie = 2e-7;
+TNetwork default_network();
+
+// The program's one network, which the window, its settings dialog and the
+// file commands edit; they hand it to the model as global_network(). It
+// holds the built-in network from the start.
+extern TConnMatrix conn_matrix;
+extern std::array<double, kNodes> jfr;  // node failure rates
+extern double frtie;                    // the failure rate of every tie
+
+TNetwork global_network();
+void set_global_network(const TNetwork& network);
 
 // The repair intensity the program works with: a value above the upper
 // bound becomes the bound, otherwise one below the lower bound becomes that.
@@ -49,9 +65,9 @@ inline double clamp_repair_speed(double speed) {
 // Restores the built-in network; the program never calls it, tests do.
 void reset_network();
 
-// The run state: parameters, working arrays and the results of the latest run.
-// The two path tables are 4.4 MB each, so they live on the heap; they are
-// allocated here, once, and never during a run.
+// The run state: the parameters, the path tables and element flags of the
+// latest run, and its results. The two path tables are 4.4 MB each, so they
+// live on the heap; they are allocated here, once, and never during a run.
 struct TNetModel {
     TNetModel();
 
@@ -65,16 +81,19 @@ struct TNetModel {
     double Tmin = 0;
     double Trep = 0;
     double Kr = 0;
-    double total_rate = 0;
     bool with_repair = false;
     std::array<std::int32_t, kNodes> node_used{};
     std::array<std::array<std::int32_t, kNodes>, kNodes> tie_used{};  // [j][k], k < j
-    TConnMatrix work_matrix{};
     TPathTable pathes;
     TPathTable pathes_init;
+    // The histogram of the times to failure: heights of the intervals
+    // 0..nbars-1, scaled so that the highest is 1, and the trials per slot.
     std::array<double, kHistSlots> hist{};
     std::array<std::int32_t, kHistSlots> hist_count{};
-    // Events over all trials of the latest run, for the benchmarks' counters.
+    // The reliability curve sampled at the left edge of every interval, from
+    // which the bars are drawn (one more sample than bars, at most).
+    std::array<double, kHistSlots> curve_samples{};
+    // Events over all trials of the latest run.
     std::int64_t n_events = 0;
 };
 

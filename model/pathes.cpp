@@ -5,12 +5,41 @@
 namespace netrel {
 
 namespace {
-// The search's state, shared by every level of one search.
-int path_row = 0;
-int path_len = 0;
-std::array<int, kNodes> node_visited{};
 
 constexpr TPathRow kEmptyRow = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+// The state of one search, shared by its levels. Row `row` always holds the
+// current partial path in its first `length` entries, followed by -1.
+struct PathSearch {
+    TPathTable& pathes;
+    const TConnMatrix& matrix;
+    int end;
+    int row = 0;
+    int length = 0;
+    std::array<bool, kNodes> visited{};
+
+    void visit(int node) {
+        pathes[row][length] = node;
+        ++length;
+        visited[node] = true;
+        for (int c = next_tie(matrix.data(), node, 0, kNodes); c != -1;
+             c = next_tie(matrix.data(), node, c + 1, kNodes)) {
+            if (visited[c]) continue;
+            if (c == end) {
+                // The row is complete; the next row starts from the same partial path.
+                pathes[row][length] = end;
+                ++row;
+                std::copy_n(pathes[row - 1].begin(), length, pathes[row].begin());
+            } else {
+                visit(c);
+            }
+        }
+        visited[node] = false;
+        --length;
+        pathes[row][length] = -1;
+    }
+};
+
 }  // namespace
 
 int next_tie(const std::int32_t* matrix, int row, int from, int n) {
@@ -20,43 +49,12 @@ int next_tie(const std::int32_t* matrix, int row, int from, int n) {
     return -1;
 }
 
-int find_pathes(TNetModel& model, int node, int end, const TConnMatrix& matrix, bool reset) {
-    TPathTable& pathes = model.pathes;
-    if (reset) {
-        path_row = 0;
-        path_len = 0;
-        std::fill(pathes.begin(), pathes.end(), kEmptyRow);
-        node_visited.fill(0);
-    }
-
-    pathes[path_row][path_len] = node;
-    ++path_len;
-    node_visited[node] = 1;
-
-    int from = 0;
-    for (;;) {
-        const int c = next_tie(matrix.data(), node, from, kNodes);
-        if (c == -1) {
-            node_visited[node] = 0;
-            --path_len;
-            pathes[path_row][path_len] = -1;
-            return node + 1;
-        }
-        if (node_visited[c] == 1) {
-            from = c + 1;
-        } else if (c == end) {
-            // The row is complete; the next row starts from the same partial path.
-            pathes[path_row][path_len] = end;
-            ++path_row;
-            std::copy_n(pathes[path_row - 1].begin(), path_len, pathes[path_row].begin());
-            from = c + 1;
-        } else {
-            from = find_pathes(model, c, end, matrix, false);
-        }
-    }
+int find_pathes(TPathTable& pathes, int start, int end, const TConnMatrix& matrix) {
+    std::fill(pathes.begin(), pathes.end(), kEmptyRow);
+    PathSearch search{pathes, matrix, end};
+    search.visit(start);
+    return search.row;
 }
-
-int found_path_count() { return path_row; }
 
 TNeighbourSets neighbour_sets(const TConnMatrix& matrix) {
     TNeighbourSets sets{};

@@ -12,15 +12,11 @@ namespace netrel {
 // -1 when there is none.
 int next_tie(const std::int32_t* matrix, int row, int from, int n);
 
-// Depth-first search for every simple path from `node` to `end` over
-// `matrix`, in ascending order of node numbers, written into model.pathes:
-// one path a row, -1 after its last node, and a row of -1 after the last
-// path. Callers pass reset = true; the search passes false to itself.
-// Returns node + 1.
-int find_pathes(TNetModel& model, int node, int end, const TConnMatrix& matrix, bool reset);
-
-// The number of paths the latest search found.
-int found_path_count();
+// Depth-first search for every simple path from `start` to `end` over
+// `matrix`, in ascending order of node numbers, written into `pathes`
+// (kPathRows rows): one path a row, -1 after its last node, and rows of -1
+// after the last path. Returns the number of paths found.
+int find_pathes(TPathTable& pathes, int start, int end, const TConnMatrix& matrix);
 
 // Bit c of entry r is set when the cell [r][c] holds exactly 1.
 using TNeighbourSets = std::array<std::uint16_t, kNodes>;

@@ -4,11 +4,12 @@
 
 namespace netrel {
 
-namespace detail {
-std::mt19937 random_engine;
+TRandom& program_random() {
+    static TRandom generator;
+    return generator;
 }
 
-void seed_random(std::uint32_t seed) { detail::random_engine.seed(seed); }
+void seed_random(std::uint32_t seed) { program_random().seed(seed); }
 
 std::uint32_t seed_random_from_clock() {
     const auto seed = static_cast<std::uint32_t>(std::time(nullptr));

@@ -8,7 +8,6 @@
 #include "fail_elements.h"
 #include "model_error.h"
 #include "pathes.h"
-#include "random.h"
 
 namespace netrel {
 
@@ -33,7 +32,8 @@ bool is_valid_rate(double rate) { return std::isfinite(rate) && rate >= 0; }
 
 }  // namespace
 
-void check_run_parameters(int jstart, int jend, int ntests, int nbars, double repair_speed) {
+void check_run_parameters(const TNetwork& network, int jstart, int jend, int ntests, int nbars,
+                          double repair_speed) {
     if (jstart < 0 || jstart >= kNodes)
         throw ModelError("Начальная вершина должна быть от 0 до 9 (задано " + std::to_string(jstart) + ")");
     if (jend < 0 || jend >= kNodes)
@@ -44,10 +44,10 @@ void check_run_parameters(int jstart, int jend, int ntests, int nbars, double re
     if (nbars < 0 || nbars > kMaxBars)
         throw ModelError("Количество интервалов должно быть от 0 до 499 (задано " + std::to_string(nbars) +
                          ")");
-    if (!is_valid_rate(frtie))
+    if (!is_valid_rate(network.frtie))
         throw ModelError("Интенсивность отказов связей должна быть неотрицательным конечным числом");
     for (int v = 0; v < kNodes; ++v) {
-        if (!is_valid_rate(jfr[v]))
+        if (!is_valid_rate(network.jfr[v]))
             throw ModelError("Интенсивность отказов вершины " + std::to_string(v) +
                              " должна быть неотрицательным конечным числом");
     }
@@ -80,8 +80,9 @@ void scale_histogram(const std::array<std::int32_t, kHistSlots>& hist_count, int
     }
 }
 
-void run_trials(TNetModel& model, int jstart, int jend, int ntests, int nbars) {
-    check_run_parameters(jstart, jend, ntests, nbars, model.repair_speed);
+void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend, int ntests, int nbars,
+                TRandom& random) {
+    check_run_parameters(network, jstart, jend, ntests, nbars, model.repair_speed);
 
     // All per-trial storage exists before the first trial.
     std::vector<double> fail_time(static_cast<std::size_t>(ntests));
@@ -96,13 +97,12 @@ void run_trials(TNetModel& model, int jstart, int jend, int ntests, int nbars) {
     model.Tmax = 0;
     model.Tmin = kTminStart;
     model.n_events = 0;
-    model.work_matrix = conn_matrix;
     model.pathes = model.pathes_init;
 
-    const TElementCounts counts = prepare_fail_elements(model, elements);
-    double total_rate0 = counts.n_ties * frtie;
+    const TElementCounts counts = prepare_fail_elements(model, network, elements);
+    double total_rate0 = counts.n_ties * network.frtie;
     for (int v = 0; v < kNodes; ++v) {
-        if (model.node_used[v] == 1) total_rate0 += jfr[v];
+        if (model.node_used[v] == 1) total_rate0 += network.jfr[v];
     }
     const int working0 = static_cast<int>(std::count_if(
         elements.begin(), elements.begin() + counts.n_elements, [](const TFailElement& e) { return e.rate > 0; }));
@@ -110,7 +110,7 @@ void run_trials(TNetModel& model, int jstart, int jend, int ntests, int nbars) {
     // The trials never list paths again: after a failure they only ask
     // whether the ends are still joined, which the neighbour sets answer.
     // model.pathes is therefore untouched and stays equal to pathes_init.
-    const TNeighbourSets neighbours0 = neighbour_sets(conn_matrix);
+    const TNeighbourSets neighbours0 = neighbour_sets(network.conn_matrix);
     const bool connected0 = model.pathes_init[0][0] != -1;
     const bool with_repair = model.with_repair;
     const double repair_speed = model.repair_speed;
@@ -118,7 +118,7 @@ void run_trials(TNetModel& model, int jstart, int jend, int ntests, int nbars) {
 
     for (int t = 0; t < ntests; ++t) {
         std::copy_n(elements.begin(), counts.n_elements, work_elements.begin());
-        model.total_rate = total_rate0;
+        double total_rate = total_rate0;
         double T = 0;
         double longest_repair = 0;
         int working = working0;
@@ -128,17 +128,16 @@ void run_trials(TNetModel& model, int jstart, int jend, int ntests, int nbars) {
         while (connected) {
             // With nothing left that can fail the total rate is zero,
             // whatever rounding the subtractions left in total_rate.
-            const double rate = working > 0 ? model.total_rate : 0.0;
+            const double rate = working > 0 ? total_rate : 0.0;
             double h;
             do {
-                h = checked_div(draws[random_draw()], rate);
+                h = checked_div(draws[random.draw()], rate);
             } while (h >= kMaxInterval);
-            const double g = checked_div(draws[random_draw()], repair_speed);
+            const double g = checked_div(draws[random.draw()], repair_speed);
 
             if (!with_repair || g >= h) {
-                const TFailElement failed = draw_failure(model, work_elements.data(), counts.n_elements);
+                draw_failure(random, neighbours, total_rate, work_elements.data(), counts.n_elements);
                 --working;
-                cut_element(neighbours, failed);
                 connected = path_exists(neighbours, jstart, jend);
             }
             T += h;
@@ -151,7 +150,6 @@ void run_trials(TNetModel& model, int jstart, int jend, int ntests, int nbars) {
         fail_time[t] = T;
         repair_time[t] = longest_repair;
         model.Tc += T;
-        model.work_matrix = conn_matrix;
     }
     model.n_events = events;
 

@@ -18,7 +18,8 @@ const TExponentialDraws& exponential_draws();
 // Refuses, with a message that names the quantity and its range, what the
 // run cannot take: node numbers outside 0..9, ntests outside 0..1,000,000,
 // nbars outside 0..499, and negative or non-finite rates.
-void check_run_parameters(int jstart, int jend, int ntests, int nbars, double repair_speed);
+void check_run_parameters(const TNetwork& network, int jstart, int jend, int ntests, int nbars,
+                          double repair_speed);
 
 // The histogram interval of a time: trunc(nbars * time / Tmax), exactly
 // nbars for the longest time, 0 for a slightly negative one.
@@ -30,10 +31,11 @@ int histogram_slot(int nbars, double time, double Tmax);
 void scale_histogram(const std::array<std::int32_t, kHistSlots>& hist_count, int nbars, int ntests,
                      std::array<double, kHistSlots>& hist);
 
-// Runs ntests trials on the network of conn_matrix from jstart to jend,
-// starting from the paths in model.pathes_init, and leaves Tc, Tmin, Tmax,
-// Trep, Kr, hist_count and hist in the model. On return work_matrix equals
-// conn_matrix and pathes equals pathes_init.
-void run_trials(TNetModel& model, int jstart, int jend, int ntests, int nbars);
+// Runs ntests trials on `network` from jstart to jend, starting from the
+// paths in model.pathes_init and drawing from `random`, and leaves Tc, Tmin,
+// Tmax, Trep, Kr, hist_count, hist and n_events in the model. On return
+// pathes equals pathes_init.
+void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend, int ntests, int nbars,
+                TRandom& random = program_random());
 
 }  // namespace netrel

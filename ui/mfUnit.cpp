@@ -8,7 +8,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLinearGradient>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -19,14 +18,13 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include <qcustomplot.h>
-
 #include <filesystem>
 #include <vector>
 
 #include "abfUnit.h"
 #include "afUnit.h"
 #include "application.h"
+#include "chart_view.h"
 #include "form_style.h"
 #include "matrix_file.h"
 #include "number_text.h"
@@ -43,14 +41,7 @@ namespace {
 constexpr int kClientWidth = 601;
 constexpr int kClientHeight = 382;
 
-const QColor kLime(0, 255, 0);
-const QColor kGradientEnd(255, 128, 255);
 const QColor kLineColour(128, 0, 255);
-constexpr double kInitialTimeMax = 50;
-
-// The bar's share of the space between two bars.
-constexpr double kBarWidthShare = 0.7;
-constexpr int kMarkGap = 10;
 
 // Shows the busy cursor for as long as it lives.
 struct BusyCursor {
@@ -190,51 +181,10 @@ void TForm1::create_chart_tab() {
 }
 
 void TForm1::create_chart() {
-    bgChart = new QCustomPlot(GroupBox3);
+    bgChart = new TChartView(GroupBox3);
     bgChart->setObjectName(QStringLiteral("bgChart"));
-    QLocale chart_locale;
-    chart_locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    bgChart->setLocale(chart_locale);
-
-    QLinearGradient gradient(0, 0, 0, 1);
-    gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
-    gradient.setColorAt(0, kLime);
-    gradient.setColorAt(1, kGradientEnd);
-    bgChart->setBackground(QBrush(gradient));
-    bgChart->axisRect()->setBackground(Qt::NoBrush);
-    bgChart->legend->setVisible(false);
-    // Room above the plot for the mark of a bar of height 1.
-    bgChart->axisRect()->setMinimumMargins(QMargins(0, 20, 16, 0));
-
-    QCPAxis* time_axis = bgChart->xAxis;
-    time_axis->setRange(0, kInitialTimeMax);
-    time_axis->setLabel(QStringLiteral("t"));
-    time_axis->setNumberFormat(QStringLiteral("f"));
-    time_axis->setNumberPrecision(0);
-    time_axis->setBasePen(QPen(Qt::white, 1));
-
-    QCPAxis* probability_axis = bgChart->yAxis;
-    auto tenths = QSharedPointer<QCPAxisTickerFixed>::create();
-    tenths->setTickStep(0.1);
-    tenths->setScaleStrategy(QCPAxisTickerFixed::ssNone);
-    probability_axis->setTicker(tenths);
-    probability_axis->setRange(0, 1);
-    probability_axis->setLabel(QStringLiteral("P(t)"));
-    // At most one decimal and no trailing zero: 0, 0.1, …, 1.
-    probability_axis->setNumberFormat(QStringLiteral("g"));
-    probability_axis->setNumberPrecision(2);
-    probability_axis->setBasePen(QPen(Qt::white, 1));
-
-    Series1 = new QCPBars(time_axis, probability_axis);
-    Series1->setName(QStringLiteral("BarChart"));
-    Series1->setBrush(Qt::white);
-    Series1->setPen(QPen(Qt::black));
-
-    Series2 = bgChart->addGraph(time_axis, probability_axis);
-    Series2->setName(QStringLiteral("Graph"));
-    Series2->setPen(QPen(kLineColour, 2));
-    Series2->setLineStyle(QCPGraph::lsLine);
-    Series2->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
+    Series1 = bgChart->add_bars(QStringLiteral("BarChart"));
+    Series2 = bgChart->add_line(QStringLiteral("Graph"), QPen(kLineColour, 2));
 }
 
 void TForm1::create_parameters_tab() {
@@ -325,7 +275,7 @@ void TForm1::btnModelingClick() {
     try {
         const BusyCursor busy;
         ExchangeParams(true);
-        const TChartData chart = run_modeling(*model_, [this] { clear_chart(); });
+        const TChartData chart = run_modeling(*model_, global_network(), [this] { bgChart->clear_series(); });
         show_chart(chart);
     } catch (...) {
         btnModeling->setEnabled(true);
@@ -335,48 +285,11 @@ void TForm1::btnModelingClick() {
     ExchangeParams(false);
 }
 
-void TForm1::clear_chart() {
-    Series1->data()->clear();
-    Series2->data()->clear();
-    bgChart->clearItems();
-    bgChart->replot();
-}
-
 // The chart was emptied when the run's trials ended.
 void TForm1::show_chart(const TChartData& chart) {
     bgChart->xAxis->setRangeUpper(chart.axis_max);
-
-    QVector<double> x, y;
-    x.reserve(static_cast<qsizetype>(chart.line_points.size()));
-    y.reserve(x.capacity());
-    for (const TChartPoint& p : chart.line_points) {
-        x.push_back(p.x);
-        y.push_back(p.y);
-    }
-    Series2->setData(x, y, true);
-
-    x.clear();
-    y.clear();
-    QFont mark_font;
-    mark_font.setFamilies({QStringLiteral("MS Serif"), QStringLiteral("Liberation Serif"),
-                           QStringLiteral("DejaVu Serif")});
-    mark_font.setPixelSize(8);
-    for (const TChartPoint& p : chart.bar_points) {
-        x.push_back(p.x);
-        y.push_back(p.y);
-        // Each bar carries its label as a mark above it.
-        auto* mark = new QCPItemText(bgChart);
-        mark->setClipToAxisRect(false);
-        mark->position->setCoords(p.x, p.y);
-        mark->setPositionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-        mark->setPadding(QMargins(0, 0, 0, kMarkGap));
-        mark->setFont(mark_font);
-        mark->setColor(Qt::black);
-        mark->setText(QString::fromStdString(p.label));
-    }
-    Series1->setData(x, y, true);
-    const double spacing = chart.bar_points.size() > 1 ? chart.bar_points[1].x - chart.bar_points[0].x : chart.axis_max;
-    Series1->setWidth(kBarWidthShare * spacing);
+    TChartView::set_line(Series2, chart.line_points);
+    bgChart->set_bars(Series1, chart.bar_points, chart.axis_max);
     bgChart->replot();
 }
 

@@ -13,7 +13,6 @@ class QAction;
 class QCheckBox;
 class QCPBars;
 class QCPGraph;
-class QCustomPlot;
 class QFileDialog;
 class QGroupBox;
 class QLabel;
@@ -25,6 +24,8 @@ class QTabWidget;
 class QWidget;
 
 namespace netrel::ui {
+
+class TChartView;
 
 // The main window: owns the run state, moves the parameters between it and
 // the fields, runs the modeling command and draws its chart.
@@ -70,7 +71,7 @@ public:
 
     QPushButton* btnModeling;
     QGroupBox* GroupBox3;
-    QCustomPlot* bgChart;
+    TChartView* bgChart;
     QCPBars* Series1;
     QCPGraph* Series2;
 
@@ -109,7 +110,6 @@ private:
     void create_chart_tab();
     void create_parameters_tab();
     void create_chart();
-    void clear_chart();
     void show_chart(const TChartData& chart);
 
     std::unique_ptr<TNetModel> model_;

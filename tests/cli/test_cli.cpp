@@ -75,18 +75,19 @@ void expect_elements(const json& elements, const std::vector<ExpectedElement>& e
     }
 }
 
-// The model's state is global and the tests share one process.
+// The program's own network must come through every run unchanged.
 class Cli : public ::testing::Test {
 protected:
     void SetUp() override { reset_network(); }
+    void TearDown() override { EXPECT_EQ(global_network(), default_network()); }
 };
 
 TEST_F(Cli, SeededJsonRunCarriesTheModelsExactResults) {
     const json report = run_json({"--seed", "1"});
 
-    seed_random(1);
+    TRandom random(1);
     TNetModel model;
-    const TChartData chart = run_modeling(model);
+    const TChartData chart = run_modeling(model, default_network(), {}, random);
 
     std::set<std::string> all_keys = kSettingKeys;
     all_keys.insert(kRunKeys.begin(), kRunKeys.end());
@@ -146,10 +147,9 @@ TEST_F(Cli, TextReportShowsNumbersInTheProgramsFormat) {
     ASSERT_EQ(result.status, kExitSuccess) << result.err;
     EXPECT_EQ(result.err, "");
 
-    reset_network();
-    seed_random(1);
+    TRandom random(1);
     TNetModel model;
-    run_modeling(model);
+    run_modeling(model, default_network(), {}, random);
 
     const std::string expected = "Paths from node 0 to node 9: 1\n"
                                  "  0 1 4 9\n"
@@ -176,10 +176,9 @@ TEST_F(Cli, TextReportShowsNumbersInTheProgramsFormat) {
 TEST_F(Cli, NegativeTminShowsAsZeroInTheTextOnly) {
     std::uint32_t seed = 0;
     for (std::uint32_t s = 1; s < 400 && seed == 0; ++s) {
-        reset_network();
-        seed_random(s);
+        TRandom random(s);
         TNetModel model;
-        run_modeling(model);
+        run_modeling(model, default_network(), {}, random);
         if (model.Tmin < 0) seed = s;
     }
     ASSERT_NE(seed, 0u) << "no seed gave a negative Tmin";
@@ -274,12 +273,12 @@ TEST_F(Cli, RepairSpeedIsHeldToTheWindowsRange) {
 
     // The run itself uses the held value, not the given one.
     const json report = run_json({"--seed", "5", "--repair", "--trials", "300", "--repair-speed", "0.01"});
-    seed_random(5);
+    TRandom random(5);
     TNetModel model;
     model.with_repair = true;
     model.ntests = 300;
     model.repair_speed = 0.005;
-    run_modeling(model);
+    run_modeling(model, default_network(), {}, random);
     EXPECT_EQ(report.at("with_repair"), true);
     EXPECT_EQ(report.at("Trep").get<double>(), model.Trep);
     EXPECT_EQ(report.at("Tc").get<double>(), model.Tc);

@@ -12,15 +12,12 @@
 
 namespace netrel::testing {
 
-// Every test starts from the built-in network and a known seed, and leaves
-// them so for the next one.
+// Every test starts from the built-in network and a generator of its own
+// with a known seed.
 class NetworkTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        reset_network();
-        seed_random(12345);
-    }
-    void TearDown() override { reset_network(); }
+    TNetwork network = default_network();
+    TRandom random{12345};
 
     // The path tables are large: one model per test, on the heap.
     std::unique_ptr<TNetModel> model_ = std::make_unique<TNetModel>();

@@ -12,9 +12,9 @@ namespace {
 class FailElements : public NetworkTest {
 protected:
     TElementCounts list_for(const TConnMatrix& matrix, int start, int end) {
-        conn_matrix = matrix;
-        find_pathes(model, start, end, conn_matrix, true);
-        return prepare_fail_elements(model, elements);
+        network.conn_matrix = matrix;
+        find_pathes(model.pathes, start, end, network.conn_matrix);
+        return prepare_fail_elements(model, network, elements);
     }
     TElementList elements;
 };
@@ -32,10 +32,10 @@ TEST_F(FailElements, DefaultNetworkListsNodesInPathOrderThenTies) {
     ASSERT_EQ(counts.n_elements, 7);
     EXPECT_EQ(counts.n_ties, 3);
     const int nodes[] = {0, 1, 4, 9};
-    for (int i = 0; i < 4; ++i) expect_element(elements[i], kNodeElement, nodes[i], 0, jfr[nodes[i]], i);
-    expect_element(elements[4], kTieElement, 1, 0, frtie, 4);
-    expect_element(elements[5], kTieElement, 4, 1, frtie, 5);
-    expect_element(elements[6], kTieElement, 9, 4, frtie, 6);
+    for (int i = 0; i < 4; ++i) expect_element(elements[i], kNodeElement, nodes[i], 0, network.jfr[nodes[i]], i);
+    expect_element(elements[4], kTieElement, 1, 0, network.frtie, 4);
+    expect_element(elements[5], kTieElement, 4, 1, network.frtie, 5);
+    expect_element(elements[6], kTieElement, 9, 4, network.frtie, 6);
     EXPECT_EQ(model.node_used, (std::array<std::int32_t, kNodes>{1, 1, 0, 0, 1, 0, 0, 0, 0, 1}));
     EXPECT_EQ(model.tie_used[4][1], 1);
     EXPECT_EQ(model.tie_used[1][4], 0);
@@ -55,7 +55,7 @@ TEST_F(FailElements, FullyTiedNetworkListsAllFiftyFiveElements) {
     EXPECT_EQ(counts.n_ties, 45);
     // Nodes by first appearance: 0 1 2 ... 8 9 along the first path.
     for (int i = 0; i < kNodes; ++i) EXPECT_EQ(elements[i].j, i);
-    expect_element(elements[kMaxElements - 1], kTieElement, 9, 8, frtie, kMaxElements - 1);
+    expect_element(elements[kMaxElements - 1], kTieElement, 9, 8, network.frtie, kMaxElements - 1);
 }
 
 // A chosen index for a uniform value, against rates 1, 2, (failed), 3.
@@ -99,9 +99,9 @@ TEST_F(FailElements, DrawFollowsTheRatesAndCutsTheChosenElement) {
     TFailElement work[n];
     for (int d = 0; d < draws; ++d) {
         std::copy(std::begin(list), std::end(list), work);
-        model.work_matrix = fully_tied();
-        model.total_rate = total;
-        const TFailElement chosen = draw_failure(model, work, n);
+        TNeighbourSets neighbours = neighbour_sets(fully_tied());
+        double total_rate = total;
+        const TFailElement chosen = draw_failure(random, neighbours, total_rate, work, n);
 
         int index = -1;
         for (int i = 0; i < n; ++i)
@@ -110,17 +110,10 @@ TEST_F(FailElements, DrawFollowsTheRatesAndCutsTheChosenElement) {
         ++counts[index];
         ASSERT_EQ(chosen.rate, 0.0);
         ASSERT_EQ(work[index].rate, 0.0);
-        ASSERT_EQ(model.total_rate, total - list[index].rate);
-        if (chosen.kind == kNodeElement) {
-            for (int v = 0; v < kNodes; ++v) {
-                ASSERT_EQ(model.work_matrix[cell(chosen.j, v)], 0);
-                ASSERT_EQ(model.work_matrix[cell(v, chosen.j)], 0);
-            }
-        } else {
-            ASSERT_EQ(model.work_matrix[cell(chosen.j, chosen.k)], 0);
-            ASSERT_EQ(model.work_matrix[cell(chosen.k, chosen.j)], 0);
-            ASSERT_EQ(model.work_matrix[cell(chosen.j, chosen.j == 9 ? 0 : 9)], 1);
-        }
+        ASSERT_EQ(total_rate, total - list[index].rate);
+        TConnMatrix cut = fully_tied();
+        cut_element(cut, chosen);
+        ASSERT_EQ(neighbours, neighbour_sets(cut));
     }
     EXPECT_EQ(counts[2], 0);
     for (int i = 0; i < n; ++i) {
@@ -134,16 +127,15 @@ TEST_F(FailElements, NodeFailureCutsItsTiesButLeavesThemListed) {
     list_for(default_conn_matrix(), 0, 9);
     TFailElement work[7];
     std::copy_n(elements.begin(), 7, work);
-    model.work_matrix = conn_matrix;
+    TNeighbourSets neighbours = neighbour_sets(network.conn_matrix);
     // Only node 4 can fail.
     for (auto& e : work) e.rate = e.kind == kNodeElement && e.j == 4 ? 1.0 : 0.0;
-    model.total_rate = 1.0;
-    draw_failure(model, work, 7);
-    for (int v = 0; v < kNodes; ++v) {
-        EXPECT_EQ(model.work_matrix[cell(4, v)], 0);
-        EXPECT_EQ(model.work_matrix[cell(v, 4)], 0);
-    }
-    EXPECT_EQ(model.work_matrix[cell(0, 1)], 1);
+    double total_rate = 1.0;
+    draw_failure(random, neighbours, total_rate, work, 7);
+    EXPECT_EQ(neighbours[4], 0);
+    for (int v = 0; v < kNodes; ++v) EXPECT_EQ(neighbours[v] & (1u << 4), 0u) << v;
+    EXPECT_EQ(neighbours[0], 1u << 1);
+    EXPECT_FALSE(path_exists(neighbours, 0, 9));
     EXPECT_EQ(work[5].kind, kTieElement);
     EXPECT_EQ(work[5].j, 4);
 }

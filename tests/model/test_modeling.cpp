@@ -15,13 +15,13 @@ namespace {
 
 class Modeling : public NetworkTest {};
 
-double default_path_rate() { return jfr[0] + jfr[1] + jfr[4] + jfr[9] + 3 * frtie; }
+double default_path_rate(const TNetwork& n) { return n.jfr[0] + n.jfr[1] + n.jfr[4] + n.jfr[9] + 3 * n.frtie; }
 
 TEST_F(Modeling, DefaultRunDrawsTheSinglePathCurveAndItsBars) {
-    const TChartData chart = run_modeling(model);
+    const TChartData chart = run_modeling(model, network, {}, random);
     const int nbars = model.nbars;
     const double bar_width = model.Tmax / nbars;
-    const double rate = default_path_rate();
+    const double rate = default_path_rate(network);
 
     EXPECT_EQ(chart.axis_max, model.Tmax);
     const auto points = chart.line_points.size();
@@ -44,7 +44,7 @@ TEST_F(Modeling, DefaultRunDrawsTheSinglePathCurveAndItsBars) {
         SCOPED_TRACE("bar " + std::to_string(k));
         EXPECT_NEAR(bar.x, k * bar_width, 1e-9 * model.Tmax);
         EXPECT_EQ(bar.y, chart.line_points[5 * k].y);
-        EXPECT_EQ(bar.y, model.hist[k]);
+        EXPECT_EQ(bar.y, model.curve_samples[k]);
         EXPECT_EQ(bar.label, std::to_string(static_cast<long long>(model.ntests * bar.y / hist_sum)));
         labels += std::stoll(bar.label);
     }
@@ -56,8 +56,8 @@ TEST_F(Modeling, DefaultRunDrawsTheSinglePathCurveAndItsBars) {
 TEST_F(Modeling, RepairStretchesTheLineOverTheBars) {
     model.with_repair = true;
     model.nbars = 10;
-    const TChartData chart = run_modeling(model);
-    const double rate = default_path_rate();
+    const TChartData chart = run_modeling(model, network, {}, random);
+    const double rate = default_path_rate(network);
     const double bar_width = model.Tmax / model.nbars;
 
     for (const TChartPoint& p : chart.line_points) ASSERT_NEAR(p.y, std::exp(-rate * 0.194 * p.x), 1e-12);
@@ -71,8 +71,8 @@ TEST_F(Modeling, RepairStretchesTheLineOverTheBars) {
 }
 
 TEST_F(Modeling, PathRatesGroupPathsThroughTheSameNodes) {
-    find_pathes(model, 0, 9, fully_tied(), true);
-    const std::vector<TPathRateGroup> groups = path_rate_groups(model.pathes);
+    find_pathes(model.pathes, 0, 9, fully_tied());
+    const std::vector<TPathRateGroup> groups = path_rate_groups(model.pathes, network);
     ASSERT_EQ(groups.size(), 256u);  // every set of the eight nodes between 0 and 9
     int paths = 0;
     for (const TPathRateGroup& g : groups) paths += g.paths;
@@ -80,23 +80,23 @@ TEST_F(Modeling, PathRatesGroupPathsThroughTheSameNodes) {
     // The first group is the path through all ten nodes: 8! orders of them.
     EXPECT_EQ(groups[0].paths, 40320);
     double all_nodes = 0;
-    for (double r : jfr) all_nodes += r;
-    EXPECT_NEAR(groups[0].rate, all_nodes + 9 * frtie, 1e-18);
+    for (double r : network.jfr) all_nodes += r;
+    EXPECT_NEAR(groups[0].rate, all_nodes + 9 * network.frtie, 1e-18);
     EXPECT_EQ(groups.back().paths, 1);  // the tie 0-9 alone
-    EXPECT_NEAR(groups.back().rate, jfr[0] + jfr[9] + frtie, 1e-18);
+    EXPECT_NEAR(groups.back().rate, network.jfr[0] + network.jfr[9] + network.frtie, 1e-18);
 }
 
 TEST_F(Modeling, GroupedCurveEqualsTheProductOverEveryPath) {
     const TConnMatrix k5 = tied({{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}, {1, 9}, {2, 9}, {3, 9}});
-    find_pathes(model, 0, 9, k5, true);
+    find_pathes(model.pathes, 0, 9, k5);
     const auto paths = listed_paths(model.pathes);
-    const auto groups = path_rate_groups(model.pathes);
+    const auto groups = path_rate_groups(model.pathes, network);
     EXPECT_LT(groups.size(), paths.size());
     for (double t : {0.0, 100.0, 2500.0, 40000.0}) {
         double product = 1;
         for (const auto& path : paths) {
-            double rate = (path.size() - 1) * frtie;
-            for (int v : path) rate += jfr[v];
+            double rate = (path.size() - 1) * network.frtie;
+            for (int v : path) rate += network.jfr[v];
             product *= 1 - std::exp(-rate * t);
         }
         EXPECT_NEAR(all_paths_failed(groups, t), product, 1e-15) << t;
@@ -109,14 +109,14 @@ TEST_F(Modeling, GroupedCurveEqualsTheProductOverEveryPath) {
 // the mean time to failure; the trials' intervals have the mean of the
 // generator's draws instead of 1, which scales it.
 TEST_F(Modeling, ParallelNodesMatchTheExactMeanTimeToFailure) {
-    conn_matrix = seven_parallel();
-    const double chain = jfr[0] + jfr[8] + jfr[9] + frtie;
+    network.conn_matrix = seven_parallel();
+    const double chain = network.jfr[0] + network.jfr[8] + network.jfr[9] + network.frtie;
     double mean = 0;
     double second_moment = 0;
     for (unsigned set = 1; set < (1u << 7); ++set) {
         double rate = chain;
         for (int i = 0; i < 7; ++i)
-            if (set & (1u << i)) rate += jfr[i + 1] + 2 * frtie;
+            if (set & (1u << i)) rate += network.jfr[i + 1] + 2 * network.frtie;
         const double sign = std::popcount(set) % 2 == 1 ? 1 : -1;
         mean += sign / rate;
         second_moment += sign * 2 / (rate * rate);
@@ -128,7 +128,7 @@ TEST_F(Modeling, ParallelNodesMatchTheExactMeanTimeToFailure) {
     const double draw_variance = draw_square / draws.size() - draw_mean * draw_mean;
 
     model.ntests = 20000;
-    run_modeling(model);
+    run_modeling(model, network, {}, random);
     // The draws' variance and squared mean bound how far the trials' variance can exceed the exact one.
     const double variance = std::max(draw_variance, draw_mean * draw_mean) * (second_moment - mean * mean);
     const double se = std::sqrt(variance / model.ntests);
@@ -140,7 +140,7 @@ TEST_F(Modeling, NoBarsDivideByZeroAfterTheTrials) {
     model.nbars = 0;
     int trials_done = 0;
     try {
-        run_modeling(model, [&] { ++trials_done; });
+        run_modeling(model, network, [&] { ++trials_done; }, random);
         ADD_FAILURE() << "no error";
     } catch (const ModelError& e) {
         EXPECT_STREQ(e.what(), kDivisionByZeroMessage);
@@ -157,7 +157,7 @@ TEST_F(Modeling, NoPathIsAnInvalidOperation) {
     EXPECT_THROW(
         {
             try {
-                run_modeling(model, [&] { trials_done = true; });
+                run_modeling(model, network, [&] { trials_done = true; }, random);
             } catch (const ModelError& e) {
                 EXPECT_STREQ(e.what(), kInvalidOperationMessage);
                 throw;
@@ -168,16 +168,16 @@ TEST_F(Modeling, NoPathIsAnInvalidOperation) {
 }
 
 TEST_F(Modeling, RefusedRunLeavesTheLatestResultsAndPaths) {
-    run_modeling(model);
+    run_modeling(model, network, {}, random);
     const double Tc = model.Tc, Kr = model.Kr, Tmax = model.Tmax;
     const TPathRow first_row = model.pathes[0];
     const auto hist = model.hist;
 
-    conn_matrix = fully_tied();
+    network.conn_matrix = fully_tied();
     for (auto [ntests, nbars] : {std::pair{kMaxTrials + 1, 26}, std::pair{100, kMaxBars + 1}, std::pair{100, -3}}) {
         model.ntests = ntests;
         model.nbars = nbars;
-        EXPECT_THROW(run_modeling(model), ModelError);
+        EXPECT_THROW(run_modeling(model, network, {}, random), ModelError);
         EXPECT_EQ(model.Tc, Tc);
         EXPECT_EQ(model.Kr, Kr);
         EXPECT_EQ(model.Tmax, Tmax);
@@ -188,13 +188,12 @@ TEST_F(Modeling, RefusedRunLeavesTheLatestResultsAndPaths) {
 }
 
 TEST_F(Modeling, FullyTiedNetworkRunsWithEveryPath) {
-    conn_matrix = fully_tied();
+    network.conn_matrix = fully_tied();
     model.ntests = 2000;
     model.with_repair = true;
-    const TChartData chart = run_modeling(model);
+    const TChartData chart = run_modeling(model, network, {}, random);
     EXPECT_EQ(listed_paths(model.pathes_init).size(), static_cast<std::size_t>(kMaxPaths));
     EXPECT_TRUE(model.pathes == model.pathes_init);
-    EXPECT_EQ(model.work_matrix, conn_matrix);
     EXPECT_EQ(chart.line_points[0].y, 1.0);
     EXPECT_EQ(chart.bar_points.size(), 26u);
     for (const TChartPoint& p : chart.line_points) {

@@ -59,9 +59,8 @@ class SearchTable : public NetworkTest, public ::testing::WithParamInterface<Sea
 
 TEST_P(SearchTable, WritesEveryPathInOrderAndEndsTheList) {
     const SearchCase& c = GetParam();
-    EXPECT_EQ(find_pathes(model, c.start, c.end, c.matrix, true), c.start + 1);
+    EXPECT_EQ(find_pathes(model.pathes, c.start, c.end, c.matrix), static_cast<int>(c.expected.size()));
     EXPECT_EQ(listed_paths(model.pathes), c.expected);
-    EXPECT_EQ(found_path_count(), static_cast<int>(c.expected.size()));
 
     // Each path row is padded with -1 and every row after the paths is all -1.
     for (std::size_t p = 0; p < model.pathes.size(); ++p) {
@@ -76,10 +75,9 @@ INSTANTIATE_TEST_SUITE_P(Matrices, SearchTable, ::testing::ValuesIn(search_cases
 class PathSearch : public NetworkTest {};
 
 TEST_F(PathSearch, FullyTiedNetworkHasEveryPathOnce) {
-    find_pathes(model, 0, 9, fully_tied(), true);
+    EXPECT_EQ(find_pathes(model.pathes, 0, 9, fully_tied()), kMaxPaths);
     const Paths paths = listed_paths(model.pathes);
     ASSERT_EQ(paths.size(), static_cast<std::size_t>(kMaxPaths));
-    EXPECT_EQ(found_path_count(), kMaxPaths);
     EXPECT_EQ(model.pathes[kMaxPaths][0], -1);
     // Strictly ascending rows: lexical order, and no path twice.
     EXPECT_TRUE(std::adjacent_find(paths.begin(), paths.end(), std::greater_equal<>()) == paths.end());
@@ -93,8 +91,8 @@ TEST_F(PathSearch, FullyTiedNetworkHasEveryPathOnce) {
 }
 
 TEST_F(PathSearch, SmallerSearchLeavesNothingOfALargerOne) {
-    find_pathes(model, 0, 9, fully_tied(), true);
-    find_pathes(model, 0, 9, default_conn_matrix(), true);
+    find_pathes(model.pathes, 0, 9, fully_tied());
+    find_pathes(model.pathes, 0, 9, default_conn_matrix());
     EXPECT_EQ(listed_paths(model.pathes), (Paths{{0, 1, 4, 9}}));
     for (std::size_t p = 1; p < model.pathes.size(); ++p)
         ASSERT_EQ(model.pathes[p], (TPathRow{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1})) << "row " << p;

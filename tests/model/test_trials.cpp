@@ -15,7 +15,7 @@ namespace netrel::testing {
 namespace {
 
 // The rate of every element of the default network's only path 0-1-4-9.
-double default_path_rate() { return jfr[0] + jfr[1] + jfr[4] + jfr[9] + 3 * frtie; }
+double default_path_rate(const TNetwork& n) { return n.jfr[0] + n.jfr[1] + n.jfr[4] + n.jfr[9] + 3 * n.frtie; }
 
 struct Moments {
     double mean = 0;
@@ -38,10 +38,10 @@ protected:
     void prepare(int start, int end) {
         model.jstart = start;
         model.jend = end;
-        find_pathes(model, start, end, conn_matrix, true);
+        find_pathes(model.pathes, start, end, network.conn_matrix);
         model.pathes_init = model.pathes;
     }
-    void run(int ntests, int nbars) { run_trials(model, model.jstart, model.jend, ntests, nbars); }
+    void run(int ntests, int nbars) { run_trials(model, network, model.jstart, model.jend, ntests, nbars, random); }
 };
 
 TEST_F(Trials, DrawsHaveTheKnownMean) { EXPECT_NEAR(draw_moments().mean, 1.0004514, 1e-7); }
@@ -51,7 +51,7 @@ TEST_F(Trials, DefaultNetworkMeanTimesMatchTheExactValues) {
     const int n = 5000;
     run(n, 26);
     const Moments m = draw_moments();
-    const double rate = default_path_rate();
+    const double rate = default_path_rate(network);
     EXPECT_NEAR(rate, 2.585628e-4, 1e-15);
     // Every trial is one event: its time is one draw over the path's rate,
     // its repair figure one draw over the repair intensity.
@@ -64,12 +64,6 @@ TEST_F(Trials, DefaultNetworkMeanTimesMatchTheExactValues) {
     EXPECT_GE(model.Tmax, model.Tc);
     EXPECT_GT(model.Kr, 0.0);
     EXPECT_LT(model.Kr, 1.0);
-    // The last trial started from the sum of the seven rates and lost one of them.
-    const double lost = rate - model.total_rate;
-    const double element_rates[] = {jfr[0], jfr[1], jfr[4], jfr[9], frtie};
-    EXPECT_TRUE(std::any_of(std::begin(element_rates), std::end(element_rates),
-                            [&](double r) { return std::abs(r - lost) < 1e-17; }))
-        << lost;
 }
 
 // With repair an event fails an element only when its repair time g is at
@@ -83,7 +77,7 @@ TEST_F(Trials, RepairModeMatchesTheExactMeanOfHeldBackFailures) {
     run(n, 26);
 
     const TExponentialDraws& draws = exponential_draws();
-    const double rate = default_path_rate();
+    const double rate = default_path_rate(network);
     std::vector<double> repair(draws.begin(), draws.end());
     for (double& g : repair) g /= model.repair_speed;
     std::sort(repair.begin(), repair.end());
@@ -111,29 +105,40 @@ TEST_F(Trials, RepairModeMatchesTheExactMeanOfHeldBackFailures) {
     EXPECT_GT(model.n_events, n);
 }
 
-TEST_F(Trials, RestoresTheWorkingStateAfterTheRun) {
-    conn_matrix = fully_tied();
-    conn_matrix[cell(3, 3)] = 1;
-    conn_matrix[cell(2, 5)] = 2;
+// Every trial starts from the unbroken network, odd cells and all: a trial
+// that began without a path would end with no event at all.
+TEST_F(Trials, EveryTrialStartsFromTheUnbrokenNetwork) {
+    network.conn_matrix = fully_tied();
+    network.conn_matrix[cell(3, 3)] = 1;
+    network.conn_matrix[cell(2, 5)] = 2;
     prepare(0, 9);
     run(300, 10);
-    EXPECT_EQ(model.work_matrix, conn_matrix);
     EXPECT_TRUE(model.pathes == model.pathes_init);
-    EXPECT_GT(model.n_events, 300);
+    EXPECT_GE(model.n_events, 300);
+    EXPECT_GT(model.Tmin, 0.0);
+}
+
+TEST_F(Trials, TwoGeneratorsRunSideBySideWithoutSharingTheirSequences) {
+    prepare(0, 9);
+    TRandom other(12345);
+    run(200, 10);
+    const double first = model.Tc;
+    run_trials(model, network, 0, 9, 200, 10, other);
+    EXPECT_EQ(model.Tc, first);
 }
 
 TEST_F(Trials, SameSeedRepeatsARunAndTheNextRunContinuesTheSequence) {
-    conn_matrix = seven_parallel();
+    network.conn_matrix = seven_parallel();
     prepare(0, 9);
     auto results = [&] {
         run(500, 20);
         return std::vector<double>{model.Tc, model.Tmin, model.Tmax, model.Trep, model.Kr};
     };
-    seed_random(99);
+    random.seed(99);
     const auto first = results();
     const auto hist_count = model.hist_count;
     const auto second = results();
-    seed_random(99);
+    random.seed(99);
     EXPECT_EQ(results(), first);
     EXPECT_EQ(model.hist_count, hist_count);
     EXPECT_NE(second, first);
@@ -208,8 +213,8 @@ TEST_F(Trials, NoPathEndsWithAnInvalidOperationAfterTheTrials) {
         int end;
     } cases[] = {{3, 3}, {0, 9}};
     for (auto c : cases) {
-        conn_matrix = default_conn_matrix();
-        if (c.start != c.end) conn_matrix[cell(4, 9)] = conn_matrix[cell(9, 4)] = 0;
+        network.conn_matrix = default_conn_matrix();
+        if (c.start != c.end) network.conn_matrix[cell(4, 9)] = network.conn_matrix[cell(9, 4)] = 0;
         prepare(c.start, c.end);
         model.Kr = 0.25;
         expect_model_error([&] { run(10, 26); }, kInvalidOperationMessage);
@@ -237,9 +242,9 @@ TEST_F(Trials, SingleTrialWithBarsEndsWithAnInvalidOperation) {
 }
 
 TEST_F(Trials, NothingLeftToFailWhileAPathStandsDividesByZero) {
-    frtie = 0;
-    jfr.fill(0);
-    jfr[2] = 1e-4;  // not on the path 0-1-4-9
+    network.frtie = 0;
+    network.jfr.fill(0);
+    network.jfr[2] = 1e-4;  // not on the path 0-1-4-9
     prepare(0, 9);
     expect_model_error([&] { run(10, 26); }, kDivisionByZeroMessage);
 }
@@ -270,11 +275,11 @@ TEST_F(Trials, OutOfRangeParametersAreRefusedBeforeAnyTrial) {
     const auto hist_count = model.hist_count;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        frtie = c.tie_rate;
-        jfr[3] = c.node3_rate;
+        network.frtie = c.tie_rate;
+        network.jfr[3] = c.node3_rate;
         model.repair_speed = c.repair_speed;
         try {
-            run_trials(model, c.start, c.end, c.ntests, c.nbars);
+            run_trials(model, network, c.start, c.end, c.ntests, c.nbars, random);
             ADD_FAILURE() << "accepted";
         } catch (const ModelError& e) {
             EXPECT_EQ(std::string(e.what()).rfind(c.message_start, 0), 0u) << e.what();

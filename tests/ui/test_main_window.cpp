@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include <qcustomplot.h>
+#include "chart_view.h"
 
 #include "model_error.h"
 #include "number_format.h"

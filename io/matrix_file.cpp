@@ -1,0 +1,58 @@
+#include "matrix_file.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "atomic_file.h"
+#include "file_text.h"
+#include "model_error.h"
+
+namespace netrel {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+TConnMatrix load_matrix_file(const std::filesystem::path& file) {
+    errno = 0;
+    std::unique_ptr<std::FILE, FileCloser> in(std::fopen(file.c_str(), "rb"));
+    if (!in) throw ModelError("Не удалось открыть файл " + quoted_file(file) + ": " + system_reason(errno));
+
+    std::array<unsigned char, kMatrixFileSize> bytes{};
+    errno = 0;
+    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), in.get());
+    if (got < bytes.size()) {
+        if (std::ferror(in.get()))
+            throw ModelError("Не удалось прочитать файл " + quoted_file(file) + ": " + system_reason(errno));
+        throw ModelError("Файл " + quoted_file(file) + " не является матрицей соединений: в нём " +
+                         std::to_string(got) + " байт вместо 400");
+    }
+
+    TConnMatrix matrix{};
+    for (int i = 0; i < kMatrixCells; ++i) {
+        const unsigned char* b = &bytes[static_cast<std::size_t>(i) * 4];
+        const std::uint32_t word = b[0] | (b[1] << 8) | (b[2] << 16) | (std::uint32_t{b[3]} << 24);
+        matrix[i] = static_cast<std::int32_t>(word);
+    }
+    return matrix;
+}
+
+void save_matrix_file(const std::filesystem::path& file, const TConnMatrix& matrix) {
+    std::array<unsigned char, kMatrixFileSize> bytes{};
+    for (int i = 0; i < kMatrixCells; ++i) {
+        const auto word = static_cast<std::uint32_t>(matrix[i]);
+        for (int b = 0; b < 4; ++b) bytes[static_cast<std::size_t>(i) * 4 + b] = (word >> (8 * b)) & 0xFF;
+    }
+
+    write_file_atomically(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+}  // namespace netrel

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <qcustomplot.h>
+
+#include <vector>
+
+#include "modeling.h"
+
+namespace netrel::ui {
+
+// A reliability chart in the program's style: the lime-to-pink gradient, a
+// time axis "t" with whole-number labels and a P(t) axis from 0 to 1 in
+// tenths. It draws the model's plain chart points; it computes nothing.
+class TChartView : public QCustomPlot {
+public:
+    explicit TChartView(QWidget* parent = nullptr);
+
+    QCPGraph* add_line(const QString& name, const QPen& pen);
+    QCPBars* add_bars(const QString& name);
+
+    // The points of a line, in their order.
+    static void set_line(QCPGraph* line, const std::vector<TChartPoint>& points);
+
+    // Bars at the points' x, each with its label as a mark above it, 70 % of
+    // the space between two bars wide.
+    void set_bars(QCPBars* bars, const std::vector<TChartPoint>& points, double axis_max);
+
+    // Empties every series and removes the marks.
+    void clear_series();
+};
+
+}  // namespace netrel::ui
