@@ -1,5 +1,7 @@
 #include "fail_elements.h"
 
+#include <algorithm>
+
 #include "model_error.h"
 
 namespace netrel {
@@ -60,33 +62,99 @@ void cut_element(TNeighbourSets& neighbours, const TFailElement& element) {
     }
 }
 
-int choose_element(double u, const TFailElement* elements, int n_elements, double total_rate) {
-    const double target = u * total_rate;
-    double sum = 0;
-    int last_working = -1;
+TWorkingElements working_elements(const TFailElement* elements, int n_elements) {
+    TWorkingElements working;
+    bool tie_seen = false;
     for (int i = 0; i < n_elements; ++i) {
-        const double rate = elements[i].rate;
-        if (rate > 0) {
-            sum += rate;
-            if (sum > target) return i;
-            last_working = i;
+        const TFailElement& e = elements[i];
+        if (e.kind == kTieElement) {
+            if (tie_seen && e.rate != working.tie_rate)
+                throw ModelError("Все связи должны иметь одну интенсивность отказов");
+            tie_seen = true;
+            working.tie_rate = e.rate;
+            if (e.rate > 0) working.ties[working.n_ties++] = static_cast<std::uint8_t>(i);
+        } else if (e.rate > 0) {
+            working.node_rates[working.n_nodes] = e.rate;
+            working.nodes[working.n_nodes++] = static_cast<std::uint8_t>(i);
+            working.node_rate_sum += e.rate;
         }
     }
-    return last_working;
+    return working;
 }
 
-TFailElement draw_failure(TRandom& random, TNeighbourSets& neighbours, double& total_rate,
-                          TFailElement* work_elements, int n_elements) {
+namespace {
+
+// Where the chosen element stands: a position in `nodes` or in `ties`.
+struct TChoice {
+    bool tie = false;
+    int position = -1;
+};
+
+TChoice choose(double u, const TWorkingElements& working) {
+    const double target = u * working.total_rate();
+    if (target < working.node_rate_sum || working.n_ties == 0) {
+        double sum = 0;
+        for (int p = 0; p < working.n_nodes; ++p) {
+            sum += working.node_rates[p];
+            if (sum > target) return {false, p};
+        }
+        // A target that rounding put at the very end of the sum.
+        return {false, working.n_nodes - 1};
+    }
+    // The ties' running sum goes up by tie_rate a step, so the tie whose
+    // step holds the target is found by one division; rounding may point
+    // one past the last.
+    const double steps = (target - working.node_rate_sum) / working.tie_rate;
+    const int last = working.n_ties - 1;
+    return {true, steps < last ? static_cast<int>(steps) : last};
+}
+
+}  // namespace
+
+int choose_element(double u, const TWorkingElements& working) {
+    const TChoice c = choose(u, working);
+    if (c.position < 0) return -1;
+    return c.tie ? working.ties[c.position] : working.nodes[c.position];
+}
+
+namespace {
+
+void remove_at(TWorkingElements& working, TChoice c) {
+    if (c.tie) {
+        std::copy(working.ties.begin() + c.position + 1, working.ties.begin() + working.n_ties,
+                  working.ties.begin() + c.position);
+        --working.n_ties;
+        return;
+    }
+    const int n = working.n_nodes;
+    std::copy(working.nodes.begin() + c.position + 1, working.nodes.begin() + n, working.nodes.begin() + c.position);
+    std::copy(working.node_rates.begin() + c.position + 1, working.node_rates.begin() + n,
+              working.node_rates.begin() + c.position);
+    --working.n_nodes;
+    double sum = 0;
+    for (int p = 0; p < working.n_nodes; ++p) sum += working.node_rates[p];
+    working.node_rate_sum = sum;
+}
+
+}  // namespace
+
+void remove_element(TWorkingElements& working, int index) {
+    for (int p = 0; p < working.n_nodes; ++p)
+        if (working.nodes[p] == index) return remove_at(working, {false, p});
+    for (int p = 0; p < working.n_ties; ++p)
+        if (working.ties[p] == index) return remove_at(working, {true, p});
+}
+
+int draw_failure(TRandom& random, TNeighbourSets& neighbours, TWorkingElements& working,
+                 const TFailElement* elements) {
     const int r1 = random.draw();
     const int r2 = random.draw();
-    const int i = choose_element(uniform_from_draws(r1, r2), work_elements, n_elements, total_rate);
-    if (i < 0) throw ModelError("Не осталось исправных элементов, которые могли бы отказать");
-
-    TFailElement& chosen = work_elements[i];
-    cut_element(neighbours, chosen);
-    total_rate -= chosen.rate;
-    chosen.rate = 0;
-    return chosen;
+    const TChoice c = choose(uniform_from_draws(r1, r2), working);
+    if (c.position < 0) throw ModelError("Не осталось исправных элементов, которые могли бы отказать");
+    const int index = c.tie ? working.ties[c.position] : working.nodes[c.position];
+    cut_element(neighbours, elements[index]);
+    remove_at(working, c);
+    return index;
 }
 
 }  // namespace netrel

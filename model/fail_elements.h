@@ -16,7 +16,7 @@ struct TFailElement {
     std::uint8_t kind = 0;  // kNodeElement or kTieElement
     std::int32_t j = 0;     // the node, or the larger node of a tie
     std::int32_t k = 0;     // the smaller node of a tie; 0 for a node
-    double rate = 0;        // 0 once the element has failed in a trial
+    double rate = 0;
 };
 
 using TElementList = std::array<TFailElement, kMaxElements>;
@@ -47,16 +47,40 @@ inline double uniform_from_draws(int r1, int r2) {
     return (r1 * 32768.0 + r2 + 0.5) / 1073741824.0;
 }
 
-// The first working element (rate > 0) whose running sum of rates exceeds
-// u * total_rate; if rounding leaves the sum short, the last working one.
-// -1 when no element works.
-int choose_element(double u, const TFailElement* elements, int n_elements, double total_rate);
+// The elements of a list that can still fail in one trial, arranged so that
+// a failure draw costs a short scan: the working nodes with their own rates,
+// and the working ties, which all share one rate. Both keep the list's order.
+// An element of rate 0 never fails and is left out from the start.
+struct TWorkingElements {
+    std::array<std::uint8_t, kNodes> nodes{};          // indices into the list
+    std::array<double, kNodes> node_rates{};
+    std::array<std::uint8_t, kMaxElements> ties{};     // indices into the list
+    int n_nodes = 0;
+    int n_ties = 0;
+    double node_rate_sum = 0;  // node_rates summed in order
+    double tie_rate = 0;
 
-// Makes one working element fail, chosen with probability rate / total_rate
-// from two draws of `random`: cuts it out of `neighbours`, lowers total_rate
-// by its rate and sets its rate to 0. Returns a copy taken after that.
-// Expects a working element in the list.
-TFailElement draw_failure(TRandom& random, TNeighbourSets& neighbours, double& total_rate,
-                          TFailElement* work_elements, int n_elements);
+    // The summed rate of the working elements. It is formed afresh from the
+    // remaining rates, never by subtraction, so it is their sum to within its
+    // own rounding: never negative, and 0 only when nothing can fail.
+    double total_rate() const { return node_rate_sum + n_ties * tie_rate; }
+};
+
+TWorkingElements working_elements(const TFailElement* elements, int n_elements);
+
+// The list index of the element whose share of the total rate holds
+// u * total_rate(), u in [0, 1), as a running sum of the rates in list order
+// finds it: the first one whose running sum exceeds the target. -1 when no
+// element works.
+int choose_element(double u, const TWorkingElements& working);
+
+// Takes a working element out of the set; its index is the list's.
+void remove_element(TWorkingElements& working, int index);
+
+// Makes one working element fail, chosen with probability rate / total rate
+// from two draws of `random`: cuts it out of `neighbours` and out of
+// `working`. Returns its list index. Expects a working element.
+int draw_failure(TRandom& random, TNeighbourSets& neighbours, TWorkingElements& working,
+                 const TFailElement* elements);
 
 }  // namespace netrel

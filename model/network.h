@@ -76,6 +76,8 @@ struct TNetModel {
     std::int32_t nbars = 26;
     std::int32_t ntests = 5000;
     double repair_speed = 0.0005;
+    // The threads the trials run on; the figures do not depend on it.
+    std::int32_t threads = 1;
     double Tc = 0;
     double Tmax = 0;
     double Tmin = 0;

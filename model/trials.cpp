@@ -2,14 +2,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "fail_elements.h"
 #include "model_error.h"
 #include "pathes.h"
+#include "thread_pool.h"
 
 namespace netrel {
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+const double kLongestInterval = std::nextafter(kMaxInterval, 0.0);
+
+}  // namespace
 
 double checked_log(double x) {
     if (x == 0.0) throw ModelError(kDivisionByZeroMessage);
@@ -20,10 +31,31 @@ double checked_log(double x) {
 const TExponentialDraws& exponential_draws() {
     static const TExponentialDraws table = [] {
         TExponentialDraws values{};
-        for (int r = 0; r <= kRandomMax; ++r) values[r] = -checked_log((r + 0.00001) / kRandomMax);
+        for (int r = 0; r <= kRandomMax; ++r) values[r] = std::max(0.0, -checked_log((r + 0.00001) / kRandomMax));
         return values;
     }();
     return table;
+}
+
+double table_rate_floor() {
+    static const double floor = [] {
+        const double longest = exponential_draws()[0];  // the table falls with r
+        double rate = longest / kMaxInterval;
+        while (!(longest / rate < kMaxInterval)) rate = std::nextafter(rate, kInfinity);
+        while (longest / std::nextafter(rate, 0.0) < kMaxInterval) rate = std::nextafter(rate, 0.0);
+        return rate;
+    }();
+    return floor;
+}
+
+double conditioned_interval(double u, double rate) {
+    // 1 - exp(-x) and ln(1 - x) through expm1 and log1p, which keep their
+    // precision for the tiny x of tiny rates, where the interval is nearly
+    // uniform below kMaxInterval.
+    const double below_bound = -std::expm1(-rate * kMaxInterval);
+    const double h = -std::log1p(-u * below_bound) / rate;
+    // Rounding alone can reach the bound.
+    return h < kMaxInterval ? h : kLongestInterval;
 }
 
 namespace {
@@ -51,8 +83,14 @@ void check_run_parameters(const TNetwork& network, int jstart, int jend, int nte
             throw ModelError("Интенсивность отказов вершины " + std::to_string(v) +
                              " должна быть неотрицательным конечным числом");
     }
-    if (!is_valid_rate(repair_speed))
-        throw ModelError("Интенсивность восстановления должна быть неотрицательным конечным числом");
+    if (!(std::isfinite(repair_speed) && repair_speed > 0))
+        throw ModelError("Интенсивность восстановления должна быть положительным конечным числом");
+}
+
+void check_thread_count(int threads) {
+    if (threads < 1 || threads > kMaxThreads)
+        throw ModelError("Количество потоков должно быть от 1 до " + std::to_string(kMaxThreads) + " (задано " +
+                         std::to_string(threads) + ")");
 }
 
 int histogram_slot(int nbars, double time, double Tmax) {
@@ -60,7 +98,8 @@ int histogram_slot(int nbars, double time, double Tmax) {
     if (time >= Tmax) return nbars;
     // Long double keeps a time just below Tmax out of the extra slot.
     const long double quotient = static_cast<long double>(nbars) * time / Tmax;
-    return std::clamp(static_cast<int>(quotient), 0, nbars);
+    if (!(quotient > 0)) return 0;
+    return quotient < nbars ? static_cast<int>(quotient) : nbars;
 }
 
 void scale_histogram(const std::array<std::int32_t, kHistSlots>& hist_count, int nbars, int ntests,
@@ -80,16 +119,99 @@ void scale_histogram(const std::array<std::int32_t, kHistSlots>& hist_count, int
     }
 }
 
+double draw_interval(TRandom& random, double rate, const TExponentialDraws& draws, double rate_floor) {
+    if (rate >= rate_floor) return draws[random.draw()] / rate;
+    if (rate == 0) throw ModelError(kDivisionByZeroMessage);
+    const int r1 = random.draw();
+    const int r2 = random.draw();
+    return conditioned_interval(uniform_from_draws(r1, r2), rate);
+}
+
+namespace {
+
+// What every trial of a run starts from.
+struct TTrialStart {
+    const TFailElement* elements = nullptr;
+    TWorkingElements working;
+    TNeighbourSets neighbours{};
+    bool connected = false;
+    int jstart = 0;
+    int jend = 0;
+    bool with_repair = false;
+    double repair_speed = 0;
+    const TExponentialDraws* draws = nullptr;
+    double rate_floor = 0;
+};
+
+// Trials first..last-1, drawing from `random`; returns their events.
+std::int64_t run_trial_block(const TTrialStart& start, TRandom& random, int first, int last, double* fail_time,
+                             double* repair_time) {
+    const TExponentialDraws& draws = *start.draws;
+    std::int64_t events = 0;
+    for (int t = first; t < last; ++t) {
+        TWorkingElements working = start.working;
+        TNeighbourSets neighbours = start.neighbours;
+        bool connected = start.connected;
+        double T = 0;
+        double longest_repair = 0;
+
+        // The trials never list paths again: after a failure they only ask
+        // whether the ends are still joined, which the neighbour sets answer.
+        while (connected) {
+            const double h = draw_interval(random, working.total_rate(), draws, start.rate_floor);
+            const double g = draws[random.draw()] / start.repair_speed;
+            if (!start.with_repair || g >= h) {
+                draw_failure(random, neighbours, working, start.elements);
+                connected = path_exists(neighbours, start.jstart, start.jend);
+            }
+            T += h;
+            if (longest_repair < g) longest_repair = g;
+            ++events;
+        }
+        fail_time[t] = T;
+        repair_time[t] = longest_repair;
+    }
+    return events;
+}
+
+}  // namespace
+
 void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend, int ntests, int nbars,
                 TRandom& random) {
     check_run_parameters(network, jstart, jend, ntests, nbars, model.repair_speed);
+    check_thread_count(model.threads);
 
-    // All per-trial storage exists before the first trial.
+    TElementList elements;
+    const TElementCounts counts = prepare_fail_elements(model, network, elements);
+    TTrialStart start;
+    start.elements = elements.data();
+    start.working = working_elements(elements.data(), counts.n_elements);
+    if (!std::isfinite(start.working.total_rate()))
+        throw ModelError("Суммарная интенсивность отказов элементов не является конечным числом");
+    start.neighbours = neighbour_sets(network.conn_matrix);
+    start.connected = model.pathes[0][0] != -1;
+    start.jstart = jstart;
+    start.jend = jend;
+    start.with_repair = model.with_repair;
+    start.repair_speed = model.repair_speed;
+    start.draws = &exponential_draws();
+    start.rate_floor = table_rate_floor();
+
+    // All per-trial storage exists before the first trial. The times stay
+    // in trial order, whichever thread ran a block.
     std::vector<double> fail_time(static_cast<std::size_t>(ntests));
     std::vector<double> repair_time(static_cast<std::size_t>(ntests));
-    TElementList elements;
-    TElementList work_elements;
-    const TExponentialDraws& draws = exponential_draws();
+    const int blocks = (ntests + kTrialsPerBlock - 1) / kTrialsPerBlock;
+    std::vector<std::int64_t> block_events(static_cast<std::size_t>(blocks));
+    const std::uint64_t key = random.next64();
+    program_thread_pool().run(model.threads, blocks, [&](int block) {
+        std::seed_seq sequence{static_cast<std::uint32_t>(key), static_cast<std::uint32_t>(key >> 32),
+                               static_cast<std::uint32_t>(block)};
+        TRandom stream(sequence);
+        const int first = block * kTrialsPerBlock;
+        const int last = std::min(ntests, first + kTrialsPerBlock);
+        block_events[block] = run_trial_block(start, stream, first, last, fail_time.data(), repair_time.data());
+    });
 
     model.hist.fill(0);
     model.hist_count.fill(0);
@@ -97,61 +219,13 @@ void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend,
     model.Tmax = 0;
     model.Tmin = kTminStart;
     model.n_events = 0;
-    model.pathes = model.pathes_init;
-
-    const TElementCounts counts = prepare_fail_elements(model, network, elements);
-    double total_rate0 = counts.n_ties * network.frtie;
-    for (int v = 0; v < kNodes; ++v) {
-        if (model.node_used[v] == 1) total_rate0 += network.jfr[v];
-    }
-    const int working0 = static_cast<int>(std::count_if(
-        elements.begin(), elements.begin() + counts.n_elements, [](const TFailElement& e) { return e.rate > 0; }));
-
-    // The trials never list paths again: after a failure they only ask
-    // whether the ends are still joined, which the neighbour sets answer.
-    // model.pathes is therefore untouched and stays equal to pathes_init.
-    const TNeighbourSets neighbours0 = neighbour_sets(network.conn_matrix);
-    const bool connected0 = model.pathes_init[0][0] != -1;
-    const bool with_repair = model.with_repair;
-    const double repair_speed = model.repair_speed;
-    std::int64_t events = 0;
-
+    for (const std::int64_t events : block_events) model.n_events += events;
     for (int t = 0; t < ntests; ++t) {
-        std::copy_n(elements.begin(), counts.n_elements, work_elements.begin());
-        double total_rate = total_rate0;
-        double T = 0;
-        double longest_repair = 0;
-        int working = working0;
-        TNeighbourSets neighbours = neighbours0;
-        bool connected = connected0;
-
-        while (connected) {
-            // With nothing left that can fail the total rate is zero,
-            // whatever rounding the subtractions left in total_rate.
-            const double rate = working > 0 ? total_rate : 0.0;
-            double h;
-            do {
-                h = checked_div(draws[random.draw()], rate);
-            } while (h >= kMaxInterval);
-            const double g = checked_div(draws[random.draw()], repair_speed);
-
-            if (!with_repair || g >= h) {
-                draw_failure(random, neighbours, total_rate, work_elements.data(), counts.n_elements);
-                --working;
-                connected = path_exists(neighbours, jstart, jend);
-            }
-            T += h;
-            if (longest_repair < g) longest_repair = g;
-            ++events;
-        }
-
+        const double T = fail_time[t];
         if (T > model.Tmax) model.Tmax = T;
         if (T < model.Tmin) model.Tmin = T;
-        fail_time[t] = T;
-        repair_time[t] = longest_repair;
         model.Tc += T;
     }
-    model.n_events = events;
 
     double sum_times = 0;
     double sum_with_repair = 0;

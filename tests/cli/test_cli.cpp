@@ -170,21 +170,21 @@ TEST_F(Cli, TextReportShowsNumbersInTheProgramsFormat) {
     EXPECT_EQ(result.out, expected);
 }
 
-// A draw of 32767 makes a failure interval slightly negative; on the built-in
-// network a trial is one interval, so some seed gives a negative Tmin. The
-// text report shows it as 0, as the window does; the JSON keeps the figure.
-TEST_F(Cli, NegativeTminShowsAsZeroInTheTextOnly) {
+// A draw of 32767 gives the shortest interval, 0; on the built-in network a
+// trial is one interval, so some seed gives a Tmin of 0, never below.
+TEST_F(Cli, ShortestIntervalGivesATminOfZero) {
     std::uint32_t seed = 0;
     for (std::uint32_t s = 1; s < 400 && seed == 0; ++s) {
         TRandom random(s);
         TNetModel model;
         run_modeling(model, default_network(), {}, random);
-        if (model.Tmin < 0) seed = s;
+        ASSERT_GE(model.Tmin, 0.0) << s;
+        if (model.Tmin == 0) seed = s;
     }
-    ASSERT_NE(seed, 0u) << "no seed gave a negative Tmin";
+    ASSERT_NE(seed, 0u) << "no seed gave a Tmin of 0";
 
     const json report = run_json({"--seed", std::to_string(seed)});
-    EXPECT_LT(report.at("Tmin").get<double>(), 0.0);
+    EXPECT_EQ(report.at("Tmin").get<double>(), 0.0);
     const CliResult text = run_program({"--seed", std::to_string(seed)});
     EXPECT_NE(text.out.find("\nTmin  0\n"), std::string::npos) << text.out;
 }
