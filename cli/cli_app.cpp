@@ -28,6 +28,7 @@
 #include "pathes.h"
 #include "report.h"
 #include "random.h"
+#include "thread_pool.h"
 #include "trials.h"
 
 namespace netrel {
@@ -39,7 +40,7 @@ constexpr std::string_view kProgram = "netrel-cli";
 constexpr std::string_view kUsage =
     "Usage: netrel-cli [--matrix FILE] [--start N] [--end N] [--trials N] [--bars N]\n"
     "                  [--repair] [--repair-speed X] [--tie-rate X] [--node-rates X,X,...]\n"
-    "                  [--seed N] [--paths] [--json]\n";
+    "                  [--seed N] [--threads N] [--paths] [--json]\n";
 
 class UsageError : public std::runtime_error {
 public:
@@ -63,6 +64,7 @@ struct CommandLine {
     std::string tie_rate;
     std::string node_rates;
     std::string seed;
+    std::string threads;
     bool repair = false;
     bool paths = false;
     bool json = false;
@@ -79,6 +81,7 @@ struct Settings {
     double tie_rate = kDefaultFrtie;
     std::array<double, kNodes> node_rates = default_jfr();
     std::optional<std::uint32_t> seed;
+    int threads = 1;
     bool paths_only = false;
     bool json = false;
 };
@@ -145,6 +148,11 @@ void describe_options(CLI::App& app, CommandLine& line, const TNetModel& default
     app.add_option("--node-rates", line.node_rates, "Failure rates of the ten nodes (default: the built-in ones)")
         ->type_name("X,X,...");
     app.add_option("--seed", line.seed, "Random seed, 0 to 4294967295 (default: from the clock)")->type_name("N");
+    app.add_option("--threads", line.threads,
+                   "Threads to run the trials on, 1 to " + std::to_string(kMaxThreads) +
+                       "; the figures are the same for any number (default: all hardware threads, " +
+                       std::to_string(hardware_threads()) + " here)")
+        ->type_name("N");
     app.add_flag("--paths", line.paths, "Only list the paths and the failure elements, run no trials");
     app.add_flag("--json", line.json, "Print one JSON object instead of the text report");
 }
@@ -164,6 +172,7 @@ Settings read_settings(const CLI::App& app, const CommandLine& line, const TNetM
     if (given("--tie-rate")) s.tie_rate = parse_real("--tie-rate", line.tie_rate);
     if (given("--node-rates")) s.node_rates = parse_node_rates(line.node_rates);
     if (given("--seed")) s.seed = parse_whole<std::uint32_t>("--seed", line.seed);
+    s.threads = given("--threads") ? parse_whole<int>("--threads", line.threads) : hardware_threads();
     s.paths_only = line.paths;
     s.json = line.json;
     return s;
@@ -181,6 +190,7 @@ TRunOutcome run(const Settings& s, const TNetwork& network, TNetModel& model) {
     model.nbars = s.bars;
     model.with_repair = s.with_repair;
     model.repair_speed = s.repair_speed;
+    model.threads = s.threads;
 
     const std::uint32_t seed = s.seed ? *s.seed : static_cast<std::uint32_t>(std::time(nullptr));
     TRandom random(seed);

@@ -29,6 +29,7 @@
 #include "matrix_file.h"
 #include "number_text.h"
 #include "random.h"
+#include "thread_pool.h"
 
 namespace netrel::ui {
 
@@ -109,6 +110,8 @@ TForm1::TForm1(QWidget* parent)
 
     seed_random_from_clock();
     model_->with_repair = false;
+    // A run waits for its trials on this thread, as the one-thread run did.
+    model_->threads = hardware_threads();
     ExchangeParams(false);
 }
 

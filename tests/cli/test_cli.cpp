@@ -18,6 +18,7 @@
 #include "network.h"
 #include "number_format.h"
 #include "random.h"
+#include "thread_pool.h"
 
 namespace netrel {
 namespace {
@@ -54,9 +55,9 @@ std::set<std::string> keys_of(const json& object) {
     return keys;
 }
 
-const std::set<std::string> kSettingKeys = {"seed",        "start",        "end",      "trials",     "bars",
-                                            "with_repair", "repair_speed", "tie_rate", "node_rates", "paths",
-                                            "elements"};
+const std::set<std::string> kSettingKeys = {"seed",       "start",   "end",   "trials",   "bars",
+                                            "with_repair", "repair_speed", "tie_rate", "node_rates", "threads",
+                                            "paths",      "elements"};
 const std::set<std::string> kRunKeys = {"Tc",         "Tmin",     "Tmax",        "Trep",      "Kr",
                                         "hist_count", "axis_max", "line_points", "bar_points"};
 
@@ -296,13 +297,35 @@ TEST_F(Cli, SeedTakesTheWholeUnsignedRangeAndDefaultsToTheClock) {
     EXPECT_LE(report.at("seed").get<std::uint32_t>(), after);
 }
 
+// The trials go in blocks with streams of their own, so the thread count
+// changes no figure; without the option a run uses every hardware thread.
+TEST_F(Cli, FiguresAreTheSameForAnyNumberOfThreads) {
+    const std::vector<std::vector<std::string>> commands = {
+        {"--seed", "7", "--trials", "3000"},
+        {"--seed", "8", "--trials", "2500", "--repair", "--repair-speed", "0.005", "--start", "2", "--end", "7"},
+    };
+    for (std::vector<std::string> command : commands) {
+        json by_default = run_json(command);
+        EXPECT_EQ(by_default.at("threads"), hardware_threads());
+        by_default.erase("threads");
+        for (const char* threads : {"1", "2", "7"}) {
+            std::vector<std::string> args = command;
+            args.insert(args.end(), {"--threads", threads});
+            json report = run_json(args);
+            EXPECT_EQ(report.at("threads"), std::stoi(threads));
+            report.erase("threads");
+            EXPECT_EQ(report, by_default) << threads << " threads";
+        }
+    }
+}
+
 TEST_F(Cli, HelpGoesToStandardOutput) {
     const CliResult result = run_program({"--help"});
     EXPECT_EQ(result.status, kExitSuccess);
     EXPECT_EQ(result.err, "");
     EXPECT_NE(result.out.find("Usage: netrel-cli [--matrix FILE]"), std::string::npos) << result.out;
     for (const char* option : {"--matrix", "--start", "--end", "--trials", "--bars", "--repair", "--repair-speed",
-                               "--tie-rate", "--node-rates", "--seed", "--paths", "--json"}) {
+                               "--tie-rate", "--node-rates", "--seed", "--threads", "--paths", "--json"}) {
         EXPECT_NE(result.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
     }
 }
@@ -340,6 +363,11 @@ std::vector<ErrorCase> error_cases() {
         {"OverflowingRate", {"--tie-rate", "1e400"}, kExitUsage, "--tie-rate"},
         {"SeedTooLarge", {"--seed", "4294967296"}, kExitUsage, "--seed"},
         {"NegativeSeed", {"--seed", "-1"}, kExitUsage, "--seed"},
+        {"NoThreads", {"--threads", "0"}, kExitFailure, "Количество потоков должно быть от 1 до 256 (задано 0)", true},
+        {"TooManyThreads", {"--threads", "257"}, kExitFailure, "Количество потоков должно быть от 1 до 256"},
+        {"NegativeThreads", {"--threads", "-4"}, kExitFailure, "Количество потоков"},
+        {"ThreadsNotANumber", {"--threads", "all"}, kExitUsage, "--threads"},
+        {"FractionalThreads", {"--threads", "2.5"}, kExitUsage, "--threads"},
     };
 }
 
