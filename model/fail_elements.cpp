@@ -51,20 +51,11 @@ void cut_element(TConnMatrix& matrix, const TFailElement& element) {
     }
 }
 
-void cut_element(TNeighbourSets& neighbours, const TFailElement& element) {
-    if (element.kind == kNodeElement) {
-        const auto keep = static_cast<std::uint16_t>(~(1u << element.j));
-        neighbours[element.j] = 0;
-        for (auto& set : neighbours) set &= keep;
-    } else {
-        neighbours[element.j] &= static_cast<std::uint16_t>(~(1u << element.k));
-        neighbours[element.k] &= static_cast<std::uint16_t>(~(1u << element.j));
-    }
-}
-
 TWorkingElements working_elements(const TFailElement* elements, int n_elements) {
     TWorkingElements working;
+    working.node_sums.fill(std::numeric_limits<double>::infinity());
     bool tie_seen = false;
+    double sum = 0;
     for (int i = 0; i < n_elements; ++i) {
         const TFailElement& e = elements[i];
         if (e.kind == kTieElement) {
@@ -74,87 +65,28 @@ TWorkingElements working_elements(const TFailElement* elements, int n_elements) 
             working.tie_rate = e.rate;
             if (e.rate > 0) working.ties[working.n_ties++] = static_cast<std::uint8_t>(i);
         } else if (e.rate > 0) {
+            sum += e.rate;
             working.node_rates[working.n_nodes] = e.rate;
+            working.node_sums[working.n_nodes] = sum;
             working.nodes[working.n_nodes++] = static_cast<std::uint8_t>(i);
-            working.node_rate_sum += e.rate;
         }
     }
     return working;
 }
 
-namespace {
-
-// Where the chosen element stands: a position in `nodes` or in `ties`.
-struct TChoice {
-    bool tie = false;
-    int position = -1;
-};
-
-TChoice choose(double u, const TWorkingElements& working) {
-    const double target = u * working.total_rate();
-    if (target < working.node_rate_sum || working.n_ties == 0) {
-        double sum = 0;
-        for (int p = 0; p < working.n_nodes; ++p) {
-            sum += working.node_rates[p];
-            if (sum > target) return {false, p};
-        }
-        // A target that rounding put at the very end of the sum.
-        return {false, working.n_nodes - 1};
-    }
-    // The ties' running sum goes up by tie_rate a step, so the tie whose
-    // step holds the target is found by one division; rounding may point
-    // one past the last.
-    const double steps = (target - working.node_rate_sum) / working.tie_rate;
-    const int last = working.n_ties - 1;
-    return {true, steps < last ? static_cast<int>(steps) : last};
-}
-
-}  // namespace
-
 int choose_element(double u, const TWorkingElements& working) {
-    const TChoice c = choose(u, working);
+    const TChoice c = choose_working(u, working);
     if (c.position < 0) return -1;
     return c.tie ? working.ties[c.position] : working.nodes[c.position];
 }
 
-namespace {
-
-void remove_at(TWorkingElements& working, TChoice c) {
-    if (c.tie) {
-        std::copy(working.ties.begin() + c.position + 1, working.ties.begin() + working.n_ties,
-                  working.ties.begin() + c.position);
-        --working.n_ties;
-        return;
-    }
-    const int n = working.n_nodes;
-    std::copy(working.nodes.begin() + c.position + 1, working.nodes.begin() + n, working.nodes.begin() + c.position);
-    std::copy(working.node_rates.begin() + c.position + 1, working.node_rates.begin() + n,
-              working.node_rates.begin() + c.position);
-    --working.n_nodes;
-    double sum = 0;
-    for (int p = 0; p < working.n_nodes; ++p) sum += working.node_rates[p];
-    working.node_rate_sum = sum;
-}
-
-}  // namespace
-
 void remove_element(TWorkingElements& working, int index) {
     for (int p = 0; p < working.n_nodes; ++p)
-        if (working.nodes[p] == index) return remove_at(working, {false, p});
+        if (working.nodes[p] == index) return remove_working(working, {false, p});
     for (int p = 0; p < working.n_ties; ++p)
-        if (working.ties[p] == index) return remove_at(working, {true, p});
+        if (working.ties[p] == index) return remove_working(working, {true, p});
 }
 
-int draw_failure(TRandom& random, TNeighbourSets& neighbours, TWorkingElements& working,
-                 const TFailElement* elements) {
-    const int r1 = random.draw();
-    const int r2 = random.draw();
-    const TChoice c = choose(uniform_from_draws(r1, r2), working);
-    if (c.position < 0) throw ModelError("Не осталось исправных элементов, которые могли бы отказать");
-    const int index = c.tie ? working.ties[c.position] : working.nodes[c.position];
-    cut_element(neighbours, elements[index]);
-    remove_at(working, c);
-    return index;
-}
+void throw_nothing_can_fail() { throw ModelError("Не осталось исправных элементов, которые могли бы отказать"); }
 
 }  // namespace netrel

@@ -96,10 +96,11 @@ void check_thread_count(int threads) {
 int histogram_slot(int nbars, double time, double Tmax) {
     if (Tmax == 0.0) checked_div(nbars * time, Tmax);  // always throws
     if (time >= Tmax) return nbars;
-    // Long double keeps a time just below Tmax out of the extra slot.
-    const long double quotient = static_cast<long double>(nbars) * time / Tmax;
+    const double quotient = nbars * time / Tmax;
     if (!(quotient > 0)) return 0;
-    return quotient < nbars ? static_cast<int>(quotient) : nbars;
+    // Only the longest time belongs to the extra slot, whatever the rounding
+    // of a time just below it.
+    return quotient < nbars - 1 ? static_cast<int>(quotient) : std::max(nbars - 1, 0);
 }
 
 void scale_histogram(const std::array<std::int32_t, kHistSlots>& hist_count, int nbars, int ntests,
@@ -119,11 +120,8 @@ void scale_histogram(const std::array<std::int32_t, kHistSlots>& hist_count, int
     }
 }
 
-double draw_interval(TRandom& random, double rate, const TExponentialDraws& draws, double rate_floor) {
-    if (rate >= rate_floor) return draws[random.draw()] / rate;
+double bounded_interval(int r1, int r2, double rate) {
     if (rate == 0) throw ModelError(kDivisionByZeroMessage);
-    const int r1 = random.draw();
-    const int r2 = random.draw();
     return conditioned_interval(uniform_from_draws(r1, r2), rate);
 }
 
@@ -144,7 +142,7 @@ struct TTrialStart {
 };
 
 // Trials first..last-1, drawing from `random`; returns their events.
-std::int64_t run_trial_block(const TTrialStart& start, TRandom& random, int first, int last, double* fail_time,
+std::int64_t run_trial_block(const TTrialStart& start, TRandom random, int first, int last, double* fail_time,
                              double* repair_time) {
     const TExponentialDraws& draws = *start.draws;
     std::int64_t events = 0;
@@ -207,10 +205,10 @@ void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend,
     program_thread_pool().run(model.threads, blocks, [&](int block) {
         std::seed_seq sequence{static_cast<std::uint32_t>(key), static_cast<std::uint32_t>(key >> 32),
                                static_cast<std::uint32_t>(block)};
-        TRandom stream(sequence);
         const int first = block * kTrialsPerBlock;
         const int last = std::min(ntests, first + kTrialsPerBlock);
-        block_events[block] = run_trial_block(start, stream, first, last, fail_time.data(), repair_time.data());
+        block_events[block] =
+            run_trial_block(start, TRandom(sequence), first, last, fail_time.data(), repair_time.data());
     });
 
     model.hist.fill(0);

@@ -37,7 +37,14 @@ double conditioned_interval(double u, double rate);
 // table values would reach kMaxInterval, the conditioned interval from two
 // draws. Either way one event costs a fixed number of draws. A rate of 0
 // divides by zero.
-double draw_interval(TRandom& random, double rate, const TExponentialDraws& draws, double rate_floor);
+double bounded_interval(int r1, int r2, double rate);
+inline double draw_interval(TRandom& random, double rate, const TExponentialDraws& draws, double rate_floor) {
+    if (rate >= rate_floor) [[likely]]
+        return draws[random.draw()] / rate;
+    const int r1 = random.draw();
+    const int r2 = random.draw();
+    return bounded_interval(r1, r2, rate);
+}
 
 // Refuses, with a message that names the quantity and its range, what the
 // run cannot take: node numbers outside 0..9, ntests outside 0..1,000,000,
@@ -50,7 +57,8 @@ void check_run_parameters(const TNetwork& network, int jstart, int jend, int nte
 void check_thread_count(int threads);
 
 // The histogram interval of a time: trunc(nbars * time / Tmax), exactly
-// nbars for the longest time, 0 for a negative one.
+// nbars for the longest time and below nbars for any other, 0 for a
+// negative one.
 int histogram_slot(int nbars, double time, double Tmax);
 
 // Heights of the intervals 0..nbars-1 from their counts: each count's share
