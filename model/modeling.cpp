@@ -17,12 +17,15 @@ std::vector<TPathRateGroup> path_rate_groups(const TPathTable& pathes, const TNe
     std::vector<TPathRateGroup> groups;
     for (const TPathRow& row : pathes) {
         if (row[0] == -1) break;
+        // Without a branch on the row's end, whose place varies from row
+        // to row: the entries after the first -1 add nothing.
         unsigned nodes = 0;
+        bool ended = false;
         for (const std::int32_t v : row) {
-            if (v == -1) break;
-            nodes |= 1u << v;
+            ended = ended || v < 0;
+            nodes |= ended ? 0u : 1u << (v & 15);
         }
-        int& group = group_of[nodes];
+        int& group = group_of[nodes & ((1u << kNodes) - 1)];
         if (group == -1) {
             // The rate as the path lists its nodes.
             double rate = 0;
