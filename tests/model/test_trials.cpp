@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -12,6 +13,7 @@
 #include "fixtures.h"
 #include "model_error.h"
 #include "pathes.h"
+#include "thread_pool.h"
 #include "trials.h"
 
 namespace netrel::testing {
@@ -179,6 +181,31 @@ TEST_F(Trials, FiguresAreBitIdenticalForAnyNumberOfThreads) {
         EXPECT_GE(std::get<5>(one), c.ntests);
         EXPECT_TRUE(figures(2) == one);
         EXPECT_TRUE(figures(7) == one);
+    }
+}
+
+TEST(ThreadPool, RunsEveryTaskOnceAndReportsTheLowestFailure) {
+    TThreadPool pool;
+    for (const int threads : {1, 3, 16}) {
+        for (const int tasks : {0, 1, 2, 50}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(tasks) + " tasks");
+            std::vector<std::atomic<int>> runs(static_cast<std::size_t>(tasks));
+            pool.run(threads, tasks, [&](int i) { ++runs[i]; });
+            for (const auto& r : runs) ASSERT_EQ(r.load(), 1);
+        }
+        // Tasks 7 and 30 fail; every task below 7 has run, whatever the order
+        // in which the threads finished them.
+        std::vector<std::atomic<int>> runs(40);
+        try {
+            pool.run(threads, 40, [&](int i) {
+                ++runs[i];
+                if (i == 7 || i == 30) throw ModelError("task " + std::to_string(i));
+            });
+            ADD_FAILURE() << "no error";
+        } catch (const ModelError& e) {
+            EXPECT_STREQ(e.what(), "task 7");
+        }
+        for (int i = 0; i <= 7; ++i) EXPECT_EQ(runs[i].load(), 1) << i;
     }
 }
 
@@ -385,6 +412,21 @@ TEST_F(Trials, NothingLeftToFailWhileAPathStandsDividesByZero) {
     network.jfr[2] = 1e-4;  // not on the path 0-1-4-9
     prepare(0, 9);
     expect_model_error([&] { run(10, 26); }, kDivisionByZeroMessage);
+}
+
+// Nothing on the path can fail: every block fails at its first event.
+TEST_F(Trials, AFailingTrialReportsTheSameErrorOnAnyNumberOfThreads) {
+    prepare(0, 9);
+    run(100, 26);
+    network.frtie = 0;
+    network.jfr.fill(0);
+    network.jfr[2] = 1e-4;  // not on the path 0-1-4-9
+    for (const int threads : {1, 4, 7}) {
+        model.threads = threads;
+        const double Tc = model.Tc;
+        expect_model_error([&] { run(5 * kTrialsPerBlock, 26); }, kDivisionByZeroMessage);
+        EXPECT_EQ(model.Tc, Tc);
+    }
 }
 
 TEST_F(Trials, OutOfRangeParametersAreRefusedBeforeAnyTrial) {
