@@ -37,6 +37,10 @@ TStringGrid::TStringGrid(int rows, int columns, QWidget* parent) : QTableWidget(
     }
     horizontalHeader()->setFixedHeight(kCellSize);
     verticalHeader()->setFixedWidth(kCellSize);
+    // The cells share the whole inside of the grid, leaving no empty strip
+    // at its right or bottom edge.
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) setItem(r, c, new QTableWidgetItem());
     }
@@ -61,7 +65,8 @@ void TStringGrid::commit_editor() {
 Tform_add_prop::Tform_add_prop(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("form_add_prop"));
-    setWindowTitle(QString());
+    // An empty title would show the program's name in its place.
+    setWindowTitle(QStringLiteral(" "));
     setFont(form_font());
     setFixedSize(344, 260);
     move(262, 142);
@@ -75,16 +80,15 @@ Tform_add_prop::Tform_add_prop(QWidget* parent)
     jfrTable = place(new TStringGrid(kNodes, 1, this), "jfrTable", 236, 48, 105, 213);
     jfrTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     jfrTable->horizontalHeader()->hide();
-    // The two columns share the grid's 100 pixels so that a rate such as
-    // 6.77718E-5 shows whole in the fonts at hand.
+    // The number column is narrow so that a rate such as 6.77718E-5 shows
+    // whole in the fonts at hand.
     jfrTable->verticalHeader()->setFixedWidth(32);
-    jfrTable->horizontalHeader()->setDefaultSectionSize(68);
-    jfrTable->verticalHeader()->resizeSection(2, 19);
 
     Label12 = place(new QLabel(QStringLiteral("Интенсивность отказов связей:"), this), "Label12", 4, 4, 164, 13);
     edit_frtie = place(new QLineEdit(this), "edit_frtie", 172, 0, 61, 21);
     Button1 = place(new QPushButton(QStringLiteral("ОК"), this), "Button1", 240, 4, 101, 25);
     Button1->setAutoDefault(false);
+    press_on_enter(Button1);
 
     setTabOrder(ConnectivityTable, jfrTable);
     setTabOrder(jfrTable, edit_frtie);

@@ -2,6 +2,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QWindow>
 
 #include "number_format.h"
 #include "ui_test.h"
@@ -36,7 +37,10 @@ private Q_SLOTS:
         conn_matrix[cell(2, 5)] = 7;
         open();
         QCOMPARE(dialog()->geometry().size(), QSize(344, 260));
-        QCOMPARE(dialog()->windowTitle(), QString());
+        // The title bar stays blank: an empty title would show the program's
+        // name in its place.
+        QVERIFY(!dialog()->windowHandle()->title().isEmpty());
+        QCOMPARE(dialog()->windowHandle()->title().trimmed(), QString());
         for (int n = 0; n < kNodes; ++n) {
             QCOMPARE(matrix()->horizontalHeaderItem(n)->text(), QString::number(n));
             QCOMPARE(matrix()->verticalHeaderItem(n)->text(), QString::number(n));
@@ -49,6 +53,21 @@ private Q_SLOTS:
         QCOMPARE(dialog()->jfrTable->cell_text(0, 0), QStringLiteral("6.77718E-5"));
         QCOMPARE(dialog()->edit_frtie->text(), QStringLiteral("2E-7"));
         QCOMPARE(dialog()->jfrTable->editTriggers(), QAbstractItemView::NoEditTriggers);
+    }
+
+    // The cells reach the grids' right and bottom edges.
+    void the_grids_leave_no_empty_strips() {
+        open();
+        for (const TStringGrid* grid : {matrix(), dialog()->jfrTable}) {
+            const QHeaderView* columns = grid->horizontalHeader();
+            const QHeaderView* rows = grid->verticalHeader();
+            const int last_column = grid->columnCount() - 1;
+            const int last_row = grid->rowCount() - 1;
+            QCOMPARE(columns->sectionViewportPosition(last_column) + columns->sectionSize(last_column),
+                     grid->viewport()->width());
+            QCOMPARE(rows->sectionViewportPosition(last_row) + rows->sectionSize(last_row), grid->viewport()->height());
+            QVERIFY(rows->sectionSize(0) >= 20 && rows->sectionSize(last_row) <= 22);
+        }
     }
 
     void ok_without_edits_keeps_the_network() {
