@@ -10,6 +10,7 @@
 #include "form_style.h"
 #include "network.h"
 #include "number_text.h"
+#include "trials.h"
 
 namespace netrel::ui {
 
@@ -18,6 +19,16 @@ Tform_add_prop* form_add_prop = nullptr;
 namespace {
 
 constexpr int kCellSize = 20;
+
+// A node's rate as typed; one that the model would refuse is refused here,
+// with the model's message, before anything is stored.
+double node_rate_of(int node, const QString& text) {
+    const double rate = real_of(text);
+    TNetwork alone{};
+    alone.jfr[node] = rate;
+    check_run_parameters(alone, 0, 0, 0, 0, 0);
+    return rate;
+}
 
 }  // namespace
 
@@ -73,12 +84,12 @@ Tform_add_prop::Tform_add_prop(QWidget* parent)
 
     // Row and column 0 of the matrix grid are its headers, the node numbers.
     ConnectivityTable = place(new TStringGrid(kNodes, kNodes, this), "ConnectivityTable", 0, 24, 234, 234);
-    ConnectivityTable->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                       QAbstractItemView::AnyKeyPressed);
+    const auto edit_in_place =
+        QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed;
+    ConnectivityTable->setEditTriggers(edit_in_place);
 
-    // The node rates are shown, never stored back, so the grid is read-only.
     jfrTable = place(new TStringGrid(kNodes, 1, this), "jfrTable", 236, 48, 105, 213);
-    jfrTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    jfrTable->setEditTriggers(edit_in_place);
     jfrTable->horizontalHeader()->hide();
     // The number column is narrow so that a rate such as 6.77718E-5 shows
     // whole in the fonts at hand.
@@ -116,6 +127,7 @@ void Tform_add_prop::FormShow() {
 
 void Tform_add_prop::Button1Click() {
     ConnectivityTable->commit_editor();
+    jfrTable->commit_editor();
 
     // Everything is converted before anything is stored: a bad cell or tie
     // rate leaves the network as it was and puts the focus where it is.
@@ -139,9 +151,20 @@ void Tform_add_prop::Button1Click() {
         edit_frtie->selectAll();
         throw;
     }
+    std::array<double, kNodes> node_rates{};
+    for (int n = 0; n < kNodes; ++n) {
+        try {
+            node_rates[n] = node_rate_of(n, jfrTable->cell_text(n, 0));
+        } catch (...) {
+            jfrTable->setCurrentCell(n, 0);
+            jfrTable->setFocus();
+            throw;
+        }
+    }
 
     conn_matrix = matrix;
     frtie = tie_rate;
+    jfr = node_rates;
     close();
 }
 

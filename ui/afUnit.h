@@ -22,8 +22,8 @@ public:
     void commit_editor();
 };
 
-// The settings dialog: the connection matrix, the tie failure rate and,
-// for reading only, the node failure rates.
+// The settings dialog: the connection matrix, the tie failure rate and the
+// node failure rates.
 class Tform_add_prop : public QDialog {
 public:
     explicit Tform_add_prop(QWidget* parent = nullptr);

@@ -4,6 +4,9 @@
 #include <QPushButton>
 #include <QWindow>
 
+#include <memory>
+
+#include "modeling.h"
 #include "number_format.h"
 #include "ui_test.h"
 
@@ -14,6 +17,7 @@ class TestSettingsDialog : public QObject {
 
     Tform_add_prop* dialog() const { return form_add_prop; }
     TStringGrid* matrix() const { return form_add_prop->ConnectivityTable; }
+    TStringGrid* rates() const { return form_add_prop->jfrTable; }
     void open() {
         dialog()->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog()));
@@ -52,7 +56,6 @@ private Q_SLOTS:
         QCOMPARE(matrix()->cell_text(0, 1), QStringLiteral("1"));
         QCOMPARE(dialog()->jfrTable->cell_text(0, 0), QStringLiteral("6.77718E-5"));
         QCOMPARE(dialog()->edit_frtie->text(), QStringLiteral("2E-7"));
-        QCOMPARE(dialog()->jfrTable->editTriggers(), QAbstractItemView::NoEditTriggers);
     }
 
     // The cells reach the grids' right and bottom edges.
@@ -170,9 +173,9 @@ private Q_SLOTS:
         matrix()->setCurrentCell(7, 7);
         QTest::keyClicks(matrix(), "5");  // left in the cell editor
         dialog()->edit_frtie->setText("1");
+        rates()->set_cell_text(5, 0, "1");
         dialog()->close();
-        QCOMPARE(conn_matrix, default_conn_matrix());
-        QCOMPARE(frtie, 2e-7);
+        QCOMPARE(global_network(), default_network());
         open();
         QCOMPARE(matrix()->cell_text(2, 5), QStringLiteral("0"));
         QCOMPARE(dialog()->edit_frtie->text(), QStringLiteral("2E-7"));
@@ -180,13 +183,75 @@ private Q_SLOTS:
         QCOMPARE(conn_matrix, default_conn_matrix());
     }
 
-    void the_node_rates_are_never_stored() {
+    void node_rates_are_typed_in_place_and_stored() {
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         open();
-        dialog()->jfrTable->set_cell_text(3, 0, "1");
+        rates()->setFocus();
+        rates()->setCurrentCell(3, 0);
+        QTest::keyClick(rates(), Qt::Key_0);  // opens the cell editor
+        QTest::keyClicks(QApplication::focusWidget(), ",25");  // left in it
+        rates()->set_cell_text(9, 0, "0");
         dialog()->Button1->click();
-        QCOMPARE(jfr, default_jfr());
+        QVERIFY(!dialog()->isVisible());
+        std::array<double, kNodes> expected = default_jfr();
+        expected[3] = 0.25;
+        expected[9] = 0;
+        QCOMPARE(jfr, expected);
         open();
-        QCOMPARE(dialog()->jfrTable->cell_text(3, 0), QString::fromStdString(format_general(jfr[3])));
+        QCOMPARE(rates()->cell_text(3, 0), QStringLiteral("0,25"));
+    }
+
+    void a_bad_node_rate_stores_nothing_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << "" << "'' is not a valid floating point value.";
+        QTest::newRow("letters") << "1e-5x" << "'1e-5x' is not a valid floating point value.";
+        QTest::newRow("other separator") << "0,5" << "'0,5' is not a valid floating point value.";
+        QTest::newRow("negative")
+            << "-1E-5" << "Интенсивность отказов вершины 4 должна быть неотрицательным конечным числом.";
+    }
+    void a_bad_node_rate_stores_nothing() {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        open();
+        type_into(2, 5, "1");
+        dialog()->edit_frtie->setText("1E-6");
+        rates()->set_cell_text(1, 0, "0.5");  // read before the bad one
+        rates()->set_cell_text(4, 0, typed);
+        rates()->set_cell_text(7, 0, "-2");  // after it: not reached
+        ErrorRecorder errors;
+        dialog()->Button1->click();
+        QCOMPARE(errors.texts(), QStringList{message});
+        QVERIFY(dialog()->isVisible());
+        QCOMPARE(global_network(), default_network());
+        QCOMPARE(QApplication::focusWidget(), rates());
+        QCOMPARE(rates()->currentRow(), 4);
+        QCOMPARE(rates()->cell_text(4, 0), typed);
+    }
+
+    // The window's run on the edited rates gives what the model gives for
+    // the same network and seed, and not what the old rates give.
+    void the_next_run_uses_the_stored_node_rates() {
+        open();
+        rates()->set_cell_text(0, 0, "0.01");
+        rates()->set_cell_text(9, 0, "0");
+        dialog()->Button1->click();
+        QVERIFY(!dialog()->isVisible());
+        seed_random(77);
+        Form1->btnModeling->click();
+
+        TNetwork edited = default_network();
+        edited.jfr[0] = 0.01;
+        edited.jfr[9] = 0;
+        QCOMPARE(global_network(), edited);
+        const auto model_Tc = [](const TNetwork& network) {
+            auto expected = std::make_unique<TNetModel>();
+            seed_random(77);
+            run_modeling(*expected, network);
+            return expected->Tc;
+        };
+        QCOMPARE(Form1->model().Tc, model_Tc(edited));
+        QVERIFY(Form1->model().Tc < 0.5 * model_Tc(default_network()));
     }
 
     void the_next_run_uses_the_stored_matrix() {
