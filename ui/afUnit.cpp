@@ -8,6 +8,8 @@
 
 #include "application.h"
 #include "form_style.h"
+#include "mfUnit.h"
+#include "network_view.h"
 #include "network.h"
 #include "number_text.h"
 #include "trials.h"
@@ -28,6 +30,21 @@ double node_rate_of(int node, const QString& text) {
     alone.jfr[node] = rate;
     check_run_parameters(alone, 0, 0, 0, 0, 0);
     return rate;
+}
+
+std::optional<int> node_of(const QString& text) {
+    bool ok = false;
+    const int node = text.toInt(&ok);
+    if (!ok || node < 0 || node >= kNodes) return std::nullopt;
+    return node;
+}
+
+int integer_or_zero(const QString& text) {
+    try {
+        return integer_of(text);
+    } catch (...) {
+        return 0;
+    }
 }
 
 }  // namespace
@@ -79,7 +96,8 @@ Tform_add_prop::Tform_add_prop(QWidget* parent)
     // An empty title would show the program's name in its place.
     setWindowTitle(QStringLiteral(" "));
     setFont(form_font());
-    setFixedSize(344, 260);
+    // The grids' part keeps its layout; the diagram takes the right.
+    setFixedSize(600, 260);
     move(262, 142);
 
     // Row and column 0 of the matrix grid are its headers, the node numbers.
@@ -100,6 +118,9 @@ Tform_add_prop::Tform_add_prop(QWidget* parent)
     Button1 = place(new QPushButton(QStringLiteral("ОК"), this), "Button1", 240, 4, 101, 25);
     Button1->setAutoDefault(false);
     press_on_enter(Button1);
+
+    diagram = place(new TNetworkView(this), "diagram", 344, 4, 252, 252);
+    connect(ConnectivityTable, &QTableWidget::itemChanged, this, [this] { show_grid_in_diagram(); });
 
     setTabOrder(ConnectivityTable, jfrTable);
     setTabOrder(jfrTable, edit_frtie);
@@ -123,6 +144,26 @@ void Tform_add_prop::FormShow() {
         for (int r = 0; r < kNodes; ++r) ConnectivityTable->set_cell_text(r, n, integer_text(conn_matrix[cell(r, n)]));
     }
     edit_frtie->setText(real_text(frtie));
+
+    std::optional<int> start;
+    std::optional<int> end;
+    if (Form1 != nullptr) {
+        start = node_of(Form1->edit_jstart->text());
+        end = node_of(Form1->edit_jend->text());
+        diagram->set_positions(Form1->node_positions);
+    }
+    diagram->set_ends(start, end);
+    show_grid_in_diagram();
+}
+
+void Tform_add_prop::show_grid_in_diagram() {
+    TConnMatrix shown{};
+    for (int r = 0; r < kNodes; ++r) {
+        for (int c = 0; c < kNodes; ++c) {
+            shown[cell(r, c)] = integer_or_zero(ConnectivityTable->cell_text(r, c));
+        }
+    }
+    diagram->set_matrix(shown);
 }
 
 void Tform_add_prop::Button1Click() {
@@ -165,6 +206,7 @@ void Tform_add_prop::Button1Click() {
     conn_matrix = matrix;
     frtie = tie_rate;
     jfr = node_rates;
+    if (Form1 != nullptr) Form1->node_positions = diagram->positions();
     close();
 }
 

@@ -5,9 +5,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "modeling.h"
 #include "network.h"
+#include "network_view.h"
 
 class QAction;
 class QCheckBox;
@@ -48,6 +50,9 @@ public:
     void N6Click();
 
     TNetModel& model() { return *model_; }
+
+    // Where the network diagrams put the nodes; none for the circle.
+    std::optional<TNodePositions> node_positions;
 
     // Runs a file dialog and gives the chosen file, or an empty text when the
     // user cancels. Tests answer in its place.

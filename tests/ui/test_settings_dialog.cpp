@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "modeling.h"
+#include "network_view.h"
 #include "number_format.h"
 #include "ui_test.h"
 
@@ -40,7 +41,7 @@ private Q_SLOTS:
     void shows_the_network_in_its_grids() {
         conn_matrix[cell(2, 5)] = 7;
         open();
-        QCOMPARE(dialog()->geometry().size(), QSize(344, 260));
+        QCOMPARE(dialog()->geometry().size(), QSize(600, 260));
         // The title bar stays blank: an empty title would show the program's
         // name in its place.
         QVERIFY(!dialog()->windowHandle()->title().isEmpty());
@@ -71,6 +72,52 @@ private Q_SLOTS:
             QCOMPARE(rows->sectionViewportPosition(last_row) + rows->sectionSize(last_row), grid->viewport()->height());
             QVERIFY(rows->sectionSize(0) >= 20 && rows->sectionSize(last_row) <= 22);
         }
+    }
+
+    // The diagram draws what the grid holds as cells are typed, and marks
+    // the ends that the main window's fields hold.
+    void the_diagram_follows_the_grid() {
+        Form1->edit_jstart->setText("3");
+        Form1->edit_jend->setText("");
+        open();
+        const TDiagram& drawn = dialog()->diagram->diagram();
+        QCOMPARE(drawn.ties.size(),
+                 network_diagram(default_conn_matrix(), circle_positions(), 3, std::nullopt).ties.size());
+        QVERIFY(drawn.find_node(3)->start);
+        for (const TDiagramNode& node : drawn.nodes) QVERIFY(!node.end);
+        QVERIFY(drawn.find_tie(0, 9) == nullptr);
+
+        type_into(0, 9, "1");
+        QVERIFY(drawn.find_tie(0, 9) != nullptr);
+        QVERIFY(drawn.find_tie(0, 9)->arrow && drawn.find_tie(0, 9)->dashed);
+        type_into(9, 0, " 1");
+        QVERIFY(!drawn.find_tie(0, 9)->arrow && !drawn.find_tie(0, 9)->dashed);
+        type_into(0, 1, "x");  // not a number: no tie while it stays so
+        QVERIFY(drawn.find_tie(0, 1)->arrow && !drawn.find_tie(0, 1)->dashed);
+        QCOMPARE(conn_matrix, default_conn_matrix());  // typing stores nothing
+
+        dialog()->close();
+        open();
+        QVERIFY(drawn.find_tie(0, 9) == nullptr);
+    }
+
+    // A node dragged in the diagram keeps its place when OK is pressed, not
+    // when the dialog is closed by its box.
+    void dragged_positions_are_kept_by_ok() {
+        QCOMPARE(Form1->node_positions, std::nullopt);
+        TNodePositions moved = circle_positions();
+        moved[2] = QPointF(0.1, 0.9);
+        open();
+        dialog()->diagram->set_positions(moved);
+        dialog()->close();
+        QCOMPARE(Form1->node_positions, std::nullopt);
+        open();
+        QCOMPARE(dialog()->diagram->positions(), std::nullopt);
+        dialog()->diagram->set_positions(moved);
+        dialog()->Button1->click();
+        QCOMPARE(Form1->node_positions, std::optional(moved));
+        open();
+        QCOMPARE(dialog()->diagram->diagram().find_node(2)->position, QPointF(0.1, 0.9));
     }
 
     void ok_without_edits_keeps_the_network() {
