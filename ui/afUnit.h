@@ -10,6 +10,8 @@ class QShowEvent;
 
 namespace netrel::ui {
 
+class TNetworkView;
+
 // A grid of texts with its first row and column as headers, in which the
 // text still being typed into a cell can be taken as that cell's text.
 class TStringGrid : public QTableWidget {
@@ -22,14 +24,16 @@ public:
     void commit_editor();
 };
 
-// The settings dialog: the connection matrix, the tie failure rate and,
-// for reading only, the node failure rates.
+// The settings dialog: the connection matrix, the tie failure rate and the
+// node failure rates.
 class Tform_add_prop : public QDialog {
 public:
     explicit Tform_add_prop(QWidget* parent = nullptr);
 
     TStringGrid* ConnectivityTable;
     TStringGrid* jfrTable;
+    // The network as the grid holds it, beside the grid.
+    TNetworkView* diagram;
     QLabel* Label12;
     QLineEdit* edit_frtie;
     QPushButton* Button1;
@@ -39,6 +43,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    // Draws the matrix that the grid's cells hold now; a cell that is not a
+    // number is no tie.
+    void show_grid_in_diagram();
 };
 
 extern Tform_add_prop* form_add_prop;

@@ -5,9 +5,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "modeling.h"
 #include "network.h"
+#include "network_view.h"
 
 class QAction;
 class QCheckBox;
@@ -20,6 +22,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QShortcut;
+class QShowEvent;
 class QTabWidget;
 class QWidget;
 
@@ -48,9 +51,14 @@ public:
 
     TNetModel& model() { return *model_; }
 
+    // Where the network diagrams put the nodes; none for the circle.
+    std::optional<TNodePositions> node_positions;
+
     // Runs a file dialog and gives the chosen file, or an empty text when the
     // user cancels. Tests answer in its place.
     std::function<QString(QFileDialog&)> choose_file;
+    // The default of choose_file: runs the dialog modally.
+    static QString run_file_dialog(QFileDialog& dialog);
 
     QMenu* N1;
     QAction* N5;
@@ -105,7 +113,12 @@ public:
     QLabel* Label11;
     QLineEdit* edit_t;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // Puts the window's frame, not only its inside, at the screen's centre.
+    void centre_frame();
     void create_menu();
     void create_chart_tab();
     void create_parameters_tab();
@@ -113,6 +126,7 @@ private:
     void show_chart(const TChartData& chart);
 
     std::unique_ptr<TNetModel> model_;
+    bool centred_with_frame_ = false;
 };
 
 extern TForm1* Form1;
