@@ -76,15 +76,25 @@ void check_run_parameters(const TNetwork& network, int jstart, int jend, int nte
     if (nbars < 0 || nbars > kMaxBars)
         throw ModelError("Количество интервалов должно быть от 0 до 499 (задано " + std::to_string(nbars) +
                          ")");
-    if (!is_valid_rate(network.frtie))
-        throw ModelError("Интенсивность отказов связей должна быть неотрицательным конечным числом");
-    for (int v = 0; v < kNodes; ++v) {
-        if (!is_valid_rate(network.jfr[v]))
-            throw ModelError("Интенсивность отказов вершины " + std::to_string(v) +
-                             " должна быть неотрицательным конечным числом");
-    }
+    check_network_rates(network);
     if (!(std::isfinite(repair_speed) && repair_speed > 0))
         throw ModelError("Интенсивность восстановления должна быть положительным конечным числом");
+}
+
+void check_node_rate(int node, double rate) {
+    if (!is_valid_rate(rate))
+        throw ModelError("Интенсивность отказов вершины " + std::to_string(node) +
+                         " должна быть неотрицательным конечным числом");
+}
+
+void check_tie_rate(double rate) {
+    if (!is_valid_rate(rate))
+        throw ModelError("Интенсивность отказов связей должна быть неотрицательным конечным числом");
+}
+
+void check_network_rates(const TNetwork& network) {
+    check_tie_rate(network.frtie);
+    for (int v = 0; v < kNodes; ++v) check_node_rate(v, network.jfr[v]);
 }
 
 void check_thread_count(int threads) {

@@ -53,6 +53,12 @@ inline double draw_interval(TRandom& random, double rate, const TExponentialDraw
 void check_run_parameters(const TNetwork& network, int jstart, int jend, int ntests, int nbars,
                           double repair_speed);
 
+// The same refusals for the failure rates alone: a node's, the ties', and
+// every rate of a network.
+void check_node_rate(int node, double rate);
+void check_tie_rate(double rate);
+void check_network_rates(const TNetwork& network);
+
 // Refuses a thread count outside 1..kMaxThreads.
 void check_thread_count(int threads);
 

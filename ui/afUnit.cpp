@@ -26,9 +26,7 @@ constexpr int kCellSize = 20;
 // with the model's message, before anything is stored.
 double node_rate_of(int node, const QString& text) {
     const double rate = real_of(text);
-    TNetwork alone{};
-    alone.jfr[node] = rate;
-    check_run_parameters(alone, 0, 0, 0, 0, 0);
+    check_node_rate(node, rate);
     return rate;
 }
 
