@@ -58,7 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(std::isfinite(value), "\"%.*s\" reads as %g", static_cast<int>(size), text.data(), value);
             check_round_trip(value, separator);
         } catch (const ModelError& e) {
-            FUZZ_CHECK(std::string_view(e.what()).ends_with("' is not a valid floating point value"), "%s", e.what());
+            // what() is a C string: a NUL in the text cuts the message short.
+            if (text.find('\0') == std::string_view::npos)
+                FUZZ_CHECK(std::string_view(e.what()) == "'" + std::string(text) + "' is not a valid floating point value",
+                           "%s", e.what());
         }
     }
 
