@@ -58,6 +58,9 @@ void write_file_atomically(const std::filesystem::path& file, std::string_view b
     if (fd < 0)
         throw ModelError(failed + "не удалось создать временный файл в папке " + quoted_file(folder) + ": " +
                          system_reason(errno));
+    // A file that is replaced keeps its permissions.
+    struct stat earlier {};
+    if (::stat(file.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode)) ::fchmod(fd, earlier.st_mode & 07777);
 
     const bool written = write_all(fd, bytes) && ::fsync(fd) == 0;
     const int write_error = errno;

@@ -27,10 +27,12 @@ protected:
     }
 };
 
-TEST_F(AtomicFile, ReplacesTheFileWholeAndLeavesNothingElse) {
+TEST_F(AtomicFile, ReplacesTheFileWholeKeepingItsPermissions) {
     write_file_atomically(file("a.txt"), "first version, longer");
+    fs::permissions(file("a.txt"), fs::perms::owner_read | fs::perms::owner_write);
     write_file_atomically(file("a.txt"), "second");
     EXPECT_EQ(text_of(file("a.txt")), "second");
+    EXPECT_EQ(fs::status(file("a.txt")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(files_in_dir(), 1u);
 }
 
