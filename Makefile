@@ -52,14 +52,15 @@ sanitize:
 	ctest --preset sanitize
 
 # Runs every libFuzzer harness for FUZZ_TIME seconds, starting from the corpus
-# in the tree; new inputs go to build/fuzz/corpus, findings to build/fuzz/findings.
+# in the tree; new inputs go to build/fuzz/corpus, findings to build/fuzz/findings,
+# and the harnesses' own scratch files to build/fuzz/tmp.
 fuzz:
 	$(call configured,fuzz,--fuzz)
 	cmake --build --preset fuzz
-	@status=0; for h in $(FUZZ_HARNESSES); do \
+	@mkdir -p build/fuzz/tmp; status=0; for h in $(FUZZ_HARNESSES); do \
 	  mkdir -p build/fuzz/corpus/$$h build/fuzz/findings/$$h; \
 	  echo "fuzz_$$h: $(FUZZ_TIME) s"; \
-	  build/fuzz/tests/fuzz/fuzz_$$h -max_total_time=$(FUZZ_TIME) -timeout=20 -print_final_stats=1 \
+	  TMPDIR=$(CURDIR)/build/fuzz/tmp build/fuzz/tests/fuzz/fuzz_$$h -max_total_time=$(FUZZ_TIME) -timeout=20 -print_final_stats=1 \
 	    -artifact_prefix=build/fuzz/findings/$$h/ build/fuzz/corpus/$$h tests/fuzz/corpus/$$h || status=1; \
 	done; exit $$status
 

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <iomanip>
-#include <limits>
 #include <locale>
 #include <memory>
 #include <optional>

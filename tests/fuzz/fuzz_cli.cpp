@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -56,6 +57,10 @@ struct Fixtures {
         file.repair = true;
         file.trials = 100;
         save_network_file(network, file);
+    }
+    ~Fixtures() {
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(full).parent_path(), ignored);
     }
     std::string full, upper, network;
 };

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "fuzz_check.h"
 #include "matrix_file.h"
@@ -21,10 +22,19 @@ namespace {
 
 using namespace netrel;
 
-std::filesystem::path input_file() {
-    static const std::filesystem::path file =
+// The file the reader is given, removed when the process ends.
+struct InputFile {
+    const std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("netrel-fuzz-matrix-" + std::to_string(::getpid()) + ".nmx");
-    return file;
+    ~InputFile() {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+};
+
+const std::filesystem::path& input_file() {
+    static const InputFile file;
+    return file.path;
 }
 
 }  // namespace
