@@ -3,6 +3,7 @@
 inputs that must pass, known/<harness>/ those of known trial-loop faults.
 Run from anywhere; it rewrites both folders."""
 
+import json
 import pathlib
 import shutil
 import struct
@@ -39,6 +40,17 @@ def cli(*args):
     return "\0".join(args).encode()
 
 
+def network_file(**fields):
+    contents = {"format": "netrel-network", "version": 1, "matrix": [DEFAULT[r * 10:r * 10 + 10] for r in range(10)],
+                "node_rates": DEFAULT_RATES, "tie_rate": 2e-07, "start": 0, "end": 9, "trials": 5000,
+                "intervals": 26, "repair": False, "repair_speed": 0.0005}
+    if "matrix" in fields:
+        cells = fields.pop("matrix")
+        fields["matrix"] = [cells[r * 10:r * 10 + 10] for r in range(10)]
+    contents.update(fields)
+    return json.dumps(contents, ensure_ascii=False, indent=2).encode()
+
+
 def pathes(cells, start, end):
     return bytes(cells) + bytes([start, end])
 
@@ -59,6 +71,18 @@ corpus = {
         "one_big_rate": matrix_run(FULL, trials=200, nodes=ONE_BIG),
         # Hardly any draw gives an interval below 1e10: many redraws per event.
         "tiny_rates_redraw": matrix_run(DEFAULT, trials=20, tie=1e-300, nodes=[1e-300] * 10),
+    },
+    "network_file": {
+        "defaults": network_file(),
+        "every_field": network_file(name="Сеть «Север»", notes="строка\nещё", repair=True, trials=1000000,
+                                    intervals=499, start=3, end=8, tie_rate=0.1 + 0.2,
+                                    positions=[[v / 9, 1 - v / 9] for v in range(10)]),
+        "cells_beyond_0_and_1": network_file(matrix=[-2147483648, 2147483647, 2] + [0] * 97),
+        "negative_rate": network_file(node_rates=[-1e-9] + DEFAULT_RATES[1:]),
+        "unknown_key": network_file(repiar=True),
+        "version_2": network_file(version=2),
+        "huge_number": b'{"format": "netrel-network", "version": 1, "tie_rate": 1e400}',
+        "bad_json": b'{"format": "netrel-network",, }',
     },
     "numbers": {
         "largest_shown": b"1.79769313486232E308",
