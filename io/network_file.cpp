@@ -30,7 +30,19 @@ private:
     std::string text_;
 };
 
-std::string key_name(std::string_view key) { return "«" + std::string(key) + "»"; }
+// A text from the file as a message quotes it: at most 40 characters, so
+// that a file cannot fill the message, cut between UTF-8 sequences.
+std::string quoted_text(std::string_view text) {
+    constexpr std::size_t kMaxCharacters = 40;
+    std::size_t characters = 0;
+    std::size_t end = 0;
+    for (; end < text.size(); ++end) {
+        if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && characters++ == kMaxCharacters) break;
+    }
+    return "«" + std::string(text.substr(0, end)) + (end < text.size() ? "…»" : "»");
+}
+
+std::string key_name(std::string_view key) { return quoted_text(key); }
 
 const std::set<std::string, std::less<>> kRequiredKeys = {
     "format", "version", "matrix", "node_rates", "tie_rate", "start", "end",
@@ -124,9 +136,11 @@ TNetworkFile contents_of(std::string_view text) {
     if (format != kNetworkFileFormat)
         throw FileProblem(std::string("Это не файл сети: ключ «format» должен быть \"") + kNetworkFileFormat + "\"");
     const json& version = value_of(root, "version");
-    if (version != kNetworkFileVersion)
-        throw FileProblem("Версия файла " + version.dump() + " не поддерживается: программа читает версию " +
+    if (version != kNetworkFileVersion) {
+        const std::string given = version.is_number() ? version.dump() : quoted_text(version.dump());
+        throw FileProblem("Версия файла " + given + " не поддерживается: программа читает версию " +
                           std::to_string(kNetworkFileVersion));
+    }
     for (const auto& [key, value] : root.items()) {
         if (!kRequiredKeys.contains(key) && !kOptionalKeys.contains(key))
             throw FileProblem("Неизвестный ключ " + key_name(key));
