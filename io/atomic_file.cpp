@@ -78,7 +78,8 @@ void write_file_atomically(const std::filesystem::path& file, std::string_view b
     }
 
     // The rename itself must survive a crash; file systems that cannot sync
-    // a folder say so with EINVAL, and then there is nothing more to do.
+    // a folder say so with EINVAL, and a folder that cannot be opened for
+    // reading cannot be synced: the file is in place either way.
     const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder_fd >= 0) {
         const bool synced = ::fsync(folder_fd) == 0 || errno == EINVAL;
