@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
@@ -493,6 +495,16 @@ TEST_F(CliNetworkFile, RefusedCommandsWriteNothing) {
         EXPECT_NE(result.err.find(c.message), std::string::npos) << c.label << ": " << result.err;
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 2)
             << c.label;
+    }
+}
+
+// Opening a FIFO for reading would wait for a writer for ever.
+TEST_F(CliNetworkFile, FifosAreRefusedWithoutBlocking) {
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+    for (const char* option : {"--matrix", "--network"}) {
+        const CliResult result = run_program({option, path("pipe"), "--paths"});
+        EXPECT_EQ(result.status, kExitFailure) << option;
+        EXPECT_EQ(result.err, "netrel-cli: Файл «" + path("pipe") + "» не является обычным файлом\n") << option;
     }
 }
 
