@@ -1,5 +1,6 @@
 // Renders the window's pictures for the README, offscreen: the chart tab and
-// the parameters tab after a run with the defaults, and the settings dialog.
+// the parameters tab after a run with the defaults, the settings dialog with
+// its network diagram, and the chart as "Экспорт графика…" writes it.
 // Usage: netrel-screenshot OUTPUT_DIR
 #include <QDir>
 #include <QPixmap>
@@ -8,9 +9,12 @@
 #include <QTest>
 
 #include <cstdio>
+#include <exception>
 
 #include "afUnit.h"
 #include "application.h"
+#include "chart_export.h"
+#include "chart_view.h"
 #include "mfUnit.h"
 #include "random.h"
 
@@ -47,6 +51,12 @@ int main(int argc, char** argv) {
     form_add_prop->show();
     save(form_add_prop, "settings-dialog.png");
     form_add_prop->hide();
+    try {
+        save_chart(*Form1->current_chart(), output.filePath(QStringLiteral("export-example.png")), TChartFormat::Png);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "netrel-screenshot: %s\n", e.what());
+        ++failures;
+    }
 
     destroy_forms();
     return failures == 0 ? 0 : 1;
