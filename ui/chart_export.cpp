@@ -18,7 +18,9 @@ namespace netrel::ui {
 
 namespace {
 
-QString ending_of(TChartFormat format) { return format == TChartFormat::Png ? QStringLiteral(".png") : QStringLiteral(".pdf"); }
+QString ending_of(TChartFormat format) {
+    return format == TChartFormat::Png ? QStringLiteral(".png") : QStringLiteral(".pdf");
+}
 
 std::filesystem::path file_path(const QString& name) { return QFile::encodeName(name).toStdString(); }
 
@@ -42,9 +44,8 @@ void save_chart(QCustomPlot& chart, const QString& file, TChartFormat format, QS
     temporary.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                              QFileDevice::ReadOther);
 
-    const bool saved = format == TChartFormat::Png
-                           ? chart.savePng(temporary.fileName(), size.width(), size.height())
-                           : chart.savePdf(temporary.fileName(), size.width(), size.height());
+    const bool saved = format == TChartFormat::Png ? chart.savePng(temporary.fileName(), size.width(), size.height())
+                                                   : chart.savePdf(temporary.fileName(), size.width(), size.height());
     if (!saved) throw ModelError(failed + "не удалось построить изображение графика");
 
     std::error_code renamed;
