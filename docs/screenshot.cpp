@@ -49,6 +49,10 @@ int main(int argc, char** argv) {
     Form1->PageControl1->setCurrentWidget(Form1->TabSheet2);
     save(Form1, "window-parameters.png");
     form_add_prop->show();
+    // Two ties typed in one cell each, so that the diagram shows both kinds
+    // of arrow; the dialog is then hidden without storing them.
+    form_add_prop->ConnectivityTable->set_cell_text(2, 3, QStringLiteral("1"));
+    form_add_prop->ConnectivityTable->set_cell_text(8, 6, QStringLiteral("1"));
     save(form_add_prop, "settings-dialog.png");
     form_add_prop->hide();
     try {
