@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QLocale>
 #include <QMenu>
@@ -187,6 +188,10 @@ private Q_SLOTS:
         QCOMPARE(errors.shown.size(), 1);
         QVERIFY2(errors.shown[0].text.startsWith("Не удалось записать файл «" + file + "»: "),
                  qPrintable(errors.shown[0].text));
+        // Where the temporary file cannot be made, the message names its folder.
+        if (chart && name.startsWith("no/"))
+            QVERIFY2(errors.shown[0].text.contains("«" + QFileInfo(file).absolutePath() + "»"),
+                     qPrintable(errors.shown[0].text));
         QVERIFY(files_in_folder().isEmpty());
         QVERIFY(QFileInfo(path("taken.png/inside")).isDir());
         QDir(path("taken.png")).removeRecursively();
