@@ -24,12 +24,13 @@ namespace {
 constexpr int kCellSize = 20;
 
 // A node's rate as typed; one that the model would refuse is refused here,
-// with the model's message, before anything is stored.
+// with the model's message, before anything is stored. The rest of the
+// check is given a run that the model accepts, so that only the rate counts.
 double node_rate_of(int node, const QString& text) {
     const double rate = real_of(text);
     TNetwork alone{};
     alone.jfr[node] = rate;
-    check_run_parameters(alone, 0, 0, 0, 0, 0);
+    check_run_parameters(alone, 0, kNodes - 1, 1, 1, 0.0005);
     return rate;
 }
 
