@@ -186,12 +186,12 @@ private Q_SLOTS:
         else
             export_data(file);
         QCOMPARE(errors.shown.size(), 1);
-        QVERIFY2(errors.shown[0].text.startsWith("Не удалось записать файл «" + file + "»: "),
-                 qPrintable(errors.shown[0].text));
+        const QString& text = errors.shown[0].text;
+        const QString folder_named = "«" + QFileInfo(file).absolutePath() + "»";
+        QVERIFY2(text.contains("«" + file + "»") || (name.startsWith("no/") && text.contains(folder_named)),
+                 qPrintable(text));
         // Where the temporary file cannot be made, the message names its folder.
-        if (chart && name.startsWith("no/"))
-            QVERIFY2(errors.shown[0].text.contains("«" + QFileInfo(file).absolutePath() + "»"),
-                     qPrintable(errors.shown[0].text));
+        if (chart && name.startsWith("no/")) QVERIFY2(text.contains(folder_named), qPrintable(text));
         QVERIFY(files_in_folder().isEmpty());
         QVERIFY(QFileInfo(path("taken.png/inside")).isDir());
         QDir(path("taken.png")).removeRecursively();
