@@ -190,6 +190,8 @@ private Q_SLOTS:
         const QString folder_named = "«" + QFileInfo(file).absolutePath() + "»";
         QVERIFY2(text.contains("«" + file + "»") || (name.startsWith("no/") && text.contains(folder_named)),
                  qPrintable(text));
+        QVERIFY2(text.indexOf("»: ") > 0 && !text.endsWith(": .") && text.size() > text.lastIndexOf("»: ") + 4,
+                 qPrintable(text));  // and a reason after it
         // Where the temporary file cannot be made, the message names its folder.
         if (chart && name.startsWith("no/")) QVERIFY2(text.contains(folder_named), qPrintable(text));
         QVERIFY(files_in_folder().isEmpty());
