@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStyledItemDelegate>
 
 #include "application.h"
 #include "form_style.h"
@@ -45,9 +46,32 @@ int integer_or_zero(const QString& text) {
     }
 }
 
+// The grid's cell editor, which tells the grid what is typed into it.
+class TypingDelegate : public QStyledItemDelegate {
+public:
+    explicit TypingDelegate(TStringGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            const int row = index.row();
+            const int column = index.column();
+            connect(line, &QLineEdit::textEdited, this, [grid = grid_, row, column](const QString& text) {
+                if (grid->on_typing) grid->on_typing(row, column, text);
+            });
+        }
+        return editor;
+    }
+
+private:
+    TStringGrid* grid_;
+};
+
 }  // namespace
 
 TStringGrid::TStringGrid(int rows, int columns, QWidget* parent) : QTableWidget(rows, columns, parent) {
+    setItemDelegate(new TypingDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setTabKeyNavigation(false);
     setCornerButtonEnabled(false);
@@ -119,6 +143,9 @@ Tform_add_prop::Tform_add_prop(QWidget* parent)
 
     diagram = place(new TNetworkView(this), "diagram", 344, 4, 252, 252);
     connect(ConnectivityTable, &QTableWidget::itemChanged, this, [this] { show_grid_in_diagram(); });
+    ConnectivityTable->on_typing = [this](int row, int column, const QString& text) {
+        show_grid_in_diagram(TTypedCell{row, column, text});
+    };
 
     setTabOrder(ConnectivityTable, jfrTable);
     setTabOrder(jfrTable, edit_frtie);
@@ -154,13 +181,12 @@ void Tform_add_prop::FormShow() {
     show_grid_in_diagram();
 }
 
-void Tform_add_prop::show_grid_in_diagram() {
+void Tform_add_prop::show_grid_in_diagram(const std::optional<TTypedCell>& typed) {
     TConnMatrix shown{};
     for (int r = 0; r < kNodes; ++r) {
-        for (int c = 0; c < kNodes; ++c) {
-            shown[cell(r, c)] = integer_or_zero(ConnectivityTable->cell_text(r, c));
-        }
+        for (int c = 0; c < kNodes; ++c) shown[cell(r, c)] = integer_or_zero(ConnectivityTable->cell_text(r, c));
     }
+    if (typed) shown[cell(typed->row, typed->column)] = integer_or_zero(typed->text);
     diagram->set_matrix(shown);
 }
 

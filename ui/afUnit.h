@@ -3,6 +3,9 @@
 #include <QDialog>
 #include <QTableWidget>
 
+#include <functional>
+#include <optional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -22,6 +25,10 @@ public:
     void set_cell_text(int row, int column, const QString& text);
     // Ends the cell editor, if one is open, keeping its text in the cell.
     void commit_editor();
+
+    // Told each text that the user types into a cell's editor, before the
+    // editor gives it to the cell.
+    std::function<void(int row, int column, const QString& text)> on_typing;
 };
 
 // The settings dialog: the connection matrix, the tie failure rate and the
@@ -45,9 +52,14 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // Draws the matrix that the grid's cells hold now; a cell that is not a
-    // number is no tie.
-    void show_grid_in_diagram();
+    // Draws the matrix that the grid's cells hold now, with the text being
+    // typed in place of its cell's; a cell that is not a number is no tie.
+    struct TTypedCell {
+        int row;
+        int column;
+        QString text;
+    };
+    void show_grid_in_diagram(const std::optional<TTypedCell>& typed = std::nullopt);
 };
 
 extern Tform_add_prop* form_add_prop;

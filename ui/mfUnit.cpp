@@ -28,9 +28,13 @@
 #include "abfUnit.h"
 #include "afUnit.h"
 #include "application.h"
+#include "atomic_file.h"
+#include "chart_export.h"
 #include "chart_view.h"
+#include "csv_export.h"
 #include "form_style.h"
 #include "matrix_file.h"
+#include "model_error.h"
 #include "number_text.h"
 #include "random.h"
 #include "thread_pool.h"
@@ -162,6 +166,12 @@ void TForm1::create_menu() {
     N6->setObjectName(QStringLiteral("N6"));
     N7 = N1->addSeparator();
     N7->setObjectName(QStringLiteral("N7"));
+    export_chart = N1->addAction(QStringLiteral("Экспорт графика…"));
+    export_chart->setObjectName(QStringLiteral("export_chart"));
+    export_data = N1->addAction(QStringLiteral("Экспорт данных…"));
+    export_data->setObjectName(QStringLiteral("export_data"));
+    N8 = N1->addSeparator();
+    N8->setObjectName(QStringLiteral("N8"));
     N3 = N1->addAction(QStringLiteral("В&ыход"));
     N3->setObjectName(QStringLiteral("N3"));
     N3->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
@@ -188,6 +198,8 @@ void TForm1::create_menu() {
     connect(N6, &QAction::triggered, this, command(&TForm1::N6Click));
     connect(N5_shortcut, &QShortcut::activated, this, command(&TForm1::N5Click));
     connect(N6_shortcut, &QShortcut::activated, this, command(&TForm1::N6Click));
+    connect(export_chart, &QAction::triggered, this, command(&TForm1::export_chartClick));
+    connect(export_data, &QAction::triggered, this, command(&TForm1::export_dataClick));
     connect(N3, &QAction::triggered, this, command(&TForm1::N3Click));
     connect(N4, &QAction::triggered, this, command(&TForm1::N4Click));
 
@@ -318,7 +330,10 @@ void TForm1::btnModelingClick() {
     try {
         const BusyCursor busy;
         ExchangeParams(true);
-        const TChartData chart = run_modeling(*model_, global_network(), [this] { bgChart->clear_series(); });
+        const TChartData chart = run_modeling(*model_, global_network(), [this] {
+            shown_chart_.reset();
+            bgChart->clear_series();
+        });
         show_chart(chart);
     } catch (...) {
         btnModeling->setEnabled(true);
@@ -334,6 +349,7 @@ void TForm1::show_chart(const TChartData& chart) {
     TChartView::set_line(Series2, chart.line_points);
     bgChart->set_bars(Series1, chart.bar_points, chart.axis_max);
     bgChart->replot();
+    shown_chart_ = chart;
 }
 
 void TForm1::CheckBox1Click() { model_->with_repair = CheckBox1->isChecked(); }
@@ -354,6 +370,43 @@ void TForm1::N6Click() {
     const QString name = choose_file(*OpenDialog1);
     if (name.isEmpty()) return;
     conn_matrix = load_matrix_file(file_path(name));
+}
+
+}  // namespace netrel::ui
+
+namespace netrel::ui {
+
+TChartView* TForm1::current_chart() const { return bgChart; }
+
+const TChartData& TForm1::chart_to_export() const {
+    if (!shown_chart_) throw ModelError("Экспортировать нечего: сначала выполните моделирование");
+    return *shown_chart_;
+}
+
+void TForm1::export_chartClick() {
+    chart_to_export();
+    const QString png = QStringLiteral("Рисунки PNG (*.png)");
+    const QString pdf = QStringLiteral("Документы PDF (*.pdf)");
+    QFileDialog dialog(this, QStringLiteral("Экспорт графика"), QStringLiteral("."), png + QStringLiteral(";;") + pdf);
+    dialog.setObjectName(QStringLiteral("ExportChartDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    QString name = choose_file(dialog);
+    if (name.isEmpty()) return;
+    const TChartFormat format =
+        chart_format_for(name, dialog.selectedNameFilter() == pdf ? TChartFormat::Pdf : TChartFormat::Png);
+    save_chart(*current_chart(), name, format);
+}
+
+void TForm1::export_dataClick() {
+    const TChartData& chart = chart_to_export();
+    QFileDialog dialog(this, QStringLiteral("Экспорт данных"), QStringLiteral("."),
+                       QStringLiteral("Таблицы CSV (*.csv)"));
+    dialog.setObjectName(QStringLiteral("ExportDataDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    const QString name = choose_file(dialog);
+    if (name.isEmpty()) return;
+    write_file_atomically(file_path(name), chart_csv(chart));
 }
 
 }  // namespace netrel::ui

@@ -48,6 +48,12 @@ public:
     void N4Click();
     void N5Click();
     void N6Click();
+    void export_chartClick();
+    void export_dataClick();
+
+    // The chart that "Экспорт графика…" writes: the current tab's; a tab
+    // without a chart of its own gives the run's chart.
+    TChartView* current_chart() const;
 
     TNetModel& model() { return *model_; }
 
@@ -64,6 +70,9 @@ public:
     QAction* N5;
     QAction* N6;
     QAction* N7;
+    QAction* export_chart;
+    QAction* export_data;
+    QAction* N8;
     QAction* N3;
     QMenu* N2;
     QAction* N4;
@@ -125,7 +134,13 @@ private:
     void create_chart();
     void show_chart(const TChartData& chart);
 
+    // Refuses an export while no run has drawn the chart.
+    const TChartData& chart_to_export() const;
+
     std::unique_ptr<TNetModel> model_;
+    // The chart of the latest run that drew one; none before the first run
+    // and after a run that failed once its chart had been emptied.
+    std::optional<TChartData> shown_chart_;
     bool centred_with_frame_ = false;
 };
 

@@ -3,7 +3,6 @@
 #include <QLineF>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPolygonF>
 
 #include <algorithm>
@@ -51,7 +50,8 @@ QColor default_colour_scale(double value) {
 }
 
 const TDiagramNode* TDiagram::find_node(int node) const {
-    const auto found = std::find_if(nodes.begin(), nodes.end(), [node](const TDiagramNode& n) { return n.node == node; });
+    const auto found =
+        std::find_if(nodes.begin(), nodes.end(), [node](const TDiagramNode& n) { return n.node == node; });
     return found == nodes.end() ? nullptr : &*found;
 }
 
@@ -86,8 +86,8 @@ TDiagram network_diagram(const TConnMatrix& matrix, const TNodePositions& positi
     }
     for (int n = 0; n < kNodes; ++n) {
         if (!shown[n]) continue;
-        diagram.nodes.push_back({n, positions[n], start == n, end == n,
-                                 colour_of(values, scale, TDiagramElement::node(n))});
+        diagram.nodes.push_back(
+            {n, positions[n], start == n, end == n, colour_of(values, scale, TDiagramElement::node(n))});
     }
     return diagram;
 }

@@ -86,7 +86,7 @@ private Q_SLOTS:
         QStringList shown;
         for (QAction* item : Form1->N1->actions())
             if (item->isVisible()) shown << item->text();
-        QCOMPARE(shown, QStringList{"В&ыход"});
+        QCOMPARE(shown, (QStringList{"Экспорт графика…", "Экспорт данных…", "", "В&ыход"}));
     }
 
     void f2_and_f3_work_while_their_items_are_hidden() {

@@ -42,8 +42,8 @@ private Q_SLOTS:
         QFETCH(int, from);
         QFETCH(bool, arrow);
         QFETCH(bool, dashed);
-        const TDiagram diagram =
-            network_diagram(matrix_with({{2, 6, upper}, {6, 2, lower}}), circle_positions(), std::nullopt, std::nullopt);
+        const TDiagram diagram = network_diagram(matrix_with({{2, 6, upper}, {6, 2, lower}}), circle_positions(),
+                                                 std::nullopt, std::nullopt);
         QCOMPARE(diagram.ties.size(), drawn ? 1u : 0u);
         QCOMPARE(diagram.nodes.size(), drawn ? 2u : 0u);
         if (!drawn) return;
@@ -120,7 +120,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         const TDiagram before = view.diagram();
 
-        const QPoint on_tie = ((view.to_widget(circle_positions()[1]) + view.to_widget(circle_positions()[4])) / 2).toPoint();
+        const QPoint on_tie =
+            ((view.to_widget(circle_positions()[1]) + view.to_widget(circle_positions()[4])) / 2).toPoint();
         QTest::mouseClick(&view, Qt::LeftButton, {}, on_tie);
         QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(126, 126));
         QCOMPARE(view.positions(), std::nullopt);

@@ -94,6 +94,15 @@ private Q_SLOTS:
         QVERIFY(!drawn.find_tie(0, 9)->arrow && !drawn.find_tie(0, 9)->dashed);
         type_into(0, 1, "x");  // not a number: no tie while it stays so
         QVERIFY(drawn.find_tie(0, 1)->arrow && !drawn.find_tie(0, 1)->dashed);
+
+        // Text still in the cell editor counts as it is typed.
+        matrix()->setFocus();
+        matrix()->setCurrentCell(3, 8);
+        QTest::keyClick(matrix(), Qt::Key_1);
+        QCOMPARE(matrix()->cell_text(3, 8), QStringLiteral("0"));
+        QVERIFY(drawn.find_tie(3, 8) != nullptr && drawn.find_tie(3, 8)->arrow);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        QVERIFY(drawn.find_tie(3, 8) == nullptr);
         QCOMPARE(conn_matrix, default_conn_matrix());  // typing stores nothing
 
         dialog()->close();
