@@ -5,6 +5,7 @@
 
 #include "network.h"
 #include "random.h"
+#include "thread_pool.h"
 
 namespace netrel {
 
@@ -14,7 +15,6 @@ inline constexpr double kMaxInterval = 1e10;
 // A run's trials go in blocks of this many, each drawing from a stream of
 // its own; the last block may be shorter.
 inline constexpr int kTrialsPerBlock = 1024;
-inline constexpr int kMaxThreads = 256;
 
 // max(0, -ln((r + 0.00001) / 32767)) for every value r of the generator: a
 // failure interval or a repair time is this divided by its rate. The
