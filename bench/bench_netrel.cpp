@@ -70,7 +70,13 @@ BENCHMARK(BM_RunModelingFullyTied)->ArgName("repair")->Arg(0)->Arg(1)->Unit(benc
 void BM_RunModelingFullyTiedAllThreads(benchmark::State& state) {
     run_modeling_bench(state, fully_tied(), 20000, state.range(0) != 0, hardware_threads());
 }
-BENCHMARK(BM_RunModelingFullyTiedAllThreads)->ArgName("repair")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Wall time: the calling thread's own CPU time leaves out the others' work.
+BENCHMARK(BM_RunModelingFullyTiedAllThreads)
+    ->ArgName("repair")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A million trials with repair at its highest intensity, the longest run
 // the window can start: on one thread and on all.
@@ -83,7 +89,8 @@ BENCHMARK(BM_RunModelingMillionWithRepair)
     ->Arg(1)
     ->Arg(0)  // all hardware threads
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
+    ->MinTime(2.0)
+    ->UseRealTime();
 
 // The trial loop alone, from paths searched once.
 void BM_RunTrialsFullyTied(benchmark::State& state) {

@@ -173,8 +173,7 @@ void describe_options(CLI::App& app, CommandLine& line, const TNetworkFile& defa
     app.add_option("--seed", line.seed, "Random seed, 0 to 4294967295 (default: from the clock)")->type_name("N");
     app.add_option("--threads", line.threads,
                    "Threads to run the trials on, 1 to " + std::to_string(kMaxThreads) +
-                       "; the figures are the same for any number (default: all hardware threads, " +
-                       std::to_string(hardware_threads()) + " here)")
+                       "; same figures for any (default: all, " + std::to_string(hardware_threads()) + " here)")
         ->type_name("N");
     app.add_flag("--paths", line.paths, "Only list the paths and the failure elements, run no trials");
     app.add_flag("--json", line.json, "Print one JSON object instead of the text report");

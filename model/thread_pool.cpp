@@ -4,7 +4,10 @@
 
 namespace netrel {
 
-int hardware_threads() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
+int hardware_threads() {
+    const unsigned threads = std::thread::hardware_concurrency();
+    return threads == 0 ? 1 : static_cast<int>(std::min(threads, static_cast<unsigned>(kMaxThreads)));
+}
 
 TThreadPool::~TThreadPool() {
     {

@@ -10,7 +10,10 @@
 
 namespace netrel {
 
-// The threads the machine runs at once; at least 1.
+// The most threads a run may use.
+inline constexpr int kMaxThreads = 256;
+
+// The threads the machine runs at once: at least 1, at most kMaxThreads.
 int hardware_threads();
 
 // Standard-library threads that wait between jobs, so that a run does not pay

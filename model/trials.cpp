@@ -228,6 +228,9 @@ void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend,
     model.Tmin = kTminStart;
     model.n_events = 0;
     for (const std::int64_t events : block_events) model.n_events += events;
+    // Tmin is the shortest time even when every time exceeds kTminStart, as
+    // with tiny rates; kTminStart stays only when there is no trial.
+    if (ntests > 0) model.Tmin = fail_time[0];
     for (int t = 0; t < ntests; ++t) {
         const double T = fail_time[t];
         if (T > model.Tmax) model.Tmax = T;

@@ -5,6 +5,7 @@
 
 #include "network.h"
 #include "random.h"
+#include "thread_pool.h"
 
 namespace netrel {
 
@@ -14,7 +15,6 @@ inline constexpr double kMaxInterval = 1e10;
 // A run's trials go in blocks of this many, each drawing from a stream of
 // its own; the last block may be shorter.
 inline constexpr int kTrialsPerBlock = 1024;
-inline constexpr int kMaxThreads = 256;
 
 // max(0, -ln((r + 0.00001) / 32767)) for every value r of the generator: a
 // failure interval or a repair time is this divided by its rate. The
@@ -32,12 +32,15 @@ double table_rate_floor();
 // distribution: -ln(1 - u (1 - exp(-rate kMaxInterval))) / rate.
 double conditioned_interval(double u, double rate);
 
-// One failure interval for the total rate `rate`: a table value over the
-// rate from one draw, or, when the rate is below table_rate_floor() and some
-// table values would reach kMaxInterval, the conditioned interval from two
-// draws. Either way one event costs a fixed number of draws. A rate of 0
+// The conditioned interval from the uniform value of two draws; a rate of 0
 // divides by zero.
 double bounded_interval(int r1, int r2, double rate);
+
+// One failure interval for the total rate `rate`: a table value over the
+// rate from one draw, or, when the rate is below rate_floor (the
+// table_rate_floor()) and some table values would reach kMaxInterval, the
+// conditioned interval from two draws. Either way an interval costs a fixed
+// number of draws.
 inline double draw_interval(TRandom& random, double rate, const TExponentialDraws& draws, double rate_floor) {
     if (rate >= rate_floor) [[likely]]
         return draws[random.draw()] / rate;

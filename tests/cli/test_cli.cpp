@@ -324,6 +324,71 @@ TEST_F(Cli, FiguresAreTheSameForAnyNumberOfThreads) {
     }
 }
 
+// Rates that once ended with NaN, garbage figures or no end at all: each run
+// is refused with its message, or succeeds with finite, sound figures.
+TEST_F(Cli, HostileRatesAreRefusedOrGiveSoundFigures) {
+    const auto file = [](const char* name, const TConnMatrix& matrix) {
+        const std::string path = (std::filesystem::path(::testing::TempDir()) / name).string();
+        save_matrix_file(path, matrix);
+        return path;
+    };
+    TConnMatrix upper{};  // one-sided ties 0 -> 1 -> 2 -> 9
+    upper[cell(0, 1)] = upper[cell(1, 2)] = upper[cell(2, 9)] = 1;
+    TConnMatrix full{};
+    for (int r = 0; r < kNodes; ++r)
+        for (int c = 0; c < kNodes; ++c) full[cell(r, c)] = r == c ? 0 : 1;
+    const std::string upper_file = file("cli_upper.nmx", upper);
+    const std::string full_file = file("cli_full.nmx", full);
+    const std::string tiny = "1e-300,1e-300,1e-300,1e-300,1e-300,1e-300,1e-300,1e-300,1e-300,1e-300";
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* refusal;  // none for a run that must succeed
+    } cases[] = {
+        {"path rate overflows", {"--matrix", upper_file, "--tie-rate", "1.5e308", "--trials", "200"},
+         "Интенсивность отказов пути не является конечным числом"},
+        {"mixed magnitudes",
+         {"--matrix", full_file, "--start", "3", "--end", "5", "--trials", "34", "--bars", "40", "--tie-rate", "0",
+          "--node-rates", "1e-17,1e-14,1,5e-324,0,1e-17,0.3,5e-324,1e-17,1e-20"},
+         nullptr},
+        {"one rate among tiny ones",
+         {"--matrix", full_file, "--tie-rate", "0", "--trials", "200", "--node-rates",
+          "1e-20,1e-20,1e-20,1e-20,1e-20,1,1e-20,1e-20,1e-20,1e-20"},
+         nullptr},
+        {"tiny rates",
+         {"--tie-rate", "0", "--trials", "200", "--node-rates",
+          "1e-14,1e-14,1e-14,1e-14,1e-14,1e-14,1e-14,1e-14,1e-14,1e-14"},
+         nullptr},
+        {"rates far below the bound", {"--tie-rate", "1e-300", "--trials", "20000", "--node-rates", tiny}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--seed", "1", "--json"});
+        const CliResult result = run_program(args);
+        if (c.refusal) {
+            EXPECT_EQ(result.status, kExitFailure);
+            EXPECT_EQ(result.out, "");
+            EXPECT_NE(result.err.find(c.refusal), std::string::npos) << result.err;
+            continue;
+        }
+        ASSERT_EQ(result.status, kExitSuccess) << result.err;
+        const json report = json::parse(result.out);
+        for (const char* key : {"Tc", "Tmin", "Tmax", "Trep", "Kr"}) ASSERT_TRUE(report.at(key).is_number()) << key;
+        EXPECT_GE(report.at("Tmin").get<double>(), 0.0);
+        EXPECT_LE(report.at("Tmin").get<double>(), report.at("Tc").get<double>());
+        EXPECT_LE(report.at("Tc").get<double>(), report.at("Tmax").get<double>());
+        const double Kr = report.at("Kr").get<double>();
+        EXPECT_TRUE(Kr >= 0 && Kr <= 1) << Kr;
+        for (const json& bar : report.at("bar_points")) {
+            ASSERT_TRUE(bar[1].is_number()) << bar;
+            const long long label = std::stoll(bar[2].get<std::string>());
+            ASSERT_TRUE(label >= 0 && label <= report.at("trials").get<long long>()) << bar;
+        }
+    }
+}
+
 TEST_F(Cli, HelpGoesToStandardOutput) {
     const CliResult result = run_program({"--help"});
     EXPECT_EQ(result.status, kExitSuccess);

@@ -243,6 +243,11 @@ TEST_F(Modeling, HostileRatesAreRefusedOrGiveSoundFigures) {
             EXPECT_TRUE(std::isfinite(model.Tc) && model.Tc > 0) << model.Tc;
             EXPECT_GE(model.Tmin, 0.0);
             EXPECT_LE(model.Tmin, model.Tc);
+            // Tmin is a trial's time: the lowest slot that holds a trial is its own.
+            const int lowest = static_cast<int>(
+                std::find_if(model.hist_count.begin(), model.hist_count.end(), [](int n) { return n > 0; }) -
+                model.hist_count.begin());
+            EXPECT_EQ(histogram_slot(c.nbars, model.Tmin, model.Tmax), lowest) << model.Tmin;
             EXPECT_LE(model.Tc, model.Tmax);
             EXPECT_LT(model.Tmax, 1e10 * kMaxElements);
             EXPECT_TRUE(model.Kr >= 0 && model.Kr <= 1) << model.Kr;
