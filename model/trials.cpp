@@ -8,6 +8,7 @@
 #include "fail_elements.h"
 #include "model_error.h"
 #include "pathes.h"
+#include "trial_statistics.h"
 
 namespace netrel {
 
@@ -166,6 +167,12 @@ void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend,
     model.Trep = checked_div(model.Trep, ntests);
     scale_histogram(model.hist_count, nbars, ntests, model.hist);
     model.Tc = checked_div(model.Tc, ntests);
+
+    const TTimeSpread spread = time_spread(fail_time);
+    model.Tc_sd = spread.sd;
+    model.Tc_se = spread.se;
+    model.Tc_ci95 = spread.ci95;
+    model.survival = survival_curve(fail_time);
 }
 
 }  // namespace netrel
