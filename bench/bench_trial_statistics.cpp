@@ -4,10 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 #include "modeling.h"
 #include "network.h"
 #include "random.h"
+#include "trial_statistics.h"
+#include "trials.h"
 
 namespace {
 
@@ -43,5 +46,22 @@ BENCHMARK(BM_ModelingTrialsFullyTied)
     ->Args({20000, 0})
     ->Args({1000000, 0})
     ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The statistics alone, on exponential times.
+void BM_TrialStatisticsOnly(benchmark::State& state) {
+    std::vector<double> times(static_cast<std::size_t>(state.range(0)));
+    netrel::TRandom random(3);
+    const auto& draws = netrel::exponential_draws();
+    for (double& t : times) t = draws[random.draw()] / 2.5e-4;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(netrel::time_spread(times, 4000.0));
+        benchmark::DoNotOptimize(netrel::survival_curve(times));
+    }
+}
+BENCHMARK(BM_TrialStatisticsOnly)->ArgName("ntests")->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

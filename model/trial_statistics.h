@@ -16,6 +16,7 @@ struct TInterval {
 // How far the mean of the trials' times may be off: the sample standard
 // deviation of the times, the standard error of their mean and the 95 %
 // interval mean ± 1.96 SE. None of them exists with fewer than two times.
+// The mean is the caller's (Tc), so that the interval is centred on it.
 struct TTimeSpread {
     std::optional<double> sd;
     std::optional<double> se;
@@ -24,7 +25,7 @@ struct TTimeSpread {
 
 inline constexpr double kNormalQuantile975 = 1.96;
 
-TTimeSpread time_spread(std::span<const double> times);
+TTimeSpread time_spread(std::span<const double> times, double mean);
 
 // One step of the empirical survival curve S(t) = #(T > t) / n: S holds
 // from t up to the next point's t. low and high bound the 95 % band.

@@ -168,7 +168,7 @@ void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend,
     scale_histogram(model.hist_count, nbars, ntests, model.hist);
     model.Tc = checked_div(model.Tc, ntests);
 
-    const TTimeSpread spread = time_spread(fail_time);
+    const TTimeSpread spread = time_spread(fail_time, model.Tc);
     model.Tc_sd = spread.sd;
     model.Tc_se = spread.se;
     model.Tc_ci95 = spread.ci95;

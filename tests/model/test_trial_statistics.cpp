@@ -14,7 +14,7 @@ namespace {
 TEST(TimeSpread, HandComputedOnFiveTimes) {
     // Mean 3, squares 4 + 1 + 0 + 1 + 4 = 10 over n - 1 = 4.
     const std::vector<double> times = {1, 5, 3, 2, 4};
-    const TTimeSpread spread = time_spread(times);
+    const TTimeSpread spread = time_spread(times, 3);
     ASSERT_TRUE(spread.sd && spread.se && spread.ci95);
     EXPECT_DOUBLE_EQ(*spread.sd, std::sqrt(2.5));
     EXPECT_DOUBLE_EQ(*spread.se, std::sqrt(0.5));
@@ -24,10 +24,10 @@ TEST(TimeSpread, HandComputedOnFiveTimes) {
 
 TEST(TimeSpread, NeedsTwoTimes) {
     for (const std::vector<double>& times : {std::vector<double>{}, std::vector<double>{7}}) {
-        const TTimeSpread spread = time_spread(times);
+        const TTimeSpread spread = time_spread(times, 3);
         EXPECT_FALSE(spread.sd || spread.se || spread.ci95) << times.size() << " times";
     }
-    const TTimeSpread equal = time_spread(std::vector<double>{2, 2});
+    const TTimeSpread equal = time_spread(std::vector<double>{2, 2}, 2);
     EXPECT_EQ(equal.sd, 0.0);
     EXPECT_EQ(equal.ci95, (TInterval{2, 2}));
 }
