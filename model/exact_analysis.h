@@ -30,8 +30,9 @@ double exact_mttf(const TNetwork& network, int start, int end);
 
 // The importance of one element at the analysis time t. R(t | up) and
 // R(t | down) are R with the element always working and always failed, p
-// its probability of working at t. A figure whose denominator is 0 is
-// empty; so is none of them when the network can fail at t.
+// its probability of working at t. A ratio whose denominator is 0 is
+// empty: criticality and RAW when the network cannot fail by t, RRW when it
+// cannot with the element up.
 struct TElementImportance {
     TFailElement element;               // kind, j, k and rate, as the trials list it
     double birnbaum = 0;                // R(t | up) - R(t | down)
@@ -55,7 +56,8 @@ struct TExactAnalysis {
     double mttf = 0;           // as exact_mttf: +infinity when R does not tend to 0
     double at = 0;             // the time of the importance figures and cut set probabilities
     double R_at = 0;           // R(at)
-    // Nodes by number, then ties by j and k, as the trials list them.
+    // The elements the trials list, here nodes by number, then ties by j
+    // and then k.
     std::vector<TElementImportance> elements;
     // Every minimal cut set of up to kMaxCutSetSize elements, by size, then
     // by probability, highest first; equal ones in element order.
