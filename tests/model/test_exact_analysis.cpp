@@ -142,6 +142,67 @@ TEST_F(ExactAnalysis, ReliabilityIsTheSumOverAllStatesOfTheTrialsElements) {
     EXPECT_GE(compared, 90);
 }
 
+// R(t | up) and R(t | down) of every element as sums over the states of the
+// others: the states in which it works, and those in which it has failed.
+struct TUpDown {
+    std::vector<double> up, down;
+};
+TUpDown brute_force_up_down(const TNetwork& network, int start, int end, const TElements& elements, double t) {
+    const std::size_t n = elements.size();
+    TUpDown sums{std::vector<double>(n, 0.0), std::vector<double>(n, 0.0)};
+    std::vector<double> factor(n), prefix(n + 1);
+    for (unsigned failed = 0; failed < (1u << n); ++failed) {
+        if (!joined_without(network, start, end, elements, failed)) continue;
+        prefix[0] = 1;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double q = failure_probability(elements[i], t);
+            factor[i] = failed & (1u << i) ? q : 1 - q;
+            prefix[i + 1] = prefix[i] * factor[i];
+        }
+        double suffix = 1;
+        for (std::size_t i = n; i-- > 0;) {
+            (failed & (1u << i) ? sums.down : sums.up)[i] += prefix[i] * suffix;
+            suffix *= factor[i];
+        }
+    }
+    return sums;
+}
+
+TEST_F(ExactAnalysis, ImportanceIsTheSumOverAllStatesOfTheOthers) {
+    std::mt19937 engine(99);
+    int compared = 0;
+    for (MatrixKind kind : {MatrixKind::directed, MatrixKind::undirected, MatrixKind::odd_cells}) {
+        for (int round = 0; round < 30; ++round) {
+            const TNetwork net = random_network(engine, kind);
+            const int start = static_cast<int>(engine() % 6);
+            const int end = static_cast<int>(engine() % 6);
+            const double t = 0.4;
+            const TExactAnalysis analysis = analyse_exact(net, start, end, t);
+            const TElements elements = analysed_elements(analysis);
+            if (elements.empty() || elements.size() > 13) continue;
+            SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(kind) << " round " << round);
+            const TUpDown sums = brute_force_up_down(net, start, end, elements, t);
+            const double Q = 1 - analysis.R_at;
+            for (std::size_t i = 0; i < elements.size(); ++i) {
+                SCOPED_TRACE(::testing::Message() << "element " << i);
+                const TElementImportance& e = analysis.elements[i];
+                const double q = failure_probability(e.element, t);
+                EXPECT_NEAR(e.birnbaum, sums.up[i] - sums.down[i], 1e-13);
+                ASSERT_EQ(e.criticality.has_value(), Q > 1e-15);
+                if (!e.criticality) continue;
+                EXPECT_NEAR(*e.criticality, (sums.up[i] - sums.down[i]) * q / Q, 1e-12 / Q);
+                EXPECT_NEAR(*e.raw, (1 - sums.down[i]) / Q, 1e-12 / Q);
+                if (1 - sums.up[i] > 1e-12) {
+                    ASSERT_TRUE(e.rrw);
+                    EXPECT_NEAR(*e.rrw, Q / (1 - sums.up[i]), 1e-9 * *e.rrw);
+                }
+            }
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 50);
+}
+
 TEST_F(ExactAnalysis, NothingToReachGivesZeroEverywhere) {
     struct {
         int start;
