@@ -12,6 +12,7 @@
 #include "model_error.h"
 #include "pathes.h"
 #include "thread_pool.h"
+#include "trial_statistics.h"
 
 namespace netrel {
 
@@ -251,6 +252,12 @@ void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend,
     model.Trep = checked_div(model.Trep, ntests);
     scale_histogram(model.hist_count, nbars, ntests, model.hist);
     model.Tc = checked_div(model.Tc, ntests);
+
+    const TTimeSpread spread = time_spread(fail_time, model.Tc);
+    model.Tc_sd = spread.sd;
+    model.Tc_se = spread.se;
+    model.Tc_ci95 = spread.ci95;
+    model.survival = survival_curve(fail_time);
 }
 
 }  // namespace netrel
