@@ -45,8 +45,10 @@ void TThreadPool::helper_loop(int index) {
         job_posted_.wait(lock, [&] { return stopping_ || generation_ != seen; });
         if (stopping_) return;
         seen = generation_;
+        // A helper that wakes late may find the job it was woken for already
+        // ended, or a job that needs fewer helpers than it.
         Job* job = job_;
-        if (index >= job->helpers) continue;
+        if (job == nullptr || index >= job->helpers) continue;
         lock.unlock();
         work(*job);
         lock.lock();

@@ -209,6 +209,20 @@ TEST(ThreadPool, RunsEveryTaskOnceAndReportsTheLowestFailure) {
     }
 }
 
+// Jobs of many threads and of one alternate, so that idle helpers wake while
+// no job is posted or after the job they were woken for has ended.
+TEST(ThreadPool, HelpersWakingLateFindNoEndedJob) {
+    TThreadPool pool;
+    std::atomic<long> done = 0;
+    for (int round = 0; round < 2000; ++round) {
+        const int threads = round % 3 == 0 ? 8 : 1 + round % 2;
+        pool.run(threads, threads, [&](int) { ++done; });
+    }
+    long expected = 0;
+    for (int round = 0; round < 2000; ++round) expected += round % 3 == 0 ? 8 : 1 + round % 2;
+    EXPECT_EQ(done.load(), expected);
+}
+
 // The generator's 15-bit values over 2^21 draws: a chi-square with 32767
 // degrees of freedom (standard deviation 256) for all draws, and one for the
 // draws from each quarter of an output.
