@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "abfUnit.h"
+#include "analysis_tab.h"
 #include "afUnit.h"
 #include "application.h"
 #include "chart_view.h"
@@ -101,6 +102,8 @@ TForm1::TForm1(QWidget* parent)
 
     create_chart_tab();
     create_parameters_tab();
+    TabSheet3 = new TAnalysisTab();
+    PageControl1->addTab(TabSheet3, QStringLiteral("Анализ"));
     PageControl1->setCurrentWidget(TabSheet1);
 
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());

@@ -25,6 +25,7 @@ class QWidget;
 
 namespace netrel::ui {
 
+class TAnalysisTab;
 class TChartView;
 
 // The main window: owns the run state, moves the parameters between it and
@@ -68,6 +69,7 @@ public:
     QTabWidget* PageControl1;
     QWidget* TabSheet1;
     QWidget* TabSheet2;
+    TAnalysisTab* TabSheet3;
 
     QPushButton* btnModeling;
     QGroupBox* GroupBox3;
