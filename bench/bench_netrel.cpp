@@ -1,5 +1,6 @@
 // Whole modeling runs and the trial loop alone, on the built-in network and
-// on the fully tied one. Counters give the time per trial and per event.
+// on the fully tied one, on one thread and on every hardware thread.
+// Counters give the time per trial and per event.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -8,6 +9,7 @@
 #include "network.h"
 #include "pathes.h"
 #include "random.h"
+#include "thread_pool.h"
 #include "trials.h"
 
 namespace {
@@ -23,10 +25,11 @@ TConnMatrix fully_tied() {
 
 TNetwork network_of(const TConnMatrix& matrix) { return {matrix, default_jfr(), kDefaultFrtie}; }
 
-std::unique_ptr<TNetModel> model_for(int ntests, bool with_repair) {
+std::unique_ptr<TNetModel> model_for(int ntests, bool with_repair, int threads = 1) {
     auto model = std::make_unique<TNetModel>();
     model->ntests = ntests;
     model->with_repair = with_repair;
+    model->threads = threads;
     return model;
 }
 
@@ -38,8 +41,10 @@ void count_trials_and_events(benchmark::State& state, std::int64_t trials, std::
 }
 
 // The whole run: path search, trials, curve and bars.
-void run_modeling_bench(benchmark::State& state, const TConnMatrix& matrix, int ntests) {
-    auto model = model_for(ntests, state.range(0) != 0);
+void run_modeling_bench(benchmark::State& state, const TConnMatrix& matrix, int ntests, bool with_repair,
+                        int threads, double repair_speed = 0.0005) {
+    auto model = model_for(ntests, with_repair, threads);
+    model->repair_speed = repair_speed;
     const TNetwork network = network_of(matrix);
     TRandom random(1);
     std::int64_t trials = 0, events = 0;
@@ -49,13 +54,43 @@ void run_modeling_bench(benchmark::State& state, const TConnMatrix& matrix, int 
         events += model->n_events;
     }
     count_trials_and_events(state, trials, events);
+    state.counters["threads"] = threads;
 }
 
-void BM_RunModelingDefault(benchmark::State& state) { run_modeling_bench(state, default_conn_matrix(), 5000); }
+void BM_RunModelingDefault(benchmark::State& state) {
+    run_modeling_bench(state, default_conn_matrix(), 5000, false, 1);
+}
 BENCHMARK(BM_RunModelingDefault)->ArgName("repair")->Arg(0)->Unit(benchmark::kMillisecond);
 
-void BM_RunModelingFullyTied(benchmark::State& state) { run_modeling_bench(state, fully_tied(), 20000); }
+void BM_RunModelingFullyTied(benchmark::State& state) {
+    run_modeling_bench(state, fully_tied(), 20000, state.range(0) != 0, 1);
+}
 BENCHMARK(BM_RunModelingFullyTied)->ArgName("repair")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_RunModelingFullyTiedAllThreads(benchmark::State& state) {
+    run_modeling_bench(state, fully_tied(), 20000, state.range(0) != 0, hardware_threads());
+}
+// Wall time: the calling thread's own CPU time leaves out the others' work.
+BENCHMARK(BM_RunModelingFullyTiedAllThreads)
+    ->ArgName("repair")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A million trials with repair at its highest intensity, the longest run
+// the window can start: on one thread and on all.
+void BM_RunModelingMillionWithRepair(benchmark::State& state) {
+    const int threads = state.range(0) == 0 ? hardware_threads() : static_cast<int>(state.range(0));
+    run_modeling_bench(state, fully_tied(), kMaxTrials, true, threads, kMaxRepairSpeed);
+}
+BENCHMARK(BM_RunModelingMillionWithRepair)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(0)  // all hardware threads
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 
 // The trial loop alone, from paths searched once.
 void BM_RunTrialsFullyTied(benchmark::State& state) {

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <iomanip>
-#include <limits>
 #include <locale>
 #include <memory>
 #include <optional>
@@ -22,12 +20,15 @@
 #include <nlohmann/json.hpp>
 
 #include "matrix_file.h"
+#include "model_error.h"
 #include "modeling.h"
 #include "network.h"
+#include "network_file.h"
 #include "number_format.h"
 #include "pathes.h"
 #include "report.h"
 #include "random.h"
+#include "thread_pool.h"
 #include "trials.h"
 
 namespace netrel {
@@ -37,9 +38,10 @@ namespace {
 constexpr std::string_view kProgram = "netrel-cli";
 
 constexpr std::string_view kUsage =
-    "Usage: netrel-cli [--matrix FILE] [--start N] [--end N] [--trials N] [--bars N]\n"
-    "                  [--repair] [--repair-speed X] [--tie-rate X] [--node-rates X,X,...]\n"
-    "                  [--seed N] [--paths] [--json]\n";
+    "Usage: netrel-cli [--network FILE | --matrix FILE] [--start N] [--end N] [--trials N]\n"
+    "                  [--bars N] [--repair | --no-repair] [--repair-speed X] [--tie-rate X]\n"
+    "                  [--node-rates X,X,...] [--seed N] [--threads N] [--paths] [--json]\n"
+    "                  [--save-network FILE]\n";
 
 class UsageError : public std::runtime_error {
 public:
@@ -49,11 +51,16 @@ public:
 class HelpFormatter : public CLI::Formatter {
 public:
     std::string make_usage(const CLI::App*, std::string) const override { return std::string(kUsage); }
+    // The value's name only: the usage line shows which options exclude each other.
+    std::string make_option_opts(const CLI::Option* option) const override {
+        return option->get_type_size() != 0 ? " " + option->get_type_name() : "";
+    }
 };
 
 // The option values as typed; numbers are read by the program itself so that
 // they are decimal whatever the locale, with '.' as the separator.
 struct CommandLine {
+    std::string network;
     std::string matrix;
     std::string start;
     std::string end;
@@ -63,49 +70,57 @@ struct CommandLine {
     std::string tie_rate;
     std::string node_rates;
     std::string seed;
+    std::string threads;
+    std::string save_network;
     bool repair = false;
+    bool no_repair = false;
     bool paths = false;
     bool json = false;
 };
 
-struct Settings {
+// The options read as values; an option that was not given is empty and
+// leaves the network file's value or the default as it is.
+struct Options {
+    std::optional<std::filesystem::path> network_file;
     std::optional<std::filesystem::path> matrix_file;
-    int start = 0;
-    int end = 0;
-    int trials = 0;
-    int bars = 0;
-    bool with_repair = false;
-    double repair_speed = 0;
-    double tie_rate = kDefaultFrtie;
-    std::array<double, kNodes> node_rates = default_jfr();
+    std::optional<std::filesystem::path> save_network;
+    std::optional<int> start;
+    std::optional<int> end;
+    std::optional<int> trials;
+    std::optional<int> bars;
+    std::optional<bool> with_repair;
+    std::optional<double> repair_speed;
+    std::optional<double> tie_rate;
+    std::optional<std::array<double, kNodes>> node_rates;
     std::optional<std::uint32_t> seed;
+    int threads = 1;
     bool paths_only = false;
     bool json = false;
 };
 
 std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
+// A whole number; the message names the range the option takes, which the
+// model checks once the number is read.
 template <typename Int>
-Int parse_whole(std::string_view option, std::string_view text) {
+Int parse_whole(std::string_view option, std::string_view text, std::string_view range) {
     Int value{};
     const char* last = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), last, value);
     if (error == std::errc{} && stop == last) return value;
-    throw UsageError(std::string(option) + ": " + quoted(text) + " is not a whole number from " +
-                     std::to_string(std::numeric_limits<Int>::min()) + " to " +
-                     std::to_string(std::numeric_limits<Int>::max()));
+    throw UsageError(std::string(option) + ": " + quoted(text) + " is not a whole number from " + std::string(range));
 }
 
+// A real number as the window reads it, with '.' as the separator: a value
+// too small for a double reads as 0. Zero is always +0, so that it prints as
+// 0 and never as -0.
 double parse_real(std::string_view option, std::string_view text) {
-    double value = 0;
-    const char* last = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), last, value);
-    if (error == std::errc::invalid_argument || stop != last)
-        throw UsageError(std::string(option) + ": " + quoted(text) + " is not a number (the decimal separator is '.')");
-    if (error == std::errc::result_out_of_range)
-        throw UsageError(std::string(option) + ": " + quoted(text) + " is out of range");
-    if (!std::isfinite(value)) throw UsageError(std::string(option) + ": " + quoted(text) + " is not a finite number");
-    return value;
+    try {
+        return netrel::parse_real(text, '.') + 0.0;
+    } catch (const ModelError&) {
+        throw UsageError(std::string(option) + ": " + quoted(text) +
+                         " is not a finite number (the decimal separator is '.')");
+    }
 }
 
 std::array<double, kNodes> parse_node_rates(std::string_view text) {
@@ -123,19 +138,30 @@ std::array<double, kNodes> parse_node_rates(std::string_view text) {
     return rates;
 }
 
-void describe_options(CLI::App& app, CommandLine& line, const TNetModel& defaults) {
+void describe_options(CLI::App& app, CommandLine& line, const TNetworkFile& defaults) {
     const auto default_whole = [](int value) { return " (default " + std::to_string(value) + ")"; };
     const auto default_real = [](double value) { return " (default " + format_general(value, '.') + ")"; };
 
     app.formatter(std::make_shared<HelpFormatter>());
+    CLI::Option* network =
+        app.add_option("--network", line.network,
+                       "Network file (.nrl.json) to start from: its network and settings, which the other "
+                       "options override")
+            ->type_name("FILE");
     app.add_option("--matrix", line.matrix, "Connection matrix file to use instead of the built-in network")
-        ->type_name("FILE");
-    app.add_option("--start", line.start, "Start node, 0 to 9" + default_whole(defaults.jstart))->type_name("N");
-    app.add_option("--end", line.end, "End node, 0 to 9" + default_whole(defaults.jend))->type_name("N");
-    app.add_option("--trials", line.trials, "Number of trials" + default_whole(defaults.ntests))->type_name("N");
-    app.add_option("--bars", line.bars, "Number of histogram intervals" + default_whole(defaults.nbars))
+        ->type_name("FILE")
+        ->excludes(network);
+    app.add_option("--start", line.start, "Start node, 0 to 9" + default_whole(defaults.start))->type_name("N");
+    app.add_option("--end", line.end, "End node, 0 to 9" + default_whole(defaults.end))->type_name("N");
+    app.add_option("--trials", line.trials, "Number of trials, 0 to 1000000" + default_whole(defaults.trials))
         ->type_name("N");
-    app.add_flag("--repair", line.repair, "Repair failed elements during a trial");
+    app.add_option("--bars", line.bars, "Number of histogram intervals, 0 to 499" + default_whole(defaults.intervals))
+        ->type_name("N");
+    CLI::Option* repair = app.add_flag("--repair", line.repair,
+                                       "Repair mode: an event whose repair time is shorter than its failure "
+                                       "interval fails nothing; failed elements stay failed (default off)");
+    app.add_flag("--no-repair", line.no_repair, "Repair mode off, whatever the network file says")
+        ->excludes(repair);
     app.add_option("--repair-speed", line.repair_speed,
                    "Repair intensity, held to " + format_general(kMinRepairSpeed, '.') + " to " +
                        format_general(kMaxRepairSpeed, '.') + default_real(defaults.repair_speed))
@@ -145,55 +171,84 @@ void describe_options(CLI::App& app, CommandLine& line, const TNetModel& default
     app.add_option("--node-rates", line.node_rates, "Failure rates of the ten nodes (default: the built-in ones)")
         ->type_name("X,X,...");
     app.add_option("--seed", line.seed, "Random seed, 0 to 4294967295 (default: from the clock)")->type_name("N");
+    app.add_option("--threads", line.threads,
+                   "Threads to run the trials on, 1 to " + std::to_string(kMaxThreads) +
+                       "; same figures for any (default: all, " + std::to_string(hardware_threads()) + " here)")
+        ->type_name("N");
     app.add_flag("--paths", line.paths, "Only list the paths and the failure elements, run no trials");
     app.add_flag("--json", line.json, "Print one JSON object instead of the text report");
+    app.add_option("--save-network", line.save_network,
+                   "Also write the network and the settings used to a network file (.nrl.json)")
+        ->type_name("FILE");
 }
 
-Settings read_settings(const CLI::App& app, const CommandLine& line, const TNetModel& defaults) {
+Options read_options(const CLI::App& app, const CommandLine& line) {
     const auto given = [&app](const char* name) { return app.count(name) > 0; };
 
-    Settings s;
-    if (given("--matrix")) s.matrix_file = line.matrix;
-    s.start = given("--start") ? parse_whole<int>("--start", line.start) : defaults.jstart;
-    s.end = given("--end") ? parse_whole<int>("--end", line.end) : defaults.jend;
-    s.trials = given("--trials") ? parse_whole<int>("--trials", line.trials) : defaults.ntests;
-    s.bars = given("--bars") ? parse_whole<int>("--bars", line.bars) : defaults.nbars;
-    s.with_repair = line.repair;
-    s.repair_speed = clamp_repair_speed(given("--repair-speed") ? parse_real("--repair-speed", line.repair_speed)
-                                                                : defaults.repair_speed);
-    if (given("--tie-rate")) s.tie_rate = parse_real("--tie-rate", line.tie_rate);
-    if (given("--node-rates")) s.node_rates = parse_node_rates(line.node_rates);
-    if (given("--seed")) s.seed = parse_whole<std::uint32_t>("--seed", line.seed);
-    s.paths_only = line.paths;
-    s.json = line.json;
+    Options o;
+    if (given("--network")) o.network_file = line.network;
+    if (given("--matrix")) o.matrix_file = line.matrix;
+    if (given("--save-network")) o.save_network = line.save_network;
+    if (given("--start")) o.start = parse_whole<int>("--start", line.start, "0 to 9");
+    if (given("--end")) o.end = parse_whole<int>("--end", line.end, "0 to 9");
+    if (given("--trials")) o.trials = parse_whole<int>("--trials", line.trials, "0 to 1000000");
+    if (given("--bars")) o.bars = parse_whole<int>("--bars", line.bars, "0 to 499");
+    if (line.repair) o.with_repair = true;
+    if (line.no_repair) o.with_repair = false;
+    if (given("--repair-speed")) o.repair_speed = parse_real("--repair-speed", line.repair_speed);
+    if (given("--tie-rate")) o.tie_rate = parse_real("--tie-rate", line.tie_rate);
+    if (given("--node-rates")) o.node_rates = parse_node_rates(line.node_rates);
+    if (given("--seed")) o.seed = parse_whole<std::uint32_t>("--seed", line.seed, "0 to 4294967295");
+    o.threads = given("--threads")
+                    ? parse_whole<int>("--threads", line.threads, "1 to " + std::to_string(kMaxThreads))
+                    : hardware_threads();
+    o.paths_only = line.paths;
+    o.json = line.json;
+    return o;
+}
+
+// The network and the settings of the run: the network file's or the
+// defaults, then every option given.
+TNetworkFile settings_of(const Options& o, const TNetworkFile& defaults) {
+    TNetworkFile s = o.network_file ? load_network_file(*o.network_file) : defaults;
+    if (o.matrix_file) s.network.conn_matrix = load_matrix_file(*o.matrix_file);
+    if (o.start) s.start = *o.start;
+    if (o.end) s.end = *o.end;
+    if (o.trials) s.trials = *o.trials;
+    if (o.bars) s.intervals = *o.bars;
+    if (o.with_repair) s.repair = *o.with_repair;
+    if (o.repair_speed) s.repair_speed = *o.repair_speed;
+    if (o.tie_rate) s.network.frtie = *o.tie_rate;
+    if (o.node_rates) s.network.jfr = *o.node_rates;
+    s.repair_speed = clamp_repair_speed(s.repair_speed);
     return s;
 }
 
-// The network a run works on, read from the settings.
-TNetwork network_of(const Settings& s) {
-    return {s.matrix_file ? load_matrix_file(*s.matrix_file) : default_conn_matrix(), s.node_rates, s.tie_rate};
-}
-
-TRunOutcome run(const Settings& s, const TNetwork& network, TNetModel& model) {
+TRunOutcome run(const Options& o, const TNetworkFile& s, TNetModel& model) {
     model.jstart = s.start;
     model.jend = s.end;
     model.ntests = s.trials;
-    model.nbars = s.bars;
-    model.with_repair = s.with_repair;
+    model.nbars = s.intervals;
+    model.with_repair = s.repair;
     model.repair_speed = s.repair_speed;
+    model.threads = o.threads;
 
-    const std::uint32_t seed = s.seed ? *s.seed : static_cast<std::uint32_t>(std::time(nullptr));
+    const std::uint32_t seed = o.seed ? *o.seed : static_cast<std::uint32_t>(std::time(nullptr));
     TRandom random(seed);
 
     std::optional<TChartData> chart;
-    if (s.paths_only) {
-        check_run_parameters(network, model.jstart, model.jend, model.ntests, model.nbars, model.repair_speed);
-        find_pathes(model.pathes, model.jstart, model.jend, network.conn_matrix);
+    if (o.paths_only) {
+        // A path listing uses the ends and the rates only; the run's other
+        // settings are checked against the defaults, which always pass.
+        const TNetModel defaults;
+        check_run_parameters(s.network, model.jstart, model.jend, defaults.ntests, defaults.nbars,
+                             defaults.repair_speed);
+        find_pathes(model.pathes, model.jstart, model.jend, s.network.conn_matrix);
     } else {
-        chart = run_modeling(model, network, {}, random);
+        chart = run_modeling(model, s.network, {}, random);
     }
     // A run leaves its paths in model.pathes, so the list is the one it used.
-    return run_outcome(model, network, seed, std::move(chart));
+    return run_outcome(model, s.network, seed, std::move(chart));
 }
 
 int fail(std::ostream& err, std::string message, int status) {
@@ -206,19 +261,20 @@ int fail(std::ostream& err, std::string message, int status) {
 }  // namespace
 
 int run_cli(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
-    TNetModel model;  // its initial run state holds the program's defaults
+    TNetModel model;
+    const TNetworkFile defaults;  // the program's defaults, as a run state starts with them
 
     CLI::App app{"Estimates the reliability of a ten-node network by Monte Carlo simulation.",
                  std::string(kProgram)};
     CommandLine line;
-    describe_options(app, line, model);
+    describe_options(app, line, defaults);
 
-    Settings settings;
+    Options options;
     try {
         app.parse(argc, argv);
-        settings = read_settings(app, line, model);
+        options = read_options(app, line);
     } catch (const CLI::CallForHelp&) {
-        out << app.help();
+        if (!(out << app.help()).flush()) return fail(err, "Cannot write the help", kExitFailure);
         return kExitSuccess;
     } catch (const CLI::ParseError& e) {
         return fail(err, e.what(), kExitUsage);
@@ -228,9 +284,12 @@ int run_cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
 
     std::string report;
     try {
-        const TNetwork network = network_of(settings);
-        const TRunOutcome outcome = run(settings, network, model);
-        report = settings.json ? json_report(model, network, outcome) : text_report(model, network, outcome);
+        const TNetworkFile settings = settings_of(options, defaults);
+        const TRunOutcome outcome = run(options, settings, model);
+        report = options.json ? json_report(model, settings.network, outcome)
+                              : text_report(model, settings.network, outcome);
+        // Saved only once the run has succeeded, so a failed command writes nothing.
+        if (options.save_network) save_network_file(*options.save_network, settings);
     } catch (const std::exception& e) {
         return fail(err, e.what(), kExitFailure);
     }

@@ -1,5 +1,6 @@
 // Renders the window's pictures for the README, offscreen: the chart tab and
-// the parameters tab after a run with the defaults, and the settings dialog.
+// the parameters tab after a run with the defaults, the settings dialog with
+// its network diagram, and the chart as "Экспорт графика…" writes it.
 // Usage: netrel-screenshot OUTPUT_DIR
 #include <QDir>
 #include <QPixmap>
@@ -8,9 +9,12 @@
 #include <QTest>
 
 #include <cstdio>
+#include <exception>
 
 #include "afUnit.h"
 #include "application.h"
+#include "chart_export.h"
+#include "chart_view.h"
 #include "mfUnit.h"
 #include "random.h"
 
@@ -45,8 +49,18 @@ int main(int argc, char** argv) {
     Form1->PageControl1->setCurrentWidget(Form1->TabSheet2);
     save(Form1, "window-parameters.png");
     form_add_prop->show();
+    // Two ties typed in one cell each, so that the diagram shows both kinds
+    // of arrow; the dialog is then hidden without storing them.
+    form_add_prop->ConnectivityTable->set_cell_text(2, 3, QStringLiteral("1"));
+    form_add_prop->ConnectivityTable->set_cell_text(8, 6, QStringLiteral("1"));
     save(form_add_prop, "settings-dialog.png");
     form_add_prop->hide();
+    try {
+        save_chart(*Form1->current_chart(), output.filePath(QStringLiteral("export-example.png")), TChartFormat::Png);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "netrel-screenshot: %s\n", e.what());
+        ++failures;
+    }
 
     destroy_forms();
     return failures == 0 ? 0 : 1;

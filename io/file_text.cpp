@@ -1,11 +1,82 @@
 #include "file_text.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <system_error>
+
+#include "model_error.h"
 
 namespace netrel {
 
 std::string quoted_file(const std::filesystem::path& file) { return "«" + file.string() + "»"; }
 
-std::string system_reason(int error) { return std::generic_category().message(error); }
+std::string system_reason(int error) {
+    switch (error) {
+    case ENOENT: return "нет такого файла или папки";
+    case EACCES:
+    case EPERM: return "нет доступа";
+    case EISDIR: return "это папка";
+    case ENOSPC:
+    case EDQUOT: return "нет места на диске";
+    case EROFS: return "файловая система только для чтения";
+    case ENAMETOOLONG: return "слишком длинное имя";
+    default: return std::generic_category().message(error);
+    }
+}
+
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+ModelError not_regular(const std::filesystem::path& file) {
+    return ModelError("Файл " + quoted_file(file) + " не является обычным файлом");
+}
+
+ModelError open_failed(const std::filesystem::path& file, int error) {
+    return ModelError("Не удалось открыть файл " + quoted_file(file) + ": " + system_reason(error));
+}
+
+}  // namespace
+
+std::string read_regular_file(const std::filesystem::path& file, std::size_t max_bytes) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0) throw open_failed(file, errno);
+    if (!S_ISREG(status.st_mode)) throw not_regular(file);
+
+    // The name may have been replaced since: O_NONBLOCK keeps a FIFO put in
+    // its place from blocking the open, and fstat checks what was opened.
+    const FileDescriptor in(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (in.get() < 0) throw open_failed(file, errno);
+    if (::fstat(in.get(), &status) != 0) throw open_failed(file, errno);
+    if (!S_ISREG(status.st_mode)) throw not_regular(file);
+
+    std::string bytes(max_bytes, '\0');
+    std::size_t got = 0;
+    while (got < max_bytes) {
+        const ssize_t n = ::read(in.get(), bytes.data() + got, max_bytes - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0)
+            throw ModelError("Не удалось прочитать файл " + quoted_file(file) + ": " + system_reason(errno));
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return bytes;
+}
 
 }  // namespace netrel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -8,7 +9,14 @@ namespace netrel {
 // A file's name as messages quote it: «name».
 std::string quoted_file(const std::filesystem::path& file);
 
-// The reason for a failed file operation, from its errno value.
+// The reason for a failed file operation, from its errno value: the common
+// ones in the program's language, the system's own text for the rest.
 std::string system_reason(int error);
+
+// Reads at most max_bytes from the start of a file. Anything but a regular
+// file (a folder, a FIFO, a device) is refused before it is opened, so that
+// reading never waits on a pipe or a terminal. A failure is a ModelError
+// naming the file and the reason.
+std::string read_regular_file(const std::filesystem::path& file, std::size_t max_bytes);
 
 }  // namespace netrel

@@ -1,10 +1,7 @@
 #include "matrix_file.h"
 
 #include <array>
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,31 +11,15 @@
 
 namespace netrel {
 
-namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-}  // namespace
 TConnMatrix load_matrix_file(const std::filesystem::path& file) {
-    errno = 0;
-    std::unique_ptr<std::FILE, FileCloser> in(std::fopen(file.c_str(), "rb"));
-    if (!in) throw ModelError("Не удалось открыть файл " + quoted_file(file) + ": " + system_reason(errno));
-
-    std::array<unsigned char, kMatrixFileSize> bytes{};
-    errno = 0;
-    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), in.get());
-    if (got < bytes.size()) {
-        if (std::ferror(in.get()))
-            throw ModelError("Не удалось прочитать файл " + quoted_file(file) + ": " + system_reason(errno));
+    const std::string bytes = read_regular_file(file, kMatrixFileSize);
+    if (bytes.size() < kMatrixFileSize)
         throw ModelError("Файл " + quoted_file(file) + " не является матрицей соединений: в нём " +
-                         std::to_string(got) + " байт вместо 400");
-    }
+                         std::to_string(bytes.size()) + " байт вместо 400");
 
     TConnMatrix matrix{};
     for (int i = 0; i < kMatrixCells; ++i) {
-        const unsigned char* b = &bytes[static_cast<std::size_t>(i) * 4];
+        const auto* b = reinterpret_cast<const unsigned char*>(&bytes[static_cast<std::size_t>(i) * 4]);
         const std::uint32_t word = b[0] | (b[1] << 8) | (b[2] << 16) | (std::uint32_t{b[3]} << 24);
         matrix[i] = static_cast<std::int32_t>(word);
     }

@@ -11,8 +11,9 @@ namespace netrel {
 // integers, row-major, 400 bytes, no header.
 inline constexpr std::size_t kMatrixFileSize = kMatrixCells * 4;
 
-// Reads the first 400 bytes of the file. A file that cannot be read or is
-// shorter is refused with a ModelError naming the file and the reason.
+// Reads the first 400 bytes of the file; the rest of a longer one is ignored.
+// A file that cannot be read, is not a regular file or is shorter is refused
+// with a ModelError naming the file and the reason.
 TConnMatrix load_matrix_file(const std::filesystem::path& file);
 
 // Writes the matrix through a temporary file renamed into place, so that a

@@ -87,6 +87,7 @@ std::string json_report(const TNetModel& model, const TNetwork& network, const T
     report["repair_speed"] = model.repair_speed;
     report["tie_rate"] = network.frtie;
     report["node_rates"] = network.jfr;
+    report["threads"] = model.threads;
 
     auto& paths = report["paths"] = nlohmann::ordered_json::array();
     for_each_path(model.pathes, [&paths](const std::int32_t* nodes, int length) {

@@ -1,5 +1,7 @@
 #include "fail_elements.h"
 
+#include <algorithm>
+
 #include "model_error.h"
 
 namespace netrel {
@@ -49,44 +51,42 @@ void cut_element(TConnMatrix& matrix, const TFailElement& element) {
     }
 }
 
-void cut_element(TNeighbourSets& neighbours, const TFailElement& element) {
-    if (element.kind == kNodeElement) {
-        const auto keep = static_cast<std::uint16_t>(~(1u << element.j));
-        neighbours[element.j] = 0;
-        for (auto& set : neighbours) set &= keep;
-    } else {
-        neighbours[element.j] &= static_cast<std::uint16_t>(~(1u << element.k));
-        neighbours[element.k] &= static_cast<std::uint16_t>(~(1u << element.j));
-    }
-}
-
-int choose_element(double u, const TFailElement* elements, int n_elements, double total_rate) {
-    const double target = u * total_rate;
+TWorkingElements working_elements(const TFailElement* elements, int n_elements) {
+    TWorkingElements working;
+    working.node_sums.fill(std::numeric_limits<double>::infinity());
+    bool tie_seen = false;
     double sum = 0;
-    int last_working = -1;
     for (int i = 0; i < n_elements; ++i) {
-        const double rate = elements[i].rate;
-        if (rate > 0) {
-            sum += rate;
-            if (sum > target) return i;
-            last_working = i;
+        const TFailElement& e = elements[i];
+        if (e.kind == kTieElement) {
+            if (tie_seen && e.rate != working.tie_rate)
+                throw ModelError("Все связи должны иметь одну интенсивность отказов");
+            tie_seen = true;
+            working.tie_rate = e.rate;
+            if (e.rate > 0) working.ties[working.n_ties++] = static_cast<std::uint8_t>(i);
+        } else if (e.rate > 0) {
+            sum += e.rate;
+            working.node_rates[working.n_nodes] = e.rate;
+            working.node_sums[working.n_nodes] = sum;
+            working.nodes[working.n_nodes++] = static_cast<std::uint8_t>(i);
         }
     }
-    return last_working;
+    return working;
 }
 
-TFailElement draw_failure(TRandom& random, TNeighbourSets& neighbours, double& total_rate,
-                          TFailElement* work_elements, int n_elements) {
-    const int r1 = random.draw();
-    const int r2 = random.draw();
-    const int i = choose_element(uniform_from_draws(r1, r2), work_elements, n_elements, total_rate);
-    if (i < 0) throw ModelError("Не осталось исправных элементов, которые могли бы отказать");
-
-    TFailElement& chosen = work_elements[i];
-    cut_element(neighbours, chosen);
-    total_rate -= chosen.rate;
-    chosen.rate = 0;
-    return chosen;
+int choose_element(double u, const TWorkingElements& working) {
+    const TChoice c = choose_working(u, working);
+    if (c.position < 0) return -1;
+    return c.tie ? working.ties[c.position] : working.nodes[c.position];
 }
+
+void remove_element(TWorkingElements& working, int index) {
+    for (int p = 0; p < working.n_nodes; ++p)
+        if (working.nodes[p] == index) return remove_working(working, {false, p});
+    for (int p = 0; p < working.n_ties; ++p)
+        if (working.ties[p] == index) return remove_working(working, {true, p});
+}
+
+void throw_nothing_can_fail() { throw ModelError("Не осталось исправных элементов, которые могли бы отказать"); }
 
 }  // namespace netrel

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 #include "network.h"
 #include "pathes.h"
@@ -16,7 +17,7 @@ struct TFailElement {
     std::uint8_t kind = 0;  // kNodeElement or kTieElement
     std::int32_t j = 0;     // the node, or the larger node of a tie
     std::int32_t k = 0;     // the smaller node of a tie; 0 for a node
-    double rate = 0;        // 0 once the element has failed in a trial
+    double rate = 0;
 };
 
 using TElementList = std::array<TFailElement, kMaxElements>;
@@ -40,23 +41,116 @@ TElementCounts prepare_fail_elements(TNetModel& model, const TNetwork& network, 
 void cut_element(TConnMatrix& matrix, const TFailElement& element);
 
 // The same cut on neighbour sets, so that they keep answering for the matrix.
-void cut_element(TNeighbourSets& neighbours, const TFailElement& element);
+inline void cut_element(TNeighbourSets& neighbours, const TFailElement& element) {
+    if (element.kind == kNodeElement) {
+        // The node's own set is emptied after the masking: a narrow store
+        // just before the wide loads of the masking would stall them.
+        const auto keep = static_cast<std::uint16_t>(~(1u << element.j));
+        for (auto& set : neighbours) set &= keep;
+        neighbours[element.j] = 0;
+    } else {
+        neighbours[element.j] &= static_cast<std::uint16_t>(~(1u << element.k));
+        neighbours[element.k] &= static_cast<std::uint16_t>(~(1u << element.j));
+    }
+}
 
 // The uniform value in (0, 1) made of two successive draws: 30 random bits.
 inline double uniform_from_draws(int r1, int r2) {
     return (r1 * 32768.0 + r2 + 0.5) / 1073741824.0;
 }
 
-// The first working element (rate > 0) whose running sum of rates exceeds
-// u * total_rate; if rounding leaves the sum short, the last working one.
-// -1 when no element works.
-int choose_element(double u, const TFailElement* elements, int n_elements, double total_rate);
+// The elements of a list that can still fail in one trial, arranged so that
+// a failure draw costs a few comparisons: the working nodes with the running
+// sums of their rates, and the working ties, which all share one rate. Both
+// keep the list's order. An element of rate 0 never fails and is left out
+// from the start.
+struct TWorkingElements {
+    std::array<double, kNodes> node_sums{};         // running sums; +inf past the last node
+    std::array<std::uint8_t, kNodes> nodes{};       // indices into the list
+    std::array<double, kNodes> node_rates{};
+    std::array<std::uint8_t, kMaxElements> ties{};  // indices into the list
+    int n_nodes = 0;
+    int n_ties = 0;
+    double tie_rate = 0;
 
-// Makes one working element fail, chosen with probability rate / total_rate
-// from two draws of `random`: cuts it out of `neighbours`, lowers total_rate
-// by its rate and sets its rate to 0. Returns a copy taken after that.
-// Expects a working element in the list.
-TFailElement draw_failure(TRandom& random, TNeighbourSets& neighbours, double& total_rate,
-                          TFailElement* work_elements, int n_elements);
+    double node_rate_sum() const { return n_nodes > 0 ? node_sums[n_nodes - 1] : 0.0; }
+
+    // The summed rate of the working elements. It is formed from the
+    // remaining rates, never by subtraction, so it is their sum to within its
+    // own rounding: never negative, and 0 only when nothing can fail.
+    double total_rate() const { return node_rate_sum() + n_ties * tie_rate; }
+};
+
+// Expects every tie of the list to have the same rate, as list_fail_elements
+// gives them.
+TWorkingElements working_elements(const TFailElement* elements, int n_elements);
+
+// Where a chosen element stands: a position in `nodes` or in `ties`.
+struct TChoice {
+    bool tie = false;
+    int position = -1;
+};
+
+// The element whose share of the total rate holds u * total_rate(), u in
+// [0, 1), as a running sum of the rates in list order finds it: the first
+// one whose running sum exceeds the target. Position -1 when nothing works.
+inline TChoice choose_working(double u, const TWorkingElements& working) {
+    const double node_sum = working.node_rate_sum();
+    const double target = u * (node_sum + working.n_ties * working.tie_rate);
+    if (target < node_sum || working.n_ties == 0) {
+        int before = 0;  // running sums not above the target
+        for (int p = 0; p < kNodes; ++p) before += working.node_sums[p] <= target;
+        // A target that rounding put at the very end of the sum takes the last.
+        return {false, before < working.n_nodes ? before : working.n_nodes - 1};
+    }
+    // The ties' running sum goes up by tie_rate a step, so the tie whose
+    // step holds the target is found by one division; rounding may point
+    // one past the last.
+    const double steps = (target - node_sum) / working.tie_rate;
+    const int last = working.n_ties - 1;
+    return {true, steps < last ? static_cast<int>(steps) : last};
+}
+
+// Takes the chosen element out; the running sums after it are formed anew.
+inline void remove_working(TWorkingElements& working, TChoice c) {
+    if (c.tie) {
+        for (int p = c.position + 1; p < working.n_ties; ++p) working.ties[p - 1] = working.ties[p];
+        --working.n_ties;
+        return;
+    }
+    const int n = --working.n_nodes;
+    double sum = c.position > 0 ? working.node_sums[c.position - 1] : 0.0;
+    for (int p = c.position; p < n; ++p) {
+        const double rate = working.node_rates[p + 1];
+        working.nodes[p] = working.nodes[p + 1];
+        working.node_rates[p] = rate;
+        sum += rate;
+        working.node_sums[p] = sum;
+    }
+    working.node_sums[n] = std::numeric_limits<double>::infinity();
+}
+
+// The list index of the element choose_working picks; -1 when none works.
+int choose_element(double u, const TWorkingElements& working);
+
+// Takes a working element out of the set; its index is the list's.
+void remove_element(TWorkingElements& working, int index);
+
+[[noreturn]] void throw_nothing_can_fail();
+
+// Makes one working element fail, chosen with probability rate / total rate
+// from two draws of `random`: cuts it out of `neighbours` and out of
+// `working`. Returns its list index. Expects a working element.
+inline int draw_failure(TRandom& random, TNeighbourSets& neighbours, TWorkingElements& working,
+                        const TFailElement* elements) {
+    const int r1 = random.draw();
+    const int r2 = random.draw();
+    const TChoice c = choose_working(uniform_from_draws(r1, r2), working);
+    if (c.position < 0) throw_nothing_can_fail();
+    const int index = c.tie ? working.ties[c.position] : working.nodes[c.position];
+    cut_element(neighbours, elements[index]);
+    remove_working(working, c);
+    return index;
+}
 
 }  // namespace netrel

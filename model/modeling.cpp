@@ -17,12 +17,15 @@ std::vector<TPathRateGroup> path_rate_groups(const TPathTable& pathes, const TNe
     std::vector<TPathRateGroup> groups;
     for (const TPathRow& row : pathes) {
         if (row[0] == -1) break;
+        // Without a branch on the row's end, whose place varies from row
+        // to row: the entries after the first -1 add nothing.
         unsigned nodes = 0;
+        bool ended = false;
         for (const std::int32_t v : row) {
-            if (v == -1) break;
-            nodes |= 1u << v;
+            ended = ended || v < 0;
+            nodes |= ended ? 0u : 1u << (v & 15);
         }
-        int& group = group_of[nodes];
+        int& group = group_of[nodes & ((1u << kNodes) - 1)];
         if (group == -1) {
             // The rate as the path lists its nodes.
             double rate = 0;
@@ -53,8 +56,17 @@ double all_paths_failed(const std::vector<TPathRateGroup>& groups, double t, dou
 TChartData run_modeling(TNetModel& model, const TNetwork& network, const std::function<void()>& trials_done,
                         TRandom& random) {
     check_run_parameters(network, model.jstart, model.jend, model.ntests, model.nbars, model.repair_speed);
+    check_thread_count(model.threads);
 
     find_pathes(model.pathes, model.jstart, model.jend, network.conn_matrix);
+    // A rate that overflows would turn the curve into NaN; the run stops
+    // before its trials, so the results of the previous run stay.
+    const std::vector<TPathRateGroup> groups = path_rate_groups(model.pathes, network);
+    for (const TPathRateGroup& group : groups) {
+        if (!std::isfinite(group.rate))
+            throw ModelError("Интенсивность отказов пути не является конечным числом: интенсивности его элементов "
+                             "слишком велики");
+    }
     model.pathes_init = model.pathes;
     run_trials(model, network, model.jstart, model.jend, model.ntests, model.nbars, random);
     if (trials_done) trials_done();
@@ -62,6 +74,8 @@ TChartData run_modeling(TNetModel& model, const TNetwork& network, const std::fu
     const int nbars = model.nbars;
     const double Tmax = model.Tmax;
     const double bar_width = checked_div(Tmax, nbars);
+    // The sampling step must move t, or the loop below would never end.
+    if (!(0.2 * bar_width > 0)) throw ModelError("Интервал гистограммы слишком мал для построения кривой");
 
     TChartData chart;
     chart.axis_max = Tmax;
@@ -74,7 +88,6 @@ TChartData run_modeling(TNetModel& model, const TNetwork& network, const std::fu
     // With repair the failures are taken as slowed down: the line's rates
     // by 0.97 and its time axis stretched five-fold, the bars' rates by
     // 0.2 * 0.97, so both show the same function of x.
-    const std::vector<TPathRateGroup> groups = path_rate_groups(model.pathes, network);
     double t = 0;
     double hist_sum = 0;
     std::size_t stored = 0;
@@ -83,13 +96,14 @@ TChartData run_modeling(TNetModel& model, const TNetwork& network, const std::fu
         double bar_y;
         if (model.with_repair) {
             line_y = 1 - all_paths_failed(groups, t, 0.97);
-            chart.line_points.push_back({5 * t, line_y, {}});
             bar_y = 1 - all_paths_failed(groups, t, 0.2 * 0.97);
         } else {
             line_y = 1 - all_paths_failed(groups, t);
-            chart.line_points.push_back({t, line_y, {}});
             bar_y = line_y;
         }
+        if (!std::isfinite(line_y) || !std::isfinite(bar_y))
+            throw ModelError("Значение кривой надёжности не является конечным числом");
+        chart.line_points.push_back({model.with_repair ? 5 * t : t, line_y, {}});
         if (step % 5 == 0 && stored < model.curve_samples.size()) {
             model.curve_samples[stored++] = bar_y;
             hist_sum += bar_y;
@@ -100,6 +114,9 @@ TChartData run_modeling(TNetModel& model, const TNetwork& network, const std::fu
     double x = 0;
     for (int k = 0; k < nbars; ++k) {
         const double share = checked_div(model.ntests * model.curve_samples[k], hist_sum);
+        // A share of the samples' sum lies between 0 and ntests.
+        if (!(share >= 0 && share <= model.ntests))
+            throw ModelError("Подпись столбца гистограммы вне допустимых значений");
         chart.bar_points.push_back({x, model.curve_samples[k], std::to_string(static_cast<long long>(share))});
         x += bar_width;
     }

@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+#include "trial_statistics.h"
 
 namespace netrel {
 
@@ -76,6 +79,8 @@ struct TNetModel {
     std::int32_t nbars = 26;
     std::int32_t ntests = 5000;
     double repair_speed = 0.0005;
+    // The threads the trials run on; the figures do not depend on it.
+    std::int32_t threads = 1;
     double Tc = 0;
     double Tmax = 0;
     double Tmin = 0;
@@ -95,6 +100,14 @@ struct TNetModel {
     std::array<double, kHistSlots> curve_samples{};
     // Events over all trials of the latest run.
     std::int64_t n_events = 0;
+    // How far Tc may be off: the sample standard deviation of the times, the
+    // standard error of Tc and Tc ± 1.96 SE; empty after a single trial.
+    std::optional<double> Tc_sd;
+    std::optional<double> Tc_se;
+    std::optional<TInterval> Tc_ci95;
+    // The trials' survival curve S(t) = #(T > t) / ntests with its 95 %
+    // band, thinned for drawing; with repair, of the repair-mode times.
+    std::vector<TSurvivalPoint> survival;
 };
 
 }  // namespace netrel

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <string>
 #include <system_error>
 
 #include "model_error.h"
@@ -19,6 +21,10 @@ namespace {
 [[noreturn]] void throw_not_real(std::string_view text) {
     throw ModelError("'" + std::string(text) + "' is not a valid floating point value");
 }
+
+// format_general(DBL_MAX) = "1.79769313486232E308": its digits and exponent.
+constexpr std::string_view kLargestShownDigits = "179769313486232";
+constexpr std::int64_t kLargestShownExponent = 308;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -121,6 +127,7 @@ double parse_real(std::string_view text, char decimal_separator) {
     // The decimal exponent of the first non-zero digit, not counting the one
     // after the E; it tells an overflow from an underflow.
     std::int64_t lead_exponent = 0;
+    std::string significant;  // the digits from the first non-zero one
     bool seen_separator = false;
     bool seen_digit = false;
     bool seen_nonzero = false;
@@ -136,6 +143,7 @@ double parse_real(std::string_view text, char decimal_separator) {
             } else if (!seen_nonzero && seen_separator) {
                 --lead_exponent;
             }
+            if (seen_nonzero) significant += c;
             normal += c;
         } else if (c == decimal_separator && !seen_separator) {
             seen_separator = true;
@@ -170,8 +178,16 @@ double parse_real(std::string_view text, char decimal_separator) {
     double value = 0;
     const auto [end, error] = std::from_chars(normal.data(), normal.data() + normal.size(), value);
     if (error == std::errc::result_out_of_range) {
-        if (lead_exponent + exponent >= 0) throw_not_real(text);
-        return negative ? -0.0 : 0.0;
+        if (lead_exponent + exponent < 0) return negative ? -0.0 : 0.0;
+        // The largest double shows rounded up, as 1.79769313486232E308; what
+        // lies between it and that text reads as the largest double, so that
+        // every number the program shows reads back.
+        significant.erase(significant.find_last_not_of('0') + 1);
+        if (lead_exponent + exponent == kLargestShownExponent && significant <= kLargestShownDigits) {
+            const double largest = std::numeric_limits<double>::max();
+            return negative ? -largest : largest;
+        }
+        throw_not_real(text);
     }
     if (error != std::errc() || end != normal.data() + normal.size()) throw_not_real(text);
     return value;

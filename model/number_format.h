@@ -21,8 +21,10 @@ std::int32_t parse_integer(std::string_view text);
 // A real number as the user may type it: leading blanks, an optional sign,
 // digits with at most one decimal_separator (at least one digit), an optional
 // exponent ("E" or "e", an optional sign, digits), trailing blanks. A value
-// too small for a double reads as zero; one too large, or any other text, is
-// a ModelError.
+// too small for a double reads as zero; one above the largest double but not
+// above its shown form 1.79769313486232E308 reads as the largest double, so
+// that whatever format_general shows of a finite value reads back. A larger
+// value, or any other text, is a ModelError.
 double parse_real(std::string_view text, char decimal_separator);
 
 }  // namespace netrel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <random>
 
@@ -11,17 +13,57 @@ namespace netrel {
 inline constexpr int kRandomMax = 32767;
 inline constexpr int kRandomValues = kRandomMax + 1;
 
+// xoshiro256** 1.0 (D. Blackman and S. Vigna, "Scrambled linear pseudorandom
+// number generators", ACM TOMS 47(4), 2021; prng.di.unimi.it): 256 bits of
+// state, period 2^256 - 1, and every bit of its 64-bit output usable. One
+// output gives four 15-bit draws, so the trial loop rarely steps the state.
 class TRandom {
 public:
-    explicit TRandom(std::uint32_t seed = std::mt19937::default_seed) : engine_(seed) {}
+    static constexpr std::uint32_t kDefaultSeed = 5489;
 
-    void seed(std::uint32_t seed) { engine_.seed(seed); }
+    explicit TRandom(std::uint32_t seed = kDefaultSeed) { this->seed(seed); }
 
-    // The top 15 of the engine's 32 bits.
-    int draw() { return static_cast<int>(engine_() >> 17); }
+    // The state spread from the whole sequence by its standard mixing, so
+    // that neighbouring seeds give unrelated streams.
+    explicit TRandom(std::seed_seq& sequence) { seed(sequence); }
+
+    void seed(std::uint32_t seed) {
+        std::seed_seq sequence{seed};
+        this->seed(sequence);
+    }
+
+    void seed(std::seed_seq& sequence);
+
+    // A whole 64-bit output; the 15-bit draws left from the previous output
+    // stay for the next draw().
+    std::uint64_t next64() {
+        const std::uint64_t result = std::rotl(state_[1] * 5, 7) * 9;
+        const std::uint64_t t = state_[1] << 17;
+        state_[2] ^= state_[0];
+        state_[3] ^= state_[1];
+        state_[1] ^= state_[2];
+        state_[0] ^= state_[3];
+        state_[2] ^= t;
+        state_[3] = std::rotl(state_[3], 45);
+        return result;
+    }
+
+    // The output's four 16-bit quarters, lowest first, each less its top bit.
+    int draw() {
+        if (left_ == 0) {
+            buffer_ = next64();
+            left_ = 4;
+        }
+        const int value = static_cast<int>(buffer_ & kRandomMax);
+        buffer_ >>= 16;
+        --left_;
+        return value;
+    }
 
 private:
-    std::mt19937 engine_;
+    std::array<std::uint64_t, 4> state_{};
+    std::uint64_t buffer_ = 0;
+    int left_ = 0;
 };
 
 // The generator of the whole program, seeded once at start-up.

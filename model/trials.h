@@ -1,28 +1,73 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "network.h"
 #include "random.h"
+#include "thread_pool.h"
 
 namespace netrel {
 
 inline constexpr double kTminStart = 268435455.0;  // 2^28 - 1
 inline constexpr double kMaxInterval = 1e10;
 
-// -ln((r + 0.00001) / 32767) for every value r of the generator: a failure
-// interval or a repair time is this divided by its rate.
+// A run's trials go in blocks of this many, each drawing from a stream of
+// its own; the last block may be shorter.
+inline constexpr int kTrialsPerBlock = 1024;
+
+// max(0, -ln((r + 0.00001) / 32767)) for every value r of the generator: a
+// failure interval or a repair time is this divided by its rate. The
+// logarithm is slightly negative for r = 32767 alone; it is taken as 0, so
+// that no time comes out below 0.
 using TExponentialDraws = std::array<double, kRandomValues>;
 const TExponentialDraws& exponential_draws();
 
+// The smallest total rate for which every value of the table gives an
+// interval below kMaxInterval.
+double table_rate_floor();
+
+// An exponential interval of rate `rate` > 0 conditioned on being below
+// kMaxInterval, from one uniform value u in (0, 1), by inverting its
+// distribution: -ln(1 - u (1 - exp(-rate kMaxInterval))) / rate.
+double conditioned_interval(double u, double rate);
+
+// The conditioned interval from the uniform value of two draws; a rate of 0
+// divides by zero.
+double bounded_interval(int r1, int r2, double rate);
+
+// One failure interval for the total rate `rate`: a table value over the
+// rate from one draw, or, when the rate is below rate_floor (the
+// table_rate_floor()) and some table values would reach kMaxInterval, the
+// conditioned interval from two draws. Either way an interval costs a fixed
+// number of draws.
+inline double draw_interval(TRandom& random, double rate, const TExponentialDraws& draws, double rate_floor) {
+    if (rate >= rate_floor) [[likely]]
+        return draws[random.draw()] / rate;
+    const int r1 = random.draw();
+    const int r2 = random.draw();
+    return bounded_interval(r1, r2, rate);
+}
+
 // Refuses, with a message that names the quantity and its range, what the
 // run cannot take: node numbers outside 0..9, ntests outside 0..1,000,000,
-// nbars outside 0..499, and negative or non-finite rates.
+// nbars outside 0..499, negative or non-finite failure rates, and a repair
+// intensity that is not a positive finite number.
 void check_run_parameters(const TNetwork& network, int jstart, int jend, int ntests, int nbars,
                           double repair_speed);
 
+// The same refusals for the failure rates alone: a node's, the ties', and
+// every rate of a network.
+void check_node_rate(int node, double rate);
+void check_tie_rate(double rate);
+void check_network_rates(const TNetwork& network);
+
+// Refuses a thread count outside 1..kMaxThreads.
+void check_thread_count(int threads);
+
 // The histogram interval of a time: trunc(nbars * time / Tmax), exactly
-// nbars for the longest time, 0 for a slightly negative one.
+// nbars for the longest time and below nbars for any other, 0 for a
+// negative one.
 int histogram_slot(int nbars, double time, double Tmax);
 
 // Heights of the intervals 0..nbars-1 from their counts: each count's share
@@ -32,9 +77,13 @@ void scale_histogram(const std::array<std::int32_t, kHistSlots>& hist_count, int
                      std::array<double, kHistSlots>& hist);
 
 // Runs ntests trials on `network` from jstart to jend, starting from the
-// paths in model.pathes_init and drawing from `random`, and leaves Tc, Tmin,
-// Tmax, Trep, Kr, hist_count, hist and n_events in the model. On return
-// pathes equals pathes_init.
+// paths in model.pathes, on model.threads threads, and leaves Tc, Tmin, Tmax,
+// Trep, Kr, hist_count, hist and n_events in the model; the path tables stay
+// as they are. The run takes one 64-bit key from `random`; block b of the
+// trials draws from a stream seeded with (key, b) through std::seed_seq, and
+// the statistics are formed in trial order afterwards, so every figure is
+// the same for any number of threads. An error of the trials leaves the
+// results as they were.
 void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend, int ntests, int nbars,
                 TRandom& random = program_random());
 

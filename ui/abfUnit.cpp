@@ -20,6 +20,7 @@ Tform_about::Tform_about(QWidget* parent)
 
     btn_ok = place(new QPushButton(QStringLiteral("ОК"), this), "btn_ok", 108, 32, 75, 25);
     btn_ok->setAutoDefault(false);
+    press_on_enter(btn_ok);
     // The credit reads on as one line across the two texts.
     StaticText1 = place(new QLabel(QStringLiteral("© 2026, разработчики"), this), "StaticText1", 16, 4, 177, 17);
     StaticText1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

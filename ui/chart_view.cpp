@@ -3,6 +3,8 @@
 #include <QLinearGradient>
 #include <QLocale>
 
+#include <cmath>
+
 namespace netrel::ui {
 
 namespace {
@@ -22,6 +24,22 @@ QFont mark_font() {
     return font;
 }
 
+// Steps of 1, 2 or 5 times a power of ten, never below 1: the labels show
+// whole numbers, and a finer step would repeat them.
+class WholeNumberTicker : public QCPAxisTicker {
+protected:
+    double getTickStep(const QCPRange& range) override {
+        const double step = QCPAxisTicker::getTickStep(range);
+        if (!(step > 1)) return 1;
+        const double magnitude = std::pow(10.0, std::floor(std::log10(step)));
+        const double mantissa = step / magnitude;
+        if (mantissa <= 1) return magnitude;
+        if (mantissa <= 2) return 2 * magnitude;
+        if (mantissa <= 5) return 5 * magnitude;
+        return 10 * magnitude;
+    }
+};
+
 }  // namespace
 
 TChartView::TChartView(QWidget* parent) : QCustomPlot(parent) {
@@ -39,6 +57,7 @@ TChartView::TChartView(QWidget* parent) : QCustomPlot(parent) {
     // Room above the plot for the mark of a bar of height 1.
     axisRect()->setMinimumMargins(QMargins(0, 20, 16, 0));
 
+    xAxis->setTicker(QSharedPointer<WholeNumberTicker>::create());
     xAxis->setRange(0, kInitialTimeMax);
     xAxis->setLabel(QStringLiteral("t"));
     xAxis->setNumberFormat(QStringLiteral("f"));

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QWidget>
 
+class QLineEdit;
+class QPushButton;
+
 namespace netrel::ui {
 
 // The forms' font: MS Sans Serif 11 pixels high where it exists, otherwise
@@ -15,8 +18,22 @@ QFont form_font();
 QLabel* make_static_text(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
                          int height);
 
+// Shows a value in a static text: the font shrinks until the whole value
+// fits inside the frame, and the value is the tooltip too.
+void show_value(QLabel* text, const QString& value);
+
 // A label that takes the size of its caption, as forms lay out their labels.
 QLabel* make_label(QWidget* parent, const char* name, const QString& caption, int left, int top);
+
+// Enter and Return press the button while it has the focus, as Space does.
+void press_on_enter(QPushButton* button);
+
+// A digit typed into the one-digit field replaces the digit it holds.
+void overwrite_when_full(QLineEdit* edit);
+
+// A one-line edit with the smallest inner margins, so that a narrow number
+// field shows all of its digits.
+void use_narrow_margins(QLineEdit* edit);
 
 template <typename Widget>
 Widget* place(Widget* widget, const char* name, int left, int top, int width, int height) {

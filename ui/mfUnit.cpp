@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QFile>
 #include <QGroupBox>
@@ -15,7 +17,9 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -25,11 +29,16 @@
 #include "analysis_tab.h"
 #include "afUnit.h"
 #include "application.h"
+#include "atomic_file.h"
+#include "chart_export.h"
 #include "chart_view.h"
+#include "csv_export.h"
 #include "form_style.h"
 #include "matrix_file.h"
+#include "model_error.h"
 #include "number_text.h"
 #include "random.h"
+#include "thread_pool.h"
 
 namespace netrel::ui {
 
@@ -52,10 +61,24 @@ struct BusyCursor {
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
-QString run_file_dialog(QFileDialog& dialog) {
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+// A dialog accepted by Enter while its name completion list is open leaves
+// that list on screen, where it takes the next click and the keys.
+void close_completion_lists(QWidget& dialog) {
+    for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+        if (QAbstractItemView* list = completer->popup(); list != nullptr && list->isVisible()) list->hide();
+    }
+}
+
+}  // namespace
+
+QString TForm1::run_file_dialog(QFileDialog& dialog) {
+    const int result = dialog.exec();
+    close_completion_lists(dialog);
+    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().first();
 }
+
+namespace {
 
 std::filesystem::path file_path(const QString& name) { return QFile::encodeName(name).toStdString(); }
 
@@ -74,6 +97,7 @@ QLineEdit* make_node_edit(QWidget* parent, const char* name, int left, int top) 
     auto* edit = place(new QLineEdit(parent), name, left, top, 17, 21);
     edit->setMaxLength(1);
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]?")), edit));
+    overwrite_when_full(edit);
     return edit;
 }
 
@@ -107,15 +131,34 @@ TForm1::TForm1(QWidget* parent)
     PageControl1->setCurrentWidget(TabSheet1);
 
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centre_frame();
 
     seed_random_from_clock();
     model_->with_repair = false;
+    // A run waits for its trials on this thread, as the one-thread run did.
+    model_->threads = hardware_threads();
     ExchangeParams(false);
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::centre_frame() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+// The window manager adds the frame only once the window is on screen, so
+// the window is centred again when its frame is known.
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (centred_with_frame_ || event->spontaneous()) return;
+    centred_with_frame_ = true;
+    centre_frame();
+    QTimer::singleShot(0, this, [this] { centre_frame(); });
+}
 
 void TForm1::create_menu() {
     N1 = menuBar()->addMenu(QStringLiteral("&Файл"));
@@ -126,6 +169,12 @@ void TForm1::create_menu() {
     N6->setObjectName(QStringLiteral("N6"));
     N7 = N1->addSeparator();
     N7->setObjectName(QStringLiteral("N7"));
+    export_chart = N1->addAction(QStringLiteral("Экспорт графика…"));
+    export_chart->setObjectName(QStringLiteral("export_chart"));
+    export_data = N1->addAction(QStringLiteral("Экспорт данных…"));
+    export_data->setObjectName(QStringLiteral("export_data"));
+    N8 = N1->addSeparator();
+    N8->setObjectName(QStringLiteral("N8"));
     N3 = N1->addAction(QStringLiteral("В&ыход"));
     N3->setObjectName(QStringLiteral("N3"));
     N3->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
@@ -152,6 +201,8 @@ void TForm1::create_menu() {
     connect(N6, &QAction::triggered, this, command(&TForm1::N6Click));
     connect(N5_shortcut, &QShortcut::activated, this, command(&TForm1::N5Click));
     connect(N6_shortcut, &QShortcut::activated, this, command(&TForm1::N6Click));
+    connect(export_chart, &QAction::triggered, this, command(&TForm1::export_chartClick));
+    connect(export_data, &QAction::triggered, this, command(&TForm1::export_dataClick));
     connect(N3, &QAction::triggered, this, command(&TForm1::N3Click));
     connect(N4, &QAction::triggered, this, command(&TForm1::N4Click));
 
@@ -167,6 +218,7 @@ void TForm1::create_chart_tab() {
 
     btnModeling = place(new QPushButton(QStringLiteral("Моделирование"), TabSheet1), "btnModeling", 232, 8, 105, 25);
     connect(btnModeling, &QPushButton::clicked, this, guarded(this, &TForm1::btnModelingClick));
+    press_on_enter(btnModeling);
 
     // The chart's group sits on the bottom of the tab, below the button.
     GroupBox3 = new QGroupBox(TabSheet1);
@@ -207,12 +259,15 @@ void TForm1::create_parameters_tab() {
     edit_jend = make_node_edit(g, "edit_jend", 136, 40);
     Label3 = make_label(g, "Label3", QStringLiteral("Количество опытов:"), 8, 68);
     edit_ntests = place(new QLineEdit(g), "edit_ntests", 136, 64, 45, 21);
+    use_narrow_margins(edit_ntests);
     Label4 = make_label(g, "Label4", QStringLiteral("Количество интервалов:"), 8, 92);
     edit_nbars = place(new QLineEdit(g), "edit_nbars", 136, 88, 45, 21);
+    use_narrow_margins(edit_nbars);
     CheckBox1 = place(new QCheckBox(QStringLiteral("с восстановлением"), g), "CheckBox1", 228, 16, 129, 17);
     Label13 = make_label(g, "Label13", QStringLiteral("Интенсивность восстановления:"), 228, 32);
     edit_repair_speed = place(new QLineEdit(g), "edit_repair_speed", 228, 48, 81, 21);
     add_prop = place(new QPushButton(QStringLiteral("Доп. настройки"), g), "add_prop", 416, 44, 105, 25);
+    press_on_enter(add_prop);
 
     const QString design_text = QStringLiteral("text_Tc");
     Label5 = make_label(g, "Label5", QStringLiteral("Tc:"), 236, 136);
@@ -262,13 +317,13 @@ void TForm1::ExchangeParams(bool from_controls) {
         edit_ntests->setText(integer_text(m.ntests));
         edit_nbars->setText(integer_text(m.nbars));
         edit_repair_speed->setText(real_text(m.repair_speed));
-        text_Tc->setText(real_text(m.Tc));
+        show_value(text_Tc, real_text(m.Tc));
         if (m.Tmin < 0) m.Tmin = 0;
-        text_Tmin->setText(real_text(m.Tmin));
-        text_Tmax->setText(real_text(m.Tmax));
+        show_value(text_Tmin, real_text(m.Tmin));
+        show_value(text_Tmax, real_text(m.Tmax));
         // Without repair the repair figures mean nothing and show as 0.
-        text_Trep->setText(real_text(m.with_repair ? m.Trep : 0.0));
-        text_Kr->setText(real_text(m.with_repair ? m.Kr : 0.0));
+        show_value(text_Trep, real_text(m.with_repair ? m.Trep : 0.0));
+        show_value(text_Kr, real_text(m.with_repair ? m.Kr : 0.0));
     }
     m.repair_speed = clamp_repair_speed(m.repair_speed);
 }
@@ -278,7 +333,10 @@ void TForm1::btnModelingClick() {
     try {
         const BusyCursor busy;
         ExchangeParams(true);
-        const TChartData chart = run_modeling(*model_, global_network(), [this] { bgChart->clear_series(); });
+        const TChartData chart = run_modeling(*model_, global_network(), [this] {
+            shown_chart_.reset();
+            bgChart->clear_series();
+        });
         show_chart(chart);
     } catch (...) {
         btnModeling->setEnabled(true);
@@ -294,6 +352,7 @@ void TForm1::show_chart(const TChartData& chart) {
     TChartView::set_line(Series2, chart.line_points);
     bgChart->set_bars(Series1, chart.bar_points, chart.axis_max);
     bgChart->replot();
+    shown_chart_ = chart;
 }
 
 void TForm1::CheckBox1Click() { model_->with_repair = CheckBox1->isChecked(); }
@@ -314,6 +373,43 @@ void TForm1::N6Click() {
     const QString name = choose_file(*OpenDialog1);
     if (name.isEmpty()) return;
     conn_matrix = load_matrix_file(file_path(name));
+}
+
+}  // namespace netrel::ui
+
+namespace netrel::ui {
+
+TChartView* TForm1::current_chart() const { return bgChart; }
+
+const TChartData& TForm1::chart_to_export() const {
+    if (!shown_chart_) throw ModelError("Экспортировать нечего: сначала выполните моделирование");
+    return *shown_chart_;
+}
+
+void TForm1::export_chartClick() {
+    chart_to_export();
+    const QString png = QStringLiteral("Рисунки PNG (*.png)");
+    const QString pdf = QStringLiteral("Документы PDF (*.pdf)");
+    QFileDialog dialog(this, QStringLiteral("Экспорт графика"), QStringLiteral("."), png + QStringLiteral(";;") + pdf);
+    dialog.setObjectName(QStringLiteral("ExportChartDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    QString name = choose_file(dialog);
+    if (name.isEmpty()) return;
+    const TChartFormat format =
+        chart_format_for(name, dialog.selectedNameFilter() == pdf ? TChartFormat::Pdf : TChartFormat::Png);
+    save_chart(*current_chart(), name, format);
+}
+
+void TForm1::export_dataClick() {
+    const TChartData& chart = chart_to_export();
+    QFileDialog dialog(this, QStringLiteral("Экспорт данных"), QStringLiteral("."),
+                       QStringLiteral("Таблицы CSV (*.csv)"));
+    dialog.setObjectName(QStringLiteral("ExportDataDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    const QString name = choose_file(dialog);
+    if (name.isEmpty()) return;
+    write_file_atomically(file_path(name), chart_csv(chart));
 }
 
 }  // namespace netrel::ui

@@ -5,9 +5,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "modeling.h"
 #include "network.h"
+#include "network_view.h"
 
 class QAction;
 class QCheckBox;
@@ -20,6 +22,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QShortcut;
+class QShowEvent;
 class QTabWidget;
 class QWidget;
 
@@ -46,17 +49,31 @@ public:
     void N4Click();
     void N5Click();
     void N6Click();
+    void export_chartClick();
+    void export_dataClick();
+
+    // The chart that "Экспорт графика…" writes: the current tab's; a tab
+    // without a chart of its own gives the run's chart.
+    TChartView* current_chart() const;
 
     TNetModel& model() { return *model_; }
+
+    // Where the network diagrams put the nodes; none for the circle.
+    std::optional<TNodePositions> node_positions;
 
     // Runs a file dialog and gives the chosen file, or an empty text when the
     // user cancels. Tests answer in its place.
     std::function<QString(QFileDialog&)> choose_file;
+    // The default of choose_file: runs the dialog modally.
+    static QString run_file_dialog(QFileDialog& dialog);
 
     QMenu* N1;
     QAction* N5;
     QAction* N6;
     QAction* N7;
+    QAction* export_chart;
+    QAction* export_data;
+    QAction* N8;
     QAction* N3;
     QMenu* N2;
     QAction* N4;
@@ -107,14 +124,26 @@ public:
     QLabel* Label11;
     QLineEdit* edit_t;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // Puts the window's frame, not only its inside, at the screen's centre.
+    void centre_frame();
     void create_menu();
     void create_chart_tab();
     void create_parameters_tab();
     void create_chart();
     void show_chart(const TChartData& chart);
 
+    // Refuses an export while no run has drawn the chart.
+    const TChartData& chart_to_export() const;
+
     std::unique_ptr<TNetModel> model_;
+    // The chart of the latest run that drew one; none before the first run
+    // and after a run that failed once its chart had been emptied.
+    std::optional<TChartData> shown_chart_;
+    bool centred_with_frame_ = false;
 };
 
 extern TForm1* Form1;

@@ -5,10 +5,17 @@
 #             "usage-error": exit status 2 and one line on stderr only;
 #             "readme": the output equals the README's example, the fenced
 #             block after the line "<!-- example: netrel-cli CLI_ARGS -->"
+#             "write-error": standard output is /dev/full; exit status 1
+#             and one line on stderr
 #   README    the README, for "readme"
 separate_arguments(args UNIX_COMMAND "${CLI_ARGS}")
-execute_process(COMMAND "${CLI}" ${args}
-  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(EXPECT STREQUAL "write-error")
+  execute_process(COMMAND "${CLI}" ${args}
+    RESULT_VARIABLE status OUTPUT_FILE /dev/full ERROR_VARIABLE err)
+else()
+  execute_process(COMMAND "${CLI}" ${args}
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+endif()
 
 if(EXPECT STREQUAL "report")
   if(NOT status STREQUAL "0" OR NOT err STREQUAL "")
@@ -41,6 +48,10 @@ elseif(EXPECT STREQUAL "readme")
   if(NOT status STREQUAL "0" OR NOT out STREQUAL example)
     message(FATAL_ERROR "netrel-cli ${CLI_ARGS} no longer prints the README's example:\n${out}")
   endif()
+elseif(EXPECT STREQUAL "write-error")
+  if(NOT status STREQUAL "1" OR NOT err MATCHES "^netrel-cli: [^\n]+\n$")
+    message(FATAL_ERROR "netrel-cli ${CLI_ARGS} > /dev/full: exit status ${status}, stderr: ${err}")
+  endif()
 else()
-  message(FATAL_ERROR "EXPECT must be report, usage-error or readme, not \"${EXPECT}\"")
+  message(FATAL_ERROR "EXPECT must be report, usage-error, readme or write-error, not \"${EXPECT}\"")
 endif()

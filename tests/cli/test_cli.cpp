@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
+#include <fstream>
 #include <filesystem>
 #include <numeric>
 #include <set>
+#include <streambuf>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,10 +18,12 @@
 
 #include "cli_app.h"
 #include "matrix_file.h"
+#include "network_file.h"
 #include "modeling.h"
 #include "network.h"
 #include "number_format.h"
 #include "random.h"
+#include "thread_pool.h"
 
 namespace netrel {
 namespace {
@@ -54,9 +60,9 @@ std::set<std::string> keys_of(const json& object) {
     return keys;
 }
 
-const std::set<std::string> kSettingKeys = {"seed",        "start",        "end",      "trials",     "bars",
-                                            "with_repair", "repair_speed", "tie_rate", "node_rates", "paths",
-                                            "elements"};
+const std::set<std::string> kSettingKeys = {"seed",       "start",   "end",   "trials",   "bars",
+                                            "with_repair", "repair_speed", "tie_rate", "node_rates", "threads",
+                                            "paths",      "elements"};
 const std::set<std::string> kRunKeys = {"Tc",         "Tmin",     "Tmax",        "Trep",      "Kr",
                                         "hist_count", "axis_max", "line_points", "bar_points"};
 
@@ -170,21 +176,21 @@ TEST_F(Cli, TextReportShowsNumbersInTheProgramsFormat) {
     EXPECT_EQ(result.out, expected);
 }
 
-// A draw of 32767 makes a failure interval slightly negative; on the built-in
-// network a trial is one interval, so some seed gives a negative Tmin. The
-// text report shows it as 0, as the window does; the JSON keeps the figure.
-TEST_F(Cli, NegativeTminShowsAsZeroInTheTextOnly) {
+// A draw of 32767 gives the shortest interval, 0; on the built-in network a
+// trial is one interval, so some seed gives a Tmin of 0, never below.
+TEST_F(Cli, ShortestIntervalGivesATminOfZero) {
     std::uint32_t seed = 0;
     for (std::uint32_t s = 1; s < 400 && seed == 0; ++s) {
         TRandom random(s);
         TNetModel model;
         run_modeling(model, default_network(), {}, random);
-        if (model.Tmin < 0) seed = s;
+        ASSERT_GE(model.Tmin, 0.0) << s;
+        if (model.Tmin == 0) seed = s;
     }
-    ASSERT_NE(seed, 0u) << "no seed gave a negative Tmin";
+    ASSERT_NE(seed, 0u) << "no seed gave a Tmin of 0";
 
     const json report = run_json({"--seed", std::to_string(seed)});
-    EXPECT_LT(report.at("Tmin").get<double>(), 0.0);
+    EXPECT_EQ(report.at("Tmin").get<double>(), 0.0);
     const CliResult text = run_program({"--seed", std::to_string(seed)});
     EXPECT_NE(text.out.find("\nTmin  0\n"), std::string::npos) << text.out;
 }
@@ -296,14 +302,297 @@ TEST_F(Cli, SeedTakesTheWholeUnsignedRangeAndDefaultsToTheClock) {
     EXPECT_LE(report.at("seed").get<std::uint32_t>(), after);
 }
 
+// The trials go in blocks with streams of their own, so the thread count
+// changes no figure; without the option a run uses every hardware thread.
+TEST_F(Cli, FiguresAreTheSameForAnyNumberOfThreads) {
+    const std::vector<std::vector<std::string>> commands = {
+        {"--seed", "7", "--trials", "3000"},
+        {"--seed", "8", "--trials", "2500", "--repair", "--repair-speed", "0.005", "--start", "2", "--end", "7"},
+    };
+    for (std::vector<std::string> command : commands) {
+        json by_default = run_json(command);
+        EXPECT_EQ(by_default.at("threads"), hardware_threads());
+        by_default.erase("threads");
+        for (const char* threads : {"1", "2", "7"}) {
+            std::vector<std::string> args = command;
+            args.insert(args.end(), {"--threads", threads});
+            json report = run_json(args);
+            EXPECT_EQ(report.at("threads"), std::stoi(threads));
+            report.erase("threads");
+            EXPECT_EQ(report, by_default) << threads << " threads";
+        }
+    }
+}
+
+// Rates that once ended with NaN, garbage figures or no end at all: each run
+// is refused with its message, or succeeds with finite, sound figures.
+TEST_F(Cli, HostileRatesAreRefusedOrGiveSoundFigures) {
+    const auto file = [](const char* name, const TConnMatrix& matrix) {
+        const std::string path = (std::filesystem::path(::testing::TempDir()) / name).string();
+        save_matrix_file(path, matrix);
+        return path;
+    };
+    TConnMatrix upper{};  // one-sided ties 0 -> 1 -> 2 -> 9
+    upper[cell(0, 1)] = upper[cell(1, 2)] = upper[cell(2, 9)] = 1;
+    TConnMatrix full{};
+    for (int r = 0; r < kNodes; ++r)
+        for (int c = 0; c < kNodes; ++c) full[cell(r, c)] = r == c ? 0 : 1;
+    const std::string upper_file = file("cli_upper.nmx", upper);
+    const std::string full_file = file("cli_full.nmx", full);
+    const std::string tiny = "1e-300,1e-300,1e-300,1e-300,1e-300,1e-300,1e-300,1e-300,1e-300,1e-300";
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* refusal;  // none for a run that must succeed
+    } cases[] = {
+        {"path rate overflows", {"--matrix", upper_file, "--tie-rate", "1.5e308", "--trials", "200"},
+         "Интенсивность отказов пути не является конечным числом"},
+        {"mixed magnitudes",
+         {"--matrix", full_file, "--start", "3", "--end", "5", "--trials", "34", "--bars", "40", "--tie-rate", "0",
+          "--node-rates", "1e-17,1e-14,1,5e-324,0,1e-17,0.3,5e-324,1e-17,1e-20"},
+         nullptr},
+        {"one rate among tiny ones",
+         {"--matrix", full_file, "--tie-rate", "0", "--trials", "200", "--node-rates",
+          "1e-20,1e-20,1e-20,1e-20,1e-20,1,1e-20,1e-20,1e-20,1e-20"},
+         nullptr},
+        {"tiny rates",
+         {"--tie-rate", "0", "--trials", "200", "--node-rates",
+          "1e-14,1e-14,1e-14,1e-14,1e-14,1e-14,1e-14,1e-14,1e-14,1e-14"},
+         nullptr},
+        {"rates far below the bound", {"--tie-rate", "1e-300", "--trials", "20000", "--node-rates", tiny}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--seed", "1", "--json"});
+        const CliResult result = run_program(args);
+        if (c.refusal) {
+            EXPECT_EQ(result.status, kExitFailure);
+            EXPECT_EQ(result.out, "");
+            EXPECT_NE(result.err.find(c.refusal), std::string::npos) << result.err;
+            continue;
+        }
+        ASSERT_EQ(result.status, kExitSuccess) << result.err;
+        const json report = json::parse(result.out);
+        for (const char* key : {"Tc", "Tmin", "Tmax", "Trep", "Kr"}) ASSERT_TRUE(report.at(key).is_number()) << key;
+        EXPECT_GE(report.at("Tmin").get<double>(), 0.0);
+        EXPECT_LE(report.at("Tmin").get<double>(), report.at("Tc").get<double>());
+        EXPECT_LE(report.at("Tc").get<double>(), report.at("Tmax").get<double>());
+        const double Kr = report.at("Kr").get<double>();
+        EXPECT_TRUE(Kr >= 0 && Kr <= 1) << Kr;
+        for (const json& bar : report.at("bar_points")) {
+            ASSERT_TRUE(bar[1].is_number()) << bar;
+            const long long label = std::stoll(bar[2].get<std::string>());
+            ASSERT_TRUE(label >= 0 && label <= report.at("trials").get<long long>()) << bar;
+        }
+    }
+}
+
 TEST_F(Cli, HelpGoesToStandardOutput) {
     const CliResult result = run_program({"--help"});
     EXPECT_EQ(result.status, kExitSuccess);
     EXPECT_EQ(result.err, "");
-    EXPECT_NE(result.out.find("Usage: netrel-cli [--matrix FILE]"), std::string::npos) << result.out;
-    for (const char* option : {"--matrix", "--start", "--end", "--trials", "--bars", "--repair", "--repair-speed",
-                               "--tie-rate", "--node-rates", "--seed", "--paths", "--json"}) {
+    EXPECT_NE(result.out.find("Usage: netrel-cli [--network FILE | --matrix FILE]"), std::string::npos) << result.out;
+    for (const char* option : {"--network", "--matrix", "--start", "--end", "--trials", "--bars", "--repair",
+                               "--no-repair", "--repair-speed", "--tie-rate", "--node-rates", "--seed", "--threads", "--paths",
+                               "--json", "--save-network"}) {
         EXPECT_NE(result.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
+    }
+    // Repair in this model only holds a failure back; nothing failed comes back.
+    EXPECT_NE(result.out.find("failed elements stay failed"), std::string::npos) << result.out;
+}
+
+// A stream whose every write fails, as standard output does on a full disk.
+class FailingBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST_F(Cli, AFailedWriteOfTheHelpOrTheReportExitsWithFailure) {
+    for (const char* option : {"--help", "--seed"}) {
+        FailingBuffer buffer;
+        std::ostream out(&buffer);
+        std::ostringstream err;
+        const std::vector<const char*> argv{"netrel-cli", option, "1"};
+        EXPECT_EQ(run_cli(option == std::string("--help") ? 2 : 3, argv.data(), out, err), kExitFailure) << option;
+        EXPECT_TRUE(err.str().starts_with("netrel-cli: Cannot write the ")) << err.str();
+    }
+}
+
+// A path listing needs the ends and the rates; trials, intervals and the
+// repair intensity play no part in it and are not checked.
+TEST_F(Cli, PathsOnlyChecksOnlyWhatItUses) {
+    const json report = run_json({"--paths", "--seed", "1", "--trials", "-5", "--bars", "100000"});
+    EXPECT_EQ(report.at("paths"), json::parse("[[0, 1, 4, 9]]"));
+    EXPECT_EQ(report.at("trials"), -5);
+}
+
+// Reals are read as the window reads them: a value below the smallest
+// double is 0, and a zero of either sign is reported as 0.
+TEST_F(Cli, TinyAndNegativeZeroRatesReadAsZero) {
+    for (const char* rate : {"1e-400", "-0", "-1e-400", "0"}) {
+        const CliResult result = run_program({"--paths", "--seed", "1", "--json", "--tie-rate", rate});
+        ASSERT_EQ(result.status, kExitSuccess) << rate << ": " << result.err;
+        EXPECT_EQ(json::parse(result.out).at("tie_rate").get<double>(), 0.0) << rate;
+        EXPECT_NE(result.out.find("\"tie_rate\":0.0"), std::string::npos) << rate << ": " << result.out;
+        const CliResult text = run_program({"--paths", "--seed", "1", "--tie-rate", rate});
+        EXPECT_NE(text.out.find("  tie 1-0  0\n"), std::string::npos) << rate << ": " << text.out;
+    }
+    EXPECT_EQ(run_json({"--paths", "--seed", "1", "--tie-rate", "1e-310"}).at("tie_rate").get<double>(), 1e-310);
+}
+
+// Runs with a network file: the file's network and settings, then the options.
+class CliNetworkFile : public Cli {
+protected:
+    void SetUp() override {
+        Cli::SetUp();
+        dir_ = std::filesystem::path(::testing::TempDir()) /
+               ("cli-network-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+
+        study_.network.conn_matrix = default_conn_matrix();
+        study_.network.conn_matrix[cell(3, 8)] = 1;
+        study_.network.conn_matrix[cell(8, 3)] = 1;
+        study_.network.jfr = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0};
+        study_.network.frtie = 0.05;
+        study_.start = 3;
+        study_.end = 8;
+        study_.trials = 300;
+        study_.intervals = 10;
+        study_.repair = true;
+        study_.repair_speed = 0.002;
+        study_.name = "Учебная сеть";
+        study_.notes = "заметки";
+        TNodePositions places{};
+        places[3] = {0.25, 0.75};
+        study_.positions = places;
+        save_network_file(path("study.nrl.json"), study_);
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(dir_);
+        Cli::TearDown();
+    }
+    std::string path(const char* name) const { return (dir_ / name).string(); }
+
+    std::filesystem::path dir_;
+    TNetworkFile study_;
+};
+
+TEST_F(CliNetworkFile, RunUsesTheFilesNetworkAndSettings) {
+    const json report = run_json({"--network", path("study.nrl.json"), "--seed", "4"});
+    EXPECT_EQ(report.at("start"), 3);
+    EXPECT_EQ(report.at("end"), 8);
+    EXPECT_EQ(report.at("trials"), 300);
+    EXPECT_EQ(report.at("bars"), 10);
+    EXPECT_EQ(report.at("with_repair"), true);
+    EXPECT_EQ(report.at("repair_speed").get<double>(), 0.002);
+    EXPECT_EQ(report.at("tie_rate").get<double>(), 0.05);
+    EXPECT_EQ(report.at("paths"), json::parse("[[3, 1, 4, 7, 8], [3, 8]]"));
+
+    TRandom random(4);
+    TNetModel model;
+    model.jstart = 3;
+    model.jend = 8;
+    model.ntests = 300;
+    model.nbars = 10;
+    model.with_repair = true;
+    model.repair_speed = 0.002;
+    run_modeling(model, study_.network, {}, random);
+    EXPECT_EQ(report.at("Tc").get<double>(), model.Tc);
+    EXPECT_EQ(report.at("Kr").get<double>(), model.Kr);
+}
+
+TEST_F(CliNetworkFile, OptionsOverrideTheFile) {
+    const struct {
+        std::vector<std::string> args;
+        const char* key;
+        json value;
+    } cases[] = {
+        {{"--start", "0"}, "start", 0},
+        {{"--end", "9"}, "end", 9},
+        {{"--trials", "20"}, "trials", 20},
+        {{"--bars", "5"}, "bars", 5},
+        {{"--no-repair"}, "with_repair", false},
+        {{"--repair"}, "with_repair", true},
+        {{"--repair-speed", "0.003"}, "repair_speed", 0.003},
+        {{"--repair-speed", "1"}, "repair_speed", 0.005},
+        {{"--tie-rate", "0.25"}, "tie_rate", 0.25},
+        {{"--node-rates", "1,1,1,1,1,1,1,1,1,2"}, "node_rates", json::parse("[1, 1, 1, 1, 1, 1, 1, 1, 1, 2]")},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--network", path("study.nrl.json"), "--paths", "--seed", "1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const json report = run_json(args);
+        EXPECT_EQ(report.at(c.key), c.value) << ::testing::PrintToString(c.args);
+        // Everything else stays the file's.
+        EXPECT_EQ(report.at("trials"), c.key == std::string("trials") ? c.value : json(300));
+        EXPECT_EQ(report.at("tie_rate"), c.key == std::string("tie_rate") ? c.value : json(0.05));
+    }
+}
+
+TEST_F(CliNetworkFile, SaveNetworkWritesTheSettingsUsed) {
+    const CliResult result = run_program({"--network", path("study.nrl.json"), "--paths", "--seed", "1", "--start",
+                                          "0", "--tie-rate", "0.25", "--repair-speed", "9",
+                                          "--save-network", path("out.nrl.json")});
+    ASSERT_EQ(result.status, kExitSuccess) << result.err;
+    EXPECT_TRUE(result.out.starts_with("Paths from node 0 to node 8")) << result.out;
+
+    TNetworkFile expected = study_;  // the name, the notes and the places come along
+    expected.start = 0;
+    expected.network.frtie = 0.25;
+    expected.repair_speed = kMaxRepairSpeed;
+    EXPECT_EQ(load_network_file(path("out.nrl.json")), expected);
+
+    // Without a network file: the defaults and the options.
+    ASSERT_EQ(run_program({"--paths", "--end", "5", "--save-network", path("plain.nrl.json")}).status, kExitSuccess);
+    TNetworkFile plain;
+    plain.end = 5;
+    EXPECT_EQ(load_network_file(path("plain.nrl.json")), plain);
+}
+
+TEST_F(CliNetworkFile, RefusedCommandsWriteNothing) {
+    json text = json::parse(network_file_text(study_));
+    text["node_rates"][3] = -1;
+    std::ofstream(path("bad.nrl.json")) << text.dump();
+
+    const std::string out = path("out.nrl.json");
+    const struct {
+        const char* label;
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {"bad network file",
+         {"--network", path("bad.nrl.json"), "--save-network", out},
+         "Файл «" + path("bad.nrl.json") +
+             "» не принят. Интенсивность отказов вершины 3 должна быть неотрицательным конечным числом"},
+        {"failed run", {"--start", "4", "--end", "4", "--save-network", out}, "Invalid floating point operation"},
+        {"settings a run refuses", {"--paths", "--trials", "-5", "--save-network", out},
+         "Сеть не записана. Количество опытов должно быть от 0 до 1000000 (задано -5)"},
+        {"missing folder", {"--trials", "50", "--save-network", path("no/such.nrl.json")},
+         "не удалось создать временный файл в папке «" + path("no") + "»"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--seed", "1"});
+        const CliResult result = run_program(args);
+        EXPECT_EQ(result.status, kExitFailure) << c.label << ": " << result.err;
+        EXPECT_EQ(result.out, "") << c.label;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << c.label << ": " << result.err;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 2)
+            << c.label;
+    }
+}
+
+// Opening a FIFO for reading would wait for a writer for ever.
+TEST_F(CliNetworkFile, FifosAreRefusedWithoutBlocking) {
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+    for (const char* option : {"--matrix", "--network"}) {
+        const CliResult result = run_program({option, path("pipe"), "--paths"});
+        EXPECT_EQ(result.status, kExitFailure) << option;
+        EXPECT_EQ(result.err, "netrel-cli: Файл «" + path("pipe") + "» не является обычным файлом\n") << option;
     }
 }
 
@@ -321,7 +610,17 @@ std::vector<ErrorCase> error_cases() {
     return {
         {"StartOutOfRange", {"--start", "12"}, kExitFailure, "Начальная вершина должна быть от 0 до 9 (задано 12)", true},
         {"TooManyTrials", {"--trials", "2000000"}, kExitFailure, "Количество опытов"},
-        {"TooManyTrialsForPathsOnly", {"--paths", "--trials", "2000000"}, kExitFailure, "Количество опытов"},
+        {"StartOutOfRangeForPathsOnly", {"--paths", "--start", "10"}, kExitFailure, "Начальная вершина"},
+        {"NegativeNodeRateForPathsOnly", {"--paths", "--node-rates", "1,1,1,1,1,1,-1,1,1,1"}, kExitFailure,
+         "вершины 6"},
+        {"FractionalTrials", {"--trials", "1.5"}, kExitUsage,
+         "--trials: \"1.5\" is not a whole number from 0 to 1000000", true},
+        {"FractionalBars", {"--bars", "2.5"}, kExitUsage, "--bars: \"2.5\" is not a whole number from 0 to 499", true},
+        {"FractionalStart", {"--start", "0.5"}, kExitUsage, "--start: \"0.5\" is not a whole number from 0 to 9",
+         true},
+        {"NetworkWithMatrix", {"--network", "a.nrl.json", "--matrix", "b.nmx"}, kExitUsage, "--matrix"},
+        {"RepairWithNoRepair", {"--repair", "--no-repair"}, kExitUsage, "--no-repair"},
+        {"MissingNetworkFile", {"--network", missing_file()}, kExitFailure, missing_file()},
         {"MissingMatrixFile", {"--matrix", missing_file()}, kExitFailure, missing_file()},
         {"NegativeTieRate", {"--tie-rate", "-1"}, kExitFailure, "Интенсивность отказов связей"},
         {"NegativeNodeRate", {"--node-rates", "1,1,1,-1,1,1,1,1,1,1"}, kExitFailure, "вершины 3"},
@@ -340,6 +639,11 @@ std::vector<ErrorCase> error_cases() {
         {"OverflowingRate", {"--tie-rate", "1e400"}, kExitUsage, "--tie-rate"},
         {"SeedTooLarge", {"--seed", "4294967296"}, kExitUsage, "--seed"},
         {"NegativeSeed", {"--seed", "-1"}, kExitUsage, "--seed"},
+        {"NoThreads", {"--threads", "0"}, kExitFailure, "Количество потоков должно быть от 1 до 256 (задано 0)", true},
+        {"TooManyThreads", {"--threads", "257"}, kExitFailure, "Количество потоков должно быть от 1 до 256"},
+        {"NegativeThreads", {"--threads", "-4"}, kExitFailure, "Количество потоков"},
+        {"ThreadsNotANumber", {"--threads", "all"}, kExitUsage, "--threads"},
+        {"FractionalThreads", {"--threads", "2.5"}, kExitUsage, "--threads"},
     };
 }
 

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
-#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -10,24 +11,15 @@
 #include "matrix_file.h"
 #include "model_error.h"
 #include "network.h"
+#include "temp_folder.h"
 
 namespace netrel {
 namespace {
 
 namespace fs = std::filesystem;
 
-class MatrixFile : public ::testing::Test {
+class MatrixFile : public TempFolder {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("netrel-matrix-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path file(const std::string& name) const { return dir_ / name; }
-
     static std::vector<unsigned char> bytes_of(const fs::path& f) {
         std::ifstream in(f, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
@@ -36,22 +28,7 @@ protected:
         std::ofstream out(f, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    // The files left in the folder: a failed save must leave no temporary one.
-    std::size_t files_in_dir() const {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
-    }
-
-    fs::path dir_;
 };
-
-std::string message_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const ModelError& e) {
-        return e.what();
-    }
-    return "";
-}
 
 TEST_F(MatrixFile, SaveThenLoadRestoresEveryCell) {
     TConnMatrix m = default_conn_matrix();
@@ -101,14 +78,17 @@ TEST_F(MatrixFile, UnreadableFilesAreRefusedWithTheirNameAndReason) {
     write_bytes(file("short.nmx"), std::vector<unsigned char>(399, 1));
     write_bytes(file("empty.nmx"), {});
     fs::create_directories(file("folder.nmx"));
+    // Opening a FIFO for reading would wait for a writer for ever.
+    ASSERT_EQ(::mkfifo(file("pipe.nmx").c_str(), 0600), 0);
     struct {
         std::string name;
         std::string reason;
     } cases[] = {
         {"short.nmx", "399 байт вместо 400"},
         {"empty.nmx", "0 байт вместо 400"},
-        {"missing.nmx", "No such file or directory"},
-        {"folder.nmx", "Is a directory"},
+        {"missing.nmx", "нет такого файла или папки"},
+        {"folder.nmx", "не является обычным файлом"},
+        {"pipe.nmx", "не является обычным файлом"},
     };
     for (const auto& c : cases) {
         const std::string message = message_of([&] { load_matrix_file(file(c.name)); });

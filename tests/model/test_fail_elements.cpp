@@ -1,9 +1,11 @@
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "fail_elements.h"
 #include "fixtures.h"
+#include "model_error.h"
 #include "pathes.h"
 
 namespace netrel::testing {
@@ -58,28 +60,94 @@ TEST_F(FailElements, FullyTiedNetworkListsAllFiftyFiveElements) {
     expect_element(elements[kMaxElements - 1], kTieElement, 9, 8, network.frtie, kMaxElements - 1);
 }
 
-// A chosen index for a uniform value, against rates 1, 2, (failed), 3.
-TEST(ChooseElement, PicksByRunningSumAndNeverAFailedElement) {
-    const TFailElement list[] = {{kNodeElement, 0, 0, 1.0}, {kNodeElement, 1, 0, 2.0},
-                                 {kNodeElement, 2, 0, 0.0}, {kTieElement, 3, 1, 3.0}};
+// The choice as the running sum over the list in order defines it.
+int choose_by_running_sum(double u, const TFailElement* list, int n) {
+    double total = 0;
+    for (int i = 0; i < n; ++i) total += list[i].rate;
+    double sum = 0;
+    int last_working = -1;
+    for (int i = 0; i < n; ++i) {
+        if (list[i].rate > 0) {
+            sum += list[i].rate;
+            if (sum > u * total) return i;
+            last_working = i;
+        }
+    }
+    return last_working;
+}
+
+// Rates 1, 2, (cannot fail), then two ties of 1.5: the running sum ends at
+// 1, 3, 4.5 and 6.
+TEST(ChooseElement, PicksByRunningSumAndNeverAnElementThatCannotFail) {
+    const TFailElement list[] = {{kNodeElement, 0, 0, 1.0}, {kNodeElement, 1, 0, 2.0}, {kNodeElement, 2, 0, 0.0},
+                                 {kTieElement, 1, 0, 1.5},  {kTieElement, 2, 1, 1.5}};
+    TWorkingElements working = working_elements(list, 5);
+    EXPECT_EQ(working.total_rate(), 6.0);
     struct {
         double u;
-        double total_rate;
         int expected;
     } cases[] = {
-        {1e-9, 6.0, 0},
-        {1.0 / 6.0 - 1e-12, 6.0, 0},
-        {1.0 / 6.0, 6.0, 1},    // the sum must exceed the target
-        {0.5 - 1e-12, 6.0, 1},  // just below the failed element's place
-        {0.5, 6.0, 3},          // skips the failed element
-        {1 - 1e-9, 6.0, 3},
-        {1 - 1e-9, 6.5, 3},  // a total left too large by rounding: the last working one
+        {0.0, 0},
+        {1.0 / 6.0 - 1e-12, 0},
+        {1.0 / 6.0, 1},    // the sum must exceed the target
+        {0.5 - 1e-12, 1},  // just below the element that cannot fail
+        {0.5, 3},          // skips it
+        {0.75 - 1e-12, 3},
+        {0.75, 4},
+        {1 - 1e-9, 4},
     };
-    for (auto c : cases) EXPECT_EQ(choose_element(c.u, list, 4, c.total_rate), c.expected) << "u " << c.u;
+    for (auto c : cases) {
+        EXPECT_EQ(choose_element(c.u, working), c.expected) << "u " << c.u;
+        EXPECT_EQ(choose_element(c.u, working), choose_by_running_sum(c.u, list, 5)) << "u " << c.u;
+    }
 
-    const TFailElement failed[] = {{kNodeElement, 0, 0, 0.0}, {kTieElement, 1, 0, 0.0}};
-    EXPECT_EQ(choose_element(0.5, failed, 2, 1.0), -1);
-    EXPECT_EQ(choose_element(0.5, list, 0, 1.0), -1);
+    // Without node 1 and the first tie the running sum ends at 1 and 2.5.
+    remove_element(working, 1);
+    remove_element(working, 3);
+    EXPECT_EQ(working.total_rate(), 2.5);
+    EXPECT_EQ(choose_element(0.39, working), 0);
+    EXPECT_EQ(choose_element(0.41, working), 4);
+    remove_element(working, 0);
+    remove_element(working, 4);
+    EXPECT_EQ(working.total_rate(), 0.0);
+    EXPECT_EQ(choose_element(0.5, working), -1);
+    EXPECT_EQ(choose_element(0.5, working_elements(list, 0)), -1);
+}
+
+// Random lists of mixed magnitudes, some elements already failed: the
+// choice and the total agree with the plain running sum over the list.
+TEST(ChooseElement, AgreesWithTheRunningSumOnRandomLists) {
+    std::mt19937_64 rng(20261222);
+    std::uniform_real_distribution<double> exponent(-20, 2);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int round = 0; round < 2000; ++round) {
+        TFailElement list[kMaxElements];
+        const int n_nodes = 1 + static_cast<int>(rng() % kNodes);
+        const int n_ties = static_cast<int>(rng() % 46);
+        const double tie_rate = rng() % 4 == 0 ? 0.0 : std::pow(10.0, exponent(rng));
+        for (int i = 0; i < n_nodes; ++i)
+            list[i] = {kNodeElement, i, 0, rng() % 5 == 0 ? 0.0 : std::pow(10.0, exponent(rng))};
+        for (int i = n_nodes; i < n_nodes + n_ties; ++i) list[i] = {kTieElement, 1, 0, tie_rate};
+        const int n = n_nodes + n_ties;
+        TWorkingElements working = working_elements(list, n);
+        for (int failed = 0; failed < 3; ++failed) {
+            const int index = static_cast<int>(rng() % n);
+            remove_element(working, index);
+            list[index].rate = 0;
+        }
+        double total = 0;
+        for (int i = 0; i < n; ++i) total += list[i].rate;
+        ASSERT_NEAR(working.total_rate(), total, 1e-14 * total) << round;
+        ASSERT_GE(working.total_rate(), 0.0);
+        ASSERT_EQ(working.total_rate() > 0, total > 0) << round;
+        const double u = unit(rng);
+        ASSERT_EQ(choose_element(u, working), choose_by_running_sum(u, list, n)) << round << " u " << u;
+    }
+}
+
+TEST(ChooseElement, TiesOfDifferentRatesAreRefused) {
+    const TFailElement list[] = {{kTieElement, 1, 0, 1.0}, {kTieElement, 2, 0, 2.0}};
+    EXPECT_THROW(working_elements(list, 2), ModelError);
 }
 
 TEST(UniformFromDraws, StaysInsideTheOpenUnitInterval) {
@@ -90,29 +158,22 @@ TEST(UniformFromDraws, StaysInsideTheOpenUnitInterval) {
 }
 
 TEST_F(FailElements, DrawFollowsTheRatesAndCutsTheChosenElement) {
-    const TFailElement list[] = {{kNodeElement, 2, 0, 1.0},  {kNodeElement, 5, 0, 2.0}, {kTieElement, 7, 3, 0.0},
-                                 {kTieElement, 6, 4, 3.0},   {kNodeElement, 9, 0, 4.0}, {kTieElement, 8, 1, 10.0}};
+    const TFailElement list[] = {{kNodeElement, 2, 0, 1.0}, {kNodeElement, 5, 0, 2.0}, {kNodeElement, 3, 0, 0.0},
+                                 {kTieElement, 6, 4, 3.0},  {kNodeElement, 9, 0, 4.0}, {kTieElement, 8, 1, 3.0}};
     const int n = 6;
-    const double total = 20.0;
+    const double total = 13.0;
     const int draws = 100000;
     std::vector<int> counts(n, 0);
-    TFailElement work[n];
     for (int d = 0; d < draws; ++d) {
-        std::copy(std::begin(list), std::end(list), work);
+        TWorkingElements working = working_elements(list, n);
         TNeighbourSets neighbours = neighbour_sets(fully_tied());
-        double total_rate = total;
-        const TFailElement chosen = draw_failure(random, neighbours, total_rate, work, n);
-
-        int index = -1;
-        for (int i = 0; i < n; ++i)
-            if (list[i].j == chosen.j && list[i].k == chosen.k && list[i].kind == chosen.kind) index = i;
-        ASSERT_NE(index, -1);
+        const int index = draw_failure(random, neighbours, working, list);
+        ASSERT_GE(index, 0);
+        ASSERT_LT(index, n);
         ++counts[index];
-        ASSERT_EQ(chosen.rate, 0.0);
-        ASSERT_EQ(work[index].rate, 0.0);
-        ASSERT_EQ(total_rate, total - list[index].rate);
+        ASSERT_EQ(working.total_rate(), total - list[index].rate);
         TConnMatrix cut = fully_tied();
-        cut_element(cut, chosen);
+        cut_element(cut, list[index]);
         ASSERT_EQ(neighbours, neighbour_sets(cut));
     }
     EXPECT_EQ(counts[2], 0);
@@ -124,20 +185,21 @@ TEST_F(FailElements, DrawFollowsTheRatesAndCutsTheChosenElement) {
 }
 
 TEST_F(FailElements, NodeFailureCutsItsTiesButLeavesThemListed) {
-    list_for(default_conn_matrix(), 0, 9);
-    TFailElement work[7];
-    std::copy_n(elements.begin(), 7, work);
+    const TElementCounts counts = list_for(default_conn_matrix(), 0, 9);
+    // Only node 4 can be chosen: the ties' rates vanish beside its rate.
+    for (int i = 0; i < counts.n_elements; ++i) elements[i].rate = elements[i].kind == kTieElement ? 1e-300 : 0.0;
+    elements[2].rate = 1.0;
+    ASSERT_EQ(elements[2].j, 4);
+    TWorkingElements working = working_elements(elements.data(), counts.n_elements);
     TNeighbourSets neighbours = neighbour_sets(network.conn_matrix);
-    // Only node 4 can fail.
-    for (auto& e : work) e.rate = e.kind == kNodeElement && e.j == 4 ? 1.0 : 0.0;
-    double total_rate = 1.0;
-    draw_failure(random, neighbours, total_rate, work, 7);
+    EXPECT_EQ(draw_failure(random, neighbours, working, elements.data()), 2);
     EXPECT_EQ(neighbours[4], 0);
     for (int v = 0; v < kNodes; ++v) EXPECT_EQ(neighbours[v] & (1u << 4), 0u) << v;
     EXPECT_EQ(neighbours[0], 1u << 1);
     EXPECT_FALSE(path_exists(neighbours, 0, 9));
-    EXPECT_EQ(work[5].kind, kTieElement);
-    EXPECT_EQ(work[5].j, 4);
+    // The ties 4-1 and 9-4 can still fail, though cutting them changes nothing.
+    EXPECT_EQ(working.n_ties, 3);
+    EXPECT_EQ(working.total_rate(), 3e-300);
 }
 
 }  // namespace

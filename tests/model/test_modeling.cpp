@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,87 @@ TEST_F(Modeling, RefusedRunLeavesTheLatestResultsAndPaths) {
         EXPECT_EQ(model.pathes[0], first_row);
         EXPECT_EQ(model.pathes[1][0], -1);
         EXPECT_EQ(model.hist, hist);
+    }
+}
+
+// Rates that once gave NaN, a negative total rate, a far negative Tmin or an
+// endless redraw: each run is refused with its message before its trials, or
+// ends with finite, sound figures after a bounded number of events.
+TEST_F(Modeling, HostileRatesAreRefusedOrGiveSoundFigures) {
+    const TConnMatrix upper = [] {  // one-sided ties 0 -> 1 -> 2 -> 9, none listed as an element
+        TConnMatrix m{};
+        m[cell(0, 1)] = m[cell(1, 2)] = m[cell(2, 9)] = 1;
+        return m;
+    }();
+    auto rates = [](std::initializer_list<double> list) {
+        std::array<double, kNodes> r{};
+        std::copy(list.begin(), list.end(), r.begin());
+        return r;
+    };
+    auto all = [](double rate) {
+        std::array<double, kNodes> r{};
+        r.fill(rate);
+        return r;
+    };
+    struct Case {
+        const char* name;
+        TConnMatrix matrix;
+        int start, end, ntests, nbars;
+        double tie_rate;
+        std::array<double, kNodes> node_rates;
+        const char* refusal;  // the message's start, or none for a run that must succeed
+    } cases[] = {
+        {"overflowing path rate", upper, 0, 9, 200, 26, 1.5e308, default_jfr(),
+         "Интенсивность отказов пути не является конечным числом"},
+        {"overflowing total rate", fully_tied(), 0, 9, 200, 26, 1e307, default_jfr(),
+         "Суммарная интенсивность отказов элементов не является конечным числом"},
+        {"rates of mixed magnitude", fully_tied(), 3, 5, 34, 40, 0.0,
+         rates({1e-17, 1e-14, 1, 5e-324, 0, 1e-17, 0.3, 5e-324, 1e-17, 1e-20}), nullptr},
+        {"one large rate among tiny ones", fully_tied(), 0, 9, 200, 26, 0.0,
+         rates({1e-20, 1e-20, 1e-20, 1e-20, 1e-20, 1, 1e-20, 1e-20, 1e-20, 1e-20}), nullptr},
+        {"tiny rates", default_conn_matrix(), 0, 9, 200, 26, 0.0, all(1e-14), nullptr},
+        {"rates far below the bound", default_conn_matrix(), 0, 9, 1000, 26, 1e-300, all(1e-300), nullptr},
+        {"fully tied, far below the bound", fully_tied(), 0, 9, 300, 26, 1e-300, all(1e-300), nullptr},
+        {"smallest rates", fully_tied(), 2, 7, 300, 26, 5e-324, all(5e-324), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        network = {c.matrix, c.node_rates, c.tie_rate};
+        model.jstart = c.start;
+        model.jend = c.end;
+        model.ntests = c.ntests;
+        model.nbars = c.nbars;
+        model.Tc = -1;
+        bool trials_done = false;
+        try {
+            const TChartData chart = run_modeling(model, network, [&] { trials_done = true; }, random);
+            ASSERT_EQ(c.refusal, nullptr) << "accepted";
+            EXPECT_TRUE(std::isfinite(model.Tc) && model.Tc > 0) << model.Tc;
+            EXPECT_GE(model.Tmin, 0.0);
+            EXPECT_LE(model.Tmin, model.Tc);
+            // Tmin is a trial's time: the lowest slot that holds a trial is its own.
+            const int lowest = static_cast<int>(
+                std::find_if(model.hist_count.begin(), model.hist_count.end(), [](int n) { return n > 0; }) -
+                model.hist_count.begin());
+            EXPECT_EQ(histogram_slot(c.nbars, model.Tmin, model.Tmax), lowest) << model.Tmin;
+            EXPECT_LE(model.Tc, model.Tmax);
+            EXPECT_LT(model.Tmax, 1e10 * kMaxElements);
+            EXPECT_TRUE(model.Kr >= 0 && model.Kr <= 1) << model.Kr;
+            EXPECT_TRUE(std::isfinite(model.Trep));
+            // Without repair every event fails an element.
+            EXPECT_LE(model.n_events, static_cast<std::int64_t>(c.ntests) * kMaxElements);
+            for (const TChartPoint& p : chart.line_points) ASSERT_TRUE(std::isfinite(p.y) && p.y >= 0 && p.y <= 1);
+            for (const TChartPoint& p : chart.bar_points) {
+                ASSERT_TRUE(std::isfinite(p.y));
+                ASSERT_GE(std::stoll(p.label), 0) << p.label;
+                ASSERT_LE(std::stoll(p.label), c.ntests) << p.label;
+            }
+        } catch (const ModelError& e) {
+            ASSERT_NE(c.refusal, nullptr) << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind(c.refusal, 0), 0u) << e.what();
+            EXPECT_FALSE(trials_done);
+            EXPECT_EQ(model.Tc, -1);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "model_error.h"
 #include "number_format.h"
@@ -214,17 +216,51 @@ TEST(ParseReal, RejectsTextThatIsNotANumberQuotingIt) {
     }
 }
 
-// What the window shows reads back as the value rounded to 15 significant digits.
+// The value a shown text stands for: rounded to 15 significant digits, and
+// held to the largest double where that rounding goes beyond it.
+double rounded_to_fifteen_digits(double value) {
+    char rounded[40];
+    std::snprintf(rounded, sizeof rounded, "%.14e", value);
+    const double read = std::strtod(rounded, nullptr);
+    return std::isinf(read) ? std::copysign(std::numeric_limits<double>::max(), read) : read;
+}
+
+// Whatever the window shows of a finite double reads back, with either
+// separator, as the value rounded to 15 significant digits; shown again, it
+// gives the same text.
 TEST(ParseReal, ReadsBackTheNumbersFormatGeneralShows) {
-    const double values[] = {1.0 / 3.0, 2.0 / 3.0, -2.5, 6.77718e-05, 2e-7, 0.1 + 0.2, 3869.28,
-                             123456789012345678.0, -1.5e-300, 1e15, 9.9999999999999999e-5, 0.0};
+    using limits = std::numeric_limits<double>;
+    std::vector<double> values = {1.0 / 3.0, 2.0 / 3.0, -2.5, 6.77718e-05, 2e-7, 0.1 + 0.2, 3869.28,
+                                  123456789012345678.0, -1.5e-300, 1e15, 9.9999999999999999e-5, 0.0, -0.0,
+                                  limits::max(), -limits::max(), std::nextafter(limits::max(), 0.0), limits::min(),
+                                  limits::denorm_min(), -limits::denorm_min(), 1.7976931348623e308};
+    // Every finite double is as likely as every other: random bit patterns.
+    std::mt19937_64 rng(11);
+    while (values.size() < 50000) {
+        const double value = std::bit_cast<double>(rng());
+        if (std::isfinite(value)) values.push_back(value);
+    }
     for (double value : values) {
-        char rounded[40];
-        std::snprintf(rounded, sizeof rounded, "%.14e", value);
         for (char separator : {'.', ','}) {
             const std::string text = format_general(value, separator);
-            EXPECT_EQ(parse_real(text, separator), std::strtod(rounded, nullptr)) << text;
+            double read = 0;
+            ASSERT_EQ(error_of([&] { read = parse_real(text, separator); }), "(no error)") << text;
+            ASSERT_EQ(read, rounded_to_fifteen_digits(value)) << text;
+            ASSERT_EQ(format_general(read, separator), text);
         }
+    }
+}
+
+TEST(ParseReal, ReadsWhatLiesUpToTheLargestShownNumberAsTheLargestDouble) {
+    const double largest = std::numeric_limits<double>::max();
+    EXPECT_EQ(format_general(largest, '.'), "1.79769313486232E308");
+    EXPECT_EQ(parse_real("1.79769313486232E308", '.'), largest);
+    EXPECT_EQ(parse_real("-1,797693134862320E308", ','), -largest);
+    EXPECT_EQ(parse_real("0.000179769313486232E312", '.'), largest);
+    EXPECT_EQ(parse_real("17976931348623157E292", '.'), largest);
+    for (const char* text : {"1.797693134862321E308", "1.79769313486233E308", "1.8E308", "2E308", "1E309"}) {
+        EXPECT_EQ(error_of([&] { parse_real(text, '.'); }),
+                  std::string("'") + text + "' is not a valid floating point value");
     }
 }
 

@@ -1,14 +1,19 @@
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <random>
 #include <numeric>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fixtures.h"
 #include "model_error.h"
 #include "pathes.h"
+#include "thread_pool.h"
 #include "trials.h"
 
 namespace netrel::testing {
@@ -144,6 +149,166 @@ TEST_F(Trials, SameSeedRepeatsARunAndTheNextRunContinuesTheSequence) {
     EXPECT_NE(second, first);
 }
 
+// Blocks of trials draw from streams of their own and the statistics are
+// formed in trial order, so the thread count changes no bit of any figure.
+TEST_F(Trials, FiguresAreBitIdenticalForAnyNumberOfThreads) {
+    struct Case {
+        const char* name;
+        TConnMatrix matrix;
+        int start, end, ntests;
+        bool with_repair;
+    } cases[] = {
+        {"built-in", default_conn_matrix(), 0, 9, 3 * kTrialsPerBlock + 17, false},
+        {"fully tied", fully_tied(), 0, 9, 2 * kTrialsPerBlock + 1, false},
+        {"fully tied with repair", fully_tied(), 3, 6, 2500, true},
+        {"seven in parallel", seven_parallel(), 0, 9, 4000, true},
+        {"one block", seven_parallel(), 0, 9, 300, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        network.conn_matrix = c.matrix;
+        prepare(c.start, c.end);
+        model.with_repair = c.with_repair;
+        model.repair_speed = 0.005;
+        auto figures = [&](int threads) {
+            model.threads = threads;
+            random.seed(2026);
+            run(c.ntests, 30);
+            return std::tuple{model.Tc, model.Tmin, model.Tmax, model.Trep, model.Kr, model.n_events,
+                              model.hist_count, model.hist};
+        };
+        const auto one = figures(1);
+        EXPECT_GE(std::get<5>(one), c.ntests);
+        EXPECT_TRUE(figures(2) == one);
+        EXPECT_TRUE(figures(7) == one);
+    }
+}
+
+TEST(ThreadPool, RunsEveryTaskOnceAndReportsTheLowestFailure) {
+    TThreadPool pool;
+    for (const int threads : {1, 3, 16}) {
+        for (const int tasks : {0, 1, 2, 50}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(tasks) + " tasks");
+            std::vector<std::atomic<int>> runs(static_cast<std::size_t>(tasks));
+            pool.run(threads, tasks, [&](int i) { ++runs[i]; });
+            for (const auto& r : runs) ASSERT_EQ(r.load(), 1);
+        }
+        // Tasks 7 and 30 fail; every task below 7 has run, whatever the order
+        // in which the threads finished them.
+        std::vector<std::atomic<int>> runs(40);
+        try {
+            pool.run(threads, 40, [&](int i) {
+                ++runs[i];
+                if (i == 7 || i == 30) throw ModelError("task " + std::to_string(i));
+            });
+            ADD_FAILURE() << "no error";
+        } catch (const ModelError& e) {
+            EXPECT_STREQ(e.what(), "task 7");
+        }
+        for (int i = 0; i <= 7; ++i) EXPECT_EQ(runs[i].load(), 1) << i;
+    }
+}
+
+// The generator's 15-bit values over 2^21 draws: a chi-square with 32767
+// degrees of freedom (standard deviation 256) for all draws, and one for the
+// draws from each quarter of an output.
+TEST(Generator, DrawsAreUniformOverTheirValues) {
+    TRandom random(20261222);
+    const int per_value = 64;
+    std::vector<int> counts(kRandomValues, 0);
+    std::vector<std::vector<int>> quarter_counts(4, std::vector<int>(kRandomValues, 0));
+    for (int i = 0; i < per_value * kRandomValues; ++i) {
+        const int r = random.draw();
+        ASSERT_GE(r, 0);
+        ASSERT_LE(r, kRandomMax);
+        ++counts[r];
+        ++quarter_counts[i % 4][r];
+    }
+    auto chi_square = [](const std::vector<int>& observed, double expected) {
+        double sum = 0;
+        for (int c : observed) sum += (c - expected) * (c - expected) / expected;
+        return sum;
+    };
+    const double df = kRandomValues - 1;
+    const double sd = std::sqrt(2 * df);
+    EXPECT_NEAR(chi_square(counts, per_value), df, 5 * sd);
+    for (const auto& quarter : quarter_counts) EXPECT_NEAR(chi_square(quarter, per_value / 4.0), df, 5 * sd);
+}
+
+TEST(Generator, SeedsAndKeysReproduceTheirStreams) {
+    TRandom a(7), b(7), c(8);
+    std::vector<int> from_a, from_b, from_c;
+    for (int i = 0; i < 100; ++i) {
+        from_a.push_back(a.draw());
+        from_b.push_back(b.draw());
+        from_c.push_back(c.draw());
+    }
+    EXPECT_EQ(from_a, from_b);
+    EXPECT_NE(from_a, from_c);
+    EXPECT_EQ(a.next64(), b.next64());
+    std::seed_seq first{1u, 2u, 0u}, again{1u, 2u, 0u}, next_block{1u, 2u, 1u};
+    TRandom s1(first), s2(again), s3(next_block);
+    const std::uint64_t v1 = s1.next64();
+    EXPECT_EQ(v1, s2.next64());
+    EXPECT_NE(v1, s3.next64());
+}
+
+// E[h | h < B] and E[h^2 | h < B] for an exponential of rate l, B = 1e10.
+Moments conditioned_moments(double l) {
+    const double B = kMaxInterval;
+    const double x = l * B;
+    if (x < 1e-6) return {B / 2, B * B / 12};  // the uniform limit
+    const double below = -std::expm1(-x);
+    const double tail = std::exp(-x);
+    const double mean = 1 / l - B * tail / below;
+    const double second = (2 / (l * l) - tail * (B * B + 2 * B / l + 2 / (l * l))) / below;
+    return {mean, second - mean * mean};
+}
+
+TEST(Intervals, EveryRateGivesABoundedIntervalFromAFixedNumberOfDraws) {
+    const TExponentialDraws& draws = exponential_draws();
+    const double floor = table_rate_floor();
+    EXPECT_LT(draws[0] / floor, kMaxInterval);
+    EXPECT_GE(draws[0] / std::nextafter(floor, 0.0), kMaxInterval);
+    EXPECT_EQ(draws[kRandomMax], 0.0);
+    EXPECT_GT(draws[kRandomMax - 1], 0.0);
+
+    struct {
+        double rate;
+        int draws_per_interval;
+    } cases[] = {{1.0, 1}, {2.585628e-4, 1}, {floor, 1}, {std::nextafter(floor, 0.0), 2}, {1e-10, 2},
+                 {1e-14, 2}, {1e-300, 2}, {5e-324, 2}};
+    for (auto c : cases) {
+        SCOPED_TRACE(c.rate);
+        TRandom random(99), follower(99);
+        for (int i = 0; i < 1000; ++i) {
+            const double h = draw_interval(random, c.rate, draws, floor);
+            ASSERT_GE(h, 0.0);
+            ASSERT_LT(h, kMaxInterval);
+            for (int d = 0; d < c.draws_per_interval; ++d) follower.draw();
+        }
+        EXPECT_EQ(random.draw(), follower.draw());
+    }
+    EXPECT_LT(conditioned_interval(1 - 1e-16, 1e-300), kMaxInterval);
+    EXPECT_LT(conditioned_interval(1 - 1e-16, 2e-9), kMaxInterval);
+    EXPECT_GT(conditioned_interval(1e-9, 2e-9), 0.0);
+    EXPECT_THROW(draw_interval(*std::make_unique<TRandom>(1), 0.0, draws, floor), ModelError);
+}
+
+TEST(Intervals, TinyRatesKeepTheExponentialConditionedBelowTheBound) {
+    const TExponentialDraws& draws = exponential_draws();
+    const double floor = table_rate_floor();
+    for (const double rate : {2e-9, 1e-9, 1e-10, 1e-12, 1e-300}) {
+        SCOPED_TRACE(rate);
+        TRandom random(4242);
+        const int n = 40000;
+        double sum = 0;
+        for (int i = 0; i < n; ++i) sum += draw_interval(random, rate, draws, floor);
+        const Moments exact = conditioned_moments(rate);
+        EXPECT_NEAR(sum / n, exact.mean, 4 * std::sqrt(exact.variance / n));
+    }
+}
+
 TEST(HistogramSlot, LongestTimeGetsTheExtraSlot) {
     struct {
         int nbars;
@@ -249,6 +414,21 @@ TEST_F(Trials, NothingLeftToFailWhileAPathStandsDividesByZero) {
     expect_model_error([&] { run(10, 26); }, kDivisionByZeroMessage);
 }
 
+// Nothing on the path can fail: every block fails at its first event.
+TEST_F(Trials, AFailingTrialReportsTheSameErrorOnAnyNumberOfThreads) {
+    prepare(0, 9);
+    run(100, 26);
+    network.frtie = 0;
+    network.jfr.fill(0);
+    network.jfr[2] = 1e-4;  // not on the path 0-1-4-9
+    for (const int threads : {1, 4, 7}) {
+        model.threads = threads;
+        const double Tc = model.Tc;
+        expect_model_error([&] { run(5 * kTrialsPerBlock, 26); }, kDivisionByZeroMessage);
+        EXPECT_EQ(model.Tc, Tc);
+    }
+}
+
 TEST_F(Trials, OutOfRangeParametersAreRefusedBeforeAnyTrial) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -268,6 +448,7 @@ TEST_F(Trials, OutOfRangeParametersAreRefusedBeforeAnyTrial) {
         {"NaN tie rate", 0, 9, 10, 26, nan, 1e-5, 5e-4, "Интенсивность отказов связей"},
         {"infinite node rate", 0, 9, 10, 26, 2e-7, inf, 5e-4, "Интенсивность отказов вершины 3"},
         {"negative repair", 0, 9, 10, 26, 2e-7, 1e-5, -1.0, "Интенсивность восстановления"},
+        {"no repair", 0, 9, 10, 26, 2e-7, 1e-5, 0.0, "Интенсивность восстановления должна быть положительным"},
     };
     prepare(0, 9);
     run(100, 26);
@@ -286,6 +467,15 @@ TEST_F(Trials, OutOfRangeParametersAreRefusedBeforeAnyTrial) {
         }
         EXPECT_EQ(model.Tc, Tc);
         EXPECT_EQ(model.hist_count, hist_count);
+    }
+}
+
+TEST_F(Trials, ThreadCountOutsideItsRangeIsRefused) {
+    prepare(0, 9);
+    for (const int threads : {0, -1, kMaxThreads + 1}) {
+        model.threads = threads;
+        expect_model_error([&] { run(10, 26); }, "Количество потоков должно быть от 1 до 256 (задано " +
+                                                     std::to_string(threads) + ")");
     }
 }
 

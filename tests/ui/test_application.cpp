@@ -1,5 +1,8 @@
 #include <QAction>
 #include <QFileDialog>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -27,6 +30,15 @@ private Q_SLOTS:
         };
     }
     void cleanup() { stop_forms(); }
+
+    // The package list brings Qt's own texts in Russian, which the
+    // application loads for a Russian desktop.
+    void qts_own_texts_exist_in_russian() {
+        QTranslator russian;
+        QVERIFY(russian.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                             QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+        QCOMPARE(russian.translate("QFileDialog", "File &name:"), QStringLiteral("&Имя файла:"));
+    }
 
     void the_full_stop_rule_data() {
         QTest::addColumn<QString>("message");
@@ -74,7 +86,7 @@ private Q_SLOTS:
         QStringList shown;
         for (QAction* item : Form1->N1->actions())
             if (item->isVisible()) shown << item->text();
-        QCOMPARE(shown, QStringList{"В&ыход"});
+        QCOMPARE(shown, (QStringList{"Экспорт графика…", "Экспорт данных…", "", "В&ыход"}));
     }
 
     void f2_and_f3_work_while_their_items_are_hidden() {

@@ -3,7 +3,13 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScreen>
+#include <QSet>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
+
+#include <cmath>
 
 #include "chart_view.h"
 
@@ -221,13 +227,124 @@ private Q_SLOTS:
         QCOMPARE(Form1->edit_nbars->text(), QStringLiteral("0"));
     }
 
+    // A digit typed into the full field takes the place of the one there,
+    // wherever the cursor stands; other keys change nothing.
     void the_node_fields_take_one_digit() {
+        Form1->PageControl1->setCurrentWidget(Form1->TabSheet2);
         for (QLineEdit* node : {Form1->edit_jstart, Form1->edit_jend}) {
             node->clear();
             node->setFocus();
-            QTest::keyClicks(node, "a-73");
+            QTest::keyClicks(node, "a-7");
             QCOMPARE(node->text(), QStringLiteral("7"));
+            QTest::keyClicks(node, "x-");
+            QCOMPARE(node->text(), QStringLiteral("7"));
+            for (const bool at_end : {true, false}) {
+                node->setText("0");
+                node->setCursorPosition(at_end ? 1 : 0);
+                QTest::keyClick(node, Qt::Key_5);
+                QCOMPARE(node->text(), QStringLiteral("5"));
+            }
+            QTest::keyClicks(node, "38");
+            QCOMPARE(node->text(), QStringLiteral("8"));
+            QTest::keyClick(node, Qt::Key_Backspace);
+            QCOMPARE(node->text(), QString());
         }
+    }
+
+    void enter_presses_the_focused_button_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter);
+    }
+    void enter_presses_the_focused_button() {
+        QFETCH(int, key);
+        const auto press = [key](QPushButton* button) {
+            button->setFocus();
+            QTest::keyClick(button, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        };
+        press(Form1->btnModeling);
+        QCOMPARE(Form1->Series1->dataCount(), 26);
+
+        Form1->PageControl1->setCurrentWidget(Form1->TabSheet2);
+        bool closed_by_ok = false;
+        QVERIFY(while_open(
+            form_add_prop, [&] { press(Form1->add_prop); },
+            [&] {
+                press(form_add_prop->Button1);
+                closed_by_ok = !form_add_prop->isVisible();
+            }));
+        QVERIFY(closed_by_ok);
+
+        bool about_closed = false;
+        QVERIFY(while_open(
+            form_about, [] { Form1->N4Click(); },
+            [&] {
+                press(form_about->btn_ok);
+                about_closed = !form_about->isVisible();
+            }));
+        QVERIFY(about_closed);
+    }
+
+    // The longest texts of the general format stay inside their frames at
+    // a smaller size, and the tooltip holds the whole value.
+    void result_texts_fit_their_frames() {
+        Form1->PageControl1->setCurrentWidget(Form1->TabSheet2);
+        QTest::mouseClick(Form1->CheckBox1, Qt::LeftButton);
+        TNetModel& m = Form1->model();
+        m.Tc = -1.7976931348623157e308;
+        m.Tmin = 0.000172968122433733;
+        m.Tmax = 12345.6789012345;
+        m.Trep = 1;
+        m.Kr = 0.999999999999999;
+        Form1->ExchangeParams(false);
+        for (QLabel* text : result_texts()) {
+            QVERIFY2(text->fontMetrics().horizontalAdvance(text->text()) <= text->contentsRect().width(),
+                     qPrintable(text->text()));
+            QCOMPARE(text->toolTip(), text->text());
+        }
+        QCOMPARE(Form1->text_Tmin->text(), QStringLiteral("0.000172968122433733"));
+        QCOMPARE(Form1->text_Trep->font().pixelSize(), 11);  // a short value keeps the forms' font
+    }
+
+    // Seven digits show whole in the narrow number fields: the style's text
+    // area, less the margins and the two pixels Qt keeps either side of the
+    // text, holds them.
+    void the_number_fields_show_seven_digits() {
+        Form1->PageControl1->setCurrentWidget(Form1->TabSheet2);
+        for (QLineEdit* field : {Form1->edit_ntests, Form1->edit_nbars}) {
+            QCOMPARE(field->size(), QSize(45, 21));
+            QStyleOptionFrame option;
+            option.initFrom(field);
+            option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
+            const QRect area = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+            const QMargins margins = field->textMargins();
+            const int room = area.width() - margins.left() - margins.right() - 2 * 2;
+            QVERIFY(field->fontMetrics().horizontalAdvance("1000000") <= room);
+        }
+    }
+
+    void time_axis_labels_never_repeat_data() {
+        QTest::addColumn<double>("axis_max");
+        for (const double max : {0.3, 1.0, 2.2, 3.0, 4.9, 7.5, 13.0, 50.0, 61.7, 2.5e6})
+            QTest::newRow(qPrintable(QString::number(max))) << max;
+    }
+    void time_axis_labels_never_repeat() {
+        QFETCH(double, axis_max);
+        Form1->bgChart->xAxis->setRangeUpper(axis_max);
+        Form1->bgChart->replot();
+        const QVector<QString> labels = Form1->bgChart->xAxis->tickVectorLabels();
+        const QVector<double> ticks = Form1->bgChart->xAxis->tickVector();
+        QVERIFY(!labels.isEmpty());
+        QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), labels.size());
+        for (const double tick : ticks) QCOMPARE(tick, std::round(tick));
+        if (axis_max >= 2) QVERIFY(labels.size() >= 3);
+    }
+
+    void the_frame_sits_at_the_centre_of_the_screen() {
+        const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+        const QPoint frame_centre = Form1->frameGeometry().center();
+        QVERIFY2((frame_centre - centre).manhattanLength() <= 1,
+                 qPrintable(QStringLiteral("%1,%2").arg(frame_centre.x()).arg(frame_centre.y())));
     }
 
     void numbers_follow_the_locales_separator() {

@@ -1,7 +1,10 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include "ui_test.h"
@@ -79,6 +82,27 @@ private Q_SLOTS:
         load_from(path("net.nmx"));
         QCOMPARE(dialogs_run, (QStringList{"SaveDialog1", "OpenDialog1"}));
         QCOMPARE(conn_matrix, saved);
+    }
+
+    // A dialog accepted while its name completion list is open takes the list
+    // with it, so that the next click and the keys reach the window.
+    void no_completion_list_outlives_its_dialog() {
+        for (QFileDialog* dialog : {Form1->SaveDialog1, Form1->OpenDialog1}) {
+            Form1->choose_file = TForm1::run_file_dialog;
+            QAbstractItemView* list = nullptr;
+            while_open(dialog, [&] { QTest::keyClick(Form1, dialog == Form1->SaveDialog1 ? Qt::Key_F2 : Qt::Key_F3); },
+                       [&] {
+                           auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                           QVERIFY(name != nullptr && name->completer() != nullptr);
+                           name->setText(path("completed.nmx"));
+                           list = name->completer()->popup();
+                           list->show();
+                           dialog->reject();
+                       });
+            QVERIFY(list != nullptr);
+            QVERIFY(!list->isVisible());
+            QCOMPARE(QApplication::activePopupWidget(), nullptr);
+        }
     }
 
     void saving_replaces_an_existing_file() {

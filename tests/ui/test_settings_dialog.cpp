@@ -2,7 +2,12 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QWindow>
 
+#include <memory>
+
+#include "modeling.h"
+#include "network_view.h"
 #include "number_format.h"
 #include "ui_test.h"
 
@@ -13,6 +18,7 @@ class TestSettingsDialog : public QObject {
 
     Tform_add_prop* dialog() const { return form_add_prop; }
     TStringGrid* matrix() const { return form_add_prop->ConnectivityTable; }
+    TStringGrid* rates() const { return form_add_prop->jfrTable; }
     void open() {
         dialog()->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog()));
@@ -35,8 +41,11 @@ private Q_SLOTS:
     void shows_the_network_in_its_grids() {
         conn_matrix[cell(2, 5)] = 7;
         open();
-        QCOMPARE(dialog()->geometry().size(), QSize(344, 260));
-        QCOMPARE(dialog()->windowTitle(), QString());
+        QCOMPARE(dialog()->geometry().size(), QSize(600, 260));
+        // The title bar stays blank: an empty title would show the program's
+        // name in its place.
+        QVERIFY(!dialog()->windowHandle()->title().isEmpty());
+        QCOMPARE(dialog()->windowHandle()->title().trimmed(), QString());
         for (int n = 0; n < kNodes; ++n) {
             QCOMPARE(matrix()->horizontalHeaderItem(n)->text(), QString::number(n));
             QCOMPARE(matrix()->verticalHeaderItem(n)->text(), QString::number(n));
@@ -48,7 +57,76 @@ private Q_SLOTS:
         QCOMPARE(matrix()->cell_text(0, 1), QStringLiteral("1"));
         QCOMPARE(dialog()->jfrTable->cell_text(0, 0), QStringLiteral("6.77718E-5"));
         QCOMPARE(dialog()->edit_frtie->text(), QStringLiteral("2E-7"));
-        QCOMPARE(dialog()->jfrTable->editTriggers(), QAbstractItemView::NoEditTriggers);
+    }
+
+    // The cells reach the grids' right and bottom edges.
+    void the_grids_leave_no_empty_strips() {
+        open();
+        for (const TStringGrid* grid : {matrix(), dialog()->jfrTable}) {
+            const QHeaderView* columns = grid->horizontalHeader();
+            const QHeaderView* rows = grid->verticalHeader();
+            const int last_column = grid->columnCount() - 1;
+            const int last_row = grid->rowCount() - 1;
+            QCOMPARE(columns->sectionViewportPosition(last_column) + columns->sectionSize(last_column),
+                     grid->viewport()->width());
+            QCOMPARE(rows->sectionViewportPosition(last_row) + rows->sectionSize(last_row), grid->viewport()->height());
+            QVERIFY(rows->sectionSize(0) >= 20 && rows->sectionSize(last_row) <= 22);
+        }
+    }
+
+    // The diagram draws what the grid holds as cells are typed, and marks
+    // the ends that the main window's fields hold.
+    void the_diagram_follows_the_grid() {
+        Form1->edit_jstart->setText("3");
+        Form1->edit_jend->setText("");
+        open();
+        const TDiagram& drawn = dialog()->diagram->diagram();
+        QCOMPARE(drawn.ties.size(),
+                 network_diagram(default_conn_matrix(), circle_positions(), 3, std::nullopt).ties.size());
+        QVERIFY(drawn.find_node(3)->start);
+        for (const TDiagramNode& node : drawn.nodes) QVERIFY(!node.end);
+        QVERIFY(drawn.find_tie(0, 9) == nullptr);
+
+        type_into(0, 9, "1");
+        QVERIFY(drawn.find_tie(0, 9) != nullptr);
+        QVERIFY(drawn.find_tie(0, 9)->arrow && drawn.find_tie(0, 9)->dashed);
+        type_into(9, 0, " 1");
+        QVERIFY(!drawn.find_tie(0, 9)->arrow && !drawn.find_tie(0, 9)->dashed);
+        type_into(0, 1, "x");  // not a number: no tie while it stays so
+        QVERIFY(drawn.find_tie(0, 1)->arrow && !drawn.find_tie(0, 1)->dashed);
+
+        // Text still in the cell editor counts as it is typed.
+        matrix()->setFocus();
+        matrix()->setCurrentCell(3, 8);
+        QTest::keyClick(matrix(), Qt::Key_1);
+        QCOMPARE(matrix()->cell_text(3, 8), QStringLiteral("0"));
+        QVERIFY(drawn.find_tie(3, 8) != nullptr && drawn.find_tie(3, 8)->arrow);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        QVERIFY(drawn.find_tie(3, 8) == nullptr);
+        QCOMPARE(conn_matrix, default_conn_matrix());  // typing stores nothing
+
+        dialog()->close();
+        open();
+        QVERIFY(drawn.find_tie(0, 9) == nullptr);
+    }
+
+    // A node dragged in the diagram keeps its place when OK is pressed, not
+    // when the dialog is closed by its box.
+    void dragged_positions_are_kept_by_ok() {
+        QCOMPARE(Form1->node_positions, std::nullopt);
+        TNodePositions moved = circle_positions();
+        moved[2] = QPointF(0.1, 0.9);
+        open();
+        dialog()->diagram->set_positions(moved);
+        dialog()->close();
+        QCOMPARE(Form1->node_positions, std::nullopt);
+        open();
+        QCOMPARE(dialog()->diagram->positions(), std::nullopt);
+        dialog()->diagram->set_positions(moved);
+        dialog()->Button1->click();
+        QCOMPARE(Form1->node_positions, std::optional(moved));
+        open();
+        QCOMPARE(dialog()->diagram->diagram().find_node(2)->position, QPointF(0.1, 0.9));
     }
 
     void ok_without_edits_keeps_the_network() {
@@ -151,9 +229,9 @@ private Q_SLOTS:
         matrix()->setCurrentCell(7, 7);
         QTest::keyClicks(matrix(), "5");  // left in the cell editor
         dialog()->edit_frtie->setText("1");
+        rates()->set_cell_text(5, 0, "1");
         dialog()->close();
-        QCOMPARE(conn_matrix, default_conn_matrix());
-        QCOMPARE(frtie, 2e-7);
+        QCOMPARE(global_network(), default_network());
         open();
         QCOMPARE(matrix()->cell_text(2, 5), QStringLiteral("0"));
         QCOMPARE(dialog()->edit_frtie->text(), QStringLiteral("2E-7"));
@@ -161,13 +239,75 @@ private Q_SLOTS:
         QCOMPARE(conn_matrix, default_conn_matrix());
     }
 
-    void the_node_rates_are_never_stored() {
+    void node_rates_are_typed_in_place_and_stored() {
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         open();
-        dialog()->jfrTable->set_cell_text(3, 0, "1");
+        rates()->setFocus();
+        rates()->setCurrentCell(3, 0);
+        QTest::keyClick(rates(), Qt::Key_0);  // opens the cell editor
+        QTest::keyClicks(QApplication::focusWidget(), ",25");  // left in it
+        rates()->set_cell_text(9, 0, "0");
         dialog()->Button1->click();
-        QCOMPARE(jfr, default_jfr());
+        QVERIFY(!dialog()->isVisible());
+        std::array<double, kNodes> expected = default_jfr();
+        expected[3] = 0.25;
+        expected[9] = 0;
+        QCOMPARE(jfr, expected);
         open();
-        QCOMPARE(dialog()->jfrTable->cell_text(3, 0), QString::fromStdString(format_general(jfr[3])));
+        QCOMPARE(rates()->cell_text(3, 0), QStringLiteral("0,25"));
+    }
+
+    void a_bad_node_rate_stores_nothing_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << "" << "'' is not a valid floating point value.";
+        QTest::newRow("letters") << "1e-5x" << "'1e-5x' is not a valid floating point value.";
+        QTest::newRow("other separator") << "0,5" << "'0,5' is not a valid floating point value.";
+        QTest::newRow("negative")
+            << "-1E-5" << "Интенсивность отказов вершины 4 должна быть неотрицательным конечным числом.";
+    }
+    void a_bad_node_rate_stores_nothing() {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        open();
+        type_into(2, 5, "1");
+        dialog()->edit_frtie->setText("1E-6");
+        rates()->set_cell_text(1, 0, "0.5");  // read before the bad one
+        rates()->set_cell_text(4, 0, typed);
+        rates()->set_cell_text(7, 0, "-2");  // after it: not reached
+        ErrorRecorder errors;
+        dialog()->Button1->click();
+        QCOMPARE(errors.texts(), QStringList{message});
+        QVERIFY(dialog()->isVisible());
+        QCOMPARE(global_network(), default_network());
+        QCOMPARE(QApplication::focusWidget(), rates());
+        QCOMPARE(rates()->currentRow(), 4);
+        QCOMPARE(rates()->cell_text(4, 0), typed);
+    }
+
+    // The window's run on the edited rates gives what the model gives for
+    // the same network and seed, and not what the old rates give.
+    void the_next_run_uses_the_stored_node_rates() {
+        open();
+        rates()->set_cell_text(0, 0, "0.01");
+        rates()->set_cell_text(9, 0, "0");
+        dialog()->Button1->click();
+        QVERIFY(!dialog()->isVisible());
+        seed_random(77);
+        Form1->btnModeling->click();
+
+        TNetwork edited = default_network();
+        edited.jfr[0] = 0.01;
+        edited.jfr[9] = 0;
+        QCOMPARE(global_network(), edited);
+        const auto model_Tc = [](const TNetwork& network) {
+            auto expected = std::make_unique<TNetModel>();
+            seed_random(77);
+            run_modeling(*expected, network);
+            return expected->Tc;
+        };
+        QCOMPARE(Form1->model().Tc, model_Tc(edited));
+        QVERIFY(Form1->model().Tc < 0.5 * model_Tc(default_network()));
     }
 
     void the_next_run_uses_the_stored_matrix() {

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "network.h"
+
+namespace netrel {
+
+// The whole-network file (.nrl.json): the network, the ends and the run's
+// settings, an optional name and notes, and optional places of the nodes in
+// the diagram. The format is described in the README.
+inline constexpr const char* kNetworkFileFormat = "netrel-network";
+inline constexpr int kNetworkFileVersion = 1;
+inline constexpr std::size_t kMaxNetworkFileSize = 1024 * 1024;
+
+struct TNodePosition {
+    double x = 0;  // in the diagram's unit square, x to the right
+    double y = 0;  // and y downwards
+
+    bool operator==(const TNodePosition&) const = default;
+};
+using TNodePositions = std::array<TNodePosition, kNodes>;
+
+struct TNetworkFile {
+    TNetwork network = default_network();
+    int start = 0, end = 9, trials = 5000, intervals = 26;
+    bool repair = false;
+    double repair_speed = 0.0005;
+    std::string name, notes;                 // empty when absent
+    std::optional<TNodePositions> positions;  // JSON: 10 arrays [x, y]
+
+    bool operator==(const TNetworkFile&) const = default;
+};
+
+// Reads a network file. A file that is not a regular file, is larger than
+// kMaxNetworkFileSize, is not JSON, lacks a key or has one it does not know,
+// holds a value of the wrong type, is of another format or version, or holds
+// a value that a run would refuse, is refused whole: a ModelError naming the
+// file and the first problem.
+TNetworkFile load_network_file(const std::filesystem::path& file);
+
+// The file's text as save_network_file writes it; refuses, as the reader
+// would, settings that a run would refuse.
+std::string network_file_text(const TNetworkFile& contents);
+
+// Writes the file atomically; a failure is a ModelError and leaves any
+// earlier file as it was.
+void save_network_file(const std::filesystem::path& file, const TNetworkFile& contents);
+
+}  // namespace netrel

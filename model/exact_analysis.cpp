@@ -1,0 +1,555 @@
+#include "exact_analysis.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <string>
+
+#include "model_error.h"
+#include "number_format.h"
+#include "pathes.h"
+#include "trials.h"
+
+namespace netrel {
+
+namespace {
+
+// The network reduced to what decides whether the end is reached from the
+// start. Its path nodes get local numbers: the start is 0, the other nodes
+// except the end follow by node number, and the end comes last, as m. Arcs
+// into the start and out of the end are left out: they never change whether
+// the end is reached.
+constexpr int kNoArc = -2;
+constexpr int kPerfectArc = -1;
+constexpr int kMaxSets = 1 << (kNodes - 1);  // sets of local nodes 0..m-1, m <= 9
+
+struct TStructure {
+    std::int64_t n_paths = 0;
+    std::vector<TFailElement> elements;  // nodes by number, then ties by j and k
+    int m = 0;                           // the end's local number
+    std::array<int, kNodes> local_node{};     // local number -> node
+    std::array<int, kNodes> node_element{};   // local number -> element index
+    // arc[a][b], a in 0..m-1, b in 1..m: kNoArc, kPerfectArc or the index
+    // of the tie element whose failure cuts it.
+    std::array<std::array<int, kNodes>, kNodes> arc{};
+
+    bool connected() const { return !elements.empty(); }
+};
+
+void check_time(double t) {
+    if (!std::isfinite(t) || t < 0)
+        throw ModelError("Время должно быть неотрицательным конечным числом (задано " + format_general(t) + ")");
+}
+
+void check_network(const TNetwork& network, int start, int end) {
+    // The same refusals, with the same messages, as a run's for its nodes and rates.
+    check_run_parameters(network, start, end, 0, 0, kMinRepairSpeed);
+}
+
+TStructure reduce(const TNetwork& network, int start, int end) {
+    TStructure s;
+    if (start == end) return s;
+    const TConnMatrix& matrix = network.conn_matrix;
+    TNeighbourSets neighbours = neighbour_sets(matrix);
+    for (int v = 0; v < kNodes; ++v) neighbours[v] &= static_cast<std::uint16_t>(~(1u << v));
+
+    // Simple paths from the start by the set of their nodes and their last
+    // node, which is never the end: a path stops at its first arrival there.
+    std::vector<std::array<std::int64_t, kNodes>> paths(1u << kNodes);
+    paths[1u << start][start] = 1;
+    unsigned on_path = 0;
+    for (unsigned set = 0; set < paths.size(); ++set) {
+        if (!(set & (1u << start))) continue;
+        for (int v = 0; v < kNodes; ++v) {
+            const std::int64_t count = paths[set][v];
+            if (count == 0) continue;
+            for (unsigned next = neighbours[v] & ~set; next != 0; next &= next - 1) {
+                const int u = std::countr_zero(next);
+                if (u == end) {
+                    s.n_paths += count;
+                    on_path |= set | (1u << end);
+                } else {
+                    paths[set | (1u << u)][u] += count;
+                }
+            }
+        }
+    }
+    if (s.n_paths == 0) return s;
+
+    std::array<int, kNodes> element_of_node{};
+    for (int v = 0; v < kNodes; ++v) {
+        if (on_path & (1u << v)) {
+            element_of_node[v] = static_cast<int>(s.elements.size());
+            s.elements.push_back({kNodeElement, v, 0, network.jfr[v]});
+        }
+    }
+    std::array<std::array<int, kNodes>, kNodes> tie_element{};
+    for (int j = 1; j < kNodes; ++j) {
+        for (int k = 0; k < j; ++k) {
+            tie_element[j][k] = tie_element[k][j] = kPerfectArc;
+            if (matrix[cell(j, k)] == 1 && (on_path & (1u << j)) && (on_path & (1u << k))) {
+                tie_element[j][k] = tie_element[k][j] = static_cast<int>(s.elements.size());
+                s.elements.push_back({kTieElement, j, k, network.frtie});
+            }
+        }
+    }
+
+    s.local_node[0] = start;
+    for (int v = 0; v < kNodes; ++v) {
+        if ((on_path & (1u << v)) && v != start && v != end) s.local_node[++s.m] = v;
+    }
+    s.local_node[++s.m] = end;
+    for (int a = 0; a <= s.m; ++a) s.node_element[a] = element_of_node[s.local_node[a]];
+    for (int a = 0; a < s.m; ++a) {
+        for (int b = 1; b <= s.m; ++b) {
+            const int u = s.local_node[a];
+            const int w = s.local_node[b];
+            s.arc[a][b] = a != b && matrix[cell(u, w)] == 1 ? tie_element[u][w] : kNoArc;
+        }
+    }
+    return s;
+}
+
+// The reachability recursion over the set Z of nodes reached from the start
+// in the network without the end, for one state of the elements, and its
+// reverse (adjoint) pass, which gives dR/dp for every element at about the
+// cost of two more evaluations. For the sets Z that hold the start:
+//   inc[b][Z] = prod over a in Z of f(a, b), f the probability that arc a->b
+//               does not work (1 for no arc, 0 for an arc that never fails);
+//   h(Z)      = 1 - sum over Q strictly inside Z, holding the start, of
+//               h(Q) * prod over b in Z\Q of inc[b][Q]: the probability that
+//               all of Z is reached over the arcs inside Z;
+//   term(Z)   = prod over v in Z of p_v * h(Z) * prod over w outside Z
+//               (below the end) of (q_w + p_w * inc[w][Z]): the probability
+//               that exactly Z is reached;
+//   R = p_end * sum of term(Z) * (1 - inc[end][Z]),
+//   Q = 1 - R = q_start + p_start * q_end + p_end * sum of term(Z) * inc[end][Z],
+// the latter a sum of non-negative terms, so that small unreliabilities keep
+// their digits. The work is O(3^m) for m path nodes besides the end.
+class TEvaluator {
+public:
+    explicit TEvaluator(const TStructure& s)
+        : s_(s), m_(s.m), full_((1u << s.m) - 1), p_(s.elements.size()), q_(s.elements.size()) {}
+
+    void set_time(double t) {
+        for (std::size_t i = 0; i < s_.elements.size(); ++i) {
+            const double x = -s_.elements[i].rate * t;
+            p_[i] = std::exp(x);
+            q_[i] = -std::expm1(x);
+        }
+    }
+
+    void set_state(int element, double p, double q) {
+        p_[element] = p;
+        q_[element] = q;
+    }
+    double p(int element) const { return p_[element]; }
+    double q(int element) const { return q_[element]; }
+
+    double R() const { return R_; }
+    double Q() const { return Q_; }
+
+    void forward() {
+        for (int a = 0; a < m_; ++a) {
+            for (int b = 1; b <= m_; ++b) {
+                const int arc = s_.arc[a][b];
+                f_[a][b] = arc == kNoArc ? 1.0 : arc == kPerfectArc ? 0.0 : q_[arc];
+            }
+            node_p_[a] = p_[s_.node_element[a]];
+            node_q_[a] = q_[s_.node_element[a]];
+        }
+        for (int b = 1; b <= m_; ++b) inc_[b][0] = 1;
+        node_product_[0] = 1;
+        for (unsigned z = 1; z <= full_; z += 2) {
+            const int top = std::bit_width(z) - 1;
+            const unsigned parent = z ^ (1u << top);
+            for (int b = 1; b <= m_; ++b) inc_[b][z] = inc_[b][parent] * f_[top][b];
+            node_product_[z] = node_product_[parent] * node_p_[top];
+            acc_[z] = 0;
+        }
+
+        double reached = 0;
+        double not_reached = 0;
+        for (unsigned z = 1; z <= full_; z += 2) {
+            const double h = 1 - acc_[z];
+            h_[z] = h;
+            const unsigned rest = full_ ^ z;
+            cut_[0] = 1;
+            for (unsigned t = (0u - rest) & rest; t != 0; t = (t - rest) & rest) {
+                cut_[t] = cut_[t & (t - 1)] * inc_[std::countr_zero(t)][z];
+                acc_[z | t] += h * cut_[t];
+            }
+            double outside = 1;
+            for (unsigned w = rest; w != 0; w &= w - 1) {
+                const int v = std::countr_zero(w);
+                outside *= node_q_[v] + node_p_[v] * inc_[v][z];
+            }
+            const double term = node_product_[z] * h * outside;
+            term_[z] = term;
+            reached += term * (1 - inc_[m_][z]);
+            not_reached += term * inc_[m_][z];
+        }
+        const double p_start = node_p_[0];
+        const double p_end = p_[s_.node_element[m_]];
+        const double q_end = q_[s_.node_element[m_]];
+        reached_ = reached;
+        R_ = p_end * reached;
+        Q_ = node_q_[0] + p_start * q_end + p_end * not_reached;
+    }
+
+    // dR/dp of every element at the state of the last forward().
+    void gradient(std::vector<double>& dR) {
+        dR.assign(s_.elements.size(), 0.0);
+        std::array<double, kNodes> node_bar{};
+        for (int b = 1; b <= m_; ++b) std::fill_n(inc_bar_[b].begin(), full_ + 1, 0.0);
+        std::fill_n(h_bar_.begin(), full_ + 1, 0.0);
+        for (auto& row : f_bar_) row.fill(0);
+
+        const double p_end = p_[s_.node_element[m_]];
+        node_bar[m_] += reached_;
+        std::array<double, kNodes + 1> prefix{};
+        for (unsigned z = 1; z <= full_; z += 2) {
+            const double term_bar = p_end * (1 - inc_[m_][z]);
+            inc_bar_[m_][z] -= p_end * term_[z];
+            // term(Z) is h(Z) times one factor per local node: p_v inside Z,
+            // q_v + p_v * inc[v][Z] outside. Leave-one-out products by
+            // prefix and suffix, since a factor may be exactly 0.
+            std::array<double, kNodes> factor{};
+            for (int v = 0; v < m_; ++v)
+                factor[v] = (z >> v) & 1u ? node_p_[v] : node_q_[v] + node_p_[v] * inc_[v][z];
+            prefix[0] = 1;
+            for (int v = 0; v < m_; ++v) prefix[v + 1] = prefix[v] * factor[v];
+            h_bar_[z] += term_bar * prefix[m_];
+            const double scale = term_bar * h_[z];
+            double suffix = 1;
+            for (int v = m_ - 1; v >= 0; --v) {
+                const double others = scale * prefix[v] * suffix;
+                if ((z >> v) & 1u) {
+                    node_bar[v] += others;
+                } else {
+                    node_bar[v] += others * (inc_[v][z] - 1);
+                    inc_bar_[v][z] += others * node_p_[v];
+                }
+                suffix *= factor[v];
+            }
+        }
+
+        // h(Z u T) = 1 - ... - h(Z) * cut(Z, T) - ...: in descending order
+        // every superset's h_bar is complete before Z is reached.
+        for (unsigned z = full_; z >= 1; z -= 2) {
+            const unsigned rest = full_ ^ z;
+            cut_[0] = 1;
+            for (unsigned t = (0u - rest) & rest; t != 0; t = (t - rest) & rest)
+                cut_[t] = cut_[t & (t - 1)] * inc_[std::countr_zero(t)][z];
+            double h_bar = h_bar_[z];
+            for (unsigned t = rest; t != 0; t = (t - 1) & rest) {
+                h_bar -= h_bar_[z | t] * cut_[t];
+                cut_bar_[t] = -h_bar_[z | t] * h_[z];
+            }
+            h_bar_[z] = h_bar;
+            // cut(Z, T) = cut(Z, T without its lowest node) * inc[lowest][Z]:
+            // a parent is smaller than its children, so it is complete when
+            // the descending loop reaches it.
+            for (unsigned t = rest; t != 0; t = (t - 1) & rest) {
+                const unsigned parent = t & (t - 1);
+                const int b = std::countr_zero(t);
+                inc_bar_[b][z] += cut_bar_[t] * cut_[parent];
+                cut_bar_[parent] += cut_bar_[t] * inc_[b][z];
+            }
+            if (z == 1) break;
+        }
+
+        // inc[b][Z] = inc[b][Z without its highest node] * f(highest, b).
+        for (unsigned z = full_; z >= 1; z -= 2) {
+            const int top = std::bit_width(z) - 1;
+            const unsigned parent = z ^ (1u << top);
+            for (int b = 1; b <= m_; ++b) {
+                const double bar = inc_bar_[b][z];
+                f_bar_[top][b] += bar * inc_[b][parent];
+                inc_bar_[b][parent] += bar * f_[top][b];
+            }
+            if (z == 1) break;
+        }
+
+        for (int v = 0; v <= m_; ++v) dR[s_.node_element[v]] += node_bar[v];
+        for (int a = 0; a < m_; ++a) {
+            for (int b = 1; b <= m_; ++b) {
+                if (s_.arc[a][b] >= 0) dR[s_.arc[a][b]] -= f_bar_[a][b];  // f = q = 1 - p
+            }
+        }
+    }
+
+private:
+    const TStructure& s_;
+    int m_;
+    unsigned full_;
+    std::vector<double> p_, q_;
+    double R_ = 0, Q_ = 0, reached_ = 0;
+    std::array<std::array<double, kNodes>, kNodes> f_{};
+    std::array<std::array<double, kNodes>, kNodes> f_bar_{};
+    std::array<double, kNodes> node_p_{}, node_q_{};
+    std::array<std::array<double, kMaxSets>, kNodes> inc_{};
+    std::array<std::array<double, kMaxSets>, kNodes> inc_bar_{};
+    std::array<double, kMaxSets> node_product_{}, acc_{}, h_{}, h_bar_{}, term_{}, cut_{}, cut_bar_{};
+};
+
+// Gauss-Legendre nodes and weights on [-1, 1], by Newton's method on the
+// Legendre polynomial (its roots are close to cos(pi (i - 1/4) / (n + 1/2))).
+constexpr int kGaussPoints = 20;
+struct TGaussRule {
+    std::array<double, kGaussPoints> x{};
+    std::array<double, kGaussPoints> w{};
+};
+
+const TGaussRule& gauss_rule() {
+    static const TGaussRule rule = [] {
+        TGaussRule r;
+        constexpr int n = kGaussPoints;
+        for (int i = 0; i < n; ++i) {
+            double x = std::cos(std::numbers::pi * (i + 0.75) / (n + 0.5));
+            double derivative = 0;
+            for (int iteration = 0; iteration < 100; ++iteration) {
+                double p0 = 1, p1 = x;
+                for (int k = 2; k <= n; ++k) {
+                    const double p2 = ((2 * k - 1) * x * p1 - (k - 1) * p0) / k;
+                    p0 = p1;
+                    p1 = p2;
+                }
+                derivative = n * (x * p1 - p0) / (x * x - 1);
+                const double step = p1 / derivative;
+                x -= step;
+                if (std::abs(step) < 1e-16) break;
+            }
+            r.x[i] = x;
+            r.w[i] = 2 / ((1 - x * x) * derivative * derivative);
+        }
+        return r;
+    }();
+    return rule;
+}
+
+// The smallest summed rate of the elements of a path from the start to the
+// end, with the element `perfect` (if any) counted as never failing: R(t)
+// decays as exp(-that * t), and is bounded by n_paths times that. Shortest
+// paths over non-negative weights (Bellman-Ford over at most ten nodes).
+double smallest_path_rate(const TStructure& s, int perfect) {
+    auto rate = [&](int element) { return element == perfect ? 0.0 : s.elements[element].rate; };
+    constexpr double kUnreached = std::numeric_limits<double>::infinity();
+    std::array<double, kNodes> best;
+    best.fill(kUnreached);
+    best[0] = rate(s.node_element[0]);
+    for (int round = 0; round < s.m; ++round) {
+        for (int a = 0; a < s.m; ++a) {
+            if (best[a] == kUnreached) continue;
+            for (int b = 1; b <= s.m; ++b) {
+                const int arc = s.arc[a][b];
+                if (arc == kNoArc) continue;
+                const double via = best[a] + (arc >= 0 ? rate(arc) : 0.0) + rate(s.node_element[b]);
+                if (via < best[b]) best[b] = via;
+            }
+        }
+    }
+    return best[s.m];
+}
+
+struct TMeans {
+    double mttf = 0;
+    std::vector<double> if_perfect;  // one per element, when asked for
+};
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// The share of a mean that the tail left out of the integral may hold.
+constexpr double kTailShare = 1e-13;
+
+// The integral of R(t), and with `each_perfect` those of R(t | i up) =
+// R + (1 - p_i) dR/dp_i, over panels [0, tau], [tau, 2 tau], [2 tau, 4 tau],
+// ... with tau = 1 / (the sum of all rates), the shortest time scale, each
+// by 20-point Gauss-Legendre. The panels stop once every tail is bounded
+// below kTailShare of its mean: R(t) <= n_paths * exp(-lambda t), lambda the
+// smallest path rate, so the tail past b is below n_paths exp(-lambda b) / lambda.
+TMeans integrate_means(const TStructure& s, bool each_perfect) {
+    TMeans means;
+    const std::size_t n = s.elements.size();
+    if (each_perfect) means.if_perfect.assign(n, 0.0);
+    if (!s.connected()) return means;
+
+    const double lambda = smallest_path_rate(s, -1);
+    if (lambda == 0) {
+        means.mttf = kInfinity;
+        std::fill(means.if_perfect.begin(), means.if_perfect.end(), kInfinity);
+        return means;
+    }
+    std::vector<double> lambdas;
+    if (each_perfect) {
+        for (std::size_t i = 0; i < n; ++i) lambdas.push_back(smallest_path_rate(s, static_cast<int>(i)));
+    }
+    double total_rate = 0;
+    for (const TFailElement& e : s.elements) total_rate += e.rate;
+
+    TEvaluator evaluator(s);
+    std::vector<double> dR;
+    std::vector<double> extra(n, 0.0);  // the integrals of (1 - p_i) dR/dp_i
+    const TGaussRule& rule = gauss_rule();
+    const double paths = static_cast<double>(s.n_paths);
+    auto tail_small = [&](double rate, double b, double mean) {
+        return paths * std::exp(-rate * b) / rate <= kTailShare * mean;
+    };
+
+    double mttf = 0;
+    double a = 0;
+    double b = 1 / total_rate;
+    for (;;) {
+        if (!std::isfinite(b))
+            throw ModelError("Среднее время до отказа не представимо числом: интенсивности отказов слишком малы");
+        const double half = (b - a) / 2;
+        for (int k = 0; k < kGaussPoints; ++k) {
+            const double t = a + half * (rule.x[k] + 1);
+            const double w = half * rule.w[k];
+            evaluator.set_time(t);
+            evaluator.forward();
+            mttf += w * evaluator.R();
+            if (each_perfect) {
+                evaluator.gradient(dR);
+                for (std::size_t i = 0; i < n; ++i) extra[i] += w * evaluator.q(static_cast<int>(i)) * dR[i];
+            }
+        }
+        bool done = tail_small(lambda, b, mttf);
+        for (std::size_t i = 0; done && i < lambdas.size(); ++i) {
+            if (lambdas[i] > 0) done = tail_small(lambdas[i], b, mttf + extra[i]);
+        }
+        if (done) break;
+        a = b;
+        b *= 2;
+    }
+
+    means.mttf = mttf;
+    for (std::size_t i = 0; i < lambdas.size(); ++i) means.if_perfect[i] = lambdas[i] > 0 ? mttf + extra[i] : kInfinity;
+    return means;
+}
+
+// Every minimal cut set of up to kMaxCutSetSize elements, tested on the
+// network itself with the trials' own cuts, so that it answers as a trial
+// would.
+std::vector<TCutSet> minimal_cut_sets(const TNetwork& network, int start, int end, const TStructure& s,
+                                      const TEvaluator& evaluator) {
+    std::vector<TCutSet> cuts;
+    const int n = static_cast<int>(s.elements.size());
+    const TNeighbourSets whole = neighbour_sets(network.conn_matrix);
+    auto disconnects = [&](std::initializer_list<int> set) {
+        TNeighbourSets neighbours = whole;
+        for (int i : set) cut_element(neighbours, s.elements[i]);
+        return !path_exists(neighbours, start, end);
+    };
+    auto probability = [&](std::initializer_list<int> set) {
+        double product = 1;
+        for (int i : set) product *= evaluator.q(i);
+        return product;
+    };
+
+    std::vector<char> single(n, 0);
+    std::vector<char> pair(static_cast<std::size_t>(n) * n, 0);
+    for (int i = 0; i < n; ++i) {
+        single[i] = disconnects({i});
+        if (single[i]) cuts.push_back({{i}, probability({i})});
+    }
+    for (int i = 0; i < n; ++i) {
+        if (single[i]) continue;
+        for (int j = i + 1; j < n; ++j) {
+            if (single[j]) continue;
+            pair[i * n + j] = disconnects({i, j});
+            if (pair[i * n + j]) cuts.push_back({{i, j}, probability({i, j})});
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        if (single[i]) continue;
+        for (int j = i + 1; j < n; ++j) {
+            if (single[j] || pair[i * n + j]) continue;
+            for (int k = j + 1; k < n; ++k) {
+                if (single[k] || pair[i * n + k] || pair[j * n + k]) continue;
+                if (disconnects({i, j, k})) cuts.push_back({{i, j, k}, probability({i, j, k})});
+            }
+        }
+    }
+    std::stable_sort(cuts.begin(), cuts.end(), [](const TCutSet& x, const TCutSet& y) {
+        if (x.elements.size() != y.elements.size()) return x.elements.size() < y.elements.size();
+        return x.probability > y.probability;
+    });
+    return cuts;
+}
+
+}  // namespace
+
+std::vector<double> exact_reliability(const TNetwork& network, int start, int end, const std::vector<double>& times) {
+    check_network(network, start, end);
+    for (double t : times) check_time(t);
+    std::vector<double> R(times.size(), 0.0);
+    const TStructure s = reduce(network, start, end);
+    if (!s.connected()) return R;
+    TEvaluator evaluator(s);
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        evaluator.set_time(times[i]);
+        evaluator.forward();
+        R[i] = evaluator.R();
+    }
+    return R;
+}
+
+double exact_mttf(const TNetwork& network, int start, int end) {
+    check_network(network, start, end);
+    return integrate_means(reduce(network, start, end), false).mttf;
+}
+
+TExactAnalysis analyse_exact(const TNetwork& network, int start, int end, std::optional<double> at) {
+    check_network(network, start, end);
+    if (at) check_time(*at);
+    const TStructure s = reduce(network, start, end);
+    const TMeans means = integrate_means(s, true);
+
+    TExactAnalysis analysis;
+    analysis.n_paths = s.n_paths;
+    analysis.mttf = means.mttf;
+    analysis.at = at ? *at : std::isfinite(means.mttf) ? means.mttf : 0.0;
+    if (!s.connected()) return analysis;
+
+    TEvaluator evaluator(s);
+    evaluator.set_time(analysis.at);
+    evaluator.forward();
+    const double R = evaluator.R();
+    const double Q = evaluator.Q();
+    std::vector<double> dR;
+    evaluator.gradient(dR);
+    analysis.R_at = R;
+
+    TEvaluator perfect(s);
+    perfect.set_time(analysis.at);
+    const int n = static_cast<int>(s.elements.size());
+    for (int i = 0; i < n; ++i) {
+        TElementImportance importance;
+        importance.element = s.elements[i];
+        // R never falls when an element improves; rounding may leave a
+        // vanishing derivative just below 0.
+        const double birnbaum = std::max(0.0, dR[i]);
+        const double p = evaluator.p(i);
+        const double q = evaluator.q(i);
+        importance.birnbaum = birnbaum;
+        importance.mttf_if_perfect = means.if_perfect[i];
+        if (Q != 0) {
+            importance.criticality = birnbaum * q / Q;
+            importance.raw = (Q + p * birnbaum) / Q;
+        }
+        // 1 - R(t | up) again from the recursion rather than Q - q * birnbaum,
+        // which would lose its digits where the element carries most of Q.
+        perfect.set_state(i, 1, 0);
+        perfect.forward();
+        if (perfect.Q() != 0) importance.rrw = Q / perfect.Q();
+        perfect.set_state(i, p, q);
+        analysis.elements.push_back(importance);
+    }
+    analysis.cut_sets = minimal_cut_sets(network, start, end, s, evaluator);
+    return analysis;
+}
+
+}  // namespace netrel

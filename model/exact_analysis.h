@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "fail_elements.h"
+#include "network.h"
+
+namespace netrel {
+
+// The exact reliability of a network without repair, for the elements the
+// trials make fail: every node on some simple path from start to end, and
+// every tie {j, k} whose lower cell [max][min] holds 1 between two such
+// nodes, cutting both directions when it fails. Any other cell holding 1 is
+// an arc that never fails. Every lifetime is exponential with its rate and
+// independent of the others. Start = end, or no path, gives R = 0.
+//
+// All functions refuse node numbers outside 0..9, negative or non-finite
+// rates and negative or non-finite times with a ModelError.
+
+// R(t) at each of `times`: the probability that the end can still be
+// reached from the start over working nodes and arcs.
+std::vector<double> exact_reliability(const TNetwork& network, int start, int end, const std::vector<double>& times);
+
+// The mean time to failure, the integral of R(t) over [0, inf), with a
+// relative error below 1e-9. +infinity when R does not tend to 0, that is
+// when some path has nothing on it that can fail; 0 when R is 0.
+double exact_mttf(const TNetwork& network, int start, int end);
+
+// The importance of one element at the analysis time t. R(t | up) and
+// R(t | down) are R with the element always working and always failed, p
+// its probability of working at t. A ratio whose denominator is 0 is
+// empty: criticality and RAW when the network cannot fail by t, RRW when it
+// cannot with the element up.
+struct TElementImportance {
+    TFailElement element;               // kind, j, k and rate, as the trials list it
+    double birnbaum = 0;                // R(t | up) - R(t | down)
+    std::optional<double> criticality;  // birnbaum * (1 - p) / (1 - R)
+    std::optional<double> raw;          // (1 - R(t | down)) / (1 - R)
+    std::optional<double> rrw;          // (1 - R) / (1 - R(t | up))
+    double mttf_if_perfect = 0;         // the mean time to failure if it never failed; may be infinite
+};
+
+// A minimal cut set: listed elements whose joint failure disconnects the
+// end from the start while no smaller part of them does.
+struct TCutSet {
+    std::vector<int> elements;  // indices into TExactAnalysis::elements, ascending
+    double probability = 0;     // that all of them have failed by t
+};
+
+inline constexpr int kMaxCutSetSize = 3;
+
+struct TExactAnalysis {
+    std::int64_t n_paths = 0;  // simple paths from start to end
+    double mttf = 0;           // as exact_mttf: +infinity when R does not tend to 0
+    double at = 0;             // the time of the importance figures and cut set probabilities
+    double R_at = 0;           // R(at)
+    // The elements the trials list, here nodes by number, then ties by j
+    // and then k.
+    std::vector<TElementImportance> elements;
+    // Every minimal cut set of up to kMaxCutSetSize elements, by size, then
+    // by probability, highest first; equal ones in element order.
+    std::vector<TCutSet> cut_sets;
+};
+
+// The whole analysis at time `at`; without it, at the exact mean time to
+// failure, or at 0 when that is infinite.
+TExactAnalysis analyse_exact(const TNetwork& network, int start, int end, std::optional<double> at = {});
+
+}  // namespace netrel

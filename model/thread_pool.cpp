@@ -1,0 +1,89 @@
+#include "thread_pool.h"
+
+#include <algorithm>
+
+namespace netrel {
+
+int hardware_threads() {
+    const unsigned threads = std::thread::hardware_concurrency();
+    return threads == 0 ? 1 : static_cast<int>(std::min(threads, static_cast<unsigned>(kMaxThreads)));
+}
+
+TThreadPool::~TThreadPool() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    job_posted_.notify_all();
+    for (std::thread& helper : helpers_) helper.join();
+}
+
+void TThreadPool::work(Job& job) {
+    for (;;) {
+        int index;
+        {
+            const std::lock_guard lock(mutex_);
+            if (job.next >= job.tasks || job.failure) return;
+            index = job.next++;
+        }
+        try {
+            (*job.task)(index);
+        } catch (...) {
+            const std::lock_guard lock(mutex_);
+            if (!job.failure || index < job.failed_index) {
+                job.failure = std::current_exception();
+                job.failed_index = index;
+            }
+        }
+    }
+}
+
+void TThreadPool::helper_loop(int index) {
+    std::uint64_t seen = 0;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        job_posted_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+        if (stopping_) return;
+        seen = generation_;
+        Job* job = job_;
+        if (index >= job->helpers) continue;
+        lock.unlock();
+        work(*job);
+        lock.lock();
+        if (--busy_helpers_ == 0) job_done_.notify_one();
+    }
+}
+
+void TThreadPool::run(int threads, int tasks, const std::function<void(int)>& task) {
+    if (tasks <= 0) return;
+    const std::lock_guard one_job(run_mutex_);
+    Job job;
+    job.task = &task;
+    job.tasks = tasks;
+    job.helpers = std::max(0, std::min(threads, tasks) - 1);
+    {
+        std::unique_lock lock(mutex_);
+        while (static_cast<int>(helpers_.size()) < job.helpers) {
+            const int index = static_cast<int>(helpers_.size());
+            helpers_.emplace_back([this, index] { helper_loop(index); });
+        }
+        job_ = &job;
+        busy_helpers_ = job.helpers;
+        ++generation_;
+    }
+    if (job.helpers > 0) job_posted_.notify_all();
+    work(job);
+    {
+        std::unique_lock lock(mutex_);
+        job_done_.wait(lock, [&] { return busy_helpers_ == 0; });
+        job_ = nullptr;
+    }
+    if (job.failure) std::rethrow_exception(job.failure);
+}
+
+TThreadPool& program_thread_pool() {
+    static TThreadPool pool;
+    return pool;
+}
+
+}  // namespace netrel

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "modeling.h"
+#include "network.h"
+#include "random.h"
+#include "trials.h"
+
+namespace netrel::fuzz {
+
+// A broken invariant ends the process, which is what the fuzzer and the
+// corpus replay both take as a finding.
+#define FUZZ_CHECK(condition, ...)                                                     \
+    do {                                                                               \
+        if (!(condition)) {                                                            \
+            std::fprintf(stderr, "%s:%d: %s does not hold: ", __FILE__, __LINE__, #condition); \
+            std::fprintf(stderr, __VA_ARGS__);                                         \
+            std::fputc('\n', stderr);                                                  \
+            std::abort();                                                              \
+        }                                                                              \
+    } while (0)
+
+// Reads the input from the front, giving zeros once it is used up, so that
+// every input, however short, is a case.
+class InputReader {
+public:
+    InputReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+    bool empty() const { return at_ >= size_; }
+    std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
+    template <typename T>
+    T raw() {
+        unsigned char bytes[sizeof(T)] = {};
+        for (unsigned char& b : bytes) b = byte();
+        T value;
+        std::memcpy(&value, bytes, sizeof value);
+        return value;
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
+
+// The most negative interval a draw can give: the draw for r = 32767 is
+// slightly below zero, and the smallest positive rate scales it the most.
+inline double smallest_interval(const TNetwork& network) {
+    const double lowest_draw = exponential_draws()[kRandomMax];
+    double smallest_rate = network.frtie > 0 ? network.frtie : std::numeric_limits<double>::infinity();
+    for (const double rate : network.jfr) {
+        if (rate > 0) smallest_rate = std::min(smallest_rate, rate);
+    }
+    return lowest_draw < 0 ? lowest_draw / smallest_rate : 0.0;
+}
+
+// What a run that has ended well must have left: finite figures in their
+// ranges, a histogram that counts every trial, and a chart of finite points.
+inline void check_run(const TNetModel& model, const TNetwork& network, const TChartData& chart) {
+    for (const double figure : {model.Tc, model.Tmin, model.Tmax, model.Trep, model.Kr})
+        FUZZ_CHECK(std::isfinite(figure), "Tc %g Tmin %g Tmax %g Trep %g Kr %g", model.Tc, model.Tmin, model.Tmax,
+                   model.Trep, model.Kr);
+    FUZZ_CHECK(model.Kr >= 0 && model.Kr <= 1, "Kr %.17g", model.Kr);
+    FUZZ_CHECK(model.Tmin >= smallest_interval(network), "Tmin %.17g, smallest interval %.17g", model.Tmin,
+               smallest_interval(network));
+    FUZZ_CHECK(model.Tmin <= model.Tmax, "Tmin %.17g Tmax %.17g", model.Tmin, model.Tmax);
+    FUZZ_CHECK(model.Trep >= 0, "Trep %.17g", model.Trep);
+
+    std::int64_t counted = 0;
+    for (int slot = 0; slot <= model.nbars; ++slot) {
+        FUZZ_CHECK(model.hist_count[slot] >= 0, "slot %d holds %d", slot, model.hist_count[slot]);
+        counted += model.hist_count[slot];
+    }
+    FUZZ_CHECK(counted == model.ntests, "the histogram counts %lld of %d trials", static_cast<long long>(counted),
+               model.ntests);
+
+    FUZZ_CHECK(std::isfinite(chart.axis_max), "axis_max %g", chart.axis_max);
+    for (const TChartPoint& p : chart.line_points) {
+        FUZZ_CHECK(std::isfinite(p.x) && std::isfinite(p.y), "line point %g, %g", p.x, p.y);
+        FUZZ_CHECK(p.y >= 0 && p.y <= 1, "line point %g, %.17g", p.x, p.y);
+    }
+    for (const TChartPoint& p : chart.bar_points) {
+        FUZZ_CHECK(std::isfinite(p.x) && std::isfinite(p.y), "bar %g, %g", p.x, p.y);
+        // A bar's mark is its share of the trials: a whole number from 0.
+        FUZZ_CHECK(!p.label.empty() && p.label.find_first_not_of("0123456789") == std::string::npos,
+                   "bar label \"%s\"", p.label.c_str());
+    }
+}
+
+}  // namespace netrel::fuzz

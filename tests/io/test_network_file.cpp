@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "file_text.h"
+#include "network.h"
+#include "network_file.h"
+#include "temp_folder.h"
+
+namespace netrel {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// A file in which every field differs from the defaults, with values that
+// are easy to get wrong: cells other than 0 and 1, the extremes of 32 bits,
+// doubles that have no short decimal form, and text beyond ASCII.
+TNetworkFile every_field() {
+    TNetworkFile f;
+    f.network.conn_matrix = default_conn_matrix();
+    f.network.conn_matrix[cell(0, 0)] = -1;
+    f.network.conn_matrix[cell(2, 5)] = 2;
+    f.network.conn_matrix[cell(8, 9)] = std::numeric_limits<std::int32_t>::max();
+    f.network.conn_matrix[cell(9, 8)] = std::numeric_limits<std::int32_t>::min();
+    f.network.jfr = {0.1, 1.0 / 3, 5e-324, 0, 1e300, 2.5, 6.77718e-05, 7, 8e-9, 0.9};
+    f.network.frtie = 0.1 + 0.2;
+    f.start = 3;
+    f.end = 8;
+    f.trials = 1000000;
+    f.intervals = 499;
+    f.repair = true;
+    f.repair_speed = 0.0042;
+    f.name = "Сеть «Север»";
+    f.notes = "Строка 1\nстрока 2 \"в кавычках\"\t\\";
+    TNodePositions places{};
+    for (int v = 0; v < kNodes; ++v) places[static_cast<std::size_t>(v)] = {v / 9.0, 1 - v / 9.0};
+    places[4] = {0, 1};
+    f.positions = places;
+    return f;
+}
+
+class NetworkFile : public TempFolder {
+protected:
+    void write_text(const std::string& name, const std::string& text) const {
+        std::ofstream(file(name), std::ios::binary) << text;
+    }
+    std::string refusal(const std::string& name) const { return "Файл " + quoted_file(file(name)) + " не принят. "; }
+};
+
+TEST_F(NetworkFile, RoundTripKeepsEveryField) {
+    const TNetworkFile saved = every_field();
+    save_network_file(file("net.nrl.json"), saved);
+    EXPECT_EQ(load_network_file(file("net.nrl.json")), saved);
+    EXPECT_EQ(files_in_dir(), 1u);
+
+    const json text = json::parse(std::ifstream(file("net.nrl.json")));
+    EXPECT_EQ(text.at("format"), "netrel-network");
+    EXPECT_EQ(text.at("version"), 1);
+    EXPECT_EQ(text.at("matrix")[8][9], std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(text.at("positions")[4], json::parse("[0.0, 1.0]"));
+}
+
+TEST_F(NetworkFile, OptionalFieldsAreLeftOutWhenAbsent) {
+    const TNetworkFile defaults;
+    save_network_file(file("plain.nrl.json"), defaults);
+    EXPECT_EQ(load_network_file(file("plain.nrl.json")), defaults);
+
+    const json text = json::parse(std::ifstream(file("plain.nrl.json")));
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : text.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"end", "format", "intervals", "matrix", "node_rates", "repair",
+                                              "repair_speed", "start", "tie_rate", "trials", "version"}));
+}
+
+// A valid file's JSON, changed by one edit.
+std::string edited(const std::function<void(json&)>& edit) {
+    json text = json::parse(network_file_text(every_field()));
+    edit(text);
+    return text.dump(2);
+}
+
+struct BadFile {
+    const char* label;
+    std::string text;
+    std::string problem;
+};
+
+std::vector<BadFile> bad_files() {
+    const std::string int_range = " быть целым числом от -2147483648 до 2147483647";
+    return {
+        {"not JSON", "{\n  \"format\": \"netrel-network\",\n  \"version\": 1,,",
+         "Это не JSON: ошибка в строке 3, столбце 16"},
+        {"empty", "", "Это не JSON: ошибка в строке 1, столбце 1"},
+        {"array", "[1, 2]", "Файл должен содержать объект JSON"},
+        {"no format", edited([](json& j) { j.erase("format"); }), "Нет ключа «format»"},
+        {"other format", edited([](json& j) { j["format"] = "netrel-matrix"; }),
+         "Это не файл сети: ключ «format» должен быть \"netrel-network\""},
+        {"version 2", edited([](json& j) { j["version"] = 2; }),
+         "Версия файла 2 не поддерживается: программа читает версию 1"},
+        {"version as text", edited([](json& j) { j["version"] = "1"; }),
+         "Версия файла «\"1\"» не поддерживается: программа читает версию 1"},
+        {"version as a long array", edited([](json& j) { j["version"] = std::vector<int>(100, 1); }),
+         "Версия файла «[1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1…» не поддерживается: программа читает версию 1"},
+        {"unknown key", edited([](json& j) { j["repiar"] = true; }), "Неизвестный ключ «repiar»"},
+        {"long unknown key", edited([](json& j) { j[std::string(30, 'k') + "ключключключ"] = 1; }),
+         "Неизвестный ключ «" + std::string(30, 'k') + "ключключкл…»"},
+        {"missing trials", edited([](json& j) { j.erase("trials"); }), "Нет ключа «trials»"},
+        {"missing matrix", edited([](json& j) { j.erase("matrix"); }), "Нет ключа «matrix»"},
+        {"trials as text", edited([](json& j) { j["trials"] = "5000"; }), "Значение «trials» должно" + int_range},
+        {"fractional trials", edited([](json& j) { j["trials"] = 1.5; }), "Значение «trials» должно" + int_range},
+        {"huge start", edited([](json& j) { j["start"] = 4294967296ULL; }), "Значение «start» должно" + int_range},
+        {"repair as number", edited([](json& j) { j["repair"] = 1; }), "Значение «repair» должно быть true или false"},
+        {"nine rows", edited([](json& j) { j["matrix"].erase(9); }),
+         "Значение «matrix» должно быть массивом из 10 строк"},
+        {"short row", edited([](json& j) { j["matrix"][4].erase(0); }),
+         "Строка 4 матрицы должна быть массивом из 10 целых чисел"},
+        {"fractional cell", edited([](json& j) { j["matrix"][2][7] = 0.5; }),
+         "Ячейка матрицы в строке 2, столбце 7 должна" + int_range},
+        {"cell beyond 32 bits", edited([](json& j) { j["matrix"][0][1] = 2147483648LL; }),
+         "Ячейка матрицы в строке 0, столбце 1 должна" + int_range},
+        {"nine node rates", edited([](json& j) { j["node_rates"].erase(0); }),
+         "Значение «node_rates» должно быть массивом из 10 чисел"},
+        {"node rate as text", edited([](json& j) { j["node_rates"][6] = "0.1"; }),
+         "Интенсивность отказов узла 6 должна быть числом"},
+        {"tie rate null", edited([](json& j) { j["tie_rate"] = nullptr; }), "Значение «tie_rate» должно быть числом"},
+        {"number beyond a double", "{\"format\": \"netrel-network\", \"tie_rate\": 1e400}",
+         "Число в файле слишком велико для программы"},
+        {"negative node rate", edited([](json& j) { j["node_rates"][3] = -1e-9; }),
+         "Интенсивность отказов вершины 3 должна быть неотрицательным конечным числом"},
+        {"negative tie rate", edited([](json& j) { j["tie_rate"] = -1; }),
+         "Интенсивность отказов связей должна быть неотрицательным конечным числом"},
+        {"end 10", edited([](json& j) { j["end"] = 10; }), "Конечная вершина должна быть от 0 до 9 (задано 10)"},
+        {"too many trials", edited([](json& j) { j["trials"] = 1000001; }),
+         "Количество опытов должно быть от 0 до 1000000 (задано 1000001)"},
+        {"500 intervals", edited([](json& j) { j["intervals"] = 500; }),
+         "Количество интервалов должно быть от 0 до 499 (задано 500)"},
+        {"negative repair speed", edited([](json& j) { j["repair_speed"] = -0.5; }),
+         "Интенсивность восстановления должна быть положительным конечным числом"},
+        {"name as number", edited([](json& j) { j["name"] = 5; }), "Значение «name» должно быть текстом"},
+        {"nine positions", edited([](json& j) { j["positions"].erase(0); }),
+         "Значение «positions» должно быть массивом из 10 пар [x, y]"},
+        {"position of three numbers", edited([](json& j) { j["positions"][2] = {0.1, 0.2, 0.3}; }),
+         "Положение узла 2 должно быть массивом из 2 чисел [x, y]"},
+        {"position outside the square", edited([](json& j) { j["positions"][7][1] = 1.5; }),
+         "Положение узла 7 должно лежать в единичном квадрате: координаты от 0 до 1"},
+        {"over 1 MB", edited([](json& j) { j["notes"] = std::string(kMaxNetworkFileSize, 'x'); }),
+         "Файл больше 1 МБ"},
+    };
+}
+
+TEST_F(NetworkFile, BadFilesAreRefusedWholeWithTheFirstProblem) {
+    for (const BadFile& bad : bad_files()) {
+        write_text("bad.nrl.json", bad.text);
+        EXPECT_EQ(message_of([&] { load_network_file(file("bad.nrl.json")); }), refusal("bad.nrl.json") + bad.problem)
+            << bad.label;
+    }
+}
+
+TEST_F(NetworkFile, OnlyRegularFilesAreRead) {
+    fs::create_directories(file("folder.nrl.json"));
+    ASSERT_EQ(::mkfifo(file("pipe.nrl.json").c_str(), 0600), 0);
+    for (const char* name : {"folder.nrl.json", "pipe.nrl.json"}) {
+        EXPECT_EQ(message_of([&] { load_network_file(file(name)); }),
+                  "Файл " + quoted_file(file(name)) + " не является обычным файлом");
+    }
+    EXPECT_EQ(message_of([&] { load_network_file(file("missing.nrl.json")); }),
+              "Не удалось открыть файл " + quoted_file(file("missing.nrl.json")) + ": нет такого файла или папки");
+}
+
+// What the reader would refuse is never written, and an earlier file stays.
+TEST_F(NetworkFile, SaveRefusesWhatLoadWouldRefuse) {
+    save_network_file(file("kept.nrl.json"), TNetworkFile{});
+    TNetworkFile bad = every_field();
+    bad.network.jfr[2] = -1;
+    EXPECT_EQ(message_of([&] { save_network_file(file("kept.nrl.json"), bad); }),
+              "Сеть не записана. Интенсивность отказов вершины 2 должна быть неотрицательным конечным числом");
+    bad = every_field();
+    bad.name = "\xFF\xFE";
+    EXPECT_EQ(message_of([&] { save_network_file(file("kept.nrl.json"), bad); }),
+              "Сеть не записана. Название и заметки должны быть текстом в кодировке UTF-8");
+    EXPECT_EQ(load_network_file(file("kept.nrl.json")), TNetworkFile{});
+    EXPECT_EQ(files_in_dir(), 1u);
+}
+
+// The README shows the file the writer makes for the built-in network; it
+// must stay the writer's text, and read back.
+TEST_F(NetworkFile, ReadmeExampleIsWhatTheWriterWrites) {
+    std::ifstream in(NETREL_README);
+    const std::string readme{std::istreambuf_iterator<char>(in), {}};
+    const std::string marker = "<!-- example: network file -->\n```json\n";
+    const std::size_t at = readme.find(marker);
+    ASSERT_NE(at, std::string::npos) << "the README has no example of a network file";
+    const std::size_t begin = at + marker.size();
+    const std::string example = readme.substr(begin, readme.find("```", begin) - begin);
+
+    TNetworkFile expected;
+    expected.name = "Built-in network";
+    EXPECT_EQ(network_file_text(expected), example);
+    write_text("example.nrl.json", example);
+    EXPECT_EQ(load_network_file(file("example.nrl.json")), expected);
+}
+
+}  // namespace
+}  // namespace netrel

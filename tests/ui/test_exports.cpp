@@ -1,0 +1,226 @@
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QLocale>
+#include <QMenu>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "chart_export.h"
+#include "chart_view.h"
+#include "ui_test.h"
+
+namespace netrel::ui::test {
+
+// The chart and data exports of the File menu, with the file dialog
+// answered by the test: it records which dialog ran, picks the filter and
+// gives the name the test chose.
+class TestExports : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir folder;
+    QString answer;
+    QString filter;
+    QStringList dialogs_run;
+    // Catches any error box a test does not expect, so that none blocks.
+    std::unique_ptr<ErrorRecorder> unexpected;
+
+    QString path(const QString& name) const { return folder.filePath(name); }
+    static QByteArray read(const QString& name) {
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QStringList files_in_folder() const {
+        return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    void export_chart(const QString& name, const QString& chosen_filter) {
+        answer = name;
+        filter = chosen_filter;
+        Form1->export_chart->trigger();
+    }
+    void export_data(const QString& name) {
+        answer = name;
+        Form1->export_data->trigger();
+    }
+
+private Q_SLOTS:
+    void init() {
+        QVERIFY(folder.isValid());
+        start_forms();
+        unexpected = std::make_unique<ErrorRecorder>();
+        dialogs_run.clear();
+        filter.clear();
+        Form1->choose_file = [this](QFileDialog& dialog) {
+            dialogs_run << dialog.objectName();
+            if (!filter.isEmpty()) {
+                if (!dialog.nameFilters().contains(filter)) return QString();
+                dialog.selectNameFilter(filter);
+            }
+            return answer;
+        };
+    }
+    void cleanup() {
+        const QStringList errors = unexpected->texts();
+        unexpected.reset();
+        QLocale::setDefault(QLocale::c());
+        stop_forms();
+        for (const QString& name : files_in_folder()) QFile::remove(path(name));
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+    }
+
+    void an_export_before_any_run_is_refused() {
+        ErrorRecorder errors;
+        export_chart(path("chart.png"), "Рисунки PNG (*.png)");
+        export_data(path("data.csv"));
+        const QString refused = "Экспортировать нечего: сначала выполните моделирование.";
+        QCOMPARE(errors.texts(), (QStringList{refused, refused}));
+        QVERIFY(dialogs_run.isEmpty());
+        QVERIFY(files_in_folder().isEmpty());
+
+        // A run that fails after emptying the chart leaves nothing to export.
+        Form1->btnModeling->click();
+        Form1->edit_nbars->setText("0");
+        Form1->btnModeling->click();
+        errors.shown.clear();
+        export_data(path("data.csv"));
+        QCOMPARE(errors.texts(), QStringList{refused});
+    }
+
+    // The filter picks the format unless the name ends in one; a name with
+    // neither ending gets the filter's.
+    void the_chart_is_written_in_the_chosen_format_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("chosen_filter");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QByteArray>("header");
+        const QByteArray png("\x89PNG\r\n\x1a\n", 8);
+        const QByteArray pdf("%PDF-");
+        QTest::newRow("PNG by the filter") << "chart" << "Рисунки PNG (*.png)" << "chart.png" << png;
+        QTest::newRow("PDF by the filter") << "chart" << "Документы PDF (*.pdf)" << "chart.pdf" << pdf;
+        QTest::newRow("PDF by the name") << "chart.PDF" << "Рисунки PNG (*.png)" << "chart.PDF" << pdf;
+        QTest::newRow("PNG by the name") << "chart.png" << "Документы PDF (*.pdf)" << "chart.png" << png;
+    }
+    void the_chart_is_written_in_the_chosen_format() {
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen_filter);
+        QFETCH(QString, written);
+        QFETCH(QByteArray, header);
+        Form1->btnModeling->click();
+        ErrorRecorder errors;
+        export_chart(path(typed), chosen_filter);
+        QVERIFY2(errors.shown.isEmpty(), qPrintable(errors.texts().join('\n')));
+        QCOMPARE(dialogs_run, QStringList{"ExportChartDialog"});
+        QCOMPARE(files_in_folder(), QStringList{written});  // no temporary file left
+        const QByteArray bytes = read(path(written));
+        QCOMPARE(bytes.left(header.size()), header);
+        if (header.startsWith('\x89')) QCOMPARE(QImage::fromData(bytes).size(), kExportSize);
+        QVERIFY(QFile::permissions(path(written)) & QFileDevice::ReadOther);
+    }
+
+    // One header row, then each line point and each bar with its label, in
+    // '.' notation even where the locale writes a comma.
+    void the_data_reads_back_as_the_chart() {
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        Form1->ExchangeParams(false);
+        Form1->btnModeling->click();
+        export_data(path("data.csv"));
+        QCOMPARE(dialogs_run, QStringList{"ExportDataDialog"});
+        const QStringList rows = QString::fromUtf8(read(path("data.csv"))).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(rows.value(0), QStringLiteral("series;x;y;label"));
+
+        QList<QPointF> line;
+        QList<QPointF> bars;
+        QStringList labels;
+        for (const QString& row : rows.mid(1)) {
+            const QStringList columns = row.split(';');
+            QCOMPARE(columns.size(), 4);
+            bool x_read = false;
+            bool y_read = false;
+            const QPointF point(QLocale::c().toDouble(columns[1], &x_read), QLocale::c().toDouble(columns[2], &y_read));
+            QVERIFY2(x_read && y_read, qPrintable(row));
+            if (columns[0] == "line") {
+                line << point;
+                QCOMPARE(columns[3], QString());
+            } else {
+                QCOMPARE(columns[0], QStringLiteral("bar"));
+                bars << point;
+                labels << columns[3];
+            }
+        }
+        QCOMPARE(line.size(), Form1->Series2->dataCount());
+        QCOMPARE(bars.size(), Form1->Series1->dataCount());
+        for (int i = 0; i < line.size(); ++i) {
+            QCOMPARE(line[i].x(), Form1->Series2->data()->at(i)->key);
+            QCOMPARE(line[i].y(), Form1->Series2->data()->at(i)->value);
+        }
+        for (int i = 0; i < bars.size(); ++i) {
+            QCOMPARE(bars[i].x(), Form1->Series1->data()->at(i)->key);
+            QCOMPARE(bars[i].y(), Form1->Series1->data()->at(i)->value);
+            QCOMPARE(labels[i], qobject_cast<QCPItemText*>(Form1->bgChart->item(i))->text());
+        }
+    }
+
+    // A write that fails is shown with the file's name and leaves no file,
+    // and an earlier file in its place as it was.
+    void a_failed_write_names_the_file_and_leaves_nothing_data() {
+        QTest::addColumn<bool>("chart");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("chart into a missing folder") << true << "no/such/chart.png";
+        QTest::newRow("data into a missing folder") << false << "no/such/data.csv";
+        QTest::newRow("chart onto a folder") << true << "taken.png";
+        QTest::newRow("data onto a folder") << false << "taken.csv";
+    }
+    void a_failed_write_names_the_file_and_leaves_nothing() {
+        QFETCH(bool, chart);
+        QFETCH(QString, name);
+        QVERIFY(QDir(folder.path()).mkpath("taken.png/inside") && QDir(folder.path()).mkpath("taken.csv/inside"));
+        Form1->btnModeling->click();
+        const QString file = path(name);
+        ErrorRecorder errors;
+        if (chart)
+            export_chart(file, "Рисунки PNG (*.png)");
+        else
+            export_data(file);
+        QCOMPARE(errors.shown.size(), 1);
+        const QString& text = errors.shown[0].text;
+        const QString folder_named = "«" + QFileInfo(file).absolutePath() + "»";
+        QVERIFY2(text.contains("«" + file + "»") || (name.startsWith("no/") && text.contains(folder_named)),
+                 qPrintable(text));
+        QVERIFY2(text.indexOf("»: ") > 0 && !text.endsWith(": .") && text.size() > text.lastIndexOf("»: ") + 4,
+                 qPrintable(text));  // and a reason after it
+        // Where the temporary file cannot be made, the message names its folder.
+        if (chart && name.startsWith("no/")) QVERIFY2(text.contains(folder_named), qPrintable(text));
+        QVERIFY(files_in_folder().isEmpty());
+        QVERIFY(QFileInfo(path("taken.png/inside")).isDir());
+        QDir(path("taken.png")).removeRecursively();
+        QDir(path("taken.csv")).removeRecursively();
+    }
+
+    void exports_do_nothing_while_a_modal_dialog_is_open() {
+        Form1->btnModeling->click();
+        QVERIFY(while_open(form_about, [] { Form1->N4Click(); },
+                           [&] {
+                               export_chart(path("chart.png"), "Рисунки PNG (*.png)");
+                               export_data(path("data.csv"));
+                           }));
+        QVERIFY(dialogs_run.isEmpty());
+        QVERIFY(files_in_folder().isEmpty());
+    }
+
+    void a_cancelled_export_writes_nothing() {
+        Form1->btnModeling->click();
+        export_chart(QString(), "Рисунки PNG (*.png)");
+        export_data(QString());
+        QCOMPARE(dialogs_run.size(), 2);
+        QVERIFY(files_in_folder().isEmpty());
+    }
+};
+
+}  // namespace netrel::ui::test
+
+NETREL_UI_TEST_MAIN(netrel::ui::test::TestExports)
+#include "test_exports.moc"

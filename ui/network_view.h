@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QColor>
+#include <QPointF>
+#include <QWidget>
+
+#include <array>
+#include <compare>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "network.h"
+
+class QMouseEvent;
+class QPaintEvent;
+
+namespace netrel::ui {
+
+// Where the nodes stand, in unit-square coordinates: x to the right, y
+// downwards, both from 0 to 1.
+using TNodePositions = std::array<QPointF, kNodes>;
+
+// The nodes evenly on a circle, node 0 at the top, going clockwise.
+TNodePositions circle_positions();
+
+// A node or a tie of the network; a tie by its two nodes, lower first.
+struct TDiagramElement {
+    enum Kind { Node, Tie };
+    Kind kind = Node;
+    int a = 0;
+    int b = 0;
+
+    static TDiagramElement node(int n) { return {Node, n, 0}; }
+    static TDiagramElement tie(int u, int v) { return {Tie, std::min(u, v), std::max(u, v)}; }
+    auto operator<=>(const TDiagramElement&) const = default;
+};
+
+// A value in [0, 1] per element, such as an importance, and the colour
+// that each value is shown in.
+using TElementValues = std::map<TDiagramElement, double>;
+using TColourScale = std::function<QColor(double)>;
+
+// From pale blue at 0 to red at 1.
+QColor default_colour_scale(double value);
+
+// What the diagram draws, without the pixels.
+struct TDiagramNode {
+    int node = 0;
+    QPointF position;  // unit square
+    bool start = false;
+    bool end = false;
+    std::optional<QColor> colour;  // from the element values, when given one
+};
+
+struct TDiagramTie {
+    int from = 0;  // for an arrow, the node it leaves
+    int to = 0;
+    bool arrow = false;   // held in one cell only: drawn from its row to its column
+    bool dashed = false;  // its lower cell is not 1, so it never fails
+    std::optional<QColor> colour;
+};
+
+struct TDiagram {
+    std::vector<TDiagramNode> nodes;  // in node order
+    std::vector<TDiagramTie> ties;    // by their lower node, then the higher
+
+    const TDiagramNode* find_node(int node) const;
+    const TDiagramTie* find_tie(int u, int v) const;
+};
+
+// The diagram of a matrix: a cell that holds exactly 1 is a tie from its
+// row to its column; a pair tied both ways is one line. The nodes are those
+// that some tie joins, and the start and end nodes.
+TDiagram network_diagram(const TConnMatrix& matrix, const TNodePositions& positions, std::optional<int> start,
+                         std::optional<int> end, const TElementValues& values = {},
+                         const TColourScale& scale = default_colour_scale);
+
+// Draws the network: numbered nodes, lines and arrows, the start and end
+// marked. A node can be dragged to another place; nothing else is edited.
+class TNetworkView : public QWidget {
+public:
+    explicit TNetworkView(QWidget* parent = nullptr);
+
+    void set_matrix(const TConnMatrix& matrix);
+    void set_ends(std::optional<int> start, std::optional<int> end);
+    // Saved positions, or none for the circle.
+    void set_positions(const std::optional<TNodePositions>& positions);
+    // The positions once a node has been dragged, otherwise those set.
+    const std::optional<TNodePositions>& positions() const { return positions_; }
+    void set_element_values(TElementValues values, TColourScale scale = default_colour_scale);
+
+    const TDiagram& diagram() const { return diagram_; }
+
+    // A point of the unit square on the widget, and back.
+    QPointF to_widget(QPointF unit) const;
+    QPointF to_unit(QPointF point) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void rebuild();
+    std::optional<int> node_at(QPointF point) const;
+
+    TConnMatrix matrix_{};
+    std::optional<int> start_;
+    std::optional<int> end_;
+    std::optional<TNodePositions> positions_;
+    TElementValues values_;
+    TColourScale scale_ = default_colour_scale;
+    TDiagram diagram_;
+    std::optional<int> dragged_;
+};
+
+}  // namespace netrel::ui
