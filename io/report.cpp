@@ -59,8 +59,7 @@ std::string text_report(const TNetModel& model, const TNetwork&, const TRunOutco
     text << "Failure elements: " << outcome.counts.n_elements << '\n';
     for (int i = 0; i < outcome.counts.n_elements; ++i) {
         const TFailElement& e = outcome.elements[i];
-        const std::string name = e.kind == kNodeElement ? "node " + std::to_string(e.j)
-                                                        : "tie " + std::to_string(e.j) + "-" + std::to_string(e.k);
+        const std::string name = element_name(e);
         text << "  " << std::left << std::setw(9) << name << format_general(e.rate, '.') << '\n';
     }
 

@@ -6,6 +6,11 @@
 
 namespace netrel {
 
+std::string element_name(const TFailElement& element) {
+    if (element.kind == kNodeElement) return "node " + std::to_string(element.j);
+    return "tie " + std::to_string(element.j) + "-" + std::to_string(element.k);
+}
+
 TElementCounts list_fail_elements(TNetModel& model, const TNetwork& network, TElementList& elements) {
     TElementCounts counts;
     for (const TPathRow& row : model.pathes) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <limits>
 
 #include "network.h"
@@ -19,6 +20,9 @@ struct TFailElement {
     std::int32_t k = 0;     // the smaller node of a tie; 0 for a node
     double rate = 0;
 };
+
+// An element as the reports name it: "node 3", "tie 4-1".
+std::string element_name(const TFailElement& element);
 
 using TElementList = std::array<TFailElement, kMaxElements>;
 
