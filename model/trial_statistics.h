@@ -46,11 +46,11 @@ inline constexpr int kMaxSurvivalPoints = 1000;
 double survival_band_halfwidth(int n);
 
 // The survival curve of `times` for drawing, at most kMaxSurvivalPoints
-// steps. It starts at (0, 1) when every time is positive and keeps the
-// first step (the smallest time) and the last (the largest, where S
-// reaches 0). Between them the time range is cut into equal slices and
-// each slice keeps its last step, so every point is an exact value of S
-// and no slice wider than a thousandth of the range loses its drop.
+// steps, found without sorting. It starts at (0, 1) when every time is
+// positive and keeps the first step (the smallest time) and the last (the
+// largest, where S reaches 0). Between them the time range is cut into 998
+// equal slices and each slice keeps its last step, so every point is an
+// exact value of S and a step is drawn at most one slice after it happens.
 // Empty for no times.
 std::vector<TSurvivalPoint> survival_curve(std::span<const double> times);
 
