@@ -7,9 +7,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStackedLayout>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -117,12 +119,13 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     band_high->setLineStyle(QCPGraph::lsStepLeft);
     band_high->setBrush(kBandColour);
     band_high->setChannelFillGraph(band_low);
-    survival_line = analysisChart->add_line(QStringLiteral("Опыты"), QPen(kTrialsColour, 1.5));
+    // The exact curve under the trials' one: where they agree, both show.
+    exact_line = analysisChart->add_line(QStringLiteral("Точная P(t)"), QPen(kExactColour, 3));
+    survival_line = analysisChart->add_line(QStringLiteral("Опыты"), QPen(kTrialsColour, 1));
     survival_line->setLineStyle(QCPGraph::lsStepLeft);
     QPen dashed(kIndependentColour, 1.5);
     dashed.setStyle(Qt::DashLine);
     independent_line = analysisChart->add_line(QStringLiteral("Независимые пути"), dashed);
-    exact_line = analysisChart->add_line(QStringLiteral("Точная P(t)"), QPen(kExactColour, 2));
     top->addWidget(analysisChart, 1);
 
     auto* figures = new QGridLayout;
@@ -170,17 +173,34 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     importanceTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     importanceTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     importanceTable->setSortingEnabled(true);
+    // The most important elements first.
+    importanceTable->sortByColumn(2, Qt::DescendingOrder);
     bottom->addWidget(importanceTable, 3);
-    cutSetsList = new QListWidget(results_page_);
+    auto* sides = new QTabWidget(results_page_);
+    sides->setObjectName(QStringLiteral("analysisSides"));
+    bottom->addWidget(sides, 2);
+    cutSetsList = new QListWidget(sides);
     cutSetsList->setObjectName(QStringLiteral("cutSetsList"));
     cutSetsList->setToolTip(QStringLiteral("Минимальные сечения до трёх элементов и их вероятность при t"));
-    bottom->addWidget(cutSetsList, 2);
+    sides->addTab(cutSetsList, QStringLiteral("Сечения"));
+    auto* diagram_page = new QWidget(sides);
+    auto* diagram_layout = new QVBoxLayout(diagram_page);
+    diagram_layout->setContentsMargins(2, 2, 2, 2);
+    analysisDiagram = new TNetworkView(diagram_page);
+    analysisDiagram->setObjectName(QStringLiteral("analysisDiagram"));
+    diagram_layout->addWidget(analysisDiagram, 1);
+    label_scale = new QLabel(diagram_page);
+    label_scale->setObjectName(QStringLiteral("label_scale"));
+    label_scale->setAlignment(Qt::AlignCenter);
+    diagram_layout->addWidget(label_scale);
+    sides->addTab(diagram_page, QStringLiteral("Схема"));
 
     connect(edit_at, &QLineEdit::returnPressed, this, guarded(this, &TAnalysisTab::edit_atReturnPressed));
     pages_->setCurrentWidget(label_no_run);
 }
 
-void TAnalysisTab::show_run(const TNetModel& model, const TNetwork& network, const TChartData& chart) {
+void TAnalysisTab::show_run(const TNetModel& model, const TNetwork& network, const TChartData& chart,
+                            const std::optional<TNodePositions>& positions) {
     TExactAnalysis analysis = analyse_exact(network, model.jstart, model.jend);
     const double axis_max = chart.axis_max;
     std::vector<double> times;
@@ -214,6 +234,9 @@ void TAnalysisTab::show_run(const TNetModel& model, const TNetwork& network, con
     set_survival_line(band_high, model.survival, &TSurvivalPoint::high);
     analysisChart->replot();
 
+    analysisDiagram->set_matrix(network.conn_matrix);
+    analysisDiagram->set_ends(model.jstart, model.jend);
+    analysisDiagram->set_positions(positions);
     show_analysis(std::move(analysis));
     pages_->setCurrentWidget(results_page_);
 }
@@ -246,7 +269,25 @@ void TAnalysisTab::show_analysis(TExactAnalysis analysis) {
         for (const int i : cut.elements) names << element_text(analysis.elements[static_cast<std::size_t>(i)].element);
         cutSetsList->addItem(names.join(QStringLiteral(", ")) + QStringLiteral(" — ") + real_text(cut.probability));
     }
+    colour_diagram(analysis);
     analysis_ = std::move(analysis);
+}
+
+void TAnalysisTab::colour_diagram(const TExactAnalysis& analysis) {
+    double highest = 0;
+    for (const TElementImportance& e : analysis.elements) highest = std::max(highest, e.birnbaum);
+    TElementValues values;
+    for (const TElementImportance& e : analysis.elements) {
+        const TDiagramElement element = e.element.kind == kNodeElement ? TDiagramElement::node(e.element.j)
+                                                                       : TDiagramElement::tie(e.element.j, e.element.k);
+        values[element] = highest > 0 ? e.birnbaum / highest : 0.0;
+    }
+    analysisDiagram->set_element_values(std::move(values));
+    const QColor low = default_colour_scale(0);
+    const QColor high = default_colour_scale(1);
+    label_scale->setText(QStringLiteral("Бирнбаум при t: <span style=\"background:%1\">&nbsp;0&nbsp;</span> … "
+                                        "<span style=\"background:%2\">&nbsp;%3&nbsp;</span>")
+                             .arg(low.name(), high.name(), real_text(highest)));
 }
 
 void TAnalysisTab::edit_atReturnPressed() {

@@ -7,12 +7,14 @@
 #include "exact_analysis.h"
 #include "modeling.h"
 #include "network.h"
+#include "network_view.h"
 
 class QCPGraph;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QStackedLayout;
+class QTabWidget;
 class QTableWidget;
 
 namespace netrel::ui {
@@ -28,7 +30,8 @@ public:
 
     // Shows a run that has ended well: its trials' figures and survival
     // curve, its chart's curve, and the exact analysis of its network.
-    void show_run(const TNetModel& model, const TNetwork& network, const TChartData& chart);
+    void show_run(const TNetModel& model, const TNetwork& network, const TChartData& chart,
+                  const std::optional<TNodePositions>& positions);
     bool has_run() const { return analysis_.has_value(); }
     // The exact analysis shown, at the time of the field "t:".
     const std::optional<TExactAnalysis>& analysis() const { return analysis_; }
@@ -55,9 +58,14 @@ public:
     QLabel* text_R_at;
     QTableWidget* importanceTable;
     QListWidget* cutSetsList;
+    // The network with every element coloured by its Birnbaum importance,
+    // scaled to the largest one.
+    TNetworkView* analysisDiagram;
+    QLabel* label_scale;
 
 private:
     void show_analysis(TExactAnalysis analysis);
+    void colour_diagram(const TExactAnalysis& analysis);
 
     QStackedLayout* pages_;
     QWidget* results_page_;

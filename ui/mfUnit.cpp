@@ -333,11 +333,13 @@ void TForm1::btnModelingClick() {
     try {
         const BusyCursor busy;
         ExchangeParams(true);
-        const TChartData chart = run_modeling(*model_, global_network(), [this] {
+        const TNetwork network = global_network();
+        const TChartData chart = run_modeling(*model_, network, [this] {
             shown_chart_.reset();
             bgChart->clear_series();
         });
         show_chart(chart);
+        TabSheet3->show_run(*model_, network, chart, node_positions);
     } catch (...) {
         btnModeling->setEnabled(true);
         throw;
