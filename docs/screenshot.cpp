@@ -6,19 +6,24 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QLineEdit>
 #include <QTest>
 
 #include <cstdio>
+#include <utility>
 #include <exception>
 
 #include "afUnit.h"
 #include "application.h"
 #include "chart_export.h"
 #include "chart_view.h"
+#include "analysis_tab.h"
 #include "mfUnit.h"
+#include "network.h"
 #include "random.h"
 
 int main(int argc, char** argv) {
+    using namespace netrel;
     using namespace netrel::ui;
     if (argc != 2) {
         std::fprintf(stderr, "usage: netrel-screenshot OUTPUT_DIR\n");
@@ -61,6 +66,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "netrel-screenshot: %s\n", e.what());
         ++failures;
     }
+
+    // The analysis tab on a mesh, where paths share nodes and the chart's
+    // curve, which takes them as independent, parts from the exact one.
+    TConnMatrix mesh{};
+    for (auto [a, b] : {std::pair{0, 1}, {0, 2}, {1, 2}, {1, 3}, {2, 4}, {3, 4}, {3, 5}, {4, 6}, {5, 6}, {5, 7}, {6, 8},
+                        {7, 9}, {8, 9}})
+        mesh[cell(a, b)] = mesh[cell(b, a)] = 1;
+    conn_matrix = mesh;
+    Form1->edit_ntests->setText(QStringLiteral("20000"));
+    Form1->PageControl1->setCurrentWidget(Form1->TabSheet1);
+    Form1->btnModeling->click();
+    Form1->PageControl1->setCurrentWidget(Form1->TabSheet3);
+    Form1->resize(820, 600);
+    save(Form1, "window-analysis.png");
 
     destroy_forms();
     return failures == 0 ? 0 : 1;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "abfUnit.h"
+#include "analysis_tab.h"
 #include "afUnit.h"
 #include "application.h"
 #include "atomic_file.h"
@@ -125,6 +126,8 @@ TForm1::TForm1(QWidget* parent)
 
     create_chart_tab();
     create_parameters_tab();
+    TabSheet3 = new TAnalysisTab();
+    PageControl1->addTab(TabSheet3, QStringLiteral("Анализ"));
     PageControl1->setCurrentWidget(TabSheet1);
 
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
@@ -330,11 +333,13 @@ void TForm1::btnModelingClick() {
     try {
         const BusyCursor busy;
         ExchangeParams(true);
-        const TChartData chart = run_modeling(*model_, global_network(), [this] {
+        const TNetwork network = global_network();
+        const TChartData chart = run_modeling(*model_, network, [this] {
             shown_chart_.reset();
             bgChart->clear_series();
         });
         show_chart(chart);
+        TabSheet3->show_run(*model_, network, chart, node_positions);
     } catch (...) {
         btnModeling->setEnabled(true);
         throw;

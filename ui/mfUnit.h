@@ -28,6 +28,7 @@ class QWidget;
 
 namespace netrel::ui {
 
+class TAnalysisTab;
 class TChartView;
 
 // The main window: owns the run state, moves the parameters between it and
@@ -85,6 +86,7 @@ public:
     QTabWidget* PageControl1;
     QWidget* TabSheet1;
     QWidget* TabSheet2;
+    TAnalysisTab* TabSheet3;
 
     QPushButton* btnModeling;
     QGroupBox* GroupBox3;

@@ -1,0 +1,178 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTabWidget>
+
+#include <algorithm>
+
+#include "analysis_tab.h"
+#include "chart_view.h"
+#include "exact_analysis.h"
+#include "fail_elements.h"
+#include "number_text.h"
+#include "pathes.h"
+#include "ui_test.h"
+
+namespace netrel::ui::test {
+
+class TestAnalysisTab : public QObject {
+    Q_OBJECT
+
+    TAnalysisTab* tab() const { return Form1->TabSheet3; }
+    void run() { Form1->btnModeling->click(); }
+
+    // Nodes 1..7 in parallel between node 0 and node 8, then 8-9: paths
+    // share nodes 0, 8 and 9, so the chart's curve is far from the truth.
+    static TConnMatrix seven_parallel() {
+        TConnMatrix m{};
+        m[cell(8, 9)] = m[cell(9, 8)] = 1;
+        for (int v = 1; v <= 7; ++v) m[cell(0, v)] = m[cell(v, 0)] = m[cell(v, 8)] = m[cell(8, v)] = 1;
+        return m;
+    }
+
+    QStringList legend_names() const {
+        QStringList names;
+        QCPLegend* legend = tab()->analysisChart->legend;
+        for (int i = 0; i < legend->itemCount(); ++i)
+            if (auto* item = qobject_cast<QCPPlottableLegendItem*>(legend->item(i))) names << item->plottable()->name();
+        return names;
+    }
+
+private Q_SLOTS:
+    void init() { start_forms(); }
+    void cleanup() { stop_forms(); }
+
+    void before_the_first_run_the_tab_says_so() {
+        QCOMPARE(Form1->PageControl1->tabText(2), QStringLiteral("Анализ"));
+        QVERIFY(!tab()->has_run());
+        Form1->PageControl1->setCurrentWidget(tab());
+        QVERIFY(tab()->label_no_run->isVisible());
+        QVERIFY(tab()->label_no_run->text().contains(QStringLiteral("ещё не выполнялось")));
+        QVERIFY(!tab()->analysisChart->isVisible());
+    }
+
+    void a_run_shows_the_exact_analysis_of_its_network() {
+        conn_matrix = seven_parallel();
+        run();
+        QVERIFY(tab()->has_run());
+        const TNetwork network = global_network();
+        const TExactAnalysis exact = analyse_exact(network, 0, 9);
+
+        QCOMPARE(tab()->text_exact_mttf->text(), real_text(exact_mttf(network, 0, 9)));
+        QCOMPARE(tab()->analysis()->mttf, exact.mttf);
+        QCOMPARE(tab()->text_R_at->text(), real_text(exact.R_at));
+        QCOMPARE(tab()->text_paths->text(), QStringLiteral("7"));
+
+        // One row per element the trials list, and only those.
+        TNetModel listing;
+        TElementList elements;
+        find_pathes(listing.pathes, 0, 9, network.conn_matrix);
+        const TElementCounts counts = prepare_fail_elements(listing, network, elements);
+        QCOMPARE(tab()->importanceTable->rowCount(), counts.n_elements);
+        QCOMPARE(tab()->text_elements->text(), QString::number(counts.n_elements));
+        QSet<QString> listed, shown;
+        for (int i = 0; i < counts.n_elements; ++i) listed << QString::fromStdString(element_name(elements[i]));
+        for (int row = 0; row < tab()->importanceTable->rowCount(); ++row)
+            shown << tab()->importanceTable->item(row, 0)->text();
+        QCOMPARE(shown, listed);
+        // Nodes 0, 8 and 9 each cut the network alone.
+        QVERIFY(tab()->cutSetsList->count() >= 3);
+        QVERIFY(tab()->cutSetsList->item(0)->text().startsWith(QStringLiteral("node ")));
+
+        QCOMPARE(legend_names(),
+                 (QStringList{"95 %", "Точная P(t)", "Опыты", "Независимые пути"}));
+        QCOMPARE(tab()->analysisChart->xAxis->range().upper, Form1->model().Tmax);
+        QVERIFY(tab()->survival_line->dataCount() > 1);
+        QCOMPARE(tab()->independent_line->dataCount(), Form1->Series2->dataCount());
+        // The trials' band covers the exact curve at the analysis time.
+        const auto& survival = Form1->model().survival;
+        auto step = std::upper_bound(survival.begin(), survival.end(), exact.at,
+                                     [](double t, const TSurvivalPoint& p) { return t < p.t; });
+        QVERIFY(step != survival.begin());
+        --step;
+        QVERIFY(step->low <= exact.R_at && exact.R_at <= step->high);
+    }
+
+    void the_table_sorts_by_its_numbers() {
+        conn_matrix = seven_parallel();
+        run();
+        QTableWidget* table = tab()->importanceTable;
+        table->sortByColumn(2, Qt::DescendingOrder);
+        double previous = 2;
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const double birnbaum = real_of(table->item(row, 2)->text());
+            QVERIFY2(birnbaum <= previous, qPrintable(table->item(row, 0)->text()));
+            previous = birnbaum;
+        }
+        // The largest importance belongs to an element every path needs.
+        QVERIFY(QSet<QString>({"node 0", "node 8", "node 9"}).contains(table->item(0, 0)->text()));
+    }
+
+    void the_time_field_recomputes_on_enter_and_refuses_bad_text() {
+        conn_matrix = seven_parallel();
+        run();
+        const TNetwork network = global_network();
+        tab()->edit_at->setText(real_text(1500));
+        QTest::keyClick(tab()->edit_at, Qt::Key_Return);
+        QCOMPARE(tab()->text_R_at->text(), real_text(exact_reliability(network, 0, 9, {1500.0})[0]));
+        QCOMPARE(tab()->analysis()->at, 1500.0);
+
+        const QString shown = tab()->text_R_at->text();
+        ErrorRecorder errors;
+        tab()->edit_at->setText(QStringLiteral("12x"));
+        QTest::keyClick(tab()->edit_at, Qt::Key_Return);
+        QCOMPARE(errors.texts(), QStringList{QStringLiteral("'12x' is not a valid floating point value.")});
+        QCOMPARE(tab()->text_R_at->text(), shown);
+        tab()->edit_at->setText(QStringLiteral("-5"));
+        QTest::keyClick(tab()->edit_at, Qt::Key_Return);
+        QCOMPARE(errors.shown.size(), 2);
+        QCOMPARE(tab()->text_R_at->text(), shown);
+    }
+
+    void a_refused_run_leaves_the_tab_as_it_was() {
+        run();
+        const QString mttf = tab()->text_exact_mttf->text();
+        const int rows = tab()->importanceTable->rowCount();
+        ErrorRecorder errors;
+        Form1->edit_jend->setText(QStringLiteral("0"));  // no path from a node to itself
+        conn_matrix = seven_parallel();
+        run();
+        QCOMPARE(errors.shown.size(), 1);
+        QCOMPARE(tab()->text_exact_mttf->text(), mttf);
+        QCOMPARE(tab()->importanceTable->rowCount(), rows);
+    }
+
+    void with_repair_the_exact_figures_say_they_are_without_it() {
+        run();
+        QVERIFY(!tab()->label_exact_mttf->text().contains(QStringLiteral("без восстановления")));
+        Form1->CheckBox1->click();
+        run();
+        QVERIFY(tab()->label_exact_mttf->text().contains(QStringLiteral("без восстановления")));
+        QVERIFY(tab()->label_R_at->text().contains(QStringLiteral("без восстановления")));
+        QVERIFY(tab()->exact_line->name().contains(QStringLiteral("без восстановления")));
+    }
+
+    void the_diagram_colours_elements_by_their_importance() {
+        conn_matrix = seven_parallel();
+        run();
+        const TDiagram& diagram = tab()->analysisDiagram->diagram();
+        const auto& elements = tab()->analysis()->elements;
+        const auto most = std::max_element(elements.begin(), elements.end(),
+                                           [](const auto& a, const auto& b) { return a.birnbaum < b.birnbaum; });
+        QCOMPARE(most->element.kind, kNodeElement);
+        const TDiagramNode* top = diagram.find_node(most->element.j);
+        const TDiagramNode* branch = diagram.find_node(3);
+        QVERIFY(top && branch && top->colour && branch->colour);
+        QCOMPARE(*top->colour, default_colour_scale(1.0));
+        // A branch of seven in parallel hardly matters.
+        QVERIFY(*branch->colour != default_colour_scale(1.0));
+        QVERIFY(diagram.find_tie(8, 9)->colour.has_value());
+    }
+};
+
+}  // namespace netrel::ui::test
+
+NETREL_UI_TEST_MAIN(netrel::ui::test::TestAnalysisTab)
+#include "test_analysis_tab.moc"

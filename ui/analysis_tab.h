@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+#include "exact_analysis.h"
+#include "modeling.h"
+#include "network.h"
+#include "network_view.h"
+
+class QCPGraph;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QStackedLayout;
+class QTabWidget;
+class QTableWidget;
+
+namespace netrel::ui {
+
+class TChartView;
+
+// The tab "Анализ": the exact curve beside the trials' own survival curve
+// and the chart's curve, the exact figures, the importance of every element
+// and the minimal cut sets of the latest run.
+class TAnalysisTab : public QWidget {
+public:
+    explicit TAnalysisTab(QWidget* parent = nullptr);
+
+    // Shows a run that has ended well: its trials' figures and survival
+    // curve, its chart's curve, and the exact analysis of its network.
+    void show_run(const TNetModel& model, const TNetwork& network, const TChartData& chart,
+                  const std::optional<TNodePositions>& positions);
+    bool has_run() const { return analysis_.has_value(); }
+    // The exact analysis shown, at the time of the field "t:".
+    const std::optional<TExactAnalysis>& analysis() const { return analysis_; }
+
+    // "t:" read on Enter: the exact P(t), the importance figures and the cut
+    // sets at that time. A bad number ends with the conversion's message,
+    // a time the model refuses with its message; the tab keeps what it showed.
+    void edit_atReturnPressed();
+
+    TChartView* analysisChart;
+    QCPGraph* exact_line;
+    QCPGraph* survival_line;
+    QCPGraph* band_high;
+    QCPGraph* band_low;
+    QCPGraph* independent_line;
+    QLabel* label_no_run;
+    QLabel* label_exact_mttf;
+    QLabel* text_exact_mttf;
+    QLabel* text_Tc_ci;
+    QLabel* text_paths;
+    QLabel* text_elements;
+    QLineEdit* edit_at;
+    QLabel* label_R_at;
+    QLabel* text_R_at;
+    QTableWidget* importanceTable;
+    QListWidget* cutSetsList;
+    // The network with every element coloured by its Birnbaum importance,
+    // scaled to the largest one.
+    TNetworkView* analysisDiagram;
+    QLabel* label_scale;
+
+private:
+    void show_analysis(TExactAnalysis analysis);
+    void colour_diagram(const TExactAnalysis& analysis);
+
+    QStackedLayout* pages_;
+    QWidget* results_page_;
+    TNetwork network_;
+    int start_ = 0;
+    int end_ = 0;
+    std::optional<TExactAnalysis> analysis_;
+};
+
+}  // namespace netrel::ui
