@@ -45,12 +45,13 @@ std::vector<TPathRateGroup> path_rate_groups(const TPathTable& pathes, const TNe
 }
 
 double all_paths_failed(const std::vector<TPathRateGroup>& groups, double t, double slowdown) {
-    double product = 1;
-    for (const TPathRateGroup& group : groups) {
-        const double failed = 1 - std::exp(-group.rate * t * slowdown);
-        product *= group.paths == 1 ? failed : std::pow(failed, group.paths);
-    }
-    return product;
+    // The product as the exponential of a sum of logarithms: a group of n
+    // paths adds n ln(1 - e^(-rate t)), which log1p forms precisely, where a
+    // power of the factor would cost several times more.
+    double log_product = 0;
+    for (const TPathRateGroup& group : groups)
+        log_product += group.paths * std::log1p(-std::exp(-group.rate * t * slowdown));
+    return std::exp(log_product);
 }
 
 TChartData run_modeling(TNetModel& model, const TNetwork& network, const std::function<void()>& trials_done,
