@@ -40,7 +40,57 @@ void append_rows(std::string& text, std::string_view series, const std::vector<T
     }
 }
 
+void append_optional(std::string& text, const std::optional<double>& value) {
+    text += ';';
+    if (value) append_number(text, *value);
+}
+
 }  // namespace
+
+std::string analysis_csv(const TAnalysisCurves& curves, const TExactAnalysis& analysis) {
+    std::string text = "series;t;P;low;high\n";
+    for (std::size_t i = 0; i < curves.exact_times.size() && i < curves.exact.size(); ++i) {
+        text += "exact;";
+        append_number(text, curves.exact_times[i]);
+        text += ';';
+        append_number(text, curves.exact[i]);
+        text += ";;\n";
+    }
+    for (const TSurvivalPoint& p : curves.trials) {
+        text += "trials;";
+        append_number(text, p.t);
+        for (const double value : {p.S, p.low, p.high}) {
+            text += ';';
+            append_number(text, value);
+        }
+        text += '\n';
+    }
+    for (const TChartPoint& p : curves.independent) {
+        text += "independent;";
+        append_number(text, p.x);
+        text += ';';
+        append_number(text, p.y);
+        text += ";;\n";
+    }
+
+    text += "\nimportance_at;";
+    append_number(text, analysis.at);
+    text += "\nelement;rate;birnbaum;criticality;raw;rrw;mttf_if_perfect\n";
+    for (const TElementImportance& e : analysis.elements) {
+        append_field(text, element_name(e.element));
+        text += ';';
+        append_number(text, e.element.rate);
+        text += ';';
+        append_number(text, e.birnbaum);
+        append_optional(text, e.criticality);
+        append_optional(text, e.raw);
+        append_optional(text, e.rrw);
+        text += ';';
+        append_number(text, e.mttf_if_perfect);
+        text += '\n';
+    }
+    return text;
+}
 
 std::string chart_csv(const TChartData& chart) {
     std::string text = "series;x;y;label\n";

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "exact_analysis.h"
 #include "modeling.h"
+#include "trial_statistics.h"
 
 namespace netrel {
 
@@ -17,5 +19,26 @@ namespace netrel {
 // in the shortest form that reads back as the same double; a label that
 // holds a ';', a quote or a line break is quoted.
 std::string chart_csv(const TChartData& chart);
+
+// What the analysis tab shows as CSV text, in the same form: its curves, a
+// blank line, the time of the importance figures, and the element table.
+//
+//   series;t;P;low;high
+//   exact;0;1;;
+//   trials;0;1;0.98;1
+//   independent;0;1;;
+//
+//   importance_at;4024.26
+//   element;rate;birnbaum;criticality;raw;rrw;mttf_if_perfect
+//   node 0;6.77718e-05;0.53;0.21;1.67;1.27;5512.3
+//
+// An undefined figure is an empty field, an infinite one "inf".
+struct TAnalysisCurves {
+    std::vector<double> exact_times;
+    std::vector<double> exact;  // R at exact_times
+    std::vector<TSurvivalPoint> trials;
+    std::vector<TChartPoint> independent;
+};
+std::string analysis_csv(const TAnalysisCurves& curves, const TExactAnalysis& analysis);
 
 }  // namespace netrel

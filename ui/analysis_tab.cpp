@@ -234,6 +234,7 @@ void TAnalysisTab::show_run(const TNetModel& model, const TNetwork& network, con
     set_survival_line(band_high, model.survival, &TSurvivalPoint::high);
     analysisChart->replot();
 
+    curves_ = {times, exact, model.survival, chart.line_points};
     analysisDiagram->set_matrix(network.conn_matrix);
     analysisDiagram->set_ends(model.jstart, model.jend);
     analysisDiagram->set_positions(positions);

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "csv_export.h"
 #include "exact_analysis.h"
 #include "modeling.h"
 #include "network.h"
@@ -35,6 +36,8 @@ public:
     bool has_run() const { return analysis_.has_value(); }
     // The exact analysis shown, at the time of the field "t:".
     const std::optional<TExactAnalysis>& analysis() const { return analysis_; }
+    // The curves shown, for the data export.
+    const TAnalysisCurves& curves() const { return curves_; }
 
     // "t:" read on Enter: the exact P(t), the importance figures and the cut
     // sets at that time. A bad number ends with the conversion's message,
@@ -73,6 +76,7 @@ private:
     int start_ = 0;
     int end_ = 0;
     std::optional<TExactAnalysis> analysis_;
+    TAnalysisCurves curves_;
 };
 
 }  // namespace netrel::ui

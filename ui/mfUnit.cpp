@@ -381,10 +381,13 @@ void TForm1::N6Click() {
 
 namespace netrel::ui {
 
-TChartView* TForm1::current_chart() const { return bgChart; }
+bool TForm1::analysis_shown() const { return PageControl1->currentWidget() == TabSheet3; }
+
+TChartView* TForm1::current_chart() const { return analysis_shown() ? TabSheet3->analysisChart : bgChart; }
 
 const TChartData& TForm1::chart_to_export() const {
-    if (!shown_chart_) throw ModelError("Экспортировать нечего: сначала выполните моделирование");
+    if (!shown_chart_ || (analysis_shown() && !TabSheet3->has_run()))
+        throw ModelError("Экспортировать нечего: сначала выполните моделирование");
     return *shown_chart_;
 }
 
@@ -411,7 +414,8 @@ void TForm1::export_dataClick() {
     dialog.setDefaultSuffix(QStringLiteral("csv"));
     const QString name = choose_file(dialog);
     if (name.isEmpty()) return;
-    write_file_atomically(file_path(name), chart_csv(chart));
+    write_file_atomically(file_path(name), analysis_shown() ? analysis_csv(TabSheet3->curves(), *TabSheet3->analysis())
+                                                            : chart_csv(chart));
 }
 
 }  // namespace netrel::ui

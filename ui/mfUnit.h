@@ -55,6 +55,7 @@ public:
     // The chart that "Экспорт графика…" writes: the current tab's; a tab
     // without a chart of its own gives the run's chart.
     TChartView* current_chart() const;
+    bool analysis_shown() const;
 
     TNetModel& model() { return *model_; }
 

@@ -65,5 +65,38 @@ TEST(ChartCsv, LabelsThatWouldBreakTheColumnsAreQuoted) {
               "bar;3;0.5;\"two\nlines\"\n");
 }
 
+TEST(AnalysisCsv, CurvesThenTheElementTableWithUndefinedAndInfiniteFigures) {
+    TAnalysisCurves curves;
+    curves.exact_times = {0, 2};
+    curves.exact = {1, 0.5};
+    curves.trials = {{0, 1, 0.9, 1}, {1.5, 0.25, 0.125, 0.375}};
+    curves.independent = {{0, 1, ""}};
+    TExactAnalysis analysis;
+    analysis.at = 2;
+    TElementImportance node;
+    node.element = {kNodeElement, 3, 0, 0.25};
+    node.birnbaum = 0.5;
+    node.criticality = 0.75;
+    node.raw = 2;
+    node.rrw = 1.5;
+    node.mttf_if_perfect = std::numeric_limits<double>::infinity();
+    TElementImportance tie;
+    tie.element = {kTieElement, 4, 1, 0.125};
+    tie.mttf_if_perfect = 8;
+    analysis.elements = {node, tie};
+    EXPECT_EQ(analysis_csv(curves, analysis),
+              "series;t;P;low;high\n"
+              "exact;0;1;;\n"
+              "exact;2;0.5;;\n"
+              "trials;0;1;0.9;1\n"
+              "trials;1.5;0.25;0.125;0.375\n"
+              "independent;0;1;;\n"
+              "\n"
+              "importance_at;2\n"
+              "element;rate;birnbaum;criticality;raw;rrw;mttf_if_perfect\n"
+              "node 3;0.25;0.5;0.75;2;1.5;inf\n"
+              "tie 4-1;0.125;0;;;;8\n");
+}
+
 }  // namespace
 }  // namespace netrel

@@ -6,10 +6,12 @@
 #include <QImage>
 #include <QLocale>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <memory>
 
+#include "analysis_tab.h"
 #include "chart_export.h"
 #include "chart_view.h"
 #include "ui_test.h"
@@ -162,6 +164,26 @@ private Q_SLOTS:
             QCOMPARE(bars[i].y(), Form1->Series1->data()->at(i)->value);
             QCOMPARE(labels[i], qobject_cast<QCPItemText*>(Form1->bgChart->item(i))->text());
         }
+    }
+
+    // On the tab "Анализ" the exports take its chart and its data: the
+    // curves, then the importance table, a row for every element.
+    void on_the_analysis_tab_the_exports_take_its_chart_and_data() {
+        Form1->btnModeling->click();
+        Form1->PageControl1->setCurrentWidget(Form1->TabSheet3);
+        QCOMPARE(Form1->current_chart(), Form1->TabSheet3->analysisChart);
+        export_chart(path("analysis.png"), "Рисунки PNG (*.png)");
+        QCOMPARE(read(path("analysis.png")).left(4), QByteArray("\x89PNG", 4));
+
+        export_data(path("analysis.csv"));
+        const QStringList rows = QString::fromUtf8(read(path("analysis.csv"))).split('\n');
+        QCOMPARE(rows.value(0), QStringLiteral("series;t;P;low;high"));
+        const int table = rows.indexOf(QStringLiteral("element;rate;birnbaum;criticality;raw;rrw;mttf_if_perfect"));
+        QVERIFY(table > 0);
+        const auto& elements = Form1->TabSheet3->analysis()->elements;
+        QCOMPARE(rows.mid(table + 1).filter(QRegularExpression("^(node|tie) ")).size(),
+                 static_cast<qsizetype>(elements.size()));
+        QVERIFY(rows.contains(QStringLiteral("exact;0;1;;")));
     }
 
     // A write that fails is shown with the file's name and leaves no file,
