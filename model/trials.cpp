@@ -163,6 +163,7 @@ std::int64_t run_trial_block(const TTrialStart& start, TRandom random, int first
         bool connected = start.connected;
         double T = 0;
         double longest_repair = 0;
+        const std::int64_t events_before = events;
 
         // The trials never list paths again: after a failure they only ask
         // whether the ends are still joined, which the neighbour sets answer.
@@ -175,7 +176,10 @@ std::int64_t run_trial_block(const TTrialStart& start, TRandom random, int first
             }
             T += h;
             if (longest_repair < g) longest_repair = g;
-            ++events;
+            if (++events - events_before == kMaxEventsPerTrial) [[unlikely]]
+                throw ModelError("Опыт не закончился за " + std::to_string(kMaxEventsPerTrial) +
+                                 " событий: восстановление почти всегда опережает отказы, интенсивности отказов "
+                                 "слишком малы по сравнению с интенсивностью восстановления");
         }
         fail_time[t] = T;
         repair_time[t] = longest_repair;

@@ -11,6 +11,10 @@ namespace netrel {
 
 inline constexpr double kTminStart = 268435455.0;  // 2^28 - 1
 inline constexpr double kMaxInterval = 1e10;
+// With repair an event may hold its failure back, and with failure rates far
+// below the repair intensity nearly every event does: a trial could then run
+// for hours. A run whose trial reaches this many events is refused.
+inline constexpr std::int64_t kMaxEventsPerTrial = 10'000'000;
 
 // A run's trials go in blocks of this many, each drawing from a stream of
 // its own; the last block may be shorter.

@@ -428,6 +428,29 @@ TEST_F(Trials, NothingLeftToFailWhileAPathStandsDividesByZero) {
     expect_model_error([&] { run(10, 26); }, kDivisionByZeroMessage);
 }
 
+// Failure rates far below the repair intensity: nearly every event holds its
+// failure back, and the first trial to reach the bound on events ends the run
+// with a message instead of running for hours. The same rates without repair
+// run as usual.
+TEST_F(Trials, RepairThatHoldsBackNearlyEveryFailureEndsTheRunAtTheBound) {
+    network.jfr.fill(1e-300);
+    network.frtie = 1e-300;
+    prepare(0, 9);
+    run(20, 5);
+    EXPECT_LE(model.n_events, 20 * 7);
+    const double Tc = model.Tc;
+
+    model.with_repair = true;
+    model.repair_speed = kMaxRepairSpeed;
+    try {
+        run(20, 5);
+        ADD_FAILURE() << "no error";
+    } catch (const ModelError& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with("Опыт не закончился за 10000000 событий")) << e.what();
+    }
+    EXPECT_EQ(model.Tc, Tc);
+}
+
 // Nothing on the path can fail: every block fails at its first event.
 TEST_F(Trials, AFailingTrialReportsTheSameErrorOnAnyNumberOfThreads) {
     prepare(0, 9);
