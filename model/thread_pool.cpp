@@ -46,7 +46,8 @@ void TThreadPool::helper_loop(int index) {
         if (stopping_) return;
         seen = generation_;
         Job* job = job_;
-        if (index >= job->helpers) continue;
+        // No job: woken for one it was not needed for, which has ended since.
+        if (job == nullptr || index >= job->helpers) continue;
         lock.unlock();
         work(*job);
         lock.lock();

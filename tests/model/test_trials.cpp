@@ -209,6 +209,18 @@ TEST(ThreadPool, RunsEveryTaskOnceAndReportsTheLowestFailure) {
     }
 }
 
+// A small job after a large one wakes the helpers it does not need; one that
+// wakes only after the small job has ended must find no job and wait again.
+TEST(ThreadPool, HelpersLeftOutOfAJobMayWakeAfterItHasEnded) {
+    TThreadPool pool;
+    std::atomic<int> runs{0};
+    for (int round = 0; round < 2000; ++round) {
+        pool.run(12, 12, [&](int) { ++runs; });
+        pool.run(2, 2, [&](int) { ++runs; });
+    }
+    EXPECT_EQ(runs.load(), 2000 * 14);
+}
+
 // The generator's 15-bit values over 2^21 draws: a chi-square with 32767
 // degrees of freedom (standard deviation 256) for all draws, and one for the
 // draws from each quarter of an output.
