@@ -252,8 +252,9 @@ TRunOutcome run(const Options& o, const TNetworkFile& s, TNetModel& model) {
     const std::uint32_t seed = o.seed ? *o.seed : static_cast<std::uint32_t>(std::time(nullptr));
     TRandom random(seed);
 
-    // A path listing uses the ends and the rates only; the run's other
-    // settings are checked against the defaults, which always pass.
+    // What the run refuses is refused first, with the message it has without
+    // the analysis. A path listing uses the ends and the rates only; the
+    // run's other settings are checked against the defaults, which always pass.
     const TNetModel defaults;
     if (o.paths_only) {
         check_run_parameters(s.network, model.jstart, model.jend, defaults.ntests, defaults.nbars,
