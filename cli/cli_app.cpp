@@ -19,6 +19,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "exact_analysis.h"
 #include "matrix_file.h"
 #include "model_error.h"
 #include "modeling.h"
@@ -40,8 +41,8 @@ constexpr std::string_view kProgram = "netrel-cli";
 constexpr std::string_view kUsage =
     "Usage: netrel-cli [--network FILE | --matrix FILE] [--start N] [--end N] [--trials N]\n"
     "                  [--bars N] [--repair | --no-repair] [--repair-speed X] [--tie-rate X]\n"
-    "                  [--node-rates X,X,...] [--seed N] [--threads N] [--paths] [--json]\n"
-    "                  [--save-network FILE]\n";
+    "                  [--node-rates X,X,...] [--seed N] [--threads N] [--paths]\n"
+    "                  [--exact [--at T]] [--json] [--save-network FILE]\n";
 
 class UsageError : public std::runtime_error {
 public:
@@ -71,10 +72,12 @@ struct CommandLine {
     std::string node_rates;
     std::string seed;
     std::string threads;
+    std::string at;
     std::string save_network;
     bool repair = false;
     bool no_repair = false;
     bool paths = false;
+    bool exact = false;
     bool json = false;
 };
 
@@ -95,6 +98,8 @@ struct Options {
     std::optional<std::uint32_t> seed;
     int threads = 1;
     bool paths_only = false;
+    bool exact = false;
+    std::optional<double> at;  // the time of the importance figures; the model's default without it
     bool json = false;
 };
 
@@ -175,7 +180,16 @@ void describe_options(CLI::App& app, CommandLine& line, const TNetworkFile& defa
                    "Threads to run the trials on, 1 to " + std::to_string(kMaxThreads) +
                        "; same figures for any (default: all, " + std::to_string(hardware_threads()) + " here)")
         ->type_name("N");
-    app.add_flag("--paths", line.paths, "Only list the paths and the failure elements, run no trials");
+    app.add_flag("--paths", line.paths,
+                 "Only list the paths and the failure elements, run no trials (--exact still adds its analysis)");
+    CLI::Option* exact = app.add_flag(
+        "--exact", line.exact,
+        "Add the exact analysis, without repair: mean time to failure, R(t), importance, minimal cut sets");
+    app.add_option("--at", line.at,
+                   "Time of the importance figures and the cut sets' probabilities (default: the exact mean "
+                   "time to failure)")
+        ->type_name("T")
+        ->needs(exact);
     app.add_flag("--json", line.json, "Print one JSON object instead of the text report");
     app.add_option("--save-network", line.save_network,
                    "Also write the network and the settings used to a network file (.nrl.json)")
@@ -203,6 +217,8 @@ Options read_options(const CLI::App& app, const CommandLine& line) {
                     ? parse_whole<int>("--threads", line.threads, "1 to " + std::to_string(kMaxThreads))
                     : hardware_threads();
     o.paths_only = line.paths;
+    o.exact = line.exact;
+    if (given("--at")) o.at = parse_real("--at", line.at);
     o.json = line.json;
     return o;
 }
@@ -236,19 +252,30 @@ TRunOutcome run(const Options& o, const TNetworkFile& s, TNetModel& model) {
     const std::uint32_t seed = o.seed ? *o.seed : static_cast<std::uint32_t>(std::time(nullptr));
     TRandom random(seed);
 
-    std::optional<TChartData> chart;
+    // What the run refuses is refused first, with the message it has without
+    // the analysis. A path listing uses the ends and the rates only; the
+    // run's other settings are checked against the defaults, which always pass.
+    const TNetModel defaults;
     if (o.paths_only) {
-        // A path listing uses the ends and the rates only; the run's other
-        // settings are checked against the defaults, which always pass.
-        const TNetModel defaults;
         check_run_parameters(s.network, model.jstart, model.jend, defaults.ntests, defaults.nbars,
                              defaults.repair_speed);
+    } else {
+        check_run_parameters(s.network, model.jstart, model.jend, model.ntests, model.nbars, model.repair_speed);
+        check_thread_count(model.threads);
+    }
+    // The analysis goes first, so that what it refuses (a bad --at) is
+    // refused before the trials take their time.
+    std::optional<TExactAnalysis> exact;
+    if (o.exact) exact = analyse_exact(s.network, model.jstart, model.jend, o.at);
+
+    std::optional<TChartData> chart;
+    if (o.paths_only) {
         find_pathes(model.pathes, model.jstart, model.jend, s.network.conn_matrix);
     } else {
         chart = run_modeling(model, s.network, {}, random);
     }
     // A run leaves its paths in model.pathes, so the list is the one it used.
-    return run_outcome(model, s.network, seed, std::move(chart));
+    return run_outcome(model, s.network, seed, std::move(chart), std::move(exact));
 }
 
 int fail(std::ostream& err, std::string message, int status) {

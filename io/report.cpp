@@ -1,6 +1,7 @@
 #include "report.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iomanip>
 #include <locale>
 #include <sstream>
@@ -30,14 +31,117 @@ int path_count(const TPathTable& pathes) {
     return count;
 }
 
+constexpr std::string_view kNone = "—";
+constexpr std::string_view kInfinite = "∞";
+
+std::string text_of(double value) {
+    return std::isinf(value) && value > 0 ? std::string(kInfinite) : format_general(value, '.');
+}
+
+std::string text_of(const std::optional<double>& value) { return value ? text_of(*value) : std::string(kNone); }
+
+// Rows of cells, indented by two and each column as wide as its widest
+// cell, two spaces apart; no blanks at the ends of the lines.
+void write_table(std::ostringstream& text, const std::vector<std::vector<std::string>>& rows) {
+    std::vector<std::size_t> widths;
+    // Code points, so that "—" and "∞" take one column each: every byte
+    // but the continuation bytes 10xxxxxx of UTF-8.
+    const auto width_of = [](const std::string& cell) {
+        return static_cast<std::size_t>(std::count_if(
+            cell.begin(), cell.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    };
+    for (const auto& row : rows) {
+        widths.resize(std::max(widths.size(), row.size()), 0);
+        for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], width_of(row[c]));
+    }
+    for (const auto& row : rows) {
+        text << ' ';
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            text << ' ' << row[c];
+            if (c + 1 < row.size()) text << std::string(widths[c] - width_of(row[c]) + 1, ' ');
+        }
+        text << '\n';
+    }
+}
+
+std::string cut_set_name(const TCutSet& cut, const TExactAnalysis& analysis) {
+    std::string name;
+    for (const int i : cut.elements) {
+        if (!name.empty()) name += ", ";
+        name += element_name(analysis.elements[i].element);
+    }
+    return name;
+}
+
+const char* kind_name(const TFailElement& e) { return e.kind == kNodeElement ? "node" : "tie"; }
+
+nlohmann::ordered_json json_of(double value) {
+    return std::isfinite(value) ? nlohmann::ordered_json(value) : nlohmann::ordered_json(nullptr);
+}
+
+nlohmann::ordered_json json_of(const std::optional<double>& value) {
+    return value ? json_of(*value) : nlohmann::ordered_json(nullptr);
+}
+
+nlohmann::ordered_json exact_json(const TExactOutcome& exact) {
+    const TExactAnalysis& analysis = exact.analysis;
+    nlohmann::ordered_json json;
+    json["mttf"] = json_of(analysis.mttf);
+    json["at"] = analysis.at;
+    json["R_at"] = analysis.R_at;
+    auto& curve = json["curve"] = nlohmann::ordered_json::array();
+    for (const TReliabilityPoint& p : exact.curve) curve.push_back({p.t, p.R});
+    auto& importance = json["importance"] = nlohmann::ordered_json::array();
+    for (const TElementImportance& e : analysis.elements) {
+        importance.push_back({{"kind", kind_name(e.element)},
+                              {"j", e.element.j},
+                              {"k", e.element.k},
+                              {"rate", e.element.rate},
+                              {"birnbaum", e.birnbaum},
+                              {"criticality", json_of(e.criticality)},
+                              {"raw", json_of(e.raw)},
+                              {"rrw", json_of(e.rrw)},
+                              {"mttf_if_perfect", json_of(e.mttf_if_perfect)}});
+    }
+    auto& cut_sets = json["cut_sets"] = nlohmann::ordered_json::array();
+    for (const TCutSet& cut : analysis.cut_sets) {
+        auto elements = nlohmann::ordered_json::array();
+        for (const int i : cut.elements) {
+            const TFailElement& e = analysis.elements[i].element;
+            elements.push_back({{"kind", kind_name(e)}, {"j", e.j}, {"k", e.k}});
+        }
+        cut_sets.push_back({{"elements", std::move(elements)}, {"probability", cut.probability}});
+    }
+    return json;
+}
+
 }  // namespace
 
+std::vector<double> exact_curve_times(const TExactAnalysis& analysis, const std::optional<TChartData>& chart) {
+    std::vector<double> times;
+    if (chart) {
+        for (const TChartPoint& p : chart->line_points) times.push_back(p.x);
+        return times;
+    }
+    const double span = 3 * analysis.mttf;
+    if (!std::isfinite(span) || !(span > 0)) return times;
+    for (int i = 0; i <= kExactCurveSteps; ++i) times.push_back(span * i / kExactCurveSteps);
+    return times;
+}
+
 TRunOutcome run_outcome(TNetModel& model, const TNetwork& network, std::uint32_t seed,
-                        std::optional<TChartData> chart) {
+                        std::optional<TChartData> chart, std::optional<TExactAnalysis> exact) {
     TRunOutcome outcome;
     outcome.seed = seed;
     outcome.counts = prepare_fail_elements(model, network, outcome.elements);
     outcome.chart = std::move(chart);
+    if (exact) {
+        const std::vector<double> times = exact_curve_times(*exact, outcome.chart);
+        const std::vector<double> R = exact_reliability(network, model.jstart, model.jend, times);
+        TExactOutcome& e = outcome.exact.emplace();
+        e.analysis = std::move(*exact);
+        for (std::size_t i = 0; i < times.size(); ++i) e.curve.push_back({times[i], R[i]});
+    }
     return outcome;
 }
 
@@ -69,6 +173,32 @@ std::string text_report(const TNetModel& model, const TNetwork&, const TRunOutco
         figure("Tmax", format_general(model.Tmax, '.'));
         figure("Trep", format_general(model.Trep, '.'));
         figure("Kr", format_general(model.Kr, '.'));
+        figure("Tc95", model.Tc_ci95 ? format_general(model.Tc_ci95->low, '.') + " … " +
+                                           format_general(model.Tc_ci95->high, '.')
+                                     : std::string(kNone));
+    }
+    if (outcome.exact) {
+        const TExactAnalysis& analysis = outcome.exact->analysis;
+        text << "Exact analysis, without repair\n";
+        figure("MTTF", text_of(analysis.mttf));
+        figure("t", format_general(analysis.at, '.'));
+        figure("R(t)", format_general(analysis.R_at, '.'));
+        text << "Importance at t: " << analysis.elements.size() << '\n';
+        if (!analysis.elements.empty()) {
+            std::vector<std::vector<std::string>> rows = {
+                {"element", "rate", "Birnbaum", "criticality", "RAW", "RRW", "MTTF if perfect"}};
+            for (const TElementImportance& e : analysis.elements) {
+                rows.push_back({element_name(e.element), format_general(e.element.rate, '.'),
+                                format_general(e.birnbaum, '.'), text_of(e.criticality), text_of(e.raw),
+                                text_of(e.rrw), text_of(e.mttf_if_perfect)});
+            }
+            write_table(text, rows);
+        }
+        text << "Minimal cut sets of up to " << kMaxCutSetSize << " elements: " << analysis.cut_sets.size() << '\n';
+        std::vector<std::vector<std::string>> rows;
+        for (const TCutSet& cut : analysis.cut_sets)
+            rows.push_back({cut_set_name(cut, analysis), format_general(cut.probability, '.')});
+        write_table(text, rows);
     }
     figure("Seed", std::to_string(outcome.seed));
     return text.str();
@@ -96,8 +226,7 @@ std::string json_report(const TNetModel& model, const TNetwork& network, const T
     auto& elements = report["elements"] = nlohmann::ordered_json::array();
     for (int i = 0; i < outcome.counts.n_elements; ++i) {
         const TFailElement& e = outcome.elements[i];
-        elements.push_back(
-            {{"kind", e.kind == kNodeElement ? "node" : "tie"}, {"j", e.j}, {"k", e.k}, {"rate", e.rate}});
+        elements.push_back({{"kind", kind_name(e)}, {"j", e.j}, {"k", e.k}, {"rate", e.rate}});
     }
 
     if (outcome.chart) {
@@ -115,7 +244,15 @@ std::string json_report(const TNetModel& model, const TNetwork& network, const T
         for (const TChartPoint& p : chart.line_points) line.push_back({p.x, p.y});
         auto& bars = report["bar_points"] = nlohmann::ordered_json::array();
         for (const TChartPoint& p : chart.bar_points) bars.push_back({p.x, p.y, p.label});
+        report["Tc_sd"] = json_of(model.Tc_sd);
+        report["Tc_se"] = json_of(model.Tc_se);
+        report["Tc_ci95"] = model.Tc_ci95
+                                ? nlohmann::ordered_json{json_of(model.Tc_ci95->low), json_of(model.Tc_ci95->high)}
+                                : nlohmann::ordered_json(nullptr);
+        auto& survival = report["survival"] = nlohmann::ordered_json::array();
+        for (const TSurvivalPoint& p : model.survival) survival.push_back({p.t, p.S, p.low, p.high});
     }
+    if (outcome.exact) report["exact"] = exact_json(*outcome.exact);
     return report.dump() + "\n";
 }
 

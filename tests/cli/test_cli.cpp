@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <ctime>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_app.h"
+#include "exact_analysis.h"
 #include "matrix_file.h"
 #include "network_file.h"
 #include "modeling.h"
@@ -63,8 +65,9 @@ std::set<std::string> keys_of(const json& object) {
 const std::set<std::string> kSettingKeys = {"seed",       "start",   "end",   "trials",   "bars",
                                             "with_repair", "repair_speed", "tie_rate", "node_rates", "threads",
                                             "paths",      "elements"};
-const std::set<std::string> kRunKeys = {"Tc",         "Tmin",     "Tmax",        "Trep",      "Kr",
-                                        "hist_count", "axis_max", "line_points", "bar_points"};
+const std::set<std::string> kRunKeys = {"Tc",         "Tmin",     "Tmax",        "Trep",       "Kr",
+                                        "hist_count", "axis_max", "line_points", "bar_points", "Tc_sd",
+                                        "Tc_se",      "Tc_ci95",  "survival"};
 
 struct ExpectedElement {
     const char* kind;
@@ -79,6 +82,54 @@ void expect_elements(const json& elements, const std::vector<ExpectedElement>& e
         const ExpectedElement& e = expected[i];
         EXPECT_EQ(elements[i], (json{{"kind", e.kind}, {"j", e.j}, {"k", e.k}, {"rate", e.rate}})) << i;
     }
+}
+
+json nullable(double value) { return std::isfinite(value) ? json(value) : json(nullptr); }
+json nullable(const std::optional<double>& value) { return value ? nullable(*value) : json(nullptr); }
+
+json element_json(const TFailElement& e) {
+    return {{"kind", e.kind == kNodeElement ? "node" : "tie"}, {"j", e.j}, {"k", e.k}};
+}
+
+// A report's "exact" object against the model's own analysis and its R at `times`.
+void expect_exact(const json& exact, const TExactAnalysis& analysis, const TNetwork& network, int start, int end,
+                  const std::vector<double>& times) {
+    EXPECT_EQ(exact.at("mttf"), nullable(analysis.mttf));
+    EXPECT_EQ(exact.at("at").get<double>(), analysis.at);
+    EXPECT_EQ(exact.at("R_at").get<double>(), analysis.R_at);
+
+    const std::vector<double> R = exact_reliability(network, start, end, times);
+    const json& curve = exact.at("curve");
+    ASSERT_EQ(curve.size(), times.size());
+    for (std::size_t i = 0; i < times.size(); ++i) ASSERT_EQ(curve[i], (json{times[i], R[i]})) << i;
+
+    const json& importance = exact.at("importance");
+    ASSERT_EQ(importance.size(), analysis.elements.size());
+    for (std::size_t i = 0; i < importance.size(); ++i) {
+        const TElementImportance& e = analysis.elements[i];
+        json expected = element_json(e.element);
+        expected["rate"] = e.element.rate;
+        expected["birnbaum"] = e.birnbaum;
+        expected["criticality"] = nullable(e.criticality);
+        expected["raw"] = nullable(e.raw);
+        expected["rrw"] = nullable(e.rrw);
+        expected["mttf_if_perfect"] = nullable(e.mttf_if_perfect);
+        EXPECT_EQ(importance[i], expected) << i;
+    }
+
+    const json& cut_sets = exact.at("cut_sets");
+    ASSERT_EQ(cut_sets.size(), analysis.cut_sets.size());
+    for (std::size_t c = 0; c < cut_sets.size(); ++c) {
+        json elements = json::array();
+        for (int i : analysis.cut_sets[c].elements) elements.push_back(element_json(analysis.elements[i].element));
+        EXPECT_EQ(cut_sets[c], (json{{"elements", elements}, {"probability", analysis.cut_sets[c].probability}})) << c;
+    }
+}
+
+std::vector<double> line_times(const json& report) {
+    std::vector<double> times;
+    for (const json& point : report.at("line_points")) times.push_back(point[0].get<double>());
+    return times;
 }
 
 // The program's own network must come through every run unchanged.
@@ -146,6 +197,18 @@ TEST_F(Cli, SeededJsonRunCarriesTheModelsExactResults) {
         ASSERT_EQ(bars[i], (json{p.x, p.y, p.label})) << i;
         ASSERT_TRUE(bars[i][2].is_string());
     }
+
+    ASSERT_TRUE(model.Tc_sd && model.Tc_se && model.Tc_ci95);
+    EXPECT_EQ(report.at("Tc_sd").get<double>(), *model.Tc_sd);
+    EXPECT_EQ(report.at("Tc_se").get<double>(), *model.Tc_se);
+    EXPECT_EQ(report.at("Tc_ci95"), (json{model.Tc_ci95->low, model.Tc_ci95->high}));
+    const json& survival = report.at("survival");
+    ASSERT_EQ(survival.size(), model.survival.size());
+    ASSERT_GT(survival.size(), 2u);
+    for (std::size_t i = 0; i < survival.size(); ++i) {
+        const TSurvivalPoint& p = model.survival[i];
+        ASSERT_EQ(survival[i], (json{p.t, p.S, p.low, p.high})) << i;
+    }
 }
 
 TEST_F(Cli, TextReportShowsNumbersInTheProgramsFormat) {
@@ -156,6 +219,7 @@ TEST_F(Cli, TextReportShowsNumbersInTheProgramsFormat) {
     TRandom random(1);
     TNetModel model;
     run_modeling(model, default_network(), {}, random);
+    ASSERT_TRUE(model.Tc_ci95);
 
     const std::string expected = "Paths from node 0 to node 9: 1\n"
                                  "  0 1 4 9\n"
@@ -172,6 +236,8 @@ TEST_F(Cli, TextReportShowsNumbersInTheProgramsFormat) {
                                  "Tmax  " + format_general(model.Tmax, '.') + "\n"
                                  "Trep  " + format_general(model.Trep, '.') + "\n"
                                  "Kr    " + format_general(model.Kr, '.') + "\n"
+                                 "Tc95  " + format_general(model.Tc_ci95->low, '.') + " … " +
+                                 format_general(model.Tc_ci95->high, '.') + "\n"
                                  "Seed  1\n";
     EXPECT_EQ(result.out, expected);
 }
@@ -396,7 +462,7 @@ TEST_F(Cli, HelpGoesToStandardOutput) {
     EXPECT_NE(result.out.find("Usage: netrel-cli [--network FILE | --matrix FILE]"), std::string::npos) << result.out;
     for (const char* option : {"--network", "--matrix", "--start", "--end", "--trials", "--bars", "--repair",
                                "--no-repair", "--repair-speed", "--tie-rate", "--node-rates", "--seed", "--threads", "--paths",
-                               "--json", "--save-network"}) {
+                               "--exact", "--at", "--json", "--save-network"}) {
         EXPECT_NE(result.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
     }
     // Repair in this model only holds a failure back; nothing failed comes back.
@@ -441,6 +507,132 @@ TEST_F(Cli, TinyAndNegativeZeroRatesReadAsZero) {
         EXPECT_NE(text.out.find("  tie 1-0  0\n"), std::string::npos) << rate << ": " << text.out;
     }
     EXPECT_EQ(run_json({"--paths", "--seed", "1", "--tie-rate", "1e-310"}).at("tie_rate").get<double>(), 1e-310);
+}
+
+// Without trials the curve spans three exact means in a hundred even steps.
+TEST_F(Cli, ExactWithPathsRunsNoTrials) {
+    const json report = run_json({"--paths", "--exact", "--seed", "1"});
+    std::set<std::string> keys = kSettingKeys;
+    keys.insert("exact");
+    EXPECT_EQ(keys_of(report), keys);
+
+    const TExactAnalysis analysis = analyse_exact(default_network(), 0, 9);
+    EXPECT_EQ(analysis.at, analysis.mttf);
+    std::vector<double> times;
+    for (int i = 0; i <= 100; ++i) times.push_back(3 * analysis.mttf * i / 100);
+    EXPECT_EQ(times.back(), 3 * analysis.mttf);
+    expect_exact(report.at("exact"), analysis, default_network(), 0, 9, times);
+    // The built-in network is one chain: every element alone cuts it.
+    EXPECT_EQ(report.at("exact").at("cut_sets").size(), 7u);
+}
+
+TEST_F(Cli, AtSetsTheTimeOfTheImportanceFigures) {
+    const struct {
+        std::vector<std::string> args;
+        const char* at;
+        double value;
+    } cases[] = {
+        {{"--paths"}, "2500.5", 2500.5},
+        {{"--paths"}, "0", 0},
+        {{"--paths"}, "1e-400", 0},
+        {{"--trials", "500"}, "1000", 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--exact", "--at", c.at, "--seed", "2"});
+        const json report = run_json(args);
+        const TExactAnalysis analysis = analyse_exact(default_network(), 0, 9, c.value);
+        // The curve stays where the run or the mean puts it; only the figures move.
+        std::vector<double> times;
+        if (report.contains("line_points")) {
+            times = line_times(report);
+        } else {
+            for (int i = 0; i <= 100; ++i) times.push_back(3 * analysis.mttf * i / 100);
+        }
+        expect_exact(report.at("exact"), analysis, default_network(), 0, 9, times);
+    }
+
+    // At 0 nothing can have failed, so no ratio has a denominator.
+    const json at_zero = run_json({"--paths", "--exact", "--at", "0"}).at("exact");
+    EXPECT_EQ(at_zero.at("R_at").get<double>(), 1.0);
+    for (const json& e : at_zero.at("importance")) {
+        for (const char* key : {"criticality", "raw", "rrw"}) EXPECT_TRUE(e.at(key).is_null()) << key << ": " << e;
+    }
+}
+
+// A path with nothing on it that can fail: R never falls, so the mean and
+// every mean if perfect are infinite, and a path listing has no time scale
+// for a curve.
+TEST_F(Cli, PathThatCannotFailGivesInfiniteMeans) {
+    const std::vector<std::string> args = {"--paths", "--exact", "--seed", "1", "--tie-rate", "0",
+                                           "--node-rates", "0,0,1,1,0,1,1,1,1,0"};
+    TNetwork network = default_network();
+    network.frtie = 0;
+    network.jfr = {0, 0, 1, 1, 0, 1, 1, 1, 1, 0};
+
+    const json exact = run_json(args).at("exact");
+    EXPECT_TRUE(exact.at("mttf").is_null());
+    EXPECT_EQ(exact.at("at").get<double>(), 0.0);
+    EXPECT_EQ(exact.at("curve"), json::array());
+    for (const json& e : exact.at("importance")) EXPECT_TRUE(e.at("mttf_if_perfect").is_null()) << e;
+    expect_exact(exact, analyse_exact(network, 0, 9), network, 0, 9, {});
+
+    std::vector<std::string> later = args;
+    later.insert(later.end(), {"--at", "5"});
+    const json at_five = run_json(later).at("exact");
+    EXPECT_TRUE(at_five.at("mttf").is_null());
+    EXPECT_EQ(at_five.at("R_at").get<double>(), 1.0);
+
+    const CliResult text = run_program(args);
+    ASSERT_EQ(text.status, kExitSuccess) << text.err;
+    EXPECT_NE(text.out.find("\nMTTF  ∞\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("\n  node 4   0     1         —            —    —    ∞\n"), std::string::npos)
+        << text.out;
+}
+
+// The text report keeps every line it prints without the analysis and adds
+// the section before the seed.
+TEST_F(Cli, ExactTextAddsItsSectionBeforeTheSeed) {
+    const TExactAnalysis analysis = analyse_exact(default_network(), 0, 9);
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"--paths"}, std::vector<std::string>{}}) {
+        SCOPED_TRACE(::testing::PrintToString(command));
+        std::vector<std::string> args = command;
+        args.insert(args.end(), {"--seed", "1"});
+        const CliResult plain = run_program(args);
+        args.push_back("--exact");
+        const CliResult exact = run_program(args);
+        ASSERT_EQ(exact.status, kExitSuccess) << exact.err;
+
+        const std::string seed = "Seed  1\n";
+        ASSERT_TRUE(plain.out.ends_with(seed)) << plain.out;
+        const std::string before = plain.out.substr(0, plain.out.size() - seed.size());
+        ASSERT_TRUE(exact.out.starts_with(before)) << exact.out;
+        ASSERT_TRUE(exact.out.ends_with("\n" + seed)) << exact.out;
+        const std::string section = exact.out.substr(before.size(), exact.out.size() - before.size() - seed.size());
+
+        EXPECT_TRUE(section.starts_with("Exact analysis, without repair\n"
+                                        "MTTF  " + format_general(analysis.mttf) + "\n"
+                                        "t     " + format_general(analysis.at) + "\n"
+                                        "R(t)  " + format_general(analysis.R_at) + "\n"
+                                        "Importance at t: 7\n"
+                                        "  element  rate        Birnbaum           criticality  "))
+            << section;
+        // One row per element with its figures, in the analysis' order.
+        std::size_t at = 0;
+        for (const TElementImportance& e : analysis.elements) {
+            at = section.find("\n  " + element_name(e.element) + " ", at);
+            ASSERT_NE(at, std::string::npos) << element_name(e.element);
+            const std::string row = section.substr(at + 1, section.find('\n', at + 1) - at - 1);
+            for (double figure : {e.birnbaum, *e.criticality, *e.raw, *e.rrw, e.mttf_if_perfect})
+                EXPECT_NE(row.find("  " + format_general(figure)), std::string::npos) << row;
+        }
+        // The cut sets by probability: node 4 fails most often.
+        EXPECT_NE(section.find("Minimal cut sets of up to 3 elements: 7\n"
+                               "  node 4   " + format_general(analysis.cut_sets[0].probability) + "\n"),
+                  std::string::npos)
+            << section;
+    }
 }
 
 // Runs with a network file: the file's network and settings, then the options.
@@ -503,6 +695,24 @@ TEST_F(CliNetworkFile, RunUsesTheFilesNetworkAndSettings) {
     run_modeling(model, study_.network, {}, random);
     EXPECT_EQ(report.at("Tc").get<double>(), model.Tc);
     EXPECT_EQ(report.at("Kr").get<double>(), model.Kr);
+}
+
+// The exact analysis ignores repair, which the file turns on, and changes
+// no other figure of the run; its curve is at the run's line points.
+TEST_F(CliNetworkFile, ExactAnalysisComesWithTheRunAndChangesNothingElse) {
+    json report = run_json({"--network", path("study.nrl.json"), "--seed", "4", "--exact"});
+    const json plain = run_json({"--network", path("study.nrl.json"), "--seed", "4"});
+    ASSERT_TRUE(report.contains("exact"));
+    const json exact = report.at("exact");
+    report.erase("exact");
+    EXPECT_EQ(report, plain);
+
+    const TExactAnalysis analysis = analyse_exact(study_.network, 3, 8);
+    expect_exact(exact, analysis, study_.network, 3, 8, line_times(report));
+    // Both paths go through the ends only: a pair, one from each, cuts them.
+    const json& cut_sets = exact.at("cut_sets");
+    EXPECT_TRUE(std::any_of(cut_sets.begin(), cut_sets.end(), [](const json& c) { return c.at("elements").size() == 2; }))
+        << cut_sets;
 }
 
 TEST_F(CliNetworkFile, OptionsOverrideTheFile) {
@@ -571,6 +781,8 @@ TEST_F(CliNetworkFile, RefusedCommandsWriteNothing) {
         {"failed run", {"--start", "4", "--end", "4", "--save-network", out}, "Invalid floating point operation"},
         {"settings a run refuses", {"--paths", "--trials", "-5", "--save-network", out},
          "Сеть не записана. Количество опытов должно быть от 0 до 1000000 (задано -5)"},
+        {"bad --at", {"--exact", "--at", "-1", "--save-network", out},
+         "Время должно быть неотрицательным конечным числом (задано -1)"},
         {"missing folder", {"--trials", "50", "--save-network", path("no/such.nrl.json")},
          "не удалось создать временный файл в папке «" + path("no") + "»"},
     };
@@ -644,6 +856,24 @@ std::vector<ErrorCase> error_cases() {
         {"NegativeThreads", {"--threads", "-4"}, kExitFailure, "Количество потоков"},
         {"ThreadsNotANumber", {"--threads", "all"}, kExitUsage, "--threads"},
         {"FractionalThreads", {"--threads", "2.5"}, kExitUsage, "--threads"},
+        {"AtNotANumber", {"--exact", "--at", "soon"}, kExitUsage,
+         "--at: \"soon\" is not a finite number (the decimal separator is '.')", true},
+        {"AtCommaAsDecimalSeparator", {"--exact", "--at", "2,5"}, kExitUsage, "--at: \"2,5\""},
+        {"AtInfinite", {"--exact", "--at", "inf"}, kExitUsage, "--at: \"inf\""},
+        {"AtNan", {"--exact", "--at", "nan"}, kExitUsage, "--at: \"nan\""},
+        {"AtOverflowing", {"--exact", "--at", "1e400"}, kExitUsage, "--at: \"1e400\""},
+        {"AtMissingValue", {"--exact", "--at"}, kExitUsage, "--at"},
+        {"AtWithoutExact", {"--paths", "--at", "5"}, kExitUsage, "--at requires --exact", true},
+        {"AtNegative", {"--exact", "--at", "-1"}, kExitFailure,
+         "Время должно быть неотрицательным конечным числом (задано -1)", true},
+        {"AtNegativeForPathsOnly", {"--paths", "--exact", "--at", "-0.5"}, kExitFailure,
+         "Время должно быть неотрицательным конечным числом (задано -0.5)", true},
+        // What a run refuses is refused as it is without the analysis.
+        {"ExactWithTooManyTrials", {"--exact", "--trials", "2000000"}, kExitFailure, "Количество опытов"},
+        {"ExactWithStartOutOfRange", {"--exact", "--start", "12"}, kExitFailure,
+         "Начальная вершина должна быть от 0 до 9 (задано 12)", true},
+        {"ExactWithNoPath", {"--exact", "--start", "3", "--end", "3"}, kExitFailure,
+         "Invalid floating point operation", true},
     };
 }
 

@@ -110,10 +110,30 @@ bool finite_numbers(const json& value) {
     return true;
 }
 
+// The report without the values it gives as null where they do not exist:
+// the spread of a single time, an infinite exact mean and a ratio without a
+// denominator. Any null left is a NaN or an infinity.
+json without_nulls_by_design(json report) {
+    for (const char* key : {"Tc_sd", "Tc_se", "Tc_ci95"}) {
+        if (report.contains(key) && report[key].is_null()) report.erase(key);
+    }
+    if (!report.contains("exact")) return report;
+    json& exact = report["exact"];
+    if (exact.contains("mttf") && exact["mttf"].is_null()) exact.erase("mttf");
+    if (!exact.contains("importance")) return report;
+    for (json& element : exact["importance"]) {
+        for (const char* key : {"criticality", "raw", "rrw", "mttf_if_perfect"}) {
+            if (element.contains(key) && element[key].is_null()) element.erase(key);
+        }
+    }
+    return report;
+}
+
 void check_report(const std::string& out) {
     const json report = json::parse(out, nullptr, false);
     FUZZ_CHECK(!report.is_discarded(), "the JSON report does not parse: %s", out.c_str());
-    FUZZ_CHECK(finite_numbers(report), "a figure of the report is not finite: %s", out.c_str());
+    FUZZ_CHECK(finite_numbers(without_nulls_by_design(report)), "a figure of the report is not finite: %s",
+               out.c_str());
     if (!report.contains("Kr")) return;  // a path listing
 
     const double Kr = report.at("Kr").get<double>();

@@ -111,6 +111,11 @@ corpus = {
         "save_network_dropped": cli("--save-network", "/tmp/never-written.nrl.json", "--paths"),
         "tiny_rates_redraw": cli("--node-rates", ",".join(["1e-300"] * 10), "--tie-rate", "1e-300", "--trials",
                                  "20", "--json"),
+        "exact_run": cli("--exact", "--seed", "1", "--trials", "50", "--json"),
+        # At 0 nothing can have failed: every ratio of the importance is null.
+        "exact_at_zero": cli("--paths", "--exact", "--at", "0", "--json"),
+        "exact_infinite_mean": cli("--paths", "--exact", "--tie-rate", "0", "--node-rates", "0,0,1,1,0,1,1,1,1,0",
+                                   "--json"),
         "network_file": cli("--network", "@network", "--seed", "5", "--json"),
         "network_override": cli("--network", "@network", "--no-repair", "--end", "2", "--seed", "5", "--json"),
         "full_matrix": cli("--matrix", "@full", "--start", "2", "--end", "7", "--trials", "50", "--seed", "9",

@@ -209,18 +209,16 @@ TEST(ThreadPool, RunsEveryTaskOnceAndReportsTheLowestFailure) {
     }
 }
 
-// Jobs of many threads and of one alternate, so that idle helpers wake while
-// no job is posted or after the job they were woken for has ended.
-TEST(ThreadPool, HelpersWakingLateFindNoEndedJob) {
+// A small job after a large one wakes the helpers it does not need; one that
+// wakes only after the small job has ended must find no job and wait again.
+TEST(ThreadPool, HelpersLeftOutOfAJobMayWakeAfterItHasEnded) {
     TThreadPool pool;
-    std::atomic<long> done = 0;
+    std::atomic<int> runs{0};
     for (int round = 0; round < 2000; ++round) {
-        const int threads = round % 3 == 0 ? 8 : 1 + round % 2;
-        pool.run(threads, threads, [&](int) { ++done; });
+        pool.run(12, 12, [&](int) { ++runs; });
+        pool.run(2, 2, [&](int) { ++runs; });
     }
-    long expected = 0;
-    for (int round = 0; round < 2000; ++round) expected += round % 3 == 0 ? 8 : 1 + round % 2;
-    EXPECT_EQ(done.load(), expected);
+    EXPECT_EQ(runs.load(), 2000 * 14);
 }
 
 // The generator's 15-bit values over 2^21 draws: a chi-square with 32767
