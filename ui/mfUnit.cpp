@@ -383,8 +383,8 @@ void TForm1::show_chart(const TChartData& chart) {
     shown_chart_ = chart;
 }
 
-// Built at once: the next run's fields overwrite the run state before it
-// can fail.
+// The report is built now, from the run state as this run left it: the next
+// run writes its fields into the run state before it can fail.
 void TForm1::keep_run(const TNetwork& network, std::uint32_t seed, const TChartData& chart) {
     const TRunOutcome outcome = run_outcome(*model_, network, seed, chart);
     kept_run_ = TKeptRun{seed, json_report(*model_, network, outcome)};
@@ -446,10 +446,6 @@ void TForm1::export_dataClick() {
     if (name.isEmpty()) return;
     write_file_atomically(file_path(name), chart_csv(chart));
 }
-
-}  // namespace netrel::ui
-
-namespace netrel::ui {
 
 namespace {
 
