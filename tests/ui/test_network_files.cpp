@@ -12,6 +12,7 @@
 #include <string>
 
 #include "model_error.h"
+#include "network_view.h"
 #include "network_file.h"
 #include "number_text.h"
 #include "ui_test.h"
@@ -149,6 +150,11 @@ private Q_SLOTS:
             QCOMPARE((*Form1->node_positions)[node].y(), (*file.positions)[node].y);
         }
         QCOMPARE(Form1->windowTitle(), kCaption + " — study.nrl.json");
+        // The settings dialog's diagram puts the nodes where the file does.
+        std::optional<ui::TNodePositions> drawn;
+        QVERIFY(while_open(form_add_prop, [] { Form1->add_prop->click(); },
+                           [&] { drawn = form_add_prop->diagram->positions(); }));
+        QVERIFY(drawn == Form1->node_positions);
 
         save_network(path("copy.nrl.json"));
         QCOMPARE(dialogs_run, (QStringList{"OpenNetworkDialog", "SaveNetworkDialog"}));
