@@ -7,6 +7,7 @@
 #include <QCompleter>
 #include <QFileDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,8 +37,10 @@
 #include "form_style.h"
 #include "matrix_file.h"
 #include "model_error.h"
+#include "network_file.h"
 #include "number_text.h"
 #include "random.h"
+#include "report.h"
 #include "thread_pool.h"
 
 namespace netrel::ui {
@@ -52,6 +55,14 @@ constexpr int kClientWidth = 601;
 constexpr int kClientHeight = 382;
 
 const QColor kLineColour(128, 0, 255);
+
+const QString kCaption = QStringLiteral("Программа расчета надежности сети");
+const QString kNetworkFilter = QStringLiteral("Сети netrel (*.nrl.json)");
+const char* const kNothingToExport = "Экспортировать нечего: сначала выполните моделирование";
+
+// Each run draws a seed of its own from the program's generator and runs on
+// that seed alone, so that a report's seed repeats the run elsewhere.
+std::uint32_t draw_run_seed() { return static_cast<std::uint32_t>(program_random().next64() >> 32); }
 
 // Shows the busy cursor for as long as it lives.
 struct BusyCursor {
@@ -106,7 +117,7 @@ QLineEdit* make_node_edit(QWidget* parent, const char* name, int left, int top) 
 TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent), choose_file(run_file_dialog), model_(std::make_unique<TNetModel>()) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Программа расчета надежности сети"));
+    setWindowTitle(kCaption);
     setFont(form_font());
 
     create_menu();
@@ -169,10 +180,19 @@ void TForm1::create_menu() {
     N6->setObjectName(QStringLiteral("N6"));
     N7 = N1->addSeparator();
     N7->setObjectName(QStringLiteral("N7"));
+    open_network = N1->addAction(QStringLiteral("Открыть сеть…"));
+    open_network->setObjectName(QStringLiteral("open_network"));
+    open_network->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    save_network = N1->addAction(QStringLiteral("Сохранить сеть…"));
+    save_network->setObjectName(QStringLiteral("save_network"));
+    save_network->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    N1->addSeparator()->setObjectName(QStringLiteral("network_separator"));
     export_chart = N1->addAction(QStringLiteral("Экспорт графика…"));
     export_chart->setObjectName(QStringLiteral("export_chart"));
     export_data = N1->addAction(QStringLiteral("Экспорт данных…"));
     export_data->setObjectName(QStringLiteral("export_data"));
+    export_report = N1->addAction(QStringLiteral("Экспорт отчёта…"));
+    export_report->setObjectName(QStringLiteral("export_report"));
     N8 = N1->addSeparator();
     N8->setObjectName(QStringLiteral("N8"));
     N3 = N1->addAction(QStringLiteral("В&ыход"));
@@ -201,8 +221,11 @@ void TForm1::create_menu() {
     connect(N6, &QAction::triggered, this, command(&TForm1::N6Click));
     connect(N5_shortcut, &QShortcut::activated, this, command(&TForm1::N5Click));
     connect(N6_shortcut, &QShortcut::activated, this, command(&TForm1::N6Click));
+    connect(open_network, &QAction::triggered, this, command(&TForm1::open_networkClick));
+    connect(save_network, &QAction::triggered, this, command(&TForm1::save_networkClick));
     connect(export_chart, &QAction::triggered, this, command(&TForm1::export_chartClick));
     connect(export_data, &QAction::triggered, this, command(&TForm1::export_dataClick));
+    connect(export_report, &QAction::triggered, this, command(&TForm1::export_reportClick));
     connect(N3, &QAction::triggered, this, command(&TForm1::N3Click));
     connect(N4, &QAction::triggered, this, command(&TForm1::N4Click));
 
@@ -334,12 +357,19 @@ void TForm1::btnModelingClick() {
         const BusyCursor busy;
         ExchangeParams(true);
         const TNetwork network = global_network();
-        const TChartData chart = run_modeling(*model_, network, [this] {
-            shown_chart_.reset();
-            bgChart->clear_series();
-        });
+        const std::uint32_t seed = draw_run_seed();
+        TRandom random(seed);
+        const TChartData chart = run_modeling(
+            *model_, network,
+            [this] {
+                shown_chart_.reset();
+                kept_run_.reset();
+                bgChart->clear_series();
+            },
+            random);
         show_chart(chart);
         TabSheet3->show_run(*model_, network, chart, node_positions);
+        keep_run(network, seed, chart);
     } catch (...) {
         btnModeling->setEnabled(true);
         throw;
@@ -355,6 +385,13 @@ void TForm1::show_chart(const TChartData& chart) {
     bgChart->set_bars(Series1, chart.bar_points, chart.axis_max);
     bgChart->replot();
     shown_chart_ = chart;
+}
+
+// The report is built now, from the run state as this run left it: the next
+// run writes its fields into the run state before it can fail.
+void TForm1::keep_run(const TNetwork& network, std::uint32_t seed, const TChartData& chart) {
+    const TRunOutcome outcome = run_outcome(*model_, network, seed, chart);
+    kept_run_ = TKeptRun{seed, json_report(*model_, network, outcome)};
 }
 
 void TForm1::CheckBox1Click() { model_->with_repair = CheckBox1->isChecked(); }
@@ -386,8 +423,7 @@ bool TForm1::analysis_shown() const { return PageControl1->currentWidget() == Ta
 TChartView* TForm1::current_chart() const { return analysis_shown() ? TabSheet3->analysisChart : bgChart; }
 
 const TChartData& TForm1::chart_to_export() const {
-    if (!shown_chart_ || (analysis_shown() && !TabSheet3->has_run()))
-        throw ModelError("Экспортировать нечего: сначала выполните моделирование");
+    if (!shown_chart_ || (analysis_shown() && !TabSheet3->has_run())) throw ModelError(kNothingToExport);
     return *shown_chart_;
 }
 
@@ -416,6 +452,97 @@ void TForm1::export_dataClick() {
     if (name.isEmpty()) return;
     write_file_atomically(file_path(name), analysis_shown() ? analysis_csv(TabSheet3->curves(), *TabSheet3->analysis())
                                                             : chart_csv(chart));
+}
+
+namespace {
+
+std::optional<netrel::TNodePositions> file_positions(const std::optional<TNodePositions>& positions) {
+    if (!positions) return std::nullopt;
+    netrel::TNodePositions result{};
+    for (int node = 0; node < kNodes; ++node) result[node] = {(*positions)[node].x(), (*positions)[node].y()};
+    return result;
+}
+
+std::optional<TNodePositions> view_positions(const std::optional<netrel::TNodePositions>& positions) {
+    if (!positions) return std::nullopt;
+    TNodePositions result{};
+    for (int node = 0; node < kNodes; ++node) result[node] = QPointF((*positions)[node].x, (*positions)[node].y);
+    return result;
+}
+
+void prepare_network_dialog(QFileDialog& dialog, const char* name, QFileDialog::AcceptMode mode) {
+    dialog.setObjectName(QString::fromLatin1(name));
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("nrl.json"));
+}
+
+}  // namespace
+
+TNetworkFile TForm1::network_from_window() const {
+    TNetworkFile file;
+    // In the order a run reads the fields, so that the first bad one is named.
+    file.start = integer_of(edit_jstart->text());
+    file.end = integer_of(edit_jend->text());
+    file.trials = integer_of(edit_ntests->text());
+    file.intervals = integer_of(edit_nbars->text());
+    file.repair_speed = clamp_repair_speed(real_of(edit_repair_speed->text()));
+    file.repair = CheckBox1->isChecked();
+    file.network = global_network();
+    file.positions = file_positions(node_positions);
+    file.name = network_name_;
+    file.notes = network_notes_;
+    return file;
+}
+
+void TForm1::show_network_file_name(const QString& file_name) {
+    setWindowTitle(kCaption + QStringLiteral(" — ") + QFileInfo(file_name).fileName());
+}
+
+void TForm1::open_networkClick() {
+    QFileDialog dialog(this, QStringLiteral("Открыть сеть"), QStringLiteral("."), kNetworkFilter);
+    prepare_network_dialog(dialog, "OpenNetworkDialog", QFileDialog::AcceptOpen);
+    const QString name = choose_file(dialog);
+    if (name.isEmpty()) return;
+    // The whole file is read and checked before anything of the window changes.
+    const TNetworkFile file = load_network_file(file_path(name));
+
+    edit_jstart->setText(integer_text(file.start));
+    edit_jend->setText(integer_text(file.end));
+    edit_ntests->setText(integer_text(file.trials));
+    edit_nbars->setText(integer_text(file.intervals));
+    edit_repair_speed->setText(real_text(file.repair_speed));
+    CheckBox1->setChecked(file.repair);
+    model_->with_repair = file.repair;
+    set_global_network(file.network);
+    node_positions = view_positions(file.positions);
+    network_name_ = file.name;
+    network_notes_ = file.notes;
+    show_network_file_name(name);
+}
+
+void TForm1::save_networkClick() {
+    // A bad field or a value that a run would refuse is reported before the
+    // user picks a file.
+    const std::string text = network_file_text(network_from_window());
+    QFileDialog dialog(this, QStringLiteral("Сохранить сеть"), QStringLiteral("."), kNetworkFilter);
+    prepare_network_dialog(dialog, "SaveNetworkDialog", QFileDialog::AcceptSave);
+    const QString name = choose_file(dialog);
+    if (name.isEmpty()) return;
+    write_file_atomically(file_path(name), text);
+    show_network_file_name(name);
+}
+
+void TForm1::export_reportClick() {
+    if (!kept_run_) throw ModelError(kNothingToExport);
+    QFileDialog dialog(this, QStringLiteral("Экспорт отчёта"), QStringLiteral("."),
+                       QStringLiteral("Отчёты JSON (*.json)"));
+    dialog.setObjectName(QStringLiteral("ExportReportDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("json"));
+    const QString name = choose_file(dialog);
+    if (name.isEmpty()) return;
+    write_file_atomically(file_path(name), kept_run_->report);
 }
 
 }  // namespace netrel::ui

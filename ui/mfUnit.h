@@ -3,12 +3,15 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "modeling.h"
 #include "network.h"
+#include "network_file.h"
 #include "network_view.h"
 
 class QAction;
@@ -49,8 +52,11 @@ public:
     void N4Click();
     void N5Click();
     void N6Click();
+    void open_networkClick();
+    void save_networkClick();
     void export_chartClick();
     void export_dataClick();
+    void export_reportClick();
 
     // The chart that "Экспорт графика…" writes: the current tab's; a tab
     // without a chart of its own gives the run's chart.
@@ -62,6 +68,15 @@ public:
     // Where the network diagrams put the nodes; none for the circle.
     std::optional<TNodePositions> node_positions;
 
+    // The latest run that drew its chart: the seed it ran on and its report,
+    // as "Экспорт отчёта…" writes it. None before the first run and after a
+    // run that failed once its chart had been emptied.
+    struct TKeptRun {
+        std::uint32_t seed = 0;
+        std::string report;
+    };
+    const std::optional<TKeptRun>& kept_run() const { return kept_run_; }
+
     // Runs a file dialog and gives the chosen file, or an empty text when the
     // user cancels. Tests answer in its place.
     std::function<QString(QFileDialog&)> choose_file;
@@ -69,11 +84,14 @@ public:
     static QString run_file_dialog(QFileDialog& dialog);
 
     QMenu* N1;
+    QAction* open_network;
+    QAction* save_network;
     QAction* N5;
     QAction* N6;
     QAction* N7;
     QAction* export_chart;
     QAction* export_data;
+    QAction* export_report;
     QAction* N8;
     QAction* N3;
     QMenu* N2;
@@ -136,6 +154,13 @@ private:
     void create_parameters_tab();
     void create_chart();
     void show_chart(const TChartData& chart);
+    void keep_run(const TNetwork& network, std::uint32_t seed, const TChartData& chart);
+
+    // The parameter fields, the global network and the node positions as a
+    // network file would hold them; a field that is not a number is refused
+    // as a run refuses it.
+    TNetworkFile network_from_window() const;
+    void show_network_file_name(const QString& file_name);
 
     // Refuses an export while no run has drawn the chart.
     const TChartData& chart_to_export() const;
@@ -144,6 +169,11 @@ private:
     // The chart of the latest run that drew one; none before the first run
     // and after a run that failed once its chart had been emptied.
     std::optional<TChartData> shown_chart_;
+    std::optional<TKeptRun> kept_run_;
+    // The name and notes of the network file opened last, written back when
+    // the network is saved.
+    std::string network_name_;
+    std::string network_notes_;
     bool centred_with_frame_ = false;
 };
 

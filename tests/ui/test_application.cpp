@@ -86,7 +86,10 @@ private Q_SLOTS:
         QStringList shown;
         for (QAction* item : Form1->N1->actions())
             if (item->isVisible()) shown << item->text();
-        QCOMPARE(shown, (QStringList{"Экспорт графика…", "Экспорт данных…", "", "В&ыход"}));
+        QCOMPARE(shown, (QStringList{"Открыть сеть…", "Сохранить сеть…", "", "Экспорт графика…", "Экспорт данных…",
+                                     "Экспорт отчёта…", "", "В&ыход"}));
+        QCOMPARE(Form1->open_network->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+        QCOMPARE(Form1->save_network->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
     }
 
     void f2_and_f3_work_while_their_items_are_hidden() {
@@ -110,6 +113,7 @@ private Q_SLOTS:
                 dialog, [dialog] { dialog == form_about ? Form1->N4->trigger() : Form1->add_prop->click(); },
                 [] {
                     for (auto key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F1}) QTest::keyClick(Form1, key);
+                    for (auto key : {Qt::Key_O, Qt::Key_S}) QTest::keyClick(Form1, key, Qt::ControlModifier);
                     QTest::keyClick(Form1, Qt::Key_X, Qt::AltModifier);
                 });
             QVERIFY(was_open);

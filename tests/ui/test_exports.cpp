@@ -10,15 +10,22 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "analysis_tab.h"
 #include "chart_export.h"
 #include "chart_view.h"
+#include "matrix_file.h"
+#include "number_text.h"
+#include "cli_app.h"
+#include "number_format.h"
 #include "ui_test.h"
 
 namespace netrel::ui::test {
 
-// The chart and data exports of the File menu, with the file dialog
+// The chart, data and report exports of the File menu, with the file dialog
 // answered by the test: it records which dialog ran, picks the filter and
 // gives the name the test chose.
 class TestExports : public QObject {
@@ -30,6 +37,8 @@ class TestExports : public QObject {
     QStringList dialogs_run;
     // Catches any error box a test does not expect, so that none blocks.
     std::unique_ptr<ErrorRecorder> unexpected;
+
+    enum Export { Chart, Data, Report };
 
     QString path(const QString& name) const { return folder.filePath(name); }
     static QByteArray read(const QString& name) {
@@ -47,6 +56,10 @@ class TestExports : public QObject {
     void export_data(const QString& name) {
         answer = name;
         Form1->export_data->trigger();
+    }
+    void export_report(const QString& name) {
+        answer = name;
+        Form1->export_report->trigger();
     }
 
 private Q_SLOTS:
@@ -78,8 +91,9 @@ private Q_SLOTS:
         ErrorRecorder errors;
         export_chart(path("chart.png"), "Рисунки PNG (*.png)");
         export_data(path("data.csv"));
+        export_report(path("report.json"));
         const QString refused = "Экспортировать нечего: сначала выполните моделирование.";
-        QCOMPARE(errors.texts(), (QStringList{refused, refused}));
+        QCOMPARE(errors.texts(), (QStringList{refused, refused, refused}));
         QVERIFY(dialogs_run.isEmpty());
         QVERIFY(files_in_folder().isEmpty());
 
@@ -89,7 +103,9 @@ private Q_SLOTS:
         Form1->btnModeling->click();
         errors.shown.clear();
         export_data(path("data.csv"));
-        QCOMPARE(errors.texts(), QStringList{refused});
+        export_report(path("report.json"));
+        QCOMPARE(errors.texts(), (QStringList{refused, refused}));
+        QVERIFY(files_in_folder().isEmpty());
     }
 
     // The filter picks the format unless the name ends in one; a name with
@@ -186,27 +202,99 @@ private Q_SLOTS:
         QVERIFY(rows.contains(QStringLiteral("exact;0;1;;")));
     }
 
+    // The exported report is what the command line prints for the run's
+    // seed and settings: the same run, and the same report builder.
+    void the_report_is_the_command_lines_for_the_same_run_data() {
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<int>("runs");
+        QTest::newRow("the defaults, first run") << false << 1;
+        QTest::newRow("every setting changed, second run") << true << 2;
+    }
+    void the_report_is_the_command_lines_for_the_same_run() {
+        QFETCH(bool, changed);
+        QFETCH(int, runs);
+        std::vector<std::string> args{"netrel-cli", "--json"};
+        if (changed) {
+            QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+            TNetwork network = default_network();
+            network.conn_matrix[cell(2, 7)] = network.conn_matrix[cell(7, 2)] = 1;
+            network.jfr = {1e-4, 2e-5, 3e-4, 0.002, 5e-5, 6e-4, 7e-5, 8e-4, 9e-5, 1e-3};
+            network.frtie = 3e-6;
+            set_global_network(network);
+            const QString matrix = path("matrix.nmx");
+            save_matrix_file(matrix.toStdString(), network.conn_matrix);
+            std::string rates;
+            for (double rate : network.jfr) rates += (rates.empty() ? "" : ",") + format_general(rate, '.');
+
+            Form1->edit_jstart->setText("1");
+            Form1->edit_jend->setText("8");
+            Form1->edit_ntests->setText("700");
+            Form1->edit_nbars->setText("12");
+            Form1->edit_repair_speed->setText(real_text(0.002));
+            Form1->CheckBox1->click();
+            args.insert(args.end(), {"--matrix", matrix.toStdString(), "--start", "1", "--end", "8", "--trials", "700",
+                                     "--bars", "12", "--repair", "--repair-speed", "0.002", "--tie-rate", "3e-06",
+                                     "--node-rates", rates});
+        }
+        for (int run = 0; run < runs; ++run) Form1->btnModeling->click();
+        export_report(path("report.json"));
+        QCOMPARE(dialogs_run, QStringList{"ExportReportDialog"});
+        QVERIFY(Form1->kept_run());
+
+        args.insert(args.end(), {"--seed", std::to_string(Form1->kept_run()->seed), "--threads",
+                                 std::to_string(Form1->model().threads)});
+        std::vector<const char*> argv;
+        for (const std::string& arg : args) argv.push_back(arg.c_str());
+        std::ostringstream out;
+        std::ostringstream err;
+        QCOMPARE(run_cli(static_cast<int>(argv.size()), argv.data(), out, err), kExitSuccess);
+        QCOMPARE(QString::fromStdString(err.str()), QString());
+        const QByteArray report = read(path("report.json"));
+        QVERIFY(report.contains("\"Tc\":"));
+        QCOMPARE(report, QByteArray::fromStdString(out.str()));
+    }
+
+    // Each run draws a seed of its own, and the report follows the latest run.
+    void each_run_reports_a_seed_of_its_own() {
+        Form1->edit_ntests->setText("50");
+        Form1->btnModeling->click();
+        const auto first = *Form1->kept_run();
+        Form1->btnModeling->click();
+        const auto second = *Form1->kept_run();
+        QVERIFY(first.seed != second.seed);
+        QVERIFY(first.report != second.report);
+        export_report(path("report.json"));
+        QCOMPARE(read(path("report.json")), QByteArray::fromStdString(second.report));
+        QVERIFY(second.report.find("{\"seed\":" + std::to_string(second.seed) + ",") == 0);
+    }
+
     // A write that fails is shown with the file's name and leaves no file,
     // and an earlier file in its place as it was.
     void a_failed_write_names_the_file_and_leaves_nothing_data() {
-        QTest::addColumn<bool>("chart");
+        QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("name");
-        QTest::newRow("chart into a missing folder") << true << "no/such/chart.png";
-        QTest::newRow("data into a missing folder") << false << "no/such/data.csv";
-        QTest::newRow("chart onto a folder") << true << "taken.png";
-        QTest::newRow("data onto a folder") << false << "taken.csv";
+        QTest::newRow("chart into a missing folder") << int(Chart) << "no/such/chart.png";
+        QTest::newRow("data into a missing folder") << int(Data) << "no/such/data.csv";
+        QTest::newRow("report into a missing folder") << int(Report) << "no/such/report.json";
+        QTest::newRow("chart onto a folder") << int(Chart) << "taken.png";
+        QTest::newRow("data onto a folder") << int(Data) << "taken.csv";
+        QTest::newRow("report onto a folder") << int(Report) << "taken.json";
     }
     void a_failed_write_names_the_file_and_leaves_nothing() {
-        QFETCH(bool, chart);
+        QFETCH(int, kind);
         QFETCH(QString, name);
-        QVERIFY(QDir(folder.path()).mkpath("taken.png/inside") && QDir(folder.path()).mkpath("taken.csv/inside"));
+        const bool chart = kind == Chart;
+        for (const char* taken : {"taken.png/inside", "taken.csv/inside", "taken.json/inside"})
+            QVERIFY(QDir(folder.path()).mkpath(taken));
         Form1->btnModeling->click();
         const QString file = path(name);
         ErrorRecorder errors;
-        if (chart)
+        if (kind == Chart)
             export_chart(file, "Рисунки PNG (*.png)");
-        else
+        else if (kind == Data)
             export_data(file);
+        else
+            export_report(file);
         QCOMPARE(errors.shown.size(), 1);
         const QString& text = errors.shown[0].text;
         const QString folder_named = "«" + QFileInfo(file).absolutePath() + "»";
@@ -218,8 +306,7 @@ private Q_SLOTS:
         if (chart && name.startsWith("no/")) QVERIFY2(text.contains(folder_named), qPrintable(text));
         QVERIFY(files_in_folder().isEmpty());
         QVERIFY(QFileInfo(path("taken.png/inside")).isDir());
-        QDir(path("taken.png")).removeRecursively();
-        QDir(path("taken.csv")).removeRecursively();
+        for (const char* taken : {"taken.png", "taken.csv", "taken.json"}) QDir(path(taken)).removeRecursively();
     }
 
     void exports_do_nothing_while_a_modal_dialog_is_open() {
@@ -228,6 +315,7 @@ private Q_SLOTS:
                            [&] {
                                export_chart(path("chart.png"), "Рисунки PNG (*.png)");
                                export_data(path("data.csv"));
+                               export_report(path("report.json"));
                            }));
         QVERIFY(dialogs_run.isEmpty());
         QVERIFY(files_in_folder().isEmpty());
@@ -237,7 +325,8 @@ private Q_SLOTS:
         Form1->btnModeling->click();
         export_chart(QString(), "Рисунки PNG (*.png)");
         export_data(QString());
-        QCOMPARE(dialogs_run.size(), 2);
+        export_report(QString());
+        QCOMPARE(dialogs_run.size(), 3);
         QVERIFY(files_in_folder().isEmpty());
     }
 };

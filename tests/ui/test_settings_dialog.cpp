@@ -293,8 +293,8 @@ private Q_SLOTS:
         rates()->set_cell_text(9, 0, "0");
         dialog()->Button1->click();
         QVERIFY(!dialog()->isVisible());
-        seed_random(77);
         Form1->btnModeling->click();
+        QVERIFY(Form1->kept_run());
 
         TNetwork edited = default_network();
         edited.jfr[0] = 0.01;
@@ -302,8 +302,8 @@ private Q_SLOTS:
         QCOMPARE(global_network(), edited);
         const auto model_Tc = [](const TNetwork& network) {
             auto expected = std::make_unique<TNetModel>();
-            seed_random(77);
-            run_modeling(*expected, network);
+            TRandom random(Form1->kept_run()->seed);
+            run_modeling(*expected, network, {}, random);
             return expected->Tc;
         };
         QCOMPARE(Form1->model().Tc, model_Tc(edited));

@@ -1,0 +1,292 @@
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+#include "model_error.h"
+#include "network_view.h"
+#include "network_file.h"
+#include "number_text.h"
+#include "ui_test.h"
+
+namespace netrel::ui::test {
+
+namespace {
+
+const QString kCaption = QStringLiteral("Программа расчета надежности сети");
+
+// A file unlike the defaults in every field.
+TNetworkFile study() {
+    TNetworkFile file;
+    file.network.conn_matrix[cell(2, 7)] = 1;  // one-sided
+    file.network.conn_matrix[cell(4, 1)] = 2;  // kept as written
+    file.network.jfr[3] = 0.0025;
+    file.network.jfr[9] = 0;
+    file.network.frtie = 3.5e-6;
+    file.start = 1;
+    file.end = 8;
+    file.trials = 1234;
+    file.intervals = 13;
+    file.repair = true;
+    file.repair_speed = 0.0023;
+    file.name = "Кольцо";
+    file.notes = "две строки\nзаметок";
+    netrel::TNodePositions places{};
+    for (int node = 0; node < kNodes; ++node) places[node] = {0.1 * node, 1 - 0.05 * node};
+    file.positions = places;
+    return file;
+}
+
+// What the window holds of a network file, to compare before and after.
+struct TWindowState {
+    QStringList fields;
+    bool repair_box = false;
+    bool with_repair = false;
+    TNetwork network;
+    std::optional<ui::TNodePositions> positions;
+    QString caption;
+
+    static TWindowState now() {
+        return {{Form1->edit_jstart->text(), Form1->edit_jend->text(), Form1->edit_ntests->text(),
+                 Form1->edit_nbars->text(), Form1->edit_repair_speed->text()},
+                Form1->CheckBox1->isChecked(),
+                Form1->model().with_repair,
+                global_network(),
+                Form1->node_positions,
+                Form1->windowTitle()};
+    }
+    bool operator==(const TWindowState&) const = default;
+};
+
+}  // namespace
+
+// "Открыть сеть…" and "Сохранить сеть…" with the file dialog answered by the
+// test, which records the dialogs that ran.
+class TestNetworkFiles : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir folder;
+    QString answer;
+    QStringList dialogs_run;
+    QStringList filters_seen;
+    std::unique_ptr<ErrorRecorder> unexpected;
+
+    QString path(const QString& name) const { return folder.filePath(name); }
+    static std::filesystem::path fs(const QString& name) { return QFile::encodeName(name).toStdString(); }
+    QStringList files_in_folder() const {
+        return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    void open_network(const QString& name) {
+        answer = name;
+        Form1->open_network->trigger();
+    }
+    void save_network(const QString& name) {
+        answer = name;
+        Form1->save_network->trigger();
+    }
+    static void write(const QString& name, const QByteArray& bytes) {
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+    }
+
+private Q_SLOTS:
+    void init() {
+        QVERIFY(folder.isValid());
+        start_forms();
+        unexpected = std::make_unique<ErrorRecorder>();
+        dialogs_run.clear();
+        filters_seen.clear();
+        Form1->choose_file = [this](QFileDialog& dialog) {
+            dialogs_run << dialog.objectName();
+            filters_seen << dialog.nameFilters();
+            return answer;
+        };
+    }
+    void cleanup() {
+        const QStringList errors = unexpected->texts();
+        unexpected.reset();
+        QLocale::setDefault(QLocale::c());
+        stop_forms();
+        for (const QString& name : files_in_folder()) QFile::remove(path(name));
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+    }
+
+    // Opening puts every value of the file into the window; saving writes
+    // them back, name and notes included, whatever the decimal separator.
+    void a_network_goes_through_the_window_unchanged_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("point") << QLocale::c();
+        QTest::newRow("comma") << QLocale(QLocale::Russian, QLocale::Russia);
+    }
+    void a_network_goes_through_the_window_unchanged() {
+        QFETCH(QLocale, locale);
+        QLocale::setDefault(locale);
+        const TNetworkFile file = study();
+        save_network_file(fs(path("study.nrl.json")), file);
+
+        open_network(path("study.nrl.json"));
+        QCOMPARE(dialogs_run, QStringList{"OpenNetworkDialog"});
+        QCOMPARE(filters_seen, QStringList{"Сети netrel (*.nrl.json)"});
+        QCOMPARE(Form1->edit_jstart->text(), QStringLiteral("1"));
+        QCOMPARE(Form1->edit_jend->text(), QStringLiteral("8"));
+        QCOMPARE(Form1->edit_ntests->text(), QStringLiteral("1234"));
+        QCOMPARE(Form1->edit_nbars->text(), QStringLiteral("13"));
+        QCOMPARE(Form1->edit_repair_speed->text(), real_text(0.0023));
+        QVERIFY(Form1->CheckBox1->isChecked());
+        QVERIFY(Form1->model().with_repair);
+        QCOMPARE(global_network(), file.network);
+        QVERIFY(Form1->node_positions);
+        for (int node = 0; node < kNodes; ++node) {
+            QCOMPARE((*Form1->node_positions)[node].x(), (*file.positions)[node].x);
+            QCOMPARE((*Form1->node_positions)[node].y(), (*file.positions)[node].y);
+        }
+        QCOMPARE(Form1->windowTitle(), kCaption + " — study.nrl.json");
+        // The settings dialog's diagram puts the nodes where the file does.
+        std::optional<ui::TNodePositions> drawn;
+        QVERIFY(while_open(form_add_prop, [] { Form1->add_prop->click(); },
+                           [&] { drawn = form_add_prop->diagram->positions(); }));
+        QVERIFY(drawn == Form1->node_positions);
+
+        save_network(path("copy.nrl.json"));
+        QCOMPARE(dialogs_run, (QStringList{"OpenNetworkDialog", "SaveNetworkDialog"}));
+        QCOMPARE(load_network_file(fs(path("copy.nrl.json"))), file);
+        QCOMPARE(Form1->windowTitle(), kCaption + " — copy.nrl.json");
+    }
+
+    // The window's own values, as the user typed them and the settings
+    // dialog stored them, with the repair intensity held to its range as a
+    // run holds it; no positions while the nodes stand on the circle.
+    void saving_writes_what_a_run_would_use() {
+        TNetwork network = default_network();
+        network.jfr[0] = 0.125;
+        set_global_network(network);
+        Form1->edit_jstart->setText("2");
+        Form1->edit_ntests->setText("300");
+        Form1->edit_repair_speed->setText("1");
+        QCOMPARE(Form1->windowTitle(), kCaption);
+        save_network(path("mine.nrl.json"));
+
+        TNetworkFile expected;
+        expected.network = network;
+        expected.start = 2;
+        expected.trials = 300;
+        expected.repair_speed = kMaxRepairSpeed;
+        QCOMPARE(load_network_file(fs(path("mine.nrl.json"))), expected);
+        QCOMPARE(Form1->windowTitle(), kCaption + " — mine.nrl.json");
+    }
+
+    // A field that a run would refuse is reported before any dialog, and
+    // nothing is written.
+    void a_bad_field_is_refused_before_the_dialog_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("trials not a number") << "edit_ntests" << "5 000" << "'5 000' is not a valid integer value.";
+        QTest::newRow("empty start") << "edit_jstart" << "" << "'' is not a valid integer value.";
+        QTest::newRow("comma in C") << "edit_repair_speed" << "0,001" << "'0,001' is not a valid floating point value.";
+        QTest::newRow("too many intervals") << "edit_nbars" << "500" << "";
+    }
+    void a_bad_field_is_refused_before_the_dialog() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        Form1->findChild<QLineEdit*>(field)->setText(typed);
+        QString expected = message;
+        if (expected.isEmpty()) {
+            // The range refusal is the network file's own.
+            TNetworkFile refused;
+            refused.intervals = 500;
+            try {
+                network_file_text(refused);
+                QFAIL("500 intervals were taken");
+            } catch (const ModelError& e) {
+                expected = with_full_stop(QString::fromStdString(e.what()));
+            }
+        }
+        ErrorRecorder errors;
+        save_network(path("never.nrl.json"));
+        QCOMPARE(errors.texts(), QStringList{expected});
+        QVERIFY(dialogs_run.isEmpty());
+        QVERIFY(files_in_folder().isEmpty());
+        QCOMPARE(Form1->windowTitle(), kCaption);
+    }
+
+    // A file that is refused shows one box with the reader's message, which
+    // names the file, and leaves the window as the last good file left it.
+    void a_refused_file_changes_nothing_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        TNetworkFile marked;
+        marked.network.jfr[3] = 0.123456;
+        QByteArray negative_rate = QByteArray::fromStdString(network_file_text(marked));
+        QVERIFY(negative_rate.contains("0.123456"));
+        negative_rate.replace("0.123456", "-0.123456");
+        QTest::newRow("not JSON") << QByteArray("{\"format\": ");
+        QTest::newRow("negative node rate") << negative_rate;
+        QTest::newRow("missing file") << QByteArray();
+    }
+    void a_refused_file_changes_nothing() {
+        QFETCH(QByteArray, bytes);
+        save_network_file(fs(path("good.nrl.json")), study());
+        open_network(path("good.nrl.json"));
+        Form1->edit_ntests->setText("77");  // typed after opening: kept too
+        const TWindowState before = TWindowState::now();
+
+        const QString bad = path("bad.nrl.json");
+        if (!bytes.isEmpty()) write(bad, bytes);
+        QString expected;
+        try {
+            load_network_file(fs(bad));
+            QFAIL("the file was taken");
+        } catch (const ModelError& e) {
+            expected = with_full_stop(QString::fromStdString(e.what()));
+        }
+        QVERIFY2(expected.contains("«" + bad + "»"), qPrintable(expected));
+
+        ErrorRecorder errors;
+        open_network(bad);
+        QCOMPARE(errors.texts(), QStringList{expected});
+        QVERIFY(TWindowState::now() == before);
+
+        // The name and notes are still those of the good file.
+        save_network(path("again.nrl.json"));
+        const TNetworkFile saved = load_network_file(fs(path("again.nrl.json")));
+        QCOMPARE(saved.name, study().name);
+        QCOMPARE(saved.notes, study().notes);
+    }
+
+    void a_cancelled_dialog_changes_nothing() {
+        const TWindowState before = TWindowState::now();
+        open_network(QString());
+        save_network(QString());
+        QCOMPARE(dialogs_run, (QStringList{"OpenNetworkDialog", "SaveNetworkDialog"}));
+        QVERIFY(TWindowState::now() == before);
+        QVERIFY(files_in_folder().isEmpty());
+    }
+
+    void the_keys_run_the_commands_unless_a_modal_dialog_is_open() {
+        QTest::keyClick(Form1, Qt::Key_O, Qt::ControlModifier);
+        QTest::keyClick(Form1->btnModeling, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(dialogs_run, (QStringList{"OpenNetworkDialog", "SaveNetworkDialog"}));
+        dialogs_run.clear();
+        QVERIFY(while_open(form_about, [] { Form1->N4Click(); },
+                           [] {
+                               Form1->open_network->trigger();
+                               Form1->save_network->trigger();
+                           }));
+        QVERIFY(dialogs_run.isEmpty());
+    }
+};
+
+}  // namespace netrel::ui::test
+
+NETREL_UI_TEST_MAIN(netrel::ui::test::TestNetworkFiles)
+#include "test_network_files.moc"
