@@ -154,11 +154,18 @@ std::string text_report(const TNetModel& model, const TNetwork&, const TRunOutco
 
     text << "Paths from node " << model.jstart << " to node " << model.jend << ": " << path_count(model.pathes)
          << '\n';
-    for_each_path(model.pathes, [&text](const std::int32_t* nodes, int length) {
-        text << ' ';
-        for (int i = 0; i < length; ++i) text << ' ' << nodes[i];
-        text << '\n';
+    // A network can have 109,601 paths; a stream insertion per node would
+    // cost more than the whole run, so the lines are built as plain text.
+    std::string lines;
+    for_each_path(model.pathes, [&lines](const std::int32_t* nodes, int length) {
+        lines += ' ';
+        for (int i = 0; i < length; ++i) {
+            lines += ' ';
+            lines += std::to_string(nodes[i]);
+        }
+        lines += '\n';
     });
+    text << lines;
 
     text << "Failure elements: " << outcome.counts.n_elements << '\n';
     for (int i = 0; i < outcome.counts.n_elements; ++i) {
