@@ -6,7 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
 
 #include "modeling.h"
 #include "network.h"
@@ -26,6 +31,27 @@ namespace netrel::fuzz {
             std::abort();                                                              \
         }                                                                              \
     } while (0)
+
+// A file in the temporary folder that a harness writes its input to, named
+// after the process so that parallel jobs do not share it, and removed when
+// the process ends.
+class ScratchFile {
+public:
+    ScratchFile(const std::string& stem, const std::string& extension)
+        : path_(std::filesystem::temp_directory_path() /
+                ("netrel-fuzz-" + stem + "-" + std::to_string(::getpid()) + extension)) {}
+    ~ScratchFile() {
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
 
 // Reads the input from the front, giving zeros once it is used up, so that
 // every input, however short, is a case.

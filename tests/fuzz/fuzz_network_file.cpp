@@ -21,19 +21,9 @@ namespace {
 
 using namespace netrel;
 
-// The file the reader is given, removed when the process ends.
-struct InputFile {
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("netrel-fuzz-network-" + std::to_string(::getpid()) + ".nrl.json");
-    ~InputFile() {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-    }
-};
-
 const std::filesystem::path& input_file() {
-    static const InputFile file;
-    return file.path;
+    static const fuzz::ScratchFile file("network", ".nrl.json");
+    return file.path();
 }
 
 }  // namespace
