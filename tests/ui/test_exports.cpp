@@ -31,7 +31,7 @@ namespace netrel::ui::test {
 class TestExports : public QObject {
     Q_OBJECT
 
-    QTemporaryDir folder;
+    TestFolder folder;
     QString answer;
     QString filter;
     QStringList dialogs_run;
@@ -41,13 +41,6 @@ class TestExports : public QObject {
     enum Export { Chart, Data, Report };
 
     QString path(const QString& name) const { return folder.filePath(name); }
-    static QByteArray read(const QString& name) {
-        QFile file(name);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    QStringList files_in_folder() const {
-        return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    }
     void export_chart(const QString& name, const QString& chosen_filter) {
         answer = name;
         filter = chosen_filter;
@@ -83,7 +76,7 @@ private Q_SLOTS:
         unexpected.reset();
         QLocale::setDefault(QLocale::c());
         stop_forms();
-        for (const QString& name : files_in_folder()) QFile::remove(path(name));
+        folder.clear();
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
     }
 
@@ -95,7 +88,7 @@ private Q_SLOTS:
         const QString refused = "Экспортировать нечего: сначала выполните моделирование.";
         QCOMPARE(errors.texts(), (QStringList{refused, refused, refused}));
         QVERIFY(dialogs_run.isEmpty());
-        QVERIFY(files_in_folder().isEmpty());
+        QVERIFY(folder.files().isEmpty());
 
         // A run that fails after emptying the chart leaves nothing to export.
         Form1->btnModeling->click();
@@ -105,7 +98,7 @@ private Q_SLOTS:
         export_data(path("data.csv"));
         export_report(path("report.json"));
         QCOMPARE(errors.texts(), (QStringList{refused, refused}));
-        QVERIFY(files_in_folder().isEmpty());
+        QVERIFY(folder.files().isEmpty());
     }
 
     // The filter picks the format unless the name ends in one; a name with
@@ -132,8 +125,8 @@ private Q_SLOTS:
         export_chart(path(typed), chosen_filter);
         QVERIFY2(errors.shown.isEmpty(), qPrintable(errors.texts().join('\n')));
         QCOMPARE(dialogs_run, QStringList{"ExportChartDialog"});
-        QCOMPARE(files_in_folder(), QStringList{written});  // no temporary file left
-        const QByteArray bytes = read(path(written));
+        QCOMPARE(folder.files(), QStringList{written});  // no temporary file left
+        const QByteArray bytes = TestFolder::read(path(written));
         QCOMPARE(bytes.left(header.size()), header);
         if (header.startsWith('\x89')) QCOMPARE(QImage::fromData(bytes).size(), kExportSize);
         QVERIFY(QFile::permissions(path(written)) & QFileDevice::ReadOther);
@@ -147,7 +140,7 @@ private Q_SLOTS:
         Form1->btnModeling->click();
         export_data(path("data.csv"));
         QCOMPARE(dialogs_run, QStringList{"ExportDataDialog"});
-        const QStringList rows = QString::fromUtf8(read(path("data.csv"))).split('\n', Qt::SkipEmptyParts);
+        const QStringList rows = QString::fromUtf8(TestFolder::read(path("data.csv"))).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(rows.value(0), QStringLiteral("series;x;y;label"));
 
         QList<QPointF> line;
@@ -189,10 +182,10 @@ private Q_SLOTS:
         Form1->PageControl1->setCurrentWidget(Form1->TabSheet3);
         QCOMPARE(Form1->current_chart(), Form1->TabSheet3->analysisChart);
         export_chart(path("analysis.png"), "Рисунки PNG (*.png)");
-        QCOMPARE(read(path("analysis.png")).left(4), QByteArray("\x89PNG", 4));
+        QCOMPARE(TestFolder::read(path("analysis.png")).left(4), QByteArray("\x89PNG", 4));
 
         export_data(path("analysis.csv"));
-        const QStringList rows = QString::fromUtf8(read(path("analysis.csv"))).split('\n');
+        const QStringList rows = QString::fromUtf8(TestFolder::read(path("analysis.csv"))).split('\n');
         QCOMPARE(rows.value(0), QStringLiteral("series;t;P;low;high"));
         const int table = rows.indexOf(QStringLiteral("element;rate;birnbaum;criticality;raw;rrw;mttf_if_perfect"));
         QVERIFY(table > 0);
@@ -249,7 +242,7 @@ private Q_SLOTS:
         std::ostringstream err;
         QCOMPARE(run_cli(static_cast<int>(argv.size()), argv.data(), out, err), kExitSuccess);
         QCOMPARE(QString::fromStdString(err.str()), QString());
-        const QByteArray report = read(path("report.json"));
+        const QByteArray report = TestFolder::read(path("report.json"));
         QVERIFY(report.contains("\"Tc\":"));
         QCOMPARE(report, QByteArray::fromStdString(out.str()));
     }
@@ -264,7 +257,7 @@ private Q_SLOTS:
         QVERIFY(first.seed != second.seed);
         QVERIFY(first.report != second.report);
         export_report(path("report.json"));
-        QCOMPARE(read(path("report.json")), QByteArray::fromStdString(second.report));
+        QCOMPARE(TestFolder::read(path("report.json")), QByteArray::fromStdString(second.report));
         QVERIFY(second.report.find("{\"seed\":" + std::to_string(second.seed) + ",") == 0);
     }
 
@@ -304,7 +297,7 @@ private Q_SLOTS:
                  qPrintable(text));  // and a reason after it
         // Where the temporary file cannot be made, the message names its folder.
         if (chart && name.startsWith("no/")) QVERIFY2(text.contains(folder_named), qPrintable(text));
-        QVERIFY(files_in_folder().isEmpty());
+        QVERIFY(folder.files().isEmpty());
         QVERIFY(QFileInfo(path("taken.png/inside")).isDir());
         for (const char* taken : {"taken.png", "taken.csv", "taken.json"}) QDir(path(taken)).removeRecursively();
     }
@@ -318,7 +311,7 @@ private Q_SLOTS:
                                export_report(path("report.json"));
                            }));
         QVERIFY(dialogs_run.isEmpty());
-        QVERIFY(files_in_folder().isEmpty());
+        QVERIFY(folder.files().isEmpty());
     }
 
     void a_cancelled_export_writes_nothing() {
@@ -327,7 +320,7 @@ private Q_SLOTS:
         export_data(QString());
         export_report(QString());
         QCOMPARE(dialogs_run.size(), 3);
-        QVERIFY(files_in_folder().isEmpty());
+        QVERIFY(folder.files().isEmpty());
     }
 };
 

@@ -73,7 +73,7 @@ struct TWindowState {
 class TestNetworkFiles : public QObject {
     Q_OBJECT
 
-    QTemporaryDir folder;
+    TestFolder folder;
     QString answer;
     QStringList dialogs_run;
     QStringList filters_seen;
@@ -81,9 +81,6 @@ class TestNetworkFiles : public QObject {
 
     QString path(const QString& name) const { return folder.filePath(name); }
     static std::filesystem::path fs(const QString& name) { return QFile::encodeName(name).toStdString(); }
-    QStringList files_in_folder() const {
-        return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    }
     void open_network(const QString& name) {
         answer = name;
         Form1->open_network->trigger();
@@ -116,7 +113,7 @@ private Q_SLOTS:
         unexpected.reset();
         QLocale::setDefault(QLocale::c());
         stop_forms();
-        for (const QString& name : files_in_folder()) QFile::remove(path(name));
+        folder.clear();
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
     }
 
@@ -216,7 +213,7 @@ private Q_SLOTS:
         save_network(path("never.nrl.json"));
         QCOMPARE(errors.texts(), QStringList{expected});
         QVERIFY(dialogs_run.isEmpty());
-        QVERIFY(files_in_folder().isEmpty());
+        QVERIFY(folder.files().isEmpty());
         QCOMPARE(Form1->windowTitle(), kCaption);
     }
 
@@ -269,7 +266,7 @@ private Q_SLOTS:
         save_network(QString());
         QCOMPARE(dialogs_run, (QStringList{"OpenNetworkDialog", "SaveNetworkDialog"}));
         QVERIFY(TWindowState::now() == before);
-        QVERIFY(files_in_folder().isEmpty());
+        QVERIFY(folder.files().isEmpty());
     }
 
     void the_keys_run_the_commands_unless_a_modal_dialog_is_open() {

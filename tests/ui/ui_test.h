@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -44,6 +49,27 @@ public:
 
 private:
     ErrorDisplay previous_;
+};
+
+// A temporary folder for the files a test writes through the window's file
+// dialogs; clear() removes what a test left there.
+class TestFolder {
+public:
+    bool isValid() const { return dir_.isValid(); }
+    QString path() const { return dir_.path(); }
+    QString filePath(const QString& name) const { return dir_.filePath(name); }
+    // Hidden ones included, so that a temporary file left behind shows.
+    QStringList files() const { return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot); }
+    void clear() const {
+        for (const QString& name : files()) QFile::remove(filePath(name));
+    }
+    static QByteArray read(const QString& file) {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }
+
+private:
+    QTemporaryDir dir_;
 };
 
 // Calls open, which shows dialog modally, and runs action inside the
