@@ -76,26 +76,15 @@ private:
     std::size_t at_ = 0;
 };
 
-// The most negative interval a draw can give: the draw for r = 32767 is
-// slightly below zero, and the smallest positive rate scales it the most.
-inline double smallest_interval(const TNetwork& network) {
-    const double lowest_draw = exponential_draws()[kRandomMax];
-    double smallest_rate = network.frtie > 0 ? network.frtie : std::numeric_limits<double>::infinity();
-    for (const double rate : network.jfr) {
-        if (rate > 0) smallest_rate = std::min(smallest_rate, rate);
-    }
-    return lowest_draw < 0 ? lowest_draw / smallest_rate : 0.0;
-}
-
 // What a run that has ended well must have left: finite figures in their
 // ranges, a histogram that counts every trial, and a chart of finite points.
-inline void check_run(const TNetModel& model, const TNetwork& network, const TChartData& chart) {
+inline void check_run(const TNetModel& model, const TChartData& chart) {
     for (const double figure : {model.Tc, model.Tmin, model.Tmax, model.Trep, model.Kr})
         FUZZ_CHECK(std::isfinite(figure), "Tc %g Tmin %g Tmax %g Trep %g Kr %g", model.Tc, model.Tmin, model.Tmax,
                    model.Trep, model.Kr);
     FUZZ_CHECK(model.Kr >= 0 && model.Kr <= 1, "Kr %.17g", model.Kr);
-    FUZZ_CHECK(model.Tmin >= smallest_interval(network), "Tmin %.17g, smallest interval %.17g", model.Tmin,
-               smallest_interval(network));
+    // No interval is below 0, so no time is either.
+    FUZZ_CHECK(model.Tmin >= 0, "Tmin %.17g", model.Tmin);
     FUZZ_CHECK(model.Tmin <= model.Tmax, "Tmin %.17g Tmax %.17g", model.Tmin, model.Tmax);
     FUZZ_CHECK(model.Trep >= 0, "Trep %.17g", model.Trep);
 

@@ -66,6 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const ModelError&) {
         return 0;  // refused, with a message
     }
-    fuzz::check_run(model, network, chart);
+    fuzz::check_run(model, chart);
     return 0;
 }
