@@ -104,7 +104,7 @@ void check_positions(const TNodePositions& positions) {
         const TNodePosition& p = positions[static_cast<std::size_t>(v)];
         for (const double c : {p.x, p.y}) {
             if (!(c >= 0 && c <= 1))
-                throw FileProblem("Положение узла " + std::to_string(v) +
+                throw FileProblem("Положение вершины " + std::to_string(v) +
                                   " должно лежать в единичном квадрате: координаты от 0 до 1");
         }
     }
@@ -162,7 +162,7 @@ TNetworkFile contents_of(std::string_view text) {
     for (int v = 0; v < kNodes; ++v) {
         contents.network.jfr[static_cast<std::size_t>(v)] =
             real_number(rates[static_cast<std::size_t>(v)],
-                        "Интенсивность отказов узла " + std::to_string(v) + " должна");
+                        "Интенсивность отказов вершины " + std::to_string(v) + " должна");
     }
     contents.network.frtie = real_number(value_of(root, "tie_rate"), "Значение «tie_rate» должно");
     contents.start = whole_number(value_of(root, "start"), "Значение «start» должно");
@@ -185,7 +185,7 @@ TNetworkFile contents_of(std::string_view text) {
         const json& positions = array_of(*it, kNodes, "Значение «positions» должно", "пар [x, y]");
         TNodePositions places{};
         for (int v = 0; v < kNodes; ++v) {
-            const std::string what = "Положение узла " + std::to_string(v) + " должно";
+            const std::string what = "Положение вершины " + std::to_string(v) + " должно";
             const json& pair = array_of(positions[static_cast<std::size_t>(v)], 2, what, "чисел [x, y]");
             places[static_cast<std::size_t>(v)] = {real_number(pair[0], what), real_number(pair[1], what)};
         }
