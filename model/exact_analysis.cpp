@@ -46,7 +46,8 @@ void check_time(double t) {
 
 void check_network(const TNetwork& network, int start, int end) {
     // The same refusals, with the same messages, as a run's for its nodes and rates.
-    check_run_parameters(network, start, end, 0, 0, kMinRepairSpeed);
+    check_ends(start, end);
+    check_network_rates(network);
 }
 
 TStructure reduce(const TNetwork& network, int start, int end) {

@@ -67,10 +67,7 @@ bool is_valid_rate(double rate) { return std::isfinite(rate) && rate >= 0; }
 
 void check_run_parameters(const TNetwork& network, int jstart, int jend, int ntests, int nbars,
                           double repair_speed) {
-    if (jstart < 0 || jstart >= kNodes)
-        throw ModelError("Начальная вершина должна быть от 0 до 9 (задано " + std::to_string(jstart) + ")");
-    if (jend < 0 || jend >= kNodes)
-        throw ModelError("Конечная вершина должна быть от 0 до 9 (задано " + std::to_string(jend) + ")");
+    check_ends(jstart, jend);
     if (ntests < 0 || ntests > kMaxTrials)
         throw ModelError("Количество опытов должно быть от 0 до 1000000 (задано " + std::to_string(ntests) +
                          ")");
@@ -80,6 +77,13 @@ void check_run_parameters(const TNetwork& network, int jstart, int jend, int nte
     check_network_rates(network);
     if (!(std::isfinite(repair_speed) && repair_speed > 0))
         throw ModelError("Интенсивность восстановления должна быть положительным конечным числом");
+}
+
+void check_ends(int jstart, int jend) {
+    if (jstart < 0 || jstart >= kNodes)
+        throw ModelError("Начальная вершина должна быть от 0 до 9 (задано " + std::to_string(jstart) + ")");
+    if (jend < 0 || jend >= kNodes)
+        throw ModelError("Конечная вершина должна быть от 0 до 9 (задано " + std::to_string(jend) + ")");
 }
 
 void check_node_rate(int node, double rate) {

@@ -60,8 +60,9 @@ inline double draw_interval(TRandom& random, double rate, const TExponentialDraw
 void check_run_parameters(const TNetwork& network, int jstart, int jend, int ntests, int nbars,
                           double repair_speed);
 
-// The same refusals for the failure rates alone: a node's, the ties', and
-// every rate of a network.
+// The same refusals for the start and end nodes alone, and for the failure
+// rates alone: a node's, the ties', and every rate of a network.
+void check_ends(int jstart, int jend);
 void check_node_rate(int node, double rate);
 void check_tie_rate(double rate);
 void check_network_rates(const TNetwork& network);
