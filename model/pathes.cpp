@@ -1,6 +1,6 @@
 #include "pathes.h"
 
-#include <algorithm>
+#include <bit>
 
 namespace netrel {
 
@@ -8,51 +8,44 @@ namespace {
 
 constexpr TPathRow kEmptyRow = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
-// The state of one search, shared by its levels. Row `row` always holds the
-// current partial path in its first `length` entries, followed by -1.
+// The state of one search, shared by its levels. `path` holds the current
+// partial path followed by -1, so a complete path becomes its row in one
+// store and no row is written twice.
 struct PathSearch {
-    TPathTable& pathes;
-    const TConnMatrix& matrix;
+    TPathRow* rows;
+    TNeighbourSets neighbours;
     int end;
     int row = 0;
-    int length = 0;
-    std::array<bool, kNodes> visited{};
+    TPathRow path = kEmptyRow;
 
-    void visit(int node) {
-        pathes[row][length] = node;
-        ++length;
-        visited[node] = true;
-        for (int c = next_tie(matrix.data(), node, 0, kNodes); c != -1;
-             c = next_tie(matrix.data(), node, c + 1, kNodes)) {
-            if (visited[c]) continue;
+    void visit(int node, int length, unsigned visited) {
+        path[length] = node;
+        visited |= 1u << node;
+        // Neighbours in ascending order keep the rows in lexical order. The
+        // end node is never entered: a path stops there.
+        for (unsigned next = neighbours[node] & ~visited; next != 0; next &= next - 1) {
+            const int c = std::countr_zero(next);
             if (c == end) {
-                // The row is complete; the next row starts from the same partial path.
-                pathes[row][length] = end;
-                ++row;
-                std::copy_n(pathes[row - 1].begin(), length, pathes[row].begin());
+                TPathRow& out = rows[row++];
+                out = path;
+                out[length + 1] = end;
             } else {
-                visit(c);
+                visit(c, length + 1, visited);
             }
         }
-        visited[node] = false;
-        --length;
-        pathes[row][length] = -1;
+        path[length] = -1;
     }
 };
 
 }  // namespace
 
-int next_tie(const std::int32_t* matrix, int row, int from, int n) {
-    for (int c = std::max(from, 0); c < n; ++c) {
-        if (matrix[row * n + c] == 1) return c;
-    }
-    return -1;
-}
-
 int find_pathes(TPathTable& pathes, int start, int end, const TConnMatrix& matrix) {
-    std::fill(pathes.begin(), pathes.end(), kEmptyRow);
-    PathSearch search{pathes, matrix, end};
-    search.visit(start);
+    PathSearch search{pathes.data(), neighbour_sets(matrix), end};
+    search.visit(start, 0, 0);
+    // Rows beyond the new paths up to the first empty one held a longer
+    // earlier result (or nothing a search wrote); past that row the table is
+    // empty already.
+    for (auto row = pathes.begin() + search.row; row != pathes.end() && *row != kEmptyRow; ++row) *row = kEmptyRow;
     return search.row;
 }
 

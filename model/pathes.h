@@ -8,14 +8,13 @@
 
 namespace netrel {
 
-// The smallest column c, from <= c < n, whose cell [row][c] holds exactly 1;
-// -1 when there is none.
-int next_tie(const std::int32_t* matrix, int row, int from, int n);
-
 // Depth-first search for every simple path from `start` to `end` over
 // `matrix`, in ascending order of node numbers, written into `pathes`
 // (kPathRows rows): one path a row, -1 after its last node, and rows of -1
-// after the last path. Returns the number of paths found.
+// after the last path. Returns the number of paths found. Beyond the paths only
+// the rows before the first row of -1 are cleared, so the table must hold
+// an earlier search's result or rows none of which is all -1 (such as a new
+// table of zeros).
 int find_pathes(TPathTable& pathes, int start, int end, const TConnMatrix& matrix);
 
 // Bit c of entry r is set when the cell [r][c] holds exactly 1.
