@@ -1,8 +1,10 @@
 #include "modeling.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "model_error.h"
 #include "pathes.h"
@@ -11,35 +13,50 @@
 namespace netrel {
 
 std::vector<TPathRateGroup> path_rate_groups(const TPathTable& pathes, const TNetwork& network) {
-    // Indexed by the bit set of a path's nodes.
-    std::array<int, 1 << kNodes> group_of{};
-    group_of.fill(-1);
-    std::vector<TPathRateGroup> groups;
-    for (const TPathRow& row : pathes) {
-        if (row[0] == -1) break;
+    constexpr unsigned kNodeSets = 1u << kNodes;
+    // The rows before the first empty one hold the paths.
+    const auto paths_end = std::partition_point(pathes.begin(), pathes.end(),
+                                                [](const TPathRow& row) { return row[0] != -1; });
+    const int n_paths = static_cast<int>(paths_end - pathes.begin());
+
+    // One pass over the paths, indexed by the bit set of a path's nodes: how
+    // many paths have that set, and the first row that has it.
+    std::array<int, kNodeSets> paths_of{};
+    std::array<int, kNodeSets> first_row;
+    first_row.fill(n_paths);
+    for (int r = 0; r < n_paths; ++r) {
         // Without a branch on the row's end, whose place varies from row
         // to row: the entries after the first -1 add nothing.
         unsigned nodes = 0;
         bool ended = false;
-        for (const std::int32_t v : row) {
+        for (const std::int32_t v : pathes[static_cast<std::size_t>(r)]) {
             ended = ended || v < 0;
             nodes |= ended ? 0u : 1u << (v & 15);
         }
-        int& group = group_of[nodes & ((1u << kNodes) - 1)];
-        if (group == -1) {
-            // The rate as the path lists its nodes.
-            double rate = 0;
-            int m = 0;
-            for (const std::int32_t v : row) {
-                if (v == -1) break;
-                rate += network.jfr[v];
-                ++m;
-            }
-            rate += (m - 1) * network.frtie;
-            group = static_cast<int>(groups.size());
-            groups.push_back({rate, 0});
+        nodes &= kNodeSets - 1;
+        ++paths_of[nodes];
+        first_row[nodes] = std::min(first_row[nodes], r);
+    }
+
+    // The groups in the order in which their sets first occur.
+    std::vector<std::pair<int, unsigned>> firsts;
+    for (unsigned nodes = 0; nodes < kNodeSets; ++nodes)
+        if (paths_of[nodes] != 0) firsts.emplace_back(first_row[nodes], nodes);
+    std::sort(firsts.begin(), firsts.end());
+
+    std::vector<TPathRateGroup> groups;
+    groups.reserve(firsts.size());
+    for (const auto& [r, nodes] : firsts) {
+        // The rate as the first of the paths lists its nodes.
+        double rate = 0;
+        int m = 0;
+        for (const std::int32_t v : pathes[static_cast<std::size_t>(r)]) {
+            if (v == -1) break;
+            rate += network.jfr[v];
+            ++m;
         }
-        ++groups[group].paths;
+        rate += (m - 1) * network.frtie;
+        groups.push_back({rate, paths_of[nodes]});
     }
     return groups;
 }
