@@ -12,36 +12,13 @@
 
 namespace netrel {
 
-std::vector<TPathRateGroup> path_rate_groups(const TPathTable& pathes, const TNetwork& network) {
-    constexpr unsigned kNodeSets = 1u << kNodes;
-    // The rows before the first empty one hold the paths.
-    const auto paths_end = std::partition_point(pathes.begin(), pathes.end(),
-                                                [](const TPathRow& row) { return row[0] != -1; });
-    const int n_paths = static_cast<int>(paths_end - pathes.begin());
+namespace {
 
-    // One pass over the paths, indexed by the bit set of a path's nodes: how
-    // many paths have that set, and the first row that has it.
-    std::array<int, kNodeSets> paths_of{};
-    std::array<int, kNodeSets> first_row;
-    first_row.fill(n_paths);
-    for (int r = 0; r < n_paths; ++r) {
-        // Without a branch on the row's end, whose place varies from row
-        // to row: the entries after the first -1 add nothing.
-        unsigned nodes = 0;
-        bool ended = false;
-        for (const std::int32_t v : pathes[static_cast<std::size_t>(r)]) {
-            ended = ended || v < 0;
-            nodes |= ended ? 0u : 1u << (v & 15);
-        }
-        nodes &= kNodeSets - 1;
-        ++paths_of[nodes];
-        first_row[nodes] = std::min(first_row[nodes], r);
-    }
-
-    // The groups in the order in which their sets first occur.
-    std::vector<std::pair<int, unsigned>> firsts;
-    for (unsigned nodes = 0; nodes < kNodeSets; ++nodes)
-        if (paths_of[nodes] != 0) firsts.emplace_back(first_row[nodes], nodes);
+// The groups in the order in which their sets first occur in `pathes`.
+std::vector<TPathRateGroup> groups_of(const TPathNodeSets& sets, const TPathTable& pathes, const TNetwork& network) {
+    std::vector<std::pair<int, int>> firsts;
+    for (int nodes = 0; nodes < TPathNodeSets::kSets; ++nodes)
+        if (sets.paths[nodes] != 0) firsts.emplace_back(sets.first_row[nodes], nodes);
     std::sort(firsts.begin(), firsts.end());
 
     std::vector<TPathRateGroup> groups;
@@ -56,9 +33,36 @@ std::vector<TPathRateGroup> path_rate_groups(const TPathTable& pathes, const TNe
             ++m;
         }
         rate += (m - 1) * network.frtie;
-        groups.push_back({rate, paths_of[nodes]});
+        groups.push_back({rate, sets.paths[nodes]});
     }
     return groups;
+}
+
+}  // namespace
+
+std::vector<TPathRateGroup> path_rate_groups(const TPathTable& pathes, const TNetwork& network) {
+    // The rows before the first empty one hold the paths.
+    const auto paths_end = std::partition_point(pathes.begin(), pathes.end(),
+                                                [](const TPathRow& row) { return row[0] != -1; });
+    const int n_paths = static_cast<int>(paths_end - pathes.begin());
+
+    // One pass over the paths.
+    TPathNodeSets sets;
+    sets.first_row.fill(n_paths);
+    for (int r = 0; r < n_paths; ++r) {
+        // Without a branch on the row's end, whose place varies from row
+        // to row: the entries after the first -1 add nothing.
+        unsigned nodes = 0;
+        bool ended = false;
+        for (const std::int32_t v : pathes[static_cast<std::size_t>(r)]) {
+            ended = ended || v < 0;
+            nodes |= ended ? 0u : 1u << (v & 15);
+        }
+        nodes &= TPathNodeSets::kSets - 1;
+        ++sets.paths[nodes];
+        sets.first_row[nodes] = std::min(sets.first_row[nodes], r);
+    }
+    return groups_of(sets, pathes, network);
 }
 
 double all_paths_failed(const std::vector<TPathRateGroup>& groups, double t, double slowdown) {
@@ -76,16 +80,19 @@ TChartData run_modeling(TNetModel& model, const TNetwork& network, const std::fu
     check_run_parameters(network, model.jstart, model.jend, model.ntests, model.nbars, model.repair_speed);
     check_thread_count(model.threads);
 
-    find_pathes(model.pathes, model.jstart, model.jend, network.conn_matrix);
+    // The node sets come with the search, so the rates need no second pass
+    // over the table.
+    TPathNodeSets sets;
+    const int n_paths = find_pathes(model.pathes, model.jstart, model.jend, network.conn_matrix, sets);
     // A rate that overflows would turn the curve into NaN; the run stops
     // before its trials, so the results of the previous run stay.
-    const std::vector<TPathRateGroup> groups = path_rate_groups(model.pathes, network);
+    const std::vector<TPathRateGroup> groups = groups_of(sets, model.pathes, network);
     for (const TPathRateGroup& group : groups) {
         if (!std::isfinite(group.rate))
             throw ModelError("Интенсивность отказов пути не является конечным числом: интенсивности его элементов "
                              "слишком велики");
     }
-    model.pathes_init = model.pathes;
+    copy_pathes(model.pathes, n_paths, model.pathes_init);
     run_trials(model, network, model.jstart, model.jend, model.ntests, model.nbars, random);
     if (trials_done) trials_done();
 

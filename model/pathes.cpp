@@ -1,5 +1,6 @@
 #include "pathes.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace netrel {
@@ -10,9 +11,11 @@ constexpr TPathRow kEmptyRow = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
 // The state of one search, shared by its levels. `path` holds the current
 // partial path followed by -1, so a complete path becomes its row in one
-// store and no row is written twice.
+// store and no row is written twice. With `sets`, each path's node set is
+// counted as its row is written.
 struct PathSearch {
     TPathRow* rows;
+    TPathNodeSets* sets;
     TNeighbourSets neighbours;
     int end;
     int row = 0;
@@ -29,6 +32,11 @@ struct PathSearch {
                 TPathRow& out = rows[row++];
                 out = path;
                 out[length + 1] = end;
+                if (sets != nullptr) {
+                    const unsigned nodes = visited | 1u << end;
+                    sets->first_row[nodes] = sets->paths[nodes] == 0 ? row - 1 : sets->first_row[nodes];
+                    ++sets->paths[nodes];
+                }
             } else {
                 visit(c, length + 1, visited);
             }
@@ -37,16 +45,37 @@ struct PathSearch {
     }
 };
 
+// Rows beyond the new paths up to the first empty one held a longer earlier
+// result (or nothing a search wrote); past that row the table is empty
+// already.
+void clear_stale_rows(TPathTable& pathes, int n_paths) {
+    for (auto row = pathes.begin() + n_paths; row != pathes.end() && *row != kEmptyRow; ++row) *row = kEmptyRow;
+}
+
+int search(TPathTable& pathes, int start, int end, const TConnMatrix& matrix, TPathNodeSets* sets) {
+    PathSearch search{pathes.data(), sets, neighbour_sets(matrix), end};
+    search.visit(start, 0, 0);
+    clear_stale_rows(pathes, search.row);
+    return search.row;
+}
+
 }  // namespace
 
 int find_pathes(TPathTable& pathes, int start, int end, const TConnMatrix& matrix) {
-    PathSearch search{pathes.data(), neighbour_sets(matrix), end};
-    search.visit(start, 0, 0);
-    // Rows beyond the new paths up to the first empty one held a longer
-    // earlier result (or nothing a search wrote); past that row the table is
-    // empty already.
-    for (auto row = pathes.begin() + search.row; row != pathes.end() && *row != kEmptyRow; ++row) *row = kEmptyRow;
-    return search.row;
+    return search(pathes, start, end, matrix, nullptr);
+}
+
+int find_pathes(TPathTable& pathes, int start, int end, const TConnMatrix& matrix, TPathNodeSets& sets) {
+    sets = TPathNodeSets{};
+    const int n_paths = search(pathes, start, end, matrix, &sets);
+    for (int nodes = 0; nodes < TPathNodeSets::kSets; ++nodes)
+        if (sets.paths[nodes] == 0) sets.first_row[nodes] = n_paths;
+    return n_paths;
+}
+
+void copy_pathes(const TPathTable& from, int n_paths, TPathTable& to) {
+    std::copy_n(from.begin(), n_paths, to.begin());
+    clear_stale_rows(to, n_paths);
 }
 
 TNeighbourSets neighbour_sets(const TConnMatrix& matrix) {
