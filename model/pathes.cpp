@@ -52,7 +52,7 @@ void clear_stale_rows(TPathTable& pathes, int n_paths) {
     for (auto row = pathes.begin() + n_paths; row != pathes.end() && *row != kEmptyRow; ++row) *row = kEmptyRow;
 }
 
-int search(TPathTable& pathes, int start, int end, const TConnMatrix& matrix, TPathNodeSets* sets) {
+int run_search(TPathTable& pathes, int start, int end, const TConnMatrix& matrix, TPathNodeSets* sets) {
     PathSearch search{pathes.data(), sets, neighbour_sets(matrix), end};
     search.visit(start, 0, 0);
     clear_stale_rows(pathes, search.row);
@@ -62,12 +62,12 @@ int search(TPathTable& pathes, int start, int end, const TConnMatrix& matrix, TP
 }  // namespace
 
 int find_pathes(TPathTable& pathes, int start, int end, const TConnMatrix& matrix) {
-    return search(pathes, start, end, matrix, nullptr);
+    return run_search(pathes, start, end, matrix, nullptr);
 }
 
 int find_pathes(TPathTable& pathes, int start, int end, const TConnMatrix& matrix, TPathNodeSets& sets) {
     sets = TPathNodeSets{};
-    const int n_paths = search(pathes, start, end, matrix, &sets);
+    const int n_paths = run_search(pathes, start, end, matrix, &sets);
     for (int nodes = 0; nodes < TPathNodeSets::kSets; ++nodes)
         if (sets.paths[nodes] == 0) sets.first_row[nodes] = n_paths;
     return n_paths;
