@@ -41,7 +41,8 @@ std::vector<TPathRateGroup> groups_of(const TPathNodeSets& sets, const TPathTabl
 }  // namespace
 
 std::vector<TPathRateGroup> path_rate_groups(const TPathTable& pathes, const TNetwork& network) {
-    // The rows before the first empty one hold the paths.
+    // A search's table holds its paths, then rows of -1: the end of the
+    // paths is found by bisection, without reading the rows between.
     const auto paths_end = std::partition_point(pathes.begin(), pathes.end(),
                                                 [](const TPathRow& row) { return row[0] != -1; });
     const int n_paths = static_cast<int>(paths_end - pathes.begin());
