@@ -118,6 +118,15 @@ void BM_FindPathesFullyTied(benchmark::State& state) {
 }
 BENCHMARK(BM_FindPathesFullyTied)->Unit(benchmark::kMillisecond);
 
+// The curve's rates: one group per set of nodes on the paths.
+void BM_PathRateGroupsFullyTied(benchmark::State& state) {
+    auto model = model_for(0, false);
+    const TNetwork network = network_of(fully_tied());
+    find_pathes(model->pathes, 0, 9, network.conn_matrix);
+    for (auto _ : state) benchmark::DoNotOptimize(path_rate_groups(model->pathes, network));
+}
+BENCHMARK(BM_PathRateGroupsFullyTied)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

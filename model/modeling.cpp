@@ -1,8 +1,10 @@
 #include "modeling.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "model_error.h"
 #include "pathes.h"
@@ -10,38 +12,58 @@
 
 namespace netrel {
 
-std::vector<TPathRateGroup> path_rate_groups(const TPathTable& pathes, const TNetwork& network) {
-    // Indexed by the bit set of a path's nodes.
-    std::array<int, 1 << kNodes> group_of{};
-    group_of.fill(-1);
+namespace {
+
+// The groups in the order in which their sets first occur in `pathes`.
+std::vector<TPathRateGroup> groups_of(const TPathNodeSets& sets, const TPathTable& pathes, const TNetwork& network) {
+    std::vector<std::pair<int, int>> firsts;
+    for (int nodes = 0; nodes < TPathNodeSets::kSets; ++nodes)
+        if (sets.paths[nodes] != 0) firsts.emplace_back(sets.first_row[nodes], nodes);
+    std::sort(firsts.begin(), firsts.end());
+
     std::vector<TPathRateGroup> groups;
-    for (const TPathRow& row : pathes) {
-        if (row[0] == -1) break;
+    groups.reserve(firsts.size());
+    for (const auto& [r, nodes] : firsts) {
+        // The rate as the first of the paths lists its nodes.
+        double rate = 0;
+        int m = 0;
+        for (const std::int32_t v : pathes[static_cast<std::size_t>(r)]) {
+            if (v == -1) break;
+            rate += network.jfr[v];
+            ++m;
+        }
+        rate += (m - 1) * network.frtie;
+        groups.push_back({rate, sets.paths[nodes]});
+    }
+    return groups;
+}
+
+}  // namespace
+
+std::vector<TPathRateGroup> path_rate_groups(const TPathTable& pathes, const TNetwork& network) {
+    // A search's table holds its paths, then rows of -1: the end of the
+    // paths is found by bisection, without reading the rows between.
+    const auto paths_end = std::partition_point(pathes.begin(), pathes.end(),
+                                                [](const TPathRow& row) { return row[0] != -1; });
+    const int n_paths = static_cast<int>(paths_end - pathes.begin());
+
+    // One pass over the paths.
+    TPathNodeSets sets;
+    sets.first_row.fill(n_paths);
+    for (int r = 0; r < n_paths; ++r) {
         // Without a branch on the row's end, whose place varies from row
         // to row: the entries after the first -1 add nothing.
         unsigned nodes = 0;
         bool ended = false;
-        for (const std::int32_t v : row) {
+        for (const std::int32_t v : pathes[static_cast<std::size_t>(r)]) {
             ended = ended || v < 0;
             nodes |= ended ? 0u : 1u << (v & 15);
         }
-        int& group = group_of[nodes & ((1u << kNodes) - 1)];
-        if (group == -1) {
-            // The rate as the path lists its nodes.
-            double rate = 0;
-            int m = 0;
-            for (const std::int32_t v : row) {
-                if (v == -1) break;
-                rate += network.jfr[v];
-                ++m;
-            }
-            rate += (m - 1) * network.frtie;
-            group = static_cast<int>(groups.size());
-            groups.push_back({rate, 0});
-        }
-        ++groups[group].paths;
+        nodes &= TPathNodeSets::kSets - 1;
+        ++sets.paths[nodes];
+        sets.first_row[nodes] = std::min(sets.first_row[nodes], r);
     }
-    return groups;
+    return groups_of(sets, pathes, network);
 }
 
 double all_paths_failed(const std::vector<TPathRateGroup>& groups, double t, double slowdown) {
@@ -59,16 +81,19 @@ TChartData run_modeling(TNetModel& model, const TNetwork& network, const std::fu
     check_run_parameters(network, model.jstart, model.jend, model.ntests, model.nbars, model.repair_speed);
     check_thread_count(model.threads);
 
-    find_pathes(model.pathes, model.jstart, model.jend, network.conn_matrix);
+    // The node sets come with the search, so the rates need no second pass
+    // over the table.
+    TPathNodeSets sets;
+    const int n_paths = find_pathes(model.pathes, model.jstart, model.jend, network.conn_matrix, sets);
     // A rate that overflows would turn the curve into NaN; the run stops
     // before its trials, so the results of the previous run stay.
-    const std::vector<TPathRateGroup> groups = path_rate_groups(model.pathes, network);
+    const std::vector<TPathRateGroup> groups = groups_of(sets, model.pathes, network);
     for (const TPathRateGroup& group : groups) {
         if (!std::isfinite(group.rate))
             throw ModelError("Интенсивность отказов пути не является конечным числом: интенсивности его элементов "
                              "слишком велики");
     }
-    model.pathes_init = model.pathes;
+    copy_pathes(model.pathes, n_paths, model.pathes_init);
     run_trials(model, network, model.jstart, model.jend, model.ntests, model.nbars, random);
     if (trials_done) trials_done();
 

@@ -1,6 +1,7 @@
 #include "pathes.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace netrel {
 
@@ -8,52 +9,73 @@ namespace {
 
 constexpr TPathRow kEmptyRow = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
-// The state of one search, shared by its levels. Row `row` always holds the
-// current partial path in its first `length` entries, followed by -1.
+// The state of one search, shared by its levels. `path` holds the current
+// partial path followed by -1, so a complete path becomes its row in one
+// store and no row is written twice. With `sets`, each path's node set is
+// counted as its row is written.
 struct PathSearch {
-    TPathTable& pathes;
-    const TConnMatrix& matrix;
+    TPathRow* rows;
+    TPathNodeSets* sets;
+    TNeighbourSets neighbours;
     int end;
     int row = 0;
-    int length = 0;
-    std::array<bool, kNodes> visited{};
+    TPathRow path = kEmptyRow;
 
-    void visit(int node) {
-        pathes[row][length] = node;
-        ++length;
-        visited[node] = true;
-        for (int c = next_tie(matrix.data(), node, 0, kNodes); c != -1;
-             c = next_tie(matrix.data(), node, c + 1, kNodes)) {
-            if (visited[c]) continue;
+    void visit(int node, int length, unsigned visited) {
+        path[length] = node;
+        visited |= 1u << node;
+        // Neighbours in ascending order keep the rows in lexical order. The
+        // end node is never entered: a path stops there.
+        for (unsigned next = neighbours[node] & ~visited; next != 0; next &= next - 1) {
+            const int c = std::countr_zero(next);
             if (c == end) {
-                // The row is complete; the next row starts from the same partial path.
-                pathes[row][length] = end;
-                ++row;
-                std::copy_n(pathes[row - 1].begin(), length, pathes[row].begin());
+                TPathRow& out = rows[row++];
+                out = path;
+                out[length + 1] = end;
+                if (sets != nullptr) {
+                    const unsigned nodes = visited | 1u << end;
+                    sets->first_row[nodes] = sets->paths[nodes] == 0 ? row - 1 : sets->first_row[nodes];
+                    ++sets->paths[nodes];
+                }
             } else {
-                visit(c);
+                visit(c, length + 1, visited);
             }
         }
-        visited[node] = false;
-        --length;
-        pathes[row][length] = -1;
+        path[length] = -1;
     }
 };
 
-}  // namespace
-
-int next_tie(const std::int32_t* matrix, int row, int from, int n) {
-    for (int c = std::max(from, 0); c < n; ++c) {
-        if (matrix[row * n + c] == 1) return c;
-    }
-    return -1;
+// Rows beyond the new paths up to the first empty one held a longer earlier
+// result (or nothing a search wrote); past that row the table is empty
+// already.
+void clear_stale_rows(TPathTable& pathes, int n_paths) {
+    for (auto row = pathes.begin() + n_paths; row != pathes.end() && *row != kEmptyRow; ++row) *row = kEmptyRow;
 }
 
-int find_pathes(TPathTable& pathes, int start, int end, const TConnMatrix& matrix) {
-    std::fill(pathes.begin(), pathes.end(), kEmptyRow);
-    PathSearch search{pathes, matrix, end};
-    search.visit(start);
+int run_search(TPathTable& pathes, int start, int end, const TConnMatrix& matrix, TPathNodeSets* sets) {
+    PathSearch search{pathes.data(), sets, neighbour_sets(matrix), end};
+    search.visit(start, 0, 0);
+    clear_stale_rows(pathes, search.row);
     return search.row;
+}
+
+}  // namespace
+
+int find_pathes(TPathTable& pathes, int start, int end, const TConnMatrix& matrix) {
+    return run_search(pathes, start, end, matrix, nullptr);
+}
+
+int find_pathes(TPathTable& pathes, int start, int end, const TConnMatrix& matrix, TPathNodeSets& sets) {
+    sets = TPathNodeSets{};
+    const int n_paths = run_search(pathes, start, end, matrix, &sets);
+    for (int nodes = 0; nodes < TPathNodeSets::kSets; ++nodes)
+        if (sets.paths[nodes] == 0) sets.first_row[nodes] = n_paths;
+    return n_paths;
+}
+
+void copy_pathes(const TPathTable& from, int n_paths, TPathTable& to) {
+    std::copy_n(from.begin(), n_paths, to.begin());
+    clear_stale_rows(to, n_paths);
 }
 
 TNeighbourSets neighbour_sets(const TConnMatrix& matrix) {

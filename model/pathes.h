@@ -8,15 +8,34 @@
 
 namespace netrel {
 
-// The smallest column c, from <= c < n, whose cell [row][c] holds exactly 1;
-// -1 when there is none.
-int next_tie(const std::int32_t* matrix, int row, int from, int n);
-
 // Depth-first search for every simple path from `start` to `end` over
 // `matrix`, in ascending order of node numbers, written into `pathes`
 // (kPathRows rows): one path a row, -1 after its last node, and rows of -1
-// after the last path. Returns the number of paths found.
+// after the last path. Returns the number of paths found. Beyond the paths only
+// the rows before the first row of -1 are cleared, so the table must hold
+// an earlier search's result or rows none of which is all -1 (such as a new
+// table of zeros).
 int find_pathes(TPathTable& pathes, int start, int end, const TConnMatrix& matrix);
+
+// Makes `to` equal to `from`, a table of n_paths paths that a search has
+// written: only the paths and the rows of `to` that held a longer earlier
+// table are written, under the same condition on `to` as a search's table.
+void copy_pathes(const TPathTable& from, int n_paths, TPathTable& to);
+
+// The sets of nodes that the paths of a table pass through, indexed by the
+// set (bit v for node v): how many paths pass through exactly that set, and
+// the first row of such a path (the number of paths where there is none).
+struct TPathNodeSets {
+    static constexpr int kSets = 1 << kNodes;
+    std::array<int, kSets> paths{};
+    std::array<int, kSets> first_row{};
+
+    bool operator==(const TPathNodeSets&) const = default;
+};
+
+// The same search, which also counts the paths' node sets into `sets`: the
+// set of each row is known there without reading the row again.
+int find_pathes(TPathTable& pathes, int start, int end, const TConnMatrix& matrix, TPathNodeSets& sets);
 
 // Bit c of entry r is set when the cell [r][c] holds exactly 1.
 using TNeighbourSets = std::array<std::uint16_t, kNodes>;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -98,18 +99,77 @@ TEST_F(PathSearch, SmallerSearchLeavesNothingOfALargerOne) {
         ASSERT_EQ(model.pathes[p], (TPathRow{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1})) << "row " << p;
 }
 
-TEST(NextTie, FindsTheFirstCellHoldingExactlyOne) {
+// Every pair among the nodes 0..last tied, and nothing beyond them.
+TConnMatrix complete_up_to(int last) {
+    TConnMatrix m{};
+    for (int r = 0; r <= last; ++r)
+        for (int c = 0; c <= last; ++c) m[cell(r, c)] = r == c ? 0 : 1;
+    return m;
+}
+
+// The node sets of the first n_paths rows, read from the rows.
+TPathNodeSets node_sets_of(const TPathTable& pathes, int n_paths) {
+    TPathNodeSets sets;
+    sets.first_row.fill(n_paths);
+    for (int r = n_paths - 1; r >= 0; --r) {
+        unsigned nodes = 0;
+        for (const int v : pathes[static_cast<std::size_t>(r)]) {
+            if (v == -1) break;
+            nodes |= 1u << v;
+        }
+        ++sets.paths[nodes];
+        sets.first_row[nodes] = r;
+    }
+    return sets;
+}
+
+TEST_F(PathSearch, ReusedTableMatchesAFreshOneAfterEverySearch) {
+    // Counts that rise and fall, so that each search follows a longer or a
+    // shorter one; a fresh table starts with rows of zeros.
+    struct Step {
+        TConnMatrix matrix;
+        int end;
+        int paths;
+    } steps[] = {
+        {fully_tied(), 9, kMaxPaths},     {default_conn_matrix(), 9, 1}, {complete_up_to(6), 6, 326},
+        {complete_up_to(7), 7, 1957},     {complete_up_to(6), 6, 326},  {complete_up_to(5), 3, 65},
+        {fully_tied(), 9, kMaxPaths},     {TConnMatrix{}, 9, 0},         {complete_up_to(8), 8, 13700},
+    };
+    // The copy is reused as well, and the node sets come with every second
+    // search.
+    const TPathRow kEmpty = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    auto sets = std::make_unique<TPathNodeSets>();
+    bool with_sets = false;
+    for (const Step& step : steps) {
+        with_sets = !with_sets;
+        ASSERT_EQ(with_sets ? find_pathes(model.pathes, 0, step.end, step.matrix, *sets)
+                            : find_pathes(model.pathes, 0, step.end, step.matrix),
+                  step.paths);
+        copy_pathes(model.pathes, step.paths, model.pathes_init);
+        TPathTable fresh(kPathRows);
+        find_pathes(fresh, 0, step.end, step.matrix);
+        const auto paths = static_cast<std::size_t>(step.paths);
+        for (std::size_t p = 0; p < model.pathes.size(); ++p)
+            ASSERT_EQ(model.pathes[p], p < paths ? fresh[p] : kEmpty)
+                << "row " << p << " after the search of " << step.paths << " paths";
+        ASSERT_TRUE(model.pathes_init == model.pathes) << "the copy after the search of " << step.paths << " paths";
+        if (with_sets) {
+            EXPECT_TRUE(*sets == node_sets_of(fresh, step.paths)) << "after the search of " << step.paths << " paths";
+        }
+    }
+}
+
+TEST(NeighbourSets, HoldTheCellsHoldingExactlyOne) {
     TConnMatrix m{};
     m[cell(3, 2)] = 2;
     m[cell(3, 4)] = -1;
     m[cell(3, 6)] = 1;
     m[cell(3, 9)] = 1;
-    struct {
-        int from;
-        int expected;
-    } cases[] = {{0, 6}, {6, 6}, {7, 9}, {9, 9}, {10, -1}, {12, -1}};
-    for (auto c : cases) EXPECT_EQ(next_tie(m.data(), 3, c.from, kNodes), c.expected) << "from " << c.from;
-    EXPECT_EQ(next_tie(m.data(), 2, 0, kNodes), -1);
+    m[cell(9, 0)] = 1;
+    const TNeighbourSets sets = neighbour_sets(m);
+    EXPECT_EQ(sets[3], (1u << 6) | (1u << 9));
+    EXPECT_EQ(sets[9], 1u << 0);
+    for (int r : {0, 1, 2, 4, 5, 6, 7, 8}) EXPECT_EQ(sets[r], 0u) << "row " << r;
 }
 
 }  // namespace
