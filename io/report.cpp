@@ -156,12 +156,14 @@ std::string text_report(const TNetModel& model, const TNetwork&, const TRunOutco
          << '\n';
     // A network can have 109,601 paths; a stream insertion per node would
     // cost more than the whole run, so the lines are built as plain text.
+    // Node numbers are single digits.
     std::string lines;
+    lines.reserve(static_cast<std::size_t>(path_count(model.pathes)) * (2 * kNodes + 2));
     for_each_path(model.pathes, [&lines](const std::int32_t* nodes, int length) {
         lines += ' ';
         for (int i = 0; i < length; ++i) {
             lines += ' ';
-            lines += std::to_string(nodes[i]);
+            lines += static_cast<char>('0' + nodes[i]);
         }
         lines += '\n';
     });
