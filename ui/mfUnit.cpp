@@ -171,63 +171,52 @@ void TForm1::showEvent(QShowEvent* event) {
     QTimer::singleShot(0, this, [this] { centre_frame(); });
 }
 
+// Menu commands and their keys do nothing while a modal dialog is open.
+std::function<void()> TForm1::command(void (TForm1::*handler)()) {
+    return [this, handler] {
+        if (QApplication::activeModalWidget() != nullptr) return;
+        run_guarded([&] { (this->*handler)(); });
+    };
+}
+
+QAction* TForm1::add_command(QMenu* menu, const char* name, const QString& caption, void (TForm1::*handler)(),
+                             const QKeySequence& key) {
+    QAction* item = menu->addAction(caption);
+    item->setObjectName(QString::fromLatin1(name));
+    if (!key.isEmpty()) item->setShortcut(key);
+    connect(item, &QAction::triggered, this, command(handler));
+    return item;
+}
+
 void TForm1::create_menu() {
     N1 = menuBar()->addMenu(QStringLiteral("&Файл"));
     N1->setObjectName(QStringLiteral("N1"));
-    N5 = N1->addAction(QStringLiteral("Сохранить матрицу соединений"));
-    N5->setObjectName(QStringLiteral("N5"));
-    N6 = N1->addAction(QStringLiteral("Загрузить матрицу соединений"));
-    N6->setObjectName(QStringLiteral("N6"));
+    N5 = add_command(N1, "N5", QStringLiteral("Сохранить матрицу соединений"), &TForm1::N5Click);
+    N6 = add_command(N1, "N6", QStringLiteral("Загрузить матрицу соединений"), &TForm1::N6Click);
     N7 = N1->addSeparator();
     N7->setObjectName(QStringLiteral("N7"));
-    open_network = N1->addAction(QStringLiteral("Открыть сеть…"));
-    open_network->setObjectName(QStringLiteral("open_network"));
-    open_network->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    save_network = N1->addAction(QStringLiteral("Сохранить сеть…"));
-    save_network->setObjectName(QStringLiteral("save_network"));
-    save_network->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    open_network = add_command(N1, "open_network", QStringLiteral("Открыть сеть…"), &TForm1::open_networkClick,
+                               QKeySequence(Qt::CTRL | Qt::Key_O));
+    save_network = add_command(N1, "save_network", QStringLiteral("Сохранить сеть…"), &TForm1::save_networkClick,
+                               QKeySequence(Qt::CTRL | Qt::Key_S));
     N1->addSeparator()->setObjectName(QStringLiteral("network_separator"));
-    export_chart = N1->addAction(QStringLiteral("Экспорт графика…"));
-    export_chart->setObjectName(QStringLiteral("export_chart"));
-    export_data = N1->addAction(QStringLiteral("Экспорт данных…"));
-    export_data->setObjectName(QStringLiteral("export_data"));
-    export_report = N1->addAction(QStringLiteral("Экспорт отчёта…"));
-    export_report->setObjectName(QStringLiteral("export_report"));
+    export_chart = add_command(N1, "export_chart", QStringLiteral("Экспорт графика…"), &TForm1::export_chartClick);
+    export_data = add_command(N1, "export_data", QStringLiteral("Экспорт данных…"), &TForm1::export_dataClick);
+    export_report = add_command(N1, "export_report", QStringLiteral("Экспорт отчёта…"), &TForm1::export_reportClick);
     N8 = N1->addSeparator();
     N8->setObjectName(QStringLiteral("N8"));
-    N3 = N1->addAction(QStringLiteral("В&ыход"));
-    N3->setObjectName(QStringLiteral("N3"));
-    N3->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
+    N3 = add_command(N1, "N3", QStringLiteral("В&ыход"), &TForm1::N3Click, QKeySequence(Qt::ALT | Qt::Key_X));
     N2 = menuBar()->addMenu(QStringLiteral("&?"));
     N2->setObjectName(QStringLiteral("N2"));
-    N4 = N2->addAction(QStringLiteral("О &программе"));
-    N4->setObjectName(QStringLiteral("N4"));
-    N4->setShortcut(QKeySequence(Qt::Key_F1));
+    N4 = add_command(N2, "N4", QStringLiteral("О &программе"), &TForm1::N4Click, QKeySequence(Qt::Key_F1));
 
     // The matrix commands are hidden from the menu and reached by their keys
     // alone; a hidden item takes no keys, so the window holds them itself.
     for (QAction* hidden : {N5, N6, N7}) hidden->setVisible(false);
     N5_shortcut = new QShortcut(QKeySequence(Qt::Key_F2), this);
     N6_shortcut = new QShortcut(QKeySequence(Qt::Key_F3), this);
-
-    // Menu commands and their keys do nothing while a modal dialog is open.
-    const auto command = [this](void (TForm1::*handler)()) {
-        return [this, handler] {
-            if (QApplication::activeModalWidget() != nullptr) return;
-            run_guarded([&] { (this->*handler)(); });
-        };
-    };
-    connect(N5, &QAction::triggered, this, command(&TForm1::N5Click));
-    connect(N6, &QAction::triggered, this, command(&TForm1::N6Click));
     connect(N5_shortcut, &QShortcut::activated, this, command(&TForm1::N5Click));
     connect(N6_shortcut, &QShortcut::activated, this, command(&TForm1::N6Click));
-    connect(open_network, &QAction::triggered, this, command(&TForm1::open_networkClick));
-    connect(save_network, &QAction::triggered, this, command(&TForm1::save_networkClick));
-    connect(export_chart, &QAction::triggered, this, command(&TForm1::export_chartClick));
-    connect(export_data, &QAction::triggered, this, command(&TForm1::export_dataClick));
-    connect(export_report, &QAction::triggered, this, command(&TForm1::export_reportClick));
-    connect(N3, &QAction::triggered, this, command(&TForm1::N3Click));
-    connect(N4, &QAction::triggered, this, command(&TForm1::N4Click));
 
     SaveDialog1 = make_matrix_dialog(this, "SaveDialog1", QStringLiteral("Сохранить"), QFileDialog::AcceptSave);
     SaveDialog1->setDefaultSuffix(QStringLiteral("nmx"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QString>
 
@@ -149,6 +150,9 @@ protected:
 private:
     // Puts the window's frame, not only its inside, at the screen's centre.
     void centre_frame();
+    std::function<void()> command(void (TForm1::*handler)());
+    QAction* add_command(QMenu* menu, const char* name, const QString& caption, void (TForm1::*handler)(),
+                         const QKeySequence& key = {});
     void create_menu();
     void create_chart_tab();
     void create_parameters_tab();
