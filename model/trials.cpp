@@ -247,16 +247,15 @@ void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend,
         model.Tc += T;
     }
 
-    double sum_times = 0;
+    // model.Tc holds the sum of the times until it becomes their mean below.
     double sum_with_repair = 0;
     model.Trep = 0;
     for (int t = 0; t < ntests; ++t) {
         ++model.hist_count[histogram_slot(nbars, fail_time[t], model.Tmax)];
-        sum_times += fail_time[t];
         sum_with_repair += fail_time[t] + repair_time[t];
         model.Trep += repair_time[t];
     }
-    model.Kr = checked_div(sum_times, sum_with_repair);
+    model.Kr = checked_div(model.Tc, sum_with_repair);
     model.Trep = checked_div(model.Trep, ntests);
     scale_histogram(model.hist_count, nbars, ntests, model.hist);
     model.Tc = checked_div(model.Tc, ntests);
