@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "bench_networks.h"
 #include "exact_analysis.h"
 #include "network.h"
 
@@ -13,15 +14,8 @@ namespace {
 
 using namespace netrel;
 
-TNetwork fully_tied_network() {
-    TNetwork network = default_network();
-    for (int r = 0; r < kNodes; ++r)
-        for (int c = 0; c < kNodes; ++c) network.conn_matrix[cell(r, c)] = r == c ? 0 : 1;
-    return network;
-}
-
 void BM_ExactReliability500Times(benchmark::State& state) {
-    const TNetwork network = fully_tied_network();
+    const TNetwork network = bench::network_of(bench::fully_tied());
     const double mttf = exact_mttf(network, 0, 9);
     std::vector<double> times;
     for (int i = 0; i < 500; ++i) times.push_back(3 * mttf * i / 499);
@@ -30,13 +24,13 @@ void BM_ExactReliability500Times(benchmark::State& state) {
 BENCHMARK(BM_ExactReliability500Times)->Unit(benchmark::kMillisecond);
 
 void BM_ExactMeanTimeToFailure(benchmark::State& state) {
-    const TNetwork network = fully_tied_network();
+    const TNetwork network = bench::network_of(bench::fully_tied());
     for (auto _ : state) benchmark::DoNotOptimize(exact_mttf(network, 0, 9));
 }
 BENCHMARK(BM_ExactMeanTimeToFailure)->Unit(benchmark::kMillisecond);
 
 void BM_ExactAnalysisAllElements(benchmark::State& state) {
-    const TNetwork network = fully_tied_network();
+    const TNetwork network = bench::network_of(bench::fully_tied());
     for (auto _ : state) benchmark::DoNotOptimize(analyse_exact(network, 0, 9));
 }
 BENCHMARK(BM_ExactAnalysisAllElements)->Unit(benchmark::kMillisecond);

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "bench_networks.h"
 #include "modeling.h"
 #include "network.h"
 #include "pathes.h"
@@ -16,14 +17,8 @@ namespace {
 
 using namespace netrel;
 
-TConnMatrix fully_tied() {
-    TConnMatrix m{};
-    for (int r = 0; r < kNodes; ++r)
-        for (int c = 0; c < kNodes; ++c) m[cell(r, c)] = r == c ? 0 : 1;
-    return m;
-}
-
-TNetwork network_of(const TConnMatrix& matrix) { return {matrix, default_jfr(), kDefaultFrtie}; }
+using bench::fully_tied;
+using bench::network_of;
 
 std::unique_ptr<TNetModel> model_for(int ntests, bool with_repair, int threads = 1) {
     auto model = std::make_unique<TNetModel>();

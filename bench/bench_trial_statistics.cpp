@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_networks.h"
 #include "modeling.h"
 #include "network.h"
 #include "random.h"
@@ -16,18 +17,11 @@ namespace {
 
 using namespace netrel;
 
-TConnMatrix every_pair_tied() {
-    TConnMatrix m{};
-    for (int r = 0; r < kNodes; ++r)
-        for (int c = 0; c < kNodes; ++c) m[cell(r, c)] = r == c ? 0 : 1;
-    return m;
-}
-
 void run_modeling_at(benchmark::State& state, const TConnMatrix& matrix) {
     auto model = std::make_unique<TNetModel>();
     model->ntests = static_cast<int>(state.range(0));
     model->with_repair = state.range(1) != 0;
-    const TNetwork network{matrix, default_jfr(), kDefaultFrtie};
+    const TNetwork network = bench::network_of(matrix);
     TRandom random(1);
     for (auto _ : state) benchmark::DoNotOptimize(run_modeling(*model, network, {}, random));
 }
@@ -40,7 +34,7 @@ BENCHMARK(BM_ModelingTrialsDefault)
     ->Args({1000000, 1})
     ->Unit(benchmark::kMillisecond);
 
-void BM_ModelingTrialsFullyTied(benchmark::State& state) { run_modeling_at(state, every_pair_tied()); }
+void BM_ModelingTrialsFullyTied(benchmark::State& state) { run_modeling_at(state, bench::fully_tied()); }
 BENCHMARK(BM_ModelingTrialsFullyTied)
     ->ArgNames({"ntests", "repair"})
     ->Args({20000, 0})
