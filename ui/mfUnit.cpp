@@ -379,8 +379,8 @@ void TForm1::show_chart(const TChartData& chart) {
 // The report is built now, from the run state as this run left it: the next
 // run writes its fields into the run state before it can fail.
 void TForm1::keep_run(const TNetwork& network, std::uint32_t seed, const TChartData& chart) {
-    const TRunOutcome outcome = run_outcome(*model_, network, seed, chart);
-    kept_run_ = TKeptRun{seed, json_report(*model_, network, outcome)};
+    TRunOutcome outcome = run_outcome(*model_, network, seed, chart);
+    kept_run_ = TKeptRun{seed, network, std::make_shared<const TNetModel>(*model_), std::move(outcome)};
 }
 
 void TForm1::CheckBox1Click() { model_->with_repair = CheckBox1->isChecked(); }
@@ -531,7 +531,7 @@ void TForm1::export_reportClick() {
     dialog.setDefaultSuffix(QStringLiteral("json"));
     const QString name = choose_file(dialog);
     if (name.isEmpty()) return;
-    write_file_atomically(file_path(name), kept_run_->report);
+    write_file_atomically(file_path(name), kept_run_->report());
 }
 
 }  // namespace netrel::ui

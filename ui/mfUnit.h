@@ -14,6 +14,7 @@
 #include "network.h"
 #include "network_file.h"
 #include "network_view.h"
+#include "report.h"
 
 class QAction;
 class QCheckBox;
@@ -74,7 +75,12 @@ public:
     // run that failed once its chart had been emptied.
     struct TKeptRun {
         std::uint32_t seed = 0;
-        std::string report;
+        TNetwork network;
+        std::shared_ptr<const TNetModel> model;  // a copy, since the next run overwrites the window's
+        TRunOutcome outcome;
+        // Built when asked for: a network of 109,601 paths makes a report of
+        // several megabytes, which most runs never need.
+        std::string report() const { return json_report(*model, network, outcome); }
     };
     const std::optional<TKeptRun>& kept_run() const { return kept_run_; }
 

@@ -255,10 +255,10 @@ private Q_SLOTS:
         Form1->btnModeling->click();
         const auto second = *Form1->kept_run();
         QVERIFY(first.seed != second.seed);
-        QVERIFY(first.report != second.report);
+        QVERIFY(first.report() != second.report());
         export_report(path("report.json"));
-        QCOMPARE(TestFolder::read(path("report.json")), QByteArray::fromStdString(second.report));
-        QVERIFY(second.report.find("{\"seed\":" + std::to_string(second.seed) + ",") == 0);
+        QCOMPARE(TestFolder::read(path("report.json")), QByteArray::fromStdString(second.report()));
+        QVERIFY(second.report().find("{\"seed\":" + std::to_string(second.seed) + ",") == 0);
     }
 
     // A write that fails is shown with the file's name and leaves no file,
