@@ -16,8 +16,14 @@ namespace netrel {
 // an arc that never fails. Every lifetime is exponential with its rate and
 // independent of the others. Start = end, or no path, gives R = 0.
 //
-// All functions refuse node numbers outside 0..9, negative or non-finite
-// rates and negative or non-finite times with a ModelError.
+// A ten-node network is read as its connection matrix. In any other
+// network every tie on a path fails, and the nodes on the paths from start
+// to end may be at most kMaxExactNodes: the work grows as 3^nodes.
+//
+// All functions refuse node numbers outside the network, networks that
+// check_network refuses, and negative or non-finite times with a
+// ModelError, and a network with more nodes on its paths.
+inline constexpr int kMaxExactNodes = 16;
 
 // R(t) at each of `times`: the probability that the end can still be
 // reached from the start over working nodes and arcs.

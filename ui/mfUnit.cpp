@@ -379,7 +379,7 @@ void TForm1::show_chart(const TChartData& chart) {
 // The report is built now, from the run state as this run left it: the next
 // run writes its fields into the run state before it can fail.
 void TForm1::keep_run(const TNetwork& network, std::uint32_t seed, const TChartData& chart) {
-    TRunOutcome outcome = run_outcome(*model_, network, seed, chart);
+    TRunOutcome outcome = run_outcome(*model_, network, seed, chart, std::nullopt);
     kept_run_ = TKeptRun{seed, network, std::make_shared<const TNetModel>(*model_), std::move(outcome)};
 }
 
@@ -447,7 +447,7 @@ namespace {
 
 std::optional<netrel::TNodePositions> file_positions(const std::optional<TNodePositions>& positions) {
     if (!positions) return std::nullopt;
-    netrel::TNodePositions result{};
+    netrel::TNodePositions result(kNodes);
     for (int node = 0; node < kNodes; ++node) result[node] = {(*positions)[node].x(), (*positions)[node].y()};
     return result;
 }
@@ -471,12 +471,13 @@ void prepare_network_dialog(QFileDialog& dialog, const char* name, QFileDialog::
 TNetworkFile TForm1::network_from_window() const {
     TNetworkFile file;
     // In the order a run reads the fields, so that the first bad one is named.
-    file.start = integer_of(edit_jstart->text());
-    file.end = integer_of(edit_jend->text());
-    file.trials = integer_of(edit_ntests->text());
-    file.intervals = integer_of(edit_nbars->text());
-    file.repair_speed = clamp_repair_speed(real_of(edit_repair_speed->text()));
-    file.repair = CheckBox1->isChecked();
+    TRunSettings& settings = file.settings;
+    settings.start = integer_of(edit_jstart->text());
+    settings.end = integer_of(edit_jend->text());
+    settings.trials = integer_of(edit_ntests->text());
+    settings.intervals = integer_of(edit_nbars->text());
+    settings.repair_speed = clamp_repair_speed(real_of(edit_repair_speed->text()));
+    settings.repair = CheckBox1->isChecked();
     file.network = global_network();
     file.positions = file_positions(node_positions);
     file.name = network_name_;
@@ -495,15 +496,17 @@ void TForm1::open_networkClick() {
     if (name.isEmpty()) return;
     // The whole file is read and checked before anything of the window changes.
     const TNetworkFile file = load_network_file(file_path(name));
-
-    edit_jstart->setText(integer_text(file.start));
-    edit_jend->setText(integer_text(file.end));
-    edit_ntests->setText(integer_text(file.trials));
-    edit_nbars->setText(integer_text(file.intervals));
-    edit_repair_speed->setText(real_text(file.repair_speed));
-    CheckBox1->setChecked(file.repair);
-    model_->with_repair = file.repair;
+    // A network the window cannot show yet is refused before anything changes.
     set_global_network(file.network);
+
+    const TRunSettings& settings = file.settings;
+    edit_jstart->setText(integer_text(settings.start));
+    edit_jend->setText(integer_text(settings.end));
+    edit_ntests->setText(integer_text(settings.trials));
+    edit_nbars->setText(integer_text(settings.intervals));
+    edit_repair_speed->setText(real_text(settings.repair_speed));
+    CheckBox1->setChecked(settings.repair);
+    model_->with_repair = settings.repair;
     node_positions = view_positions(file.positions);
     network_name_ = file.name;
     network_notes_ = file.notes;

@@ -64,7 +64,7 @@ std::set<std::string> keys_of(const json& object) {
 
 const std::set<std::string> kSettingKeys = {"seed",       "start",   "end",   "trials",   "bars",
                                             "with_repair", "repair_speed", "tie_rate", "node_rates", "threads",
-                                            "paths",      "elements"};
+                                            "paths",      "elements", "nodes", "ties", "path_count", "paths_complete"};
 const std::set<std::string> kRunKeys = {"Tc",         "Tmin",     "Tmax",        "Trep",       "Kr",
                                         "hist_count", "axis_max", "line_points", "bar_points", "Tc_sd",
                                         "Tc_se",      "Tc_ci95",  "survival"};
@@ -569,7 +569,8 @@ TEST_F(Cli, PathThatCannotFailGivesInfiniteMeans) {
                                            "--node-rates", "0,0,1,1,0,1,1,1,1,0"};
     TNetwork network = default_network();
     network.frtie = 0;
-    network.jfr = {0, 0, 1, 1, 0, 1, 1, 1, 1, 0};
+    const std::array<double, kNodes> rates = {0, 0, 1, 1, 0, 1, 1, 1, 1, 0};
+    for (int v = 0; v < kNodes; ++v) network.nodes[v].rate = rates[v];
 
     const json exact = run_json(args).at("exact");
     EXPECT_TRUE(exact.at("mttf").is_null());
@@ -645,20 +646,22 @@ protected:
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
 
-        study_.network.conn_matrix = default_conn_matrix();
-        study_.network.conn_matrix[cell(3, 8)] = 1;
-        study_.network.conn_matrix[cell(8, 3)] = 1;
-        study_.network.jfr = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0};
+        TMatrixNetwork m = default_matrix_network();
+        m.conn_matrix[cell(3, 8)] = 1;
+        m.conn_matrix[cell(8, 3)] = 1;
+        m.jfr = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0};
+        m.frtie = study_.network.frtie;
+        study_.network = m;
         study_.network.frtie = 0.05;
-        study_.start = 3;
-        study_.end = 8;
-        study_.trials = 300;
-        study_.intervals = 10;
-        study_.repair = true;
-        study_.repair_speed = 0.002;
+        study_.settings.start = 3;
+        study_.settings.end = 8;
+        study_.settings.trials = 300;
+        study_.settings.intervals = 10;
+        study_.settings.repair = true;
+        study_.settings.repair_speed = 0.002;
         study_.name = "Учебная сеть";
         study_.notes = "заметки";
-        TNodePositions places{};
+        TNodePositions places(kNodes);
         places[3] = {0.25, 0.75};
         study_.positions = places;
         save_network_file(path("study.nrl.json"), study_);
@@ -751,15 +754,15 @@ TEST_F(CliNetworkFile, SaveNetworkWritesTheSettingsUsed) {
     EXPECT_TRUE(result.out.starts_with("Paths from node 0 to node 8")) << result.out;
 
     TNetworkFile expected = study_;  // the name, the notes and the places come along
-    expected.start = 0;
+    expected.settings.start = 0;
     expected.network.frtie = 0.25;
-    expected.repair_speed = kMaxRepairSpeed;
+    expected.settings.repair_speed = kMaxRepairSpeed;
     EXPECT_EQ(load_network_file(path("out.nrl.json")), expected);
 
     // Without a network file: the defaults and the options.
     ASSERT_EQ(run_program({"--paths", "--end", "5", "--save-network", path("plain.nrl.json")}).status, kExitSuccess);
     TNetworkFile plain;
-    plain.end = 5;
+    plain.settings.end = 5;
     EXPECT_EQ(load_network_file(path("plain.nrl.json")), plain);
 }
 

@@ -29,22 +29,24 @@ using nlohmann::json;
 // doubles that have no short decimal form, and text beyond ASCII.
 TNetworkFile every_field() {
     TNetworkFile f;
-    f.network.conn_matrix = default_conn_matrix();
-    f.network.conn_matrix[cell(0, 0)] = -1;
-    f.network.conn_matrix[cell(2, 5)] = 2;
-    f.network.conn_matrix[cell(8, 9)] = std::numeric_limits<std::int32_t>::max();
-    f.network.conn_matrix[cell(9, 8)] = std::numeric_limits<std::int32_t>::min();
-    f.network.jfr = {0.1, 1.0 / 3, 5e-324, 0, 1e300, 2.5, 6.77718e-05, 7, 8e-9, 0.9};
-    f.network.frtie = 0.1 + 0.2;
-    f.start = 3;
-    f.end = 8;
-    f.trials = 1000000;
-    f.intervals = 499;
-    f.repair = true;
-    f.repair_speed = 0.0042;
+    TMatrixNetwork m;
+    m.conn_matrix = default_conn_matrix();
+    m.conn_matrix[cell(0, 0)] = -1;
+    m.conn_matrix[cell(2, 5)] = 2;
+    m.conn_matrix[cell(8, 9)] = std::numeric_limits<std::int32_t>::max();
+    m.conn_matrix[cell(9, 8)] = std::numeric_limits<std::int32_t>::min();
+    m.jfr = {0.1, 1.0 / 3, 5e-324, 0, 1e300, 2.5, 6.77718e-05, 7, 8e-9, 0.9};
+    m.frtie = 0.1 + 0.2;
+    f.network = m;
+    f.settings.start = 3;
+    f.settings.end = 8;
+    f.settings.trials = 1000000;
+    f.settings.intervals = 499;
+    f.settings.repair = true;
+    f.settings.repair_speed = 0.0042;
     f.name = "Сеть «Север»";
     f.notes = "Строка 1\nстрока 2 \"в кавычках\"\t\\";
-    TNodePositions places{};
+    TNodePositions places(kNodes);
     for (int v = 0; v < kNodes; ++v) places[static_cast<std::size_t>(v)] = {v / 9.0, 1 - v / 9.0};
     places[4] = {0, 1};
     f.positions = places;
@@ -107,12 +109,13 @@ std::vector<BadFile> bad_files() {
         {"no format", edited([](json& j) { j.erase("format"); }), "Нет ключа «format»"},
         {"other format", edited([](json& j) { j["format"] = "netrel-matrix"; }),
          "Это не файл сети: ключ «format» должен быть \"netrel-network\""},
-        {"version 2", edited([](json& j) { j["version"] = 2; }),
-         "Версия файла 2 не поддерживается: программа читает версию 1"},
+        {"version 3", edited([](json& j) { j["version"] = 3; }),
+         "Версия файла 3 не поддерживается: программа читает версии 1 и 2"},
+        {"version 2 with a matrix", edited([](json& j) { j["version"] = 2; }), "Неизвестный ключ «matrix»"},
         {"version as text", edited([](json& j) { j["version"] = "1"; }),
-         "Версия файла «\"1\"» не поддерживается: программа читает версию 1"},
+         "Версия файла «\"1\"» не поддерживается: программа читает версии 1 и 2"},
         {"version as a long array", edited([](json& j) { j["version"] = std::vector<int>(100, 1); }),
-         "Версия файла «[1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1…» не поддерживается: программа читает версию 1"},
+         "Версия файла «[1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1…» не поддерживается: программа читает версии 1 и 2"},
         {"unknown key", edited([](json& j) { j["repiar"] = true; }), "Неизвестный ключ «repiar»"},
         {"long unknown key", edited([](json& j) { j[std::string(30, 'k') + "ключключключ"] = 1; }),
          "Неизвестный ключ «" + std::string(30, 'k') + "ключключкл…»"},
@@ -156,7 +159,7 @@ std::vector<BadFile> bad_files() {
         {"position outside the square", edited([](json& j) { j["positions"][7][1] = 1.5; }),
          "Положение вершины 7 должно лежать в единичном квадрате: координаты от 0 до 1"},
         {"over 1 MB", edited([](json& j) { j["notes"] = std::string(kMaxNetworkFileSize, 'x'); }),
-         "Файл больше 1 МБ"},
+         "Файл больше 8 МБ"},
     };
 }
 
@@ -183,7 +186,7 @@ TEST_F(NetworkFile, OnlyRegularFilesAreRead) {
 TEST_F(NetworkFile, SaveRefusesWhatLoadWouldRefuse) {
     save_network_file(file("kept.nrl.json"), TNetworkFile{});
     TNetworkFile bad = every_field();
-    bad.network.jfr[2] = -1;
+    bad.network.nodes[2].rate = -1;
     EXPECT_EQ(message_of([&] { save_network_file(file("kept.nrl.json"), bad); }),
               "Сеть не записана. Интенсивность отказов вершины 2 должна быть неотрицательным конечным числом");
     bad = every_field();

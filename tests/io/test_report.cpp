@@ -20,10 +20,10 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // The built-in network's one path, listed as a run leaves it.
 class Report : public ::testing::Test {
 protected:
-    void SetUp() override { find_pathes(model_.pathes, model_.jstart, model_.jend, network_.conn_matrix); }
+    void SetUp() override { find_pathes(model_.pathes, model_.jstart, model_.jend, *network_.matrix()); }
 
     TRunOutcome outcome(std::optional<TChartData> chart = {}) {
-        return run_outcome(model_, network_, 7, std::move(chart));
+        return run_outcome(model_, network_, 7, std::move(chart), std::nullopt);
     }
 
     TNetwork network_ = default_network();
@@ -189,7 +189,7 @@ TEST_F(Report, RunOutcomeAddsTheExactCurveAtThoseTimes) {
     for (std::size_t i = 0; i < times.size(); ++i) {
         EXPECT_EQ(o.exact->curve[i], (TReliabilityPoint{times[i], R[i]})) << i;
     }
-    EXPECT_FALSE(run_outcome(model_, network_, 7, std::nullopt).exact);
+    EXPECT_FALSE(run_outcome(model_, network_, 7, std::nullopt, std::nullopt).exact);
 }
 
 }  // namespace

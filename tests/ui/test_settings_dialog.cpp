@@ -297,8 +297,8 @@ private Q_SLOTS:
         QVERIFY(Form1->kept_run());
 
         TNetwork edited = default_network();
-        edited.jfr[0] = 0.01;
-        edited.jfr[9] = 0;
+        edited.nodes[0].rate = 0.01;
+        edited.nodes[9].rate = 0;
         QCOMPARE(global_network(), edited);
         const auto model_Tc = [](const TNetwork& network) {
             auto expected = std::make_unique<TNetModel>();
@@ -317,8 +317,8 @@ private Q_SLOTS:
         type_into(9, 0, "1");
         dialog()->Button1->click();
         Form1->btnModeling->click();
-        QCOMPARE(Form1->model().pathes[1][0], 0);
-        QCOMPARE(Form1->model().pathes[2][0], -1);
+        QCOMPARE(Form1->model().pathes.count(), 2);
+        QCOMPARE(Form1->model().pathes.path(1)[0], 0);
     }
 };
 
