@@ -66,6 +66,8 @@ bool is_valid_rate(double rate) { return std::isfinite(rate) && rate >= 0; }
 }  // namespace
 
 void check_run_settings(const TNetwork& network, const TRunSettings& settings) {
+    // Without a node count in range the ends have no range to lie in.
+    if (network.n() < kMinNodes || network.n() > kMaxNodes) check_network(network);
     check_ends(settings.start, settings.end, network.n());
     if (settings.trials < 0 || settings.trials > kMaxTrials)
         throw ModelError("Количество опытов должно быть от 0 до 1000000 (задано " + std::to_string(settings.trials) +

@@ -676,6 +676,103 @@ protected:
     TNetworkFile study_;
 };
 
+// A chain of 14 named nodes with a second way round the middle, and two
+// nodes that share a name.
+TNetworkFile named_chain() {
+    TNetworkFile f;
+    f.network = TNetwork{};
+    const char* names[] = {"Москва", "Тверь", "Клин", "Новгород", "Псков",  "Луга",  "Пушкин",
+                           "Гатчина", "Кингисепп", "Выборг", "Луга", "Тосно", "Колпино", "Петербург"};
+    for (int v = 0; v < 14; ++v) f.network.nodes.push_back({1e-4 + 1e-6 * v, names[v], {}});
+    for (int v = 0; v + 1 < 14; ++v) f.network.ties.push_back({v, v + 1, false, {}});
+    f.network.ties.push_back({2, 6, false, {}});
+    f.settings.trials = 400;
+    f.settings.end = 13;
+    return f;
+}
+
+class CliNamedNodes : public CliNetworkFile {
+protected:
+    void SetUp() override {
+        CliNetworkFile::SetUp();
+        save_network_file(path("chain.nrl.json"), named_chain());
+    }
+};
+
+TEST_F(CliNamedNodes, EndsAreGivenByNumberOrName) {
+    const json by_name = run_json({"--network", path("chain.nrl.json"), "--start", "Тверь", "--end", "Выборг",
+                                   "--seed", "2", "--threads", "1"});
+    const json by_number =
+        run_json({"--network", path("chain.nrl.json"), "--start", "1", "--end", "9", "--seed", "2", "--threads", "1"});
+    EXPECT_EQ(by_name, by_number);
+    EXPECT_EQ(by_name.at("start"), 1);
+    EXPECT_EQ(by_name.at("start_name"), "Тверь");
+    EXPECT_EQ(by_name.at("end_name"), "Выборг");
+    EXPECT_EQ(by_name.at("nodes"), 14);
+    EXPECT_EQ(by_name.at("ties"), 14);
+    // More than ten nodes: the count without the list, unless --paths asks.
+    EXPECT_EQ(by_name.at("path_count"), 2);
+    EXPECT_FALSE(by_name.contains("paths"));
+    const json listing = run_json({"--network", path("chain.nrl.json"), "--start", "Тверь", "--paths"});
+    EXPECT_EQ(listing.at("paths"), json::parse("[[1,2,3,4,5,6,7,8,9,10,11,12,13],[1,2,6,7,8,9,10,11,12,13]]"));
+}
+
+TEST_F(CliNamedNodes, UnknownOrAmbiguousNamesAreRefusedWithTheCandidates) {
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--start", "Луга"}, "--start: \"Луга\" names several nodes: 5, 10; give the node's number"},
+        {{"--end", "Петер"}, "--end: no node is named \"Петер\"; similar names: \"Петербург\" (13)"},
+        {{"--end", "Рим"}, "--end: no node is named \"Рим\""},
+        {{"--start", "14"}, "Начальная вершина должна быть от 0 до 13 (задано 14)"},
+        {{"--node-rates", "1,2,3"}, "--node-rates: expected 1 value or 14 values separated by commas, got 3"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--network", path("chain.nrl.json")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CliResult result = run_program(args);
+        EXPECT_EQ(result.err, "netrel-cli: " + c.message + "\n") << c.args[0];
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.status, kExitSuccess);
+    }
+}
+
+TEST_F(CliNamedNodes, OneNodeRateServesEveryNode) {
+    const json report = run_json({"--network", path("chain.nrl.json"), "--node-rates", "2e-5", "--paths"});
+    EXPECT_EQ(report.at("node_rates"), json(std::vector<double>(14, 2e-5)));
+}
+
+// A text report of a large network lists its first hundred paths, and says
+// how many more there are.
+TEST_F(CliNetworkFile, LargeNetworksListAHundredPathsUnlessAsked) {
+    TNetworkFile ladder;
+    ladder.network = TNetwork{};
+    for (int v = 0; v < 24; ++v) ladder.network.nodes.push_back({1e-4, {}, {}});
+    for (int r = 0; r < 12; ++r) {
+        ladder.network.ties.push_back({2 * r, 2 * r + 1, false, {}});
+        if (r < 11) {
+            ladder.network.ties.push_back({2 * r, 2 * r + 2, false, {}});
+            ladder.network.ties.push_back({2 * r + 1, 2 * r + 3, false, {}});
+        }
+    }
+    ladder.settings.end = 23;
+    ladder.settings.trials = 200;
+    save_network_file(path("ladder.nrl.json"), ladder);
+    const CliResult text = run_program({"--network", path("ladder.nrl.json"), "--seed", "1"});
+    ASSERT_EQ(text.status, kExitSuccess) << text.err;
+    const std::string& out = text.out;
+    const std::size_t first = out.find('\n');
+    const int paths = std::stoi(out.substr(out.rfind(' ', first) + 1, first));
+    EXPECT_GT(paths, 100);
+    EXPECT_NE(out.find("\n  … " + std::to_string(paths - 100) + " more (--paths lists them all)\n"), std::string::npos);
+    EXPECT_EQ(std::count(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(out.find("Failure elements")), '\n'),
+              102);
+    const CliResult all = run_program({"--network", path("ladder.nrl.json"), "--paths"});
+    EXPECT_EQ(std::count(all.out.begin(), all.out.begin() + static_cast<std::ptrdiff_t>(all.out.find("Failure elements")), '\n'),
+              paths + 1);
+}
+
 TEST_F(CliNetworkFile, RunUsesTheFilesNetworkAndSettings) {
     const json report = run_json({"--network", path("study.nrl.json"), "--seed", "4"});
     EXPECT_EQ(report.at("start"), 3);
