@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -266,6 +267,32 @@ TEST(GraphFile, CoordinatesReadTheSameInACommaLocale) {
     }
     EXPECT_EQ(std::string(std::localeconv()->decimal_point), ",");
 #endif
+}
+
+// igraph keeps its state in globals: reads from several threads at once,
+// good and refused ones mixed, each get their own result.
+TEST(GraphFile, ReadsOnSeveralThreadsAtOnceKeepTheirOwnResults) {
+    const std::string gml = text_of(kNetworks / "Kdl.gml");
+    const std::string graphml = text_of(kNetworks / "Kdl.graphml");
+    const TGraphFile expected_gml = read_graph_text(gml);
+    const TGraphFile expected_graphml = read_graph_text(graphml);
+    const std::string cut = gml.substr(0, gml.size() / 2);
+    const std::string expected_refusal = message_of([&] { read_graph_text(cut); });
+
+    std::vector<int> wrong(8, 0);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < wrong.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 5; ++round) {
+                if (t % 3 == 0) wrong[t] += read_graph_text(gml) != expected_gml;
+                if (t % 3 == 1) wrong[t] += read_graph_text(graphml) != expected_graphml;
+                if (t % 3 == 2) wrong[t] += message_of([&] { read_graph_text(cut); }) != expected_refusal;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(8, 0));
+    EXPECT_NE(expected_refusal, "");
 }
 
 std::string many_gml_nodes(int count) {
