@@ -414,8 +414,10 @@ bool numeric_type(std::string_view type) {
     return type == "int" || type == "long" || type == "float" || type == "double";
 }
 
-struct NodeKey {
-    std::string name, type;
+struct Key {
+    std::string domain, name, type;
+
+    bool applies_to(std::string_view element) const { return domain == element || domain == "all"; }
 };
 
 // The document as igraph is given it. Keys of the type "integer", which
@@ -423,88 +425,125 @@ struct NodeKey {
 // node key of the file named "id" is renamed, since igraph keeps the nodes'
 // own GraphML ids under that name, and they number the nodes here.
 // Every node's id is collected in the order of the file, every edge must
-// join two of them, and every numeric value of a node must be a number, so
-// that a refusal can name the node.
+// join two of them, and every value of a numeric key must be a number, so
+// that a refusal can name the node or edge that holds it.
 struct GraphmlOutline {
     std::vector<std::string> ids;
 };
 
 constexpr const char* kRenamedIdKey = "netrel:file-id";
 
+class GraphmlChecks {
+public:
+    explicit GraphmlChecks(xmlNode* root) {
+        for (xmlNode* child = root->children; child; child = child->next) {
+            if (named(child, "key")) {
+                add_key(child);
+            } else if (!graph_ && named(child, "graph")) {
+                graph_ = child;
+            }
+        }
+        if (!graph_) throw ModelError("В файле GraphML нет графа: элемента «graph»");
+    }
+
+    GraphmlOutline outline() const {
+        check_numbers(graph_, "graph", [] { return std::string("графа"); });
+        GraphmlOutline outline;
+        std::unordered_map<std::string, int> index_of;
+        for (const xmlNode* child = graph_->children; child; child = child->next) {
+            if (!named(child, "node")) continue;
+            const int index = static_cast<int>(outline.ids.size());
+            const auto id = attribute(child, "id");
+            if (!id) throw ModelError("У вершины " + std::to_string(index) + " нет атрибута «id»");
+            if (!index_of.emplace(*id, index).second)
+                throw ModelError("Идентификатор вершины " + quoted_text(*id) + " повторяется");
+            outline.ids.push_back(*id);
+            if (outline.ids.size() > static_cast<std::size_t>(kMaxGraphNodes)) {
+                std::size_t count = 0;
+                for (const xmlNode* n = graph_->children; n; n = n->next) count += named(n, "node");
+                check_node_count(count);
+            }
+            for (const xmlNode* inner = child->children; inner; inner = inner->next) {
+                if (named(inner, "graph"))
+                    throw ModelError("Вложенные графы не поддерживаются: вершина " + std::to_string(index) +
+                                     " содержит граф");
+            }
+            check_numbers(child, "node", [&] { return node_named(index, label_of(child)); });
+        }
+        int edge = 0;
+        for (const xmlNode* child = graph_->children; child; child = child->next) {
+            if (named(child, "hyperedge")) throw ModelError("Гиперрёбра не поддерживаются");
+            if (!named(child, "edge")) continue;
+            std::string ends[2];
+            for (int e = 0; e < 2; ++e) {
+                const char* end = e == 0 ? "source" : "target";
+                const auto id = attribute(child, end);
+                if (!id) throw ModelError(std::string("У ребра нет атрибута «") + end + "»");
+                if (!index_of.contains(*id))
+                    throw ModelError("Ребро ссылается на вершину " + quoted_text(*id) + ", которой нет в файле");
+                ends[e] = *id;
+            }
+            check_numbers(child, "edge", [&] {
+                return "ребра " + std::to_string(edge) + " (" + quoted_text(ends[0]) + " – " + quoted_text(ends[1]) +
+                       ")";
+            });
+            ++edge;
+        }
+        check_node_count(outline.ids.size());
+        return outline;
+    }
+
+private:
+    void add_key(xmlNode* key) {
+        auto type = attribute(key, "attr.type");
+        if (type == "integer") {
+            xmlSetProp(key, BAD_CAST "attr.type", BAD_CAST "long");
+            type = "long";
+        }
+        Key described{attribute(key, "for").value_or("all"), attribute(key, "attr.name").value_or(""),
+                      type.value_or("string")};
+        if (described.name == "id" && described.applies_to("node"))
+            xmlSetProp(key, BAD_CAST "attr.name", BAD_CAST kRenamedIdKey);
+        if (const auto id = attribute(key, "id")) keys_[*id] = std::move(described);
+    }
+
+    const Key* key_of(const xmlNode* data, std::string_view element) const {
+        const auto it = keys_.find(attribute(data, "key").value_or(""));
+        return it != keys_.end() && it->second.applies_to(element) ? &it->second : nullptr;
+    }
+
+    std::string label_of(const xmlNode* node) const {
+        for (const xmlNode* data = node->children; data; data = data->next) {
+            if (!named(data, "data")) continue;
+            if (const Key* key = key_of(data, "node"); key && key->name == "label") return content(data);
+        }
+        return {};
+    }
+
+    // `holder` says whose value it is, for the message.
+    template <typename Holder>
+    void check_numbers(const xmlNode* element, std::string_view kind, Holder holder) const {
+        for (const xmlNode* data = element->children; data; data = data->next) {
+            if (!named(data, "data")) continue;
+            const Key* key = key_of(data, kind);
+            if (!key || !numeric_type(key->type)) continue;
+            const std::string value = content(data);
+            if (!trimmed(value).empty() && !number_in(value))
+                throw ModelError("Значение " + quoted_text(key->name) + " " + holder() +
+                                 " должно быть числом: в файле " + quoted_text(trimmed(value)));
+        }
+    }
+
+    std::unordered_map<std::string, Key> keys_;
+    xmlNode* graph_ = nullptr;
+};
+
 GraphmlOutline prepare_graphml(xmlDoc* doc) {
     xmlNode* root = xmlDocGetRootElement(doc);
     if (!root || !named(root, "graphml"))
         throw ModelError("Это XML, но не GraphML: корневой элемент " +
                          quoted_text(root ? reinterpret_cast<const char*>(root->name) : ""));
-
-    std::unordered_map<std::string, NodeKey> node_keys;
-    xmlNode* graph = nullptr;
-    for (xmlNode* child = root->children; child; child = child->next) {
-        if (named(child, "key")) {
-            auto type = attribute(child, "attr.type");
-            if (type == "integer") {
-                xmlSetProp(child, BAD_CAST "attr.type", BAD_CAST "long");
-                type = "long";
-            }
-            const std::string domain = attribute(child, "for").value_or("all");
-            if (domain != "node" && domain != "all") continue;
-            auto name = attribute(child, "attr.name").value_or("");
-            if (name == "id") xmlSetProp(child, BAD_CAST "attr.name", BAD_CAST kRenamedIdKey);
-            if (const auto id = attribute(child, "id"))
-                node_keys[*id] = {std::move(name), type.value_or("string")};
-        } else if (!graph && named(child, "graph")) {
-            graph = child;
-        }
-    }
-    if (!graph) throw ModelError("В файле GraphML нет графа: элемента «graph»");
-
-    GraphmlOutline outline;
-    std::unordered_map<std::string, int> index_of;
-    const auto label_key = [&node_keys]() -> std::string {
-        for (const auto& [id, key] : node_keys)
-            if (key.name == "label") return id;
-        return {};
-    }();
-    for (const xmlNode* child = graph->children; child; child = child->next) {
-        if (!named(child, "node")) continue;
-        const int index = static_cast<int>(outline.ids.size());
-        const auto id = attribute(child, "id");
-        if (!id) throw ModelError("У вершины " + std::to_string(index) + " нет атрибута «id»");
-        if (!index_of.emplace(*id, index).second)
-            throw ModelError("Идентификатор вершины " + quoted_text(*id) + " повторяется");
-        outline.ids.push_back(*id);
-        if (outline.ids.size() > static_cast<std::size_t>(kMaxGraphNodes)) {
-            std::size_t count = 0;
-            for (const xmlNode* n = graph->children; n; n = n->next) count += named(n, "node");
-            check_node_count(count);
-        }
-        std::string name;
-        for (const xmlNode* data = child->children; data; data = data->next) {
-            if (named(data, "graph")) 
-                throw ModelError("Вложенные графы не поддерживаются: вершина " + std::to_string(index) +
-                                 " содержит граф");
-            if (named(data, "data") && !label_key.empty() && attribute(data, "key") == label_key) name = content(data);
-        }
-        for (const xmlNode* data = child->children; data; data = data->next) {
-            if (!named(data, "data")) continue;
-            const auto key = node_keys.find(attribute(data, "key").value_or(""));
-            if (key == node_keys.end() || !numeric_type(key->second.type)) continue;
-            const std::string value = content(data);
-            if (!trimmed(value).empty() && !number_in(value)) throw not_a_number(key->second.name, index, name, value);
-        }
-    }
-    for (const xmlNode* child = graph->children; child; child = child->next) {
-        if (named(child, "hyperedge")) throw ModelError("Гиперрёбра не поддерживаются");
-        if (!named(child, "edge")) continue;
-        for (const char* end : {"source", "target"}) {
-            const auto id = attribute(child, end);
-            if (!id) throw ModelError(std::string("У ребра нет атрибута «") + end + "»");
-            if (!index_of.contains(*id))
-                throw ModelError("Ребро ссылается на вершину " + quoted_text(*id) + ", которой нет в файле");
-        }
-    }
-    check_node_count(outline.ids.size());
-    return outline;
+    return GraphmlChecks(root).outline();
 }
 
 TGraphFile read_graphml(std::string_view text) {

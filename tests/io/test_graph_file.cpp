@@ -364,6 +364,15 @@ std::vector<RefusedCase> refused_cases() {
          graphml_graph(two_nodes + "    <node id=\"c\"><data key=\"d0\">Bern</data><data key=\"d1\"> north "
                                    "</data><data key=\"d2\">7.4</data></node>\n"),
          "Значение «Latitude» вершины 2 («Bern») должно быть числом: в файле «north»"},
+        {"speed.graphml",
+         "<graphml><key id=\"s\" for=\"edge\" attr.name=\"LinkSpeed\" attr.type=\"integer\"/><graph>" +
+             two_nodes + "<edge source=\"a\" target=\"b\"/><edge source=\"b\" target=\"a\"><data key=\"s\">fast"
+                         "</data></edge></graph></graphml>",
+         "Значение «LinkSpeed» ребра 1 («b» – «a») должно быть числом: в файле «fast»"},
+        {"year.graphml",
+         "<graphml><key id=\"y\" attr.name=\"Year\" attr.type=\"int\"/><graph><data key=\"y\">2011?</data>" +
+             two_nodes + "</graph></graphml>",
+         "Значение «Year» графа должно быть числом: в файле «2011?»"},
         {"far.graphml",
          graphml_graph(two_nodes + "    <node id=\"c\"><data key=\"d1\">-90.5</data><data key=\"d2\">7"
                                    "</data></node>\n"),
