@@ -129,7 +129,10 @@ std::vector<std::string>& igraph_messages() {
 }
 
 void record_igraph_error(const char* reason, const char*, int, igraph_error_t) {
-    igraph_messages().emplace_back(reason ? reason : "");
+    try {
+        igraph_messages().emplace_back(reason ? reason : "");
+    } catch (...) {  // no exception may cross igraph's C frames; the failure itself is still reported
+    }
     IGRAPH_FINALLY_FREE();
 }
 
@@ -217,12 +220,15 @@ public:
             throw ModelError("Нет памяти для чтения графа");
         }
         std::unordered_map<std::string, int> result;
-        if (igraph_cattribute_list(&graph_, nullptr, nullptr, &names, &types, nullptr, nullptr) == IGRAPH_SUCCESS) {
+        const bool listed =
+            igraph_cattribute_list(&graph_, nullptr, nullptr, &names, &types, nullptr, nullptr) == IGRAPH_SUCCESS;
+        if (listed) {
             for (igraph_integer_t i = 0; i < igraph_strvector_size(&names); ++i)
                 result.emplace(igraph_strvector_get(&names, i), static_cast<int>(VECTOR(types)[i]));
         }
         igraph_vector_int_destroy(&types);
         igraph_strvector_destroy(&names);
+        if (!listed) throw ModelError("Нет памяти для чтения графа");
         return result;
     }
 
@@ -288,8 +294,12 @@ TGraphFile network_of(const Graph& read, TGraphFormat format, const std::vector<
     const int label = type_of("label");
     const int latitude = type_of("Latitude");
     const int longitude = type_of("Longitude");
-    for (igraph_integer_t v = 0; v < static_cast<igraph_integer_t>(count); ++v) {
-        const int index = file_index[static_cast<std::size_t>(v)];
+    // In the file's order, so that the first problem reported is the file's first.
+    std::vector<igraph_integer_t> vertex_of(count);
+    for (std::size_t v = 0; v < count; ++v)
+        vertex_of[static_cast<std::size_t>(file_index[v])] = static_cast<igraph_integer_t>(v);
+    for (int index = 0; index < static_cast<int>(count); ++index) {
+        const igraph_integer_t v = vertex_of[static_cast<std::size_t>(index)];
         TGraphNode& node = result.nodes[static_cast<std::size_t>(index)];
         if (label >= 0) node.name = utf8_name(attribute_text(graph, "label", label, v));
         if (latitude < 0 || longitude < 0) continue;

@@ -373,6 +373,16 @@ std::vector<RefusedCase> refused_cases() {
          "<graphml><key id=\"y\" attr.name=\"Year\" attr.type=\"int\"/><graph><data key=\"y\">2011?</data>" +
              two_nodes + "</graph></graphml>",
          "Значение «Year» графа должно быть числом: в файле «2011?»"},
+        // igraph numbers c before b, as the edge names it first; the file's first problem is b's.
+        {"first.graphml",
+         "<graphml><key id=\"n\" for=\"node\" attr.name=\"label\" attr.type=\"string\"/>"
+         "<key id=\"x\" for=\"node\" attr.name=\"Latitude\" attr.type=\"string\"/>"
+         "<key id=\"y\" for=\"node\" attr.name=\"Longitude\" attr.type=\"string\"/><graph>"
+         "<node id=\"a\"/><edge source=\"a\" target=\"c\"/>"
+         "<node id=\"b\"><data key=\"n\">B</data><data key=\"x\">x</data><data key=\"y\">1</data></node>"
+         "<node id=\"c\"><data key=\"n\">C</data><data key=\"x\">y</data><data key=\"y\">1</data></node>"
+         "</graph></graphml>",
+         "Значение «Latitude» вершины 1 («B») должно быть числом: в файле «x»"},
         {"far.graphml",
          graphml_graph(two_nodes + "    <node id=\"c\"><data key=\"d1\">-90.5</data><data key=\"d2\">7"
                                    "</data></node>\n"),
