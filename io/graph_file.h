@@ -11,7 +11,8 @@ namespace netrel {
 
 // Networks kept in the graph formats of other tools: GraphML and GML, told
 // apart by their content, whatever the file's name. The rules are in the
-// README, "Graph files".
+// README, "Graph files". The readers may be called from any thread and
+// leave the process's locale and igraph's settings as they found them.
 inline constexpr int kMaxGraphNodes = 4096;
 inline constexpr std::size_t kMaxGraphFileSize = 8 * 1024 * 1024;
 

@@ -164,6 +164,15 @@ TEST_F(GraphText, FormatIsToldByContent) {
     EXPECT_EQ(read("abilene.txt", graphml).format, TGraphFormat::graphml);
     EXPECT_EQ(read("abilene.gml", "\xEF\xBB\xBF\n  " + graphml).nodes.size(), 11u);
     EXPECT_EQ(read("abilene", "\xEF\xBB\xBF" + gml).nodes.size(), 11u);
+
+    // Files saved on Windows end their lines in CR LF.
+    const auto crlf = [](const std::string& text) {
+        std::string out;
+        for (const char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        return out;
+    };
+    EXPECT_EQ(read("crlf.gml", crlf(gml)), read("lf.gml", gml));
+    EXPECT_EQ(read("crlf.graphml", crlf(graphml)), read("lf.graphml", graphml));
 }
 
 // Keys typed "integer" are read as whole numbers, and only the keys change:
