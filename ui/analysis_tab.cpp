@@ -171,6 +171,13 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
                                                 QStringLiteral("Бирнбаум"), QStringLiteral("Критичность"),
                                                 QStringLiteral("RAW"), QStringLiteral("RRW"),
                                                 QStringLiteral("Среднее без его отказов")});
+    // The two ratios keep the names engineers know them by; the tooltips say them in Russian.
+    importanceTable->model()->setHeaderData(
+        4, Qt::Horizontal, QStringLiteral("Во сколько раз растёт вероятность отказа сети, если элемент уже отказал"),
+        Qt::ToolTipRole);
+    importanceTable->model()->setHeaderData(
+        5, Qt::Horizontal, QStringLiteral("Во сколько раз падает вероятность отказа сети, если элемент не отказывает"),
+        Qt::ToolTipRole);
     importanceTable->verticalHeader()->hide();
     importanceTable->verticalHeader()->setDefaultSectionSize(18);
     importanceTable->setEditTriggers(QAbstractItemView::NoEditTriggers);

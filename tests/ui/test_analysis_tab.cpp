@@ -122,6 +122,10 @@ private Q_SLOTS:
         QCOMPARE(element_text({kTieElement, 1, 0, 1.0}), QStringLiteral("связь 1–0"));
         const QRegularExpression name(QStringLiteral("^(вершина [0-9]|связь [0-9]–[0-9])$"));
         QTableWidget* table = tab()->importanceTable;
+        for (const int ratio : {4, 5}) {
+            const QString tip = table->model()->headerData(ratio, Qt::Horizontal, Qt::ToolTipRole).toString();
+            QVERIFY2(tip.startsWith(QStringLiteral("Во сколько раз")), qPrintable(tip));
+        }
         table->sortByColumn(0, Qt::AscendingOrder);
         for (int row = 0; row < table->rowCount(); ++row) {
             const QString element = table->item(row, 0)->text();
