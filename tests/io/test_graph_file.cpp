@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <clocale>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +15,7 @@
 
 #include "file_text.h"
 #include "graph_file.h"
+#include "russian_locale.h"
 #include "temp_folder.h"
 
 namespace netrel {
@@ -257,25 +257,17 @@ TEST_F(GraphText, NamesAndPlacesAreOptional) {
 // The window runs in the user's locale, whose decimal separator may be a
 // comma; the files' numbers use a point all the same.
 TEST(GraphFile, CoordinatesReadTheSameInACommaLocale) {
-#ifndef NETREL_TEST_LOCALES
-    GTEST_SKIP() << "no locale with a decimal comma was built (localedef missing)";
-#else
     struct LocaleGuard {
         std::string before = std::setlocale(LC_ALL, nullptr);
         ~LocaleGuard() { std::setlocale(LC_ALL, before.c_str()); }
     } guard;
-    if (!std::setlocale(LC_ALL, "ru_RU.UTF-8")) {
-        setenv("LOCPATH", NETREL_TEST_LOCALES, 1);
-        ASSERT_NE(std::setlocale(LC_ALL, "ru_RU.UTF-8"), nullptr);
-    }
-    ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
+    ASSERT_EQ(test::use_russian_c_locale(), "");
     for (const char* ending : {".gml", ".graphml"}) {
         SCOPED_TRACE(ending);
         const TGraphFile abilene = load_graph_file(kNetworks / (std::string("Abilene") + ending));
         EXPECT_EQ(abilene.nodes[0].place, (TGraphPlace{40.71427, -74.00597}));
     }
     EXPECT_EQ(std::string(std::localeconv()->decimal_point), ",");
-#endif
 }
 
 // igraph keeps its state in globals: reads from several threads at once,
