@@ -242,11 +242,13 @@ public:
     }
 
 private:
+    // Pairwise, so that the additions do not wait on each other.
     double sum_of(std::size_t level, std::size_t i) const {
         const double* parts = &sums_[offsets_[level] + i * kFan];
-        double sum = 0;
-        for (int k = 0; k < kFan; ++k) sum += parts[k];
-        return sum;
+        double pairs[kFan / 2];
+        for (int k = 0; k < kFan / 2; ++k) pairs[k] = parts[2 * k] + parts[2 * k + 1];
+        for (int k = 0; k < kFan / 4; ++k) pairs[k] = pairs[2 * k] + pairs[2 * k + 1];
+        return (pairs[0] + pairs[1]) + (pairs[2] + pairs[3]);
     }
 
     std::vector<double> sums_;
@@ -353,27 +355,36 @@ bool mend_path(const TGeneralStart& s, TGeneralState& w, int at, bool tie) {
             const int position = w.node_position[y];
             if (position >= 0 && position <= prefix_end) continue;
             if (position >= suffix_begin) {
-                // The kept part up to the root of x, the detour, then the rest from y on.
+                // The kept part up to the root of x, the detour, then the rest
+                // from y on; only the nodes from the root on change places.
                 int root = x;
                 while (w.parent[root] >= 0) root = w.parent[root];
                 const int kept = w.node_position[root];
-                w.new_path.assign(w.path.begin(), w.path.begin() + kept + 1);
-                w.new_ties.assign(w.path_ties.begin(), w.path_ties.begin() + kept);
-                const std::size_t detour_nodes = w.new_path.size();
-                const std::size_t detour_ties = w.new_ties.size();
+                for (int i = kept + 1; i < position; ++i) w.node_position[w.path[i]] = -1;
+                for (int i = kept; i < position; ++i) w.tie_position[w.path_ties[i]] = -1;
+                w.new_path.clear();
+                w.new_ties.clear();
                 for (int z = x; z != root; z = w.parent[z]) {
                     w.new_path.push_back(z);
                     w.new_ties.push_back(w.parent_tie[z]);
                 }
-                std::reverse(w.new_path.begin() + static_cast<std::ptrdiff_t>(detour_nodes), w.new_path.end());
-                std::reverse(w.new_ties.begin() + static_cast<std::ptrdiff_t>(detour_ties), w.new_ties.end());
+                std::reverse(w.new_path.begin(), w.new_path.end());
+                std::reverse(w.new_ties.begin(), w.new_ties.end());
                 w.new_ties.push_back(t);
-                w.new_path.insert(w.new_path.end(), w.path.begin() + position, w.path.end());
-                w.new_ties.insert(w.new_ties.end(), w.path_ties.begin() + position, w.path_ties.end());
-                w.clear_marks();
-                std::swap(w.path, w.new_path);
-                std::swap(w.path_ties, w.new_ties);
-                w.set_marks();
+                const auto first = static_cast<std::ptrdiff_t>(kept + 1);
+                w.path.erase(w.path.begin() + first, w.path.begin() + position);
+                w.path.insert(w.path.begin() + first, w.new_path.begin(), w.new_path.end());
+                w.path_ties.erase(w.path_ties.begin() + kept, w.path_ties.begin() + position);
+                w.path_ties.insert(w.path_ties.begin() + kept, w.new_ties.begin(), w.new_ties.end());
+                // Positions from the root on are written anew; the suffix moved
+                // unless the detour is as long as what it replaced.
+                const bool moved = static_cast<int>(w.new_path.size()) + 1 != position - kept;
+                const std::size_t end_nodes = moved ? w.path.size() : static_cast<std::size_t>(kept) + 1 + w.new_path.size();
+                for (std::size_t i = static_cast<std::size_t>(kept) + 1; i < end_nodes; ++i)
+                    w.node_position[w.path[i]] = static_cast<std::int32_t>(i);
+                const std::size_t end_ties = moved ? w.path_ties.size() : static_cast<std::size_t>(kept) + w.new_ties.size();
+                for (std::size_t i = static_cast<std::size_t>(kept); i < end_ties; ++i)
+                    w.tie_position[w.path_ties[i]] = static_cast<std::int32_t>(i);
                 return true;
             }
             w.stamp[y] = w.generation;
