@@ -79,9 +79,6 @@ void set_survival_line(QCPGraph* graph, const std::vector<TSurvivalPoint>& point
     graph->setData(x, y, true);
 }
 
-// The exact curve over the time axis, in even steps.
-constexpr int kExactCurveSteps = 200;
-
 QString element_text(const TFailElement& e) { return QString::fromStdString(element_name(e)); }
 
 }  // namespace
@@ -90,9 +87,7 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TabSheet3"));
     pages_ = new QStackedLayout(this);
 
-    label_no_run = new QLabel(QStringLiteral("Моделирование ещё не выполнялось: результаты анализа появятся "
-                                             "после первого расчёта (кнопка «Моделирование» на вкладке «Графики»)."),
-                              this);
+    label_no_run = new QLabel(this);
     label_no_run->setObjectName(QStringLiteral("label_no_run"));
     label_no_run->setAlignment(Qt::AlignCenter);
     label_no_run->setWordWrap(true);
@@ -196,17 +191,30 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     sides->addTab(diagram_page, QStringLiteral("Схема"));
 
     connect(edit_at, &QLineEdit::returnPressed, this, guarded(this, &TAnalysisTab::edit_atReturnPressed));
+    clear();
+}
+
+void TAnalysisTab::clear() {
+    label_no_run->setText(QStringLiteral("Моделирование ещё не выполнялось: результаты анализа появятся "
+                                         "после первого расчёта (кнопка «Моделирование» на вкладке «Графики»)."));
     pages_->setCurrentWidget(label_no_run);
+    analysis_.reset();
+    curves_ = {};
 }
 
 void TAnalysisTab::show_run(const TNetModel& model, const TNetwork& network, const TChartData& chart,
-                            const std::optional<TNodePositions>& positions) {
-    TExactAnalysis analysis = analyse_exact(network, model.jstart, model.jend);
+                            const std::optional<TNodePositions>& positions, TRunAnalysis exact_run) {
+    if (!exact_run.analysis) {
+        clear();
+        label_no_run->setText(QStringLiteral("Точный анализ для этого расчёта не выполнен: ") +
+                              with_full_stop(QString::fromStdString(exact_run.error)) +
+                              QStringLiteral(" Результаты опытов — на вкладках «Графики» и «Параметры»."));
+        return;
+    }
+    TExactAnalysis analysis = std::move(*exact_run.analysis);
     const double axis_max = chart.axis_max;
-    std::vector<double> times;
-    times.reserve(kExactCurveSteps + 1);
-    for (int i = 0; i <= kExactCurveSteps; ++i) times.push_back(axis_max * i / kExactCurveSteps);
-    const std::vector<double> exact = exact_reliability(network, model.jstart, model.jend, times);
+    const std::vector<double>& times = exact_run.times;
+    const std::vector<double>& exact = exact_run.exact;
 
     network_ = network;
     start_ = model.jstart;

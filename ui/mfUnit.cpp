@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QCompleter>
 #include <QFileDialog>
 #include <QFile>
@@ -14,6 +17,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
@@ -42,6 +46,7 @@
 #include "random.h"
 #include "report.h"
 #include "thread_pool.h"
+#include "trials.h"
 
 namespace netrel::ui {
 
@@ -64,13 +69,8 @@ const char* const kNothingToExport = "Экспортировать нечего:
 // that seed alone, so that a report's seed repeats the run elsewhere.
 std::uint32_t draw_run_seed() { return static_cast<std::uint32_t>(program_random().next64() >> 32); }
 
-// Shows the busy cursor for as long as it lives.
-struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
+// How often the progress of a run is shown.
+constexpr int kProgressEveryMs = 100;
 
 // A dialog accepted by Enter while its name completion list is open leaves
 // that list on screen, where it takes the next click and the keys.
@@ -151,7 +151,8 @@ TForm1::TForm1(QWidget* parent)
     ExchangeParams(false);
 }
 
-TForm1::~TForm1() = default;
+// A run still going is cancelled, and waited for, before the window goes.
+TForm1::~TForm1() { job_.reset(); }
 
 void TForm1::centre_frame() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -229,22 +230,54 @@ void TForm1::create_chart_tab() {
     PageControl1->addTab(TabSheet1, QStringLiteral("Графики"));
 
     btnModeling = place(new QPushButton(QStringLiteral("Моделирование"), TabSheet1), "btnModeling", 232, 8, 105, 25);
+    btnModeling->setFixedSize(105, 25);
     connect(btnModeling, &QPushButton::clicked, this, guarded(this, &TForm1::btnModelingClick));
     press_on_enter(btnModeling);
+    btnCancel = place(new QPushButton(QStringLiteral("Отмена"), TabSheet1), "btnCancel", 345, 8, 75, 25);
+    btnCancel->setFixedSize(75, 25);
+    btnCancel->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(btnCancel, &QPushButton::clicked, this, guarded(this, &TForm1::btnCancelClick));
+    progressRun = new QProgressBar(TabSheet1);
+    progressRun->setObjectName(QStringLiteral("progressRun"));
+    progressRun->setFormat(QStringLiteral("%v из %m"));
+    progressRun->setFixedHeight(21);
+    progressRun->setMinimumWidth(120);
+    progressRun->setMaximumWidth(220);
+    btnCancel->hide();
+    progressRun->hide();
 
-    // The chart's group sits on the bottom of the tab, below the button.
+    // The button stays in the middle of the tab; the run's cancel button and
+    // progress appear to its right.
+    auto* top = new QGridLayout;
+    top->setContentsMargins(4, 8, 4, 7);
+    top->setHorizontalSpacing(8);
+    top->setColumnStretch(0, 1);
+    top->setColumnStretch(2, 1);
+    top->addWidget(btnModeling, 0, 1);
+    auto* progress = new QHBoxLayout;
+    progress->setSpacing(8);
+    progress->addWidget(btnCancel);
+    progress->addWidget(progressRun, 1);
+    top->addLayout(progress, 0, 2);
+
+    // The chart's group takes the rest of the tab, below the button.
     GroupBox3 = new QGroupBox(TabSheet1);
     GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
-    GroupBox3->setFixedHeight(312);
+    GroupBox3->setMinimumHeight(150);
     auto* tab_layout = new QVBoxLayout(TabSheet1);
     tab_layout->setContentsMargins(0, 0, 0, 0);
-    tab_layout->addStretch(1);
-    tab_layout->addWidget(GroupBox3);
+    tab_layout->setSpacing(0);
+    tab_layout->addLayout(top);
+    tab_layout->addWidget(GroupBox3, 1);
 
     create_chart();
     auto* group_layout = new QVBoxLayout(GroupBox3);
     group_layout->setContentsMargins(2, 2, 2, 2);
     group_layout->addWidget(bgChart);
+
+    progress_timer_ = new QTimer(this);
+    progress_timer_->setInterval(kProgressEveryMs);
+    connect(progress_timer_, &QTimer::timeout, this, [this] { show_progress(); });
 }
 
 void TForm1::create_chart() {
@@ -341,46 +374,92 @@ void TForm1::ExchangeParams(bool from_controls) {
 }
 
 void TForm1::btnModelingClick() {
-    btnModeling->setEnabled(false);
-    try {
-        const BusyCursor busy;
-        ExchangeParams(true);
-        const TNetwork network = global_network();
-        const std::uint32_t seed = draw_run_seed();
-        TRandom random(seed);
-        const TChartData chart = run_modeling(
-            *model_, network,
-            [this] {
-                shown_chart_.reset();
-                kept_run_.reset();
-                bgChart->clear_series();
-            },
-            random);
-        show_chart(chart);
-        TabSheet3->show_run(*model_, network, chart, node_positions);
-        keep_run(network, seed, chart);
-    } catch (...) {
-        btnModeling->setEnabled(true);
-        throw;
+    if (job_) return;
+    ExchangeParams(true);
+    const TNetModel& m = *model_;
+    const TNetwork network = global_network();
+    // What the run would refuse is refused here, before it starts.
+    check_run_parameters(network, m.jstart, m.jend, m.ntests, m.nbars, m.repair_speed);
+    check_thread_count(m.threads);
+    job_ = std::make_unique<TModelingJob>(this, std::make_unique<TNetModel>(m), network, draw_run_seed(),
+                                          [this] { run_guarded([this] { run_finished(); }); });
+    set_running(true);
+}
+
+void TForm1::btnCancelClick() {
+    if (!job_) return;
+    job_->cancel();
+    btnCancel->setEnabled(false);
+    progressRun->setFormat(QStringLiteral("Отмена…"));
+}
+
+void TForm1::set_running(bool on) {
+    const QList<QWidget*> inputs{btnModeling, edit_jstart,       edit_jend, edit_ntests,
+                                 edit_nbars,  edit_repair_speed, CheckBox1, add_prop};
+    if (on) {
+        progressRun->setRange(0, std::max(job_->trials_asked(), 1));
+        progressRun->setValue(0);
+        progressRun->setFormat(QStringLiteral("%v из %m"));
+        btnCancel->setEnabled(true);
+        btnCancel->show();
+        progressRun->show();
+        // Enter pressed again does not cancel the run: the focus goes to
+        // the cancel button, which takes Space, a click or Escape.
+        if (btnModeling->hasFocus()) btnCancel->setFocus();
+        progress_timer_->start();
+    } else {
+        progress_timer_->stop();
     }
-    btnModeling->setEnabled(true);
+    for (QWidget* input : inputs) input->setEnabled(!on);
+    for (QAction* command : {open_network, N6}) command->setEnabled(!on);
+    N6_shortcut->setEnabled(!on);
+    if (!on) {
+        if (btnCancel->hasFocus()) btnModeling->setFocus();
+        btnCancel->hide();
+        progressRun->hide();
+    }
+}
+
+void TForm1::show_progress() {
+    if (job_) progressRun->setValue(job_->trials_done());
+}
+
+void TForm1::run_finished() {
+    const std::unique_ptr<TModelingJob> job = std::move(job_);
+    set_running(false);
+    if (close_after_run_) {
+        close();
+        return;
+    }
+    if (job->error) std::rethrow_exception(job->error);
+    if (!job->result) return;  // cancelled: everything stays as it was
+
+    TRunResult& run = *job->result;
+    *model_ = *run.model;
+    show_chart(run.chart);
+    TabSheet3->show_run(*model_, run.network, run.chart, node_positions, std::move(run.analysis));
+    kept_run_ = TKeptRun{run.seed, run.network, std::shared_ptr<const TNetModel>(std::move(run.model)),
+                         std::move(run.outcome)};
     ExchangeParams(false);
 }
 
-// The chart was emptied when the run's trials ended.
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (job_) {
+        close_after_run_ = true;
+        btnCancelClick();
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
 void TForm1::show_chart(const TChartData& chart) {
+    bgChart->clear_series();
     bgChart->xAxis->setRangeUpper(chart.axis_max);
     TChartView::set_line(Series2, chart.line_points);
     bgChart->set_bars(Series1, chart.bar_points, chart.axis_max);
     bgChart->replot();
     shown_chart_ = chart;
-}
-
-// The report is built now, from the run state as this run left it: the next
-// run writes its fields into the run state before it can fail.
-void TForm1::keep_run(const TNetwork& network, std::uint32_t seed, const TChartData& chart) {
-    TRunOutcome outcome = run_outcome(*model_, network, seed, chart);
-    kept_run_ = TKeptRun{seed, network, std::make_shared<const TNetModel>(*model_), std::move(outcome)};
 }
 
 void TForm1::CheckBox1Click() { model_->with_repair = CheckBox1->isChecked(); }
@@ -531,7 +610,14 @@ void TForm1::export_reportClick() {
     dialog.setDefaultSuffix(QStringLiteral("json"));
     const QString name = choose_file(dialog);
     if (name.isEmpty()) return;
-    write_file_atomically(file_path(name), kept_run_->report());
+    const std::optional<TExactAnalysis>& shown = TabSheet3->analysis();
+    write_file_atomically(file_path(name), shown ? kept_run_->report(*shown) : kept_run_->report());
+}
+
+std::string TForm1::TKeptRun::report(const TExactAnalysis& shown) const {
+    TRunOutcome with_shown = outcome;
+    if (with_shown.exact) with_shown.exact->analysis = shown;
+    return json_report(*model, network, with_shown);
 }
 
 }  // namespace netrel::ui

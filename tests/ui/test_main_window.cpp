@@ -11,6 +11,7 @@
 
 #include <cmath>
 
+#include "analysis_tab.h"
 #include "chart_view.h"
 
 #include "model_error.h"
@@ -41,7 +42,7 @@ class TestMainWindow : public QObject {
         return texts;
     }
     int line_count() const { return Form1->Series2->dataCount(); }
-    void run() { Form1->btnModeling->click(); }
+    void run() { run_and_wait(); }
 
 private Q_SLOTS:
     void init() { start_forms(); }
@@ -209,20 +210,29 @@ private Q_SLOTS:
         QCOMPARE(Form1->bgChart->xAxis->range().upper, axis_max);
     }
 
-    void no_intervals_fail_after_the_trials_with_an_empty_chart() {
+    // A run shows all of its results or none: one that fails after its
+    // trials leaves the chart, the figures, the analysis and the report of
+    // the previous run, and the model's results too.
+    void no_intervals_fail_after_the_trials_and_leave_the_previous_run_whole() {
         run();
         const double axis_max = Form1->bgChart->xAxis->range().upper;
-        const QString Tc = Form1->text_Tc->text();
+        const QStringList results = shown_results();
+        const QStringList marks = mark_texts();
+        const double Tc = Form1->model().Tc;
+        const std::uint32_t seed = Form1->kept_run()->seed;
+        const QString mttf = Form1->TabSheet3->text_exact_mttf->text();
         Form1->edit_nbars->setText("0");
         ErrorRecorder errors;
         run();
         QCOMPARE(errors.texts(), QStringList{"Floating point division by zero."});
-        QCOMPARE(QApplication::overrideCursor(), nullptr);  // the busy cursor is gone
-        QCOMPARE(Form1->Series1->dataCount(), 0);
-        QCOMPARE(Form1->Series2->dataCount(), 0);
-        QCOMPARE(Form1->bgChart->itemCount(), 0);
+        QCOMPARE(Form1->Series1->dataCount(), 26);
+        QCOMPARE(mark_texts(), marks);
         QCOMPARE(Form1->bgChart->xAxis->range().upper, axis_max);
-        QCOMPARE(Form1->text_Tc->text(), Tc);  // the new figures are in the model only
+        QCOMPARE(shown_results(), results);
+        QCOMPARE(Form1->model().Tc, Tc);
+        QCOMPARE(Form1->kept_run()->seed, seed);
+        QVERIFY(Form1->TabSheet3->has_run());
+        QCOMPARE(Form1->TabSheet3->text_exact_mttf->text(), mttf);
         QVERIFY(Form1->btnModeling->isEnabled());
         QCOMPARE(Form1->edit_nbars->text(), QStringLiteral("0"));
     }
@@ -263,7 +273,18 @@ private Q_SLOTS:
             QTest::keyClick(button, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         };
         press(Form1->btnModeling);
+        QVERIFY(Form1->running());
+        wait_for_run();
         QCOMPARE(Form1->Series1->dataCount(), 26);
+        // The focus is back on the button, so that Enter runs again.
+        QCOMPARE(QApplication::focusWidget(), Form1->btnModeling);
+        const double Tc = Form1->model().Tc;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key),
+                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QVERIFY(Form1->running());
+        wait_for_run();
+        QVERIFY(Form1->model().Tc != Tc);
+        QCOMPARE(QApplication::focusWidget(), Form1->btnModeling);
 
         Form1->PageControl1->setCurrentWidget(Form1->TabSheet2);
         bool closed_by_ok = false;

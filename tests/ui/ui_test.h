@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -95,6 +96,18 @@ inline void start_forms() {
     Form1->show();
     QApplication::setActiveWindow(Form1);
     QVERIFY(QTest::qWaitForWindowActive(Form1));
+}
+
+// Waits until the run of the main window has ended and its results, if
+// any, are shown.
+inline void wait_for_run() {
+    while (Form1->running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// A run started as the button starts it, waited for.
+inline void run_and_wait() {
+    Form1->btnModeling->click();
+    wait_for_run();
 }
 
 inline void stop_forms() {
