@@ -11,7 +11,6 @@ namespace {
 
 const QColor kLime(0, 255, 0);
 const QColor kGradientEnd(255, 128, 255);
-constexpr double kInitialTimeMax = 50;
 
 // The bar's share of the space between two bars.
 constexpr double kBarWidthShare = 0.7;

@@ -27,6 +27,9 @@ public:
 
     // Empties every series and removes the marks.
     void clear_series();
+
+    // The time axis' maximum before the first run.
+    static constexpr double kInitialTimeMax = 50;
 };
 
 }  // namespace netrel::ui

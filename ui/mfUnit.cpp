@@ -149,6 +149,11 @@ TForm1::TForm1(QWidget* parent)
     // A run waits for its trials on this thread, as the one-thread run did.
     model_->threads = hardware_threads();
     ExchangeParams(false);
+
+    for (QLineEdit* field : {edit_jstart, edit_jend, edit_ntests, edit_nbars, edit_repair_speed})
+        connect(field, &QLineEdit::textChanged, this, [this] { update_caption(); });
+    connect(CheckBox1, &QCheckBox::toggled, this, [this] { update_caption(); });
+    mark_network_saved();
 }
 
 // A run still going is cancelled, and waited for, before the window goes.
@@ -444,6 +449,14 @@ void TForm1::run_finished() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (!close_after_run_) {
+        bool may_close = false;
+        run_guarded([&] { may_close = may_replace_network(); });
+        if (!may_close) {
+            event->ignore();
+            return;
+        }
+    }
     if (job_) {
         close_after_run_ = true;
         btnCancelClick();
@@ -464,7 +477,10 @@ void TForm1::show_chart(const TChartData& chart) {
 
 void TForm1::CheckBox1Click() { model_->with_repair = CheckBox1->isChecked(); }
 
-void TForm1::add_propClick() { form_add_prop->exec(); }
+void TForm1::add_propClick() {
+    form_add_prop->exec();
+    update_caption();
+}
 
 void TForm1::N3Click() { close(); }
 
@@ -477,9 +493,11 @@ void TForm1::N5Click() {
 }
 
 void TForm1::N6Click() {
+    if (!may_replace_network()) return;
     const QString name = choose_file(*OpenDialog1);
     if (name.isEmpty()) return;
     conn_matrix = load_matrix_file(file_path(name));
+    update_caption();
 }
 
 }  // namespace netrel::ui
@@ -563,11 +581,64 @@ TNetworkFile TForm1::network_from_window() const {
     return file;
 }
 
-void TForm1::show_network_file_name(const QString& file_name) {
-    setWindowTitle(kCaption + QStringLiteral(" — ") + QFileInfo(file_name).fileName());
+bool TForm1::network_changed() const {
+    try {
+        return !saved_network_ || network_from_window() != *saved_network_;
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+void TForm1::mark_network_saved() {
+    saved_network_ = network_from_window();
+    update_caption();
+}
+
+void TForm1::update_caption() {
+    QString caption = kCaption;
+    if (!network_path_.isEmpty()) caption += QStringLiteral(" — ") + QFileInfo(network_path_).fileName();
+    if (network_changed()) caption += u'*';
+    if (windowTitle() != caption) setWindowTitle(caption);
+}
+
+bool TForm1::may_replace_network() {
+    if (!network_changed()) return true;
+    const QString text = network_path_.isEmpty()
+                             ? QStringLiteral("Сеть изменена и не сохранена.")
+                             : QStringLiteral("Сеть «%1» изменена.").arg(QFileInfo(network_path_).fileName());
+    switch (ask_save_changes(text)) {
+    case TSaveChanges::Save:
+        return save_network_to_chosen_file();
+    case TSaveChanges::Discard:
+        return true;
+    case TSaveChanges::Cancel:
+        break;
+    }
+    return false;
+}
+
+void TForm1::clear_results() {
+    bgChart->clear_series();
+    bgChart->xAxis->setRange(0, TChartView::kInitialTimeMax);
+    bgChart->replot();
+    shown_chart_.reset();
+    kept_run_.reset();
+    TabSheet3->clear();
+    TNetModel& m = *model_;
+    m.Tc = m.Tmin = m.Tmax = m.Trep = m.Kr = 0;
+    m.hist.fill(0);
+    m.hist_count.fill(0);
+    m.curve_samples.fill(0);
+    m.n_events = 0;
+    m.Tc_sd.reset();
+    m.Tc_se.reset();
+    m.Tc_ci95.reset();
+    m.survival.clear();
+    for (QLabel* text : {text_Tc, text_Tmin, text_Tmax, text_Trep, text_Kr}) show_value(text, real_text(0.0));
 }
 
 void TForm1::open_networkClick() {
+    if (!may_replace_network()) return;
     QFileDialog dialog(this, QStringLiteral("Открыть сеть"), QStringLiteral("."), kNetworkFilter);
     prepare_network_dialog(dialog, "OpenNetworkDialog", QFileDialog::AcceptOpen);
     const QString name = choose_file(dialog);
@@ -586,19 +657,29 @@ void TForm1::open_networkClick() {
     node_positions = view_positions(file.positions);
     network_name_ = file.name;
     network_notes_ = file.notes;
-    show_network_file_name(name);
+    // The results on screen were of the network that is gone.
+    clear_results();
+    network_path_ = name;
+    mark_network_saved();
 }
 
-void TForm1::save_networkClick() {
+void TForm1::save_networkClick() { save_network_to_chosen_file(); }
+
+bool TForm1::save_network_to_chosen_file() {
     // A bad field or a value that a run would refuse is reported before the
     // user picks a file.
-    const std::string text = network_file_text(network_from_window());
+    const TNetworkFile network = network_from_window();
+    const std::string text = network_file_text(network);
     QFileDialog dialog(this, QStringLiteral("Сохранить сеть"), QStringLiteral("."), kNetworkFilter);
     prepare_network_dialog(dialog, "SaveNetworkDialog", QFileDialog::AcceptSave);
+    if (!network_path_.isEmpty()) dialog.selectFile(network_path_);
     const QString name = choose_file(dialog);
-    if (name.isEmpty()) return;
+    if (name.isEmpty()) return false;
     write_file_atomically(file_path(name), text);
-    show_network_file_name(name);
+    network_path_ = name;
+    saved_network_ = network;
+    update_caption();
+    return true;
 }
 
 void TForm1::export_reportClick() {

@@ -192,7 +192,23 @@ private:
     // network file would hold them; a field that is not a number is refused
     // as a run refuses it.
     TNetworkFile network_from_window() const;
-    void show_network_file_name(const QString& file_name);
+
+    // Whether the network, as a network file would hold it, differs from
+    // the one opened or saved last (the built-in one at start); fields that
+    // are not numbers count as a change.
+    bool network_changed() const;
+    void mark_network_saved();
+    // The caption: the program's name, the file's and "*" while changed.
+    void update_caption();
+    // Asks "Сохранить изменения?" when the network has changed, and saves
+    // it when told to; false when the network must stay (Отмена, or the
+    // save dialog cancelled).
+    bool may_replace_network();
+    // Asks for a file and writes the network there; false when the user
+    // cancels.
+    bool save_network_to_chosen_file();
+    // Empties the chart, the figures, the analysis and the kept run.
+    void clear_results();
 
     // Refuses an export while no run has drawn the chart.
     const TChartData& chart_to_export() const;
@@ -209,6 +225,9 @@ private:
     // the network is saved.
     std::string network_name_;
     std::string network_notes_;
+    // The network file opened or saved last, and what it held.
+    QString network_path_;
+    std::optional<TNetworkFile> saved_network_;
     bool centred_with_frame_ = false;
 };
 

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 #include "abfUnit.h"
 #include "afUnit.h"
@@ -52,6 +53,32 @@ private:
     ErrorDisplay previous_;
 };
 
+// Answers "Сохранить изменения?" in place of the message box for as long as
+// it lives, and keeps the texts it was asked with.
+class SaveQuestions {
+public:
+    explicit SaveQuestions(TSaveChanges answer = TSaveChanges::Discard)
+        : answer(answer), previous_(set_save_question([this](const QString&, const QString& text) {
+              asked << text;
+              return this->answer;
+          })) {}
+    ~SaveQuestions() { set_save_question(std::move(previous_)); }
+    SaveQuestions(const SaveQuestions&) = delete;
+    SaveQuestions& operator=(const SaveQuestions&) = delete;
+
+    TSaveChanges answer;
+    QStringList asked;
+
+private:
+    SaveQuestion previous_;
+};
+
+// The answer of every test that does not give its own: "Не сохранять".
+inline std::unique_ptr<SaveQuestions>& default_save_questions() {
+    static std::unique_ptr<SaveQuestions> questions;
+    return questions;
+}
+
 // A temporary folder for the files a test writes through the window's file
 // dialogs; clear() removes what a test left there.
 class TestFolder {
@@ -90,6 +117,7 @@ inline bool while_open(QDialog* dialog, const std::function<void()>& open, const
 // The three forms as the program creates them, on the built-in network, with
 // the main window shown and active and the generator on a fixed seed.
 inline void start_forms() {
+    default_save_questions() = std::make_unique<SaveQuestions>();
     reset_network();
     create_forms();
     seed_random(12345);
@@ -113,6 +141,7 @@ inline void run_and_wait() {
 inline void stop_forms() {
     destroy_forms();
     reset_network();
+    default_save_questions().reset();
 }
 
 }  // namespace netrel::ui::test
