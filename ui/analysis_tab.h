@@ -72,9 +72,11 @@ public:
 
 private:
     void show_analysis(TExactAnalysis analysis);
+    void fit_legend();
     void colour_diagram(const TExactAnalysis& analysis);
 
     QStackedLayout* pages_;
+    QTabWidget* sides_;
     QWidget* results_page_;
     TNetwork network_;
     int start_ = 0;

@@ -5,7 +5,6 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QCompleter>
 #include <QFileDialog>
@@ -68,6 +67,11 @@ const char* const kNothingToExport = "Экспортировать нечего:
 // Each run draws a seed of its own from the program's generator and runs on
 // that seed alone, so that a report's seed repeats the run elsewhere.
 std::uint32_t draw_run_seed() { return static_cast<std::uint32_t>(program_random().next64() >> 32); }
+
+// The parameters' group holds its fields at fixed places, the rightmost
+// ending at 521 and the lowest at 232.
+constexpr int kParametersWidth = 529;
+constexpr int kParametersHeight = 240;
 
 // How often the progress of a run is shown.
 constexpr int kProgressEveryMs = 100;
@@ -206,9 +210,12 @@ void TForm1::create_menu() {
     save_network = add_command(N1, "save_network", QStringLiteral("Сохранить сеть…"), &TForm1::save_networkClick,
                                QKeySequence(Qt::CTRL | Qt::Key_S));
     N1->addSeparator()->setObjectName(QStringLiteral("network_separator"));
-    export_chart = add_command(N1, "export_chart", QStringLiteral("Экспорт графика…"), &TForm1::export_chartClick);
-    export_data = add_command(N1, "export_data", QStringLiteral("Экспорт данных…"), &TForm1::export_dataClick);
-    export_report = add_command(N1, "export_report", QStringLiteral("Экспорт отчёта…"), &TForm1::export_reportClick);
+    export_chart = add_command(N1, "export_chart", QStringLiteral("Экспорт графика…"), &TForm1::export_chartClick,
+                               QKeySequence(Qt::CTRL | Qt::Key_E));
+    export_data = add_command(N1, "export_data", QStringLiteral("Экспорт данных…"), &TForm1::export_dataClick,
+                              QKeySequence(Qt::CTRL | Qt::Key_D));
+    export_report = add_command(N1, "export_report", QStringLiteral("Экспорт отчёта…"), &TForm1::export_reportClick,
+                                QKeySequence(Qt::CTRL | Qt::Key_R));
     N8 = N1->addSeparator();
     N8->setObjectName(QStringLiteral("N8"));
     N3 = add_command(N1, "N3", QStringLiteral("В&ыход"), &TForm1::N3Click, QKeySequence(Qt::ALT | Qt::Key_X));
@@ -219,6 +226,12 @@ void TForm1::create_menu() {
     // The matrix commands are hidden from the menu and reached by their keys
     // alone; a hidden item takes no keys, so the window holds them itself.
     for (QAction* hidden : {N5, N6, N7}) hidden->setVisible(false);
+    // "&Файл" opens with Alt+Ф; on a Latin layout the same key gives Alt+F.
+    file_menu_shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F), this);
+    connect(file_menu_shortcut, &QShortcut::activated, this, [this] {
+        if (QApplication::activeModalWidget() != nullptr) return;
+        menuBar()->setActiveAction(N1->menuAction());
+    });
     N5_shortcut = new QShortcut(QKeySequence(Qt::Key_F2), this);
     N6_shortcut = new QShortcut(QKeySequence(Qt::Key_F3), this);
     connect(N5_shortcut, &QShortcut::activated, this, command(&TForm1::N5Click));
@@ -252,18 +265,20 @@ void TForm1::create_chart_tab() {
     progressRun->hide();
 
     // The button stays in the middle of the tab; the run's cancel button and
-    // progress appear to its right.
-    auto* top = new QGridLayout;
+    // progress appear to its right, in a box as wide as the room to its left.
+    auto* top = new QHBoxLayout;
     top->setContentsMargins(4, 8, 4, 7);
-    top->setHorizontalSpacing(8);
-    top->setColumnStretch(0, 1);
-    top->setColumnStretch(2, 1);
-    top->addWidget(btnModeling, 0, 1);
-    auto* progress = new QHBoxLayout;
+    top->setSpacing(8);
+    auto* progress_box = new QWidget(TabSheet1);
+    auto* progress = new QHBoxLayout(progress_box);
+    progress->setContentsMargins(0, 0, 0, 0);
     progress->setSpacing(8);
     progress->addWidget(btnCancel);
     progress->addWidget(progressRun, 1);
-    top->addLayout(progress, 0, 2);
+    progress->addStretch(0);
+    top->addStretch(1);
+    top->addWidget(btnModeling);
+    top->addWidget(progress_box, 1);
 
     // The chart's group takes the rest of the tab, below the button.
     GroupBox3 = new QGroupBox(TabSheet1);
@@ -301,6 +316,9 @@ void TForm1::create_parameters_tab() {
     auto* tab_layout = new QVBoxLayout(TabSheet2);
     tab_layout->setContentsMargins(0, 0, 0, 0);
     tab_layout->addWidget(GroupBox1);
+    // The fields stand where the form puts them; the group never gets
+    // smaller than they need.
+    GroupBox1->setMinimumSize(kParametersWidth, kParametersHeight);
     QWidget* g = GroupBox1;
 
     Label1 = make_label(g, "Label1", QStringLiteral("Начальная вершина:"), 8, 20);
@@ -590,7 +608,11 @@ bool TForm1::network_changed() const {
 }
 
 void TForm1::mark_network_saved() {
-    saved_network_ = network_from_window();
+    try {
+        saved_network_ = network_from_window();
+    } catch (const std::exception&) {
+        saved_network_.reset();  // fields that are not numbers: changed until saved
+    }
     update_caption();
 }
 

@@ -117,6 +117,7 @@ public:
     QAction* N3;
     QMenu* N2;
     QAction* N4;
+    QShortcut* file_menu_shortcut;
     QShortcut* N5_shortcut;
     QShortcut* N6_shortcut;
     QFileDialog* SaveDialog1;

@@ -344,21 +344,38 @@ private Q_SLOTS:
         }
     }
 
-    void time_axis_labels_never_repeat_data() {
+    // Each label is its tick's value, with the decimals its step needs (a
+    // short axis gets decimal labels rather than one "0"), and labels stand
+    // apart at the start-up width and at the smallest one.
+    void time_axis_labels_are_distinct_and_apart_data() {
         QTest::addColumn<double>("axis_max");
-        for (const double max : {0.3, 1.0, 2.2, 3.0, 4.9, 7.5, 13.0, 50.0, 61.7, 2.5e6})
-            QTest::newRow(qPrintable(QString::number(max))) << max;
+        QTest::addColumn<bool>("smallest");
+        for (const double max : {0.004, 0.3, 0.95, 1.0, 2.2, 3.0, 4.9, 7.5, 13.0, 50.0, 61.7, 2.5e6, 4.1e5, 1.23e9})
+            for (const bool smallest : {false, true})
+                QTest::newRow(qPrintable(QString::number(max) + (smallest ? " smallest" : ""))) << max << smallest;
     }
-    void time_axis_labels_never_repeat() {
+    void time_axis_labels_are_distinct_and_apart() {
         QFETCH(double, axis_max);
-        Form1->bgChart->xAxis->setRangeUpper(axis_max);
-        Form1->bgChart->replot();
-        const QVector<QString> labels = Form1->bgChart->xAxis->tickVectorLabels();
-        const QVector<double> ticks = Form1->bgChart->xAxis->tickVector();
-        QVERIFY(!labels.isEmpty());
+        QFETCH(bool, smallest);
+        if (smallest) Form1->resize(1, 1);
+        TChartView* chart = Form1->bgChart;
+        chart->xAxis->setRangeUpper(axis_max);
+        chart->replot();
+        QCoreApplication::processEvents();  // a replot the fitted ticks queued
+        const QVector<QString> labels = chart->xAxis->tickVectorLabels();
+        const QVector<double> ticks = chart->xAxis->tickVector();
+        QVERIFY(labels.size() >= 3);
         QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), labels.size());
-        for (const double tick : ticks) QCOMPARE(tick, std::round(tick));
-        if (axis_max >= 2) QVERIFY(labels.size() >= 3);
+        const QFontMetrics metrics(chart->xAxis->tickLabelFont());
+        for (qsizetype i = 0; i < labels.size(); ++i) {
+            bool read = false;
+            QCOMPARE(chart->locale().toDouble(labels[i], &read), ticks[i]);
+            QVERIFY(read);
+            if (i == 0) continue;
+            const double gap = chart->xAxis->coordToPixel(ticks[i]) - chart->xAxis->coordToPixel(ticks[i - 1]);
+            const double room = (metrics.horizontalAdvance(labels[i]) + metrics.horizontalAdvance(labels[i - 1])) / 2.0;
+            QVERIFY2(gap > room + 4, qPrintable(labels[i - 1] + " " + labels[i]));
+        }
     }
 
     void the_frame_sits_at_the_centre_of_the_screen() {
