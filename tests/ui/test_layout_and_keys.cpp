@@ -184,8 +184,9 @@ private Q_SLOTS:
         auto* command = Form1->findChild<QAction*>(action);
         QVERIFY(command);
         QCOMPARE(command->shortcut(), keys);
+        // An item of "Файл", which shows an item's keys beside its caption.
         QVERIFY(command->isVisible());
-        QVERIFY(command->isShortcutVisibleInContextMenu() || !command->shortcut().isEmpty());
+        QVERIFY(Form1->N1->actions().contains(command));
         // The key runs the command: before a run it is refused.
         ErrorRecorder errors;
         QTest::keyClick(Form1, Qt::Key(keys[0].key()), keys[0].keyboardModifiers());
