@@ -505,7 +505,7 @@ TGeneralStart general_start(const TNetwork& network, const TElementList& element
 }  // namespace
 
 void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend, int ntests, int nbars,
-                TRandom& random) {
+                TRandom& random, const TRunControl& control) {
     TRunSettings settings = model.settings();
     settings.start = jstart;
     settings.end = jend;
@@ -525,10 +525,19 @@ void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend,
     std::vector<double> repair_time(static_cast<std::size_t>(ntests));
     const int blocks = (ntests + kTrialsPerBlock - 1) / kTrialsPerBlock;
     std::vector<std::int64_t> block_events(static_cast<std::size_t>(blocks));
-    const auto seeded = [](std::uint64_t key, int block) {
-        std::seed_seq sequence{static_cast<std::uint32_t>(key), static_cast<std::uint32_t>(key >> 32),
-                               static_cast<std::uint32_t>(block)};
-        return TRandom(sequence);
+    const std::uint64_t key = random.next64();
+    std::atomic<int> trials_done{0};
+    // Block b of trials first..last-1 by run_block(b, its stream, first, last).
+    const auto run_blocks = [&](const auto& run_block) {
+        program_thread_pool().run(model.threads, blocks, [&](int block) {
+            if (control.cancelled()) throw TRunCancelled();
+            std::seed_seq sequence{static_cast<std::uint32_t>(key), static_cast<std::uint32_t>(key >> 32),
+                                   static_cast<std::uint32_t>(block)};
+            const int first = block * kTrialsPerBlock;
+            const int last = std::min(ntests, first + kTrialsPerBlock);
+            block_events[block] = run_block(TRandom(sequence), first, last);
+            if (control.progress) control.progress(trials_done.fetch_add(last - first) + (last - first), ntests);
+        });
     };
 
     if (const std::optional<TMatrixNetwork> matrix = network.matrix_network()) {
@@ -543,12 +552,8 @@ void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend,
         start.repair_speed = model.repair_speed;
         start.draws = &exponential_draws();
         start.rate_floor = table_rate_floor();
-        const std::uint64_t key = random.next64();
-        program_thread_pool().run(model.threads, blocks, [&](int block) {
-            const int first = block * kTrialsPerBlock;
-            const int last = std::min(ntests, first + kTrialsPerBlock);
-            block_events[block] =
-                run_trial_block(start, seeded(key, block), first, last, fail_time.data(), repair_time.data());
+        run_blocks([&](TRandom stream, int first, int last) {
+            return run_trial_block(start, stream, first, last, fail_time.data(), repair_time.data());
         });
     } else {
         TGeneralStart start = general_start(network, elements, jstart, jend);
@@ -558,13 +563,9 @@ void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend,
         start.repair_speed = model.repair_speed;
         start.draws = &exponential_draws();
         start.rate_floor = table_rate_floor();
-        const std::uint64_t key = random.next64();
-        program_thread_pool().run(model.threads, blocks, [&](int block) {
-            const int first = block * kTrialsPerBlock;
-            const int last = std::min(ntests, first + kTrialsPerBlock);
+        run_blocks([&](TRandom stream, int first, int last) {
             TGeneralState state(start, network.n(), static_cast<int>(network.ties.size()));
-            block_events[block] = run_general_block(start, state, seeded(key, block), first, last, fail_time.data(),
-                                                    repair_time.data());
+            return run_general_block(start, state, stream, first, last, fail_time.data(), repair_time.data());
         });
     }
 
