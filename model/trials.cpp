@@ -213,6 +213,10 @@ public:
     }
 
     double total() const { return sums_.back(); }
+    std::size_t size() const { return sums_.size(); }
+
+    // Makes this tree equal to `other`, a tree of the same rates.
+    void copy_from(const TRateTree& other) { std::copy(other.sums_.begin(), other.sums_.end(), sums_.begin()); }
 
     void set(int element, double rate) {
         std::size_t i = static_cast<std::size_t>(element);
@@ -270,6 +274,7 @@ struct TGeneralStart {
     std::vector<std::int32_t> element_tie;   // per element: its tie, or -1
     std::vector<std::uint8_t> node_usable;   // per node: an element node
     TArcs arcs;                              // between element nodes only
+    TRateTree tree{{}};                      // of every element's rate
     std::vector<std::int32_t> path;          // nodes from start to end; empty when not joined
     std::vector<std::int32_t> path_ties;     // path_ties[i] joins path[i] and path[i + 1]
 };
@@ -286,7 +291,7 @@ struct TGeneralState {
     std::vector<std::int32_t> parent, parent_tie, queue;
 
     explicit TGeneralState(const TGeneralStart& s, int n_nodes, int n_ties)
-        : tree(s.rates),
+        : tree(s.tree),
           node_up(s.node_usable),
           tie_up(static_cast<std::size_t>(n_ties), 1),
           node_position(static_cast<std::size_t>(n_nodes), -1),
@@ -400,9 +405,12 @@ std::int64_t run_general_block(const TGeneralStart& s, TGeneralState& w, TRandom
     const TExponentialDraws& draws = *s.draws;
     std::int64_t events = 0;
     for (int trial = first; trial < last; ++trial) {
-        // The previous trial's failures undone, and its path replaced.
+        // The previous trial's failures undone, and its path replaced. Many
+        // failures are undone at once by copying the whole tree.
+        const bool copy_tree = w.failed.size() * TRateTree::kFan * 4 > w.tree.size();
+        if (copy_tree) w.tree.copy_from(s.tree);
         for (const std::int32_t e : w.failed) {
-            w.tree.set(e, s.rates[e]);
+            if (!copy_tree) w.tree.set(e, s.rates[e]);
             if (s.element_node[e] >= 0) w.node_up[s.element_node[e]] = 1;
             else w.tie_up[s.element_tie[e]] = 1;
         }
@@ -464,6 +472,7 @@ TGeneralStart general_start(const TNetwork& network, const TElementList& element
     // Arcs between element nodes only; a tie that is no element never fails
     // (a ten-node tie only from the smaller node to the larger).
     const TArcs all = arcs_of(network);
+    s.tree = TRateTree(s.rates);
     s.arcs.first.assign(static_cast<std::size_t>(n) + 1, 0);
     for (int v = 0; v < n; ++v) {
         for (int a = all.first[v]; a < all.first[v + 1]; ++a) {
