@@ -188,14 +188,14 @@ std::int64_t run_trial_block(const TTrialStart& start, TRandom random, int first
     return events;
 }
 
-// The rates of the elements and their sums, sixteen to a sum, level by
-// level up to the total: a change costs three short sums for 4096 elements,
-// a choice three scans of sixteen. Every sum is formed anew from its parts,
+// The rates of the elements and their sums, eight to a sum, level by level
+// up to the total: for 4096 elements a change costs four sums of eight, a
+// choice four scans of at most eight. Every sum is formed anew from its parts,
 // never by subtraction, so the total stays the sum of the working rates and
 // is 0 only when none is left.
 class TRateTree {
 public:
-    static constexpr int kFan = 16;
+    static constexpr int kFan = 8;
 
     explicit TRateTree(const std::vector<double>& rates) {
         std::size_t width = kFan;
@@ -249,10 +249,7 @@ private:
     // Pairwise, so that the additions do not wait on each other.
     double sum_of(std::size_t level, std::size_t i) const {
         const double* parts = &sums_[offsets_[level] + i * kFan];
-        double pairs[kFan / 2];
-        for (int k = 0; k < kFan / 2; ++k) pairs[k] = parts[2 * k] + parts[2 * k + 1];
-        for (int k = 0; k < kFan / 4; ++k) pairs[k] = pairs[2 * k] + pairs[2 * k + 1];
-        return (pairs[0] + pairs[1]) + (pairs[2] + pairs[3]);
+        return ((parts[0] + parts[1]) + (parts[2] + parts[3])) + ((parts[4] + parts[5]) + (parts[6] + parts[7]));
     }
 
     std::vector<double> sums_;
