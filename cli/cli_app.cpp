@@ -44,7 +44,7 @@ namespace {
 constexpr std::string_view kProgram = "netrel-cli";
 
 constexpr std::string_view kUsage =
-    "Usage: netrel-cli [--network FILE | --matrix FILE] [--start N] [--end N] [--trials N]\n"
+    "Usage: netrel-cli [--network FILE | --matrix FILE] [--start NODE] [--end NODE] [--trials N]\n"
     "                  [--bars N] [--repair | --no-repair] [--repair-speed X] [--tie-rate X]\n"
     "                  [--node-rates X,X,...] [--seed N] [--threads N] [--paths]\n"
     "                  [--exact [--at T]] [--json] [--save-network FILE]\n";
@@ -193,9 +193,9 @@ void describe_options(CLI::App& app, CommandLine& line, const TNetworkFile& defa
         ->type_name("FILE")
         ->excludes(network);
     app.add_option("--start", line.start, "Start node: its number or its name" + default_whole(defaults.settings.start))
-        ->type_name("N");
+        ->type_name("NODE");
     app.add_option("--end", line.end, "End node: its number or its name" + default_whole(defaults.settings.end))
-        ->type_name("N");
+        ->type_name("NODE");
     app.add_option("--trials", line.trials, "Number of trials, 0 to 1000000" + default_whole(defaults.settings.trials))
         ->type_name("N");
     app.add_option("--bars", line.bars, "Number of histogram intervals, 0 to 499" + default_whole(defaults.settings.intervals))
