@@ -506,7 +506,7 @@ void TForm1::N4Click() { form_about->exec(); }
 void TForm1::N5Click() {
     const QString name = choose_file(*SaveDialog1);
     if (name.isEmpty()) return;
-    save_matrix_file(file_path(name), conn_matrix);
+    save_network_matrix(file_path(name), global_network());
 }
 
 void TForm1::N6Click() {
