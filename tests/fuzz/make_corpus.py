@@ -83,6 +83,9 @@ corpus = {
         "version_2": network_file(version=2),
         "huge_number": b'{"format": "netrel-network", "version": 1, "tie_rate": 1e400}',
         "bad_json": b'{"format": "netrel-network",, }',
+        "nested_deep": b'{"format":"netrel-network","version":' + b"[" * 100000 + b"]" * 100000 + b"}",
+        "garbage_after_nul": network_file() + b"\0garbage",
+        "duplicate_key": network_file()[:-1] + b', "trials": 7}',
     },
     "numbers": {
         "largest_shown": b"1.79769313486232E308",
