@@ -29,6 +29,7 @@ constexpr int kMaxSets = 1 << (kNodes - 1);  // sets of local nodes 0..m-1, m <=
 struct TStructure {
     std::int64_t n_paths = 0;
     std::vector<TFailElement> elements;  // nodes by number, then ties by j and k
+    double total_rate = 0;               // of the elements
     int m = 0;                           // the end's local number
     std::array<int, kNodes> local_node{};     // local number -> node
     std::array<int, kNodes> node_element{};   // local number -> element index
@@ -97,6 +98,9 @@ TStructure reduce(const TNetwork& network, int start, int end) {
             }
         }
     }
+
+    for (const TFailElement& e : s.elements) s.total_rate += e.rate;
+    check_total_rate(s.total_rate);
 
     s.local_node[0] = start;
     for (int v = 0; v < kNodes; ++v) {
@@ -387,9 +391,6 @@ TMeans integrate_means(const TStructure& s, bool each_perfect) {
     if (each_perfect) {
         for (std::size_t i = 0; i < n; ++i) lambdas.push_back(smallest_path_rate(s, static_cast<int>(i)));
     }
-    double total_rate = 0;
-    for (const TFailElement& e : s.elements) total_rate += e.rate;
-
     TEvaluator evaluator(s);
     std::vector<double> dR;
     std::vector<double> extra(n, 0.0);  // the integrals of (1 - p_i) dR/dp_i
@@ -401,7 +402,7 @@ TMeans integrate_means(const TStructure& s, bool each_perfect) {
 
     double mttf = 0;
     double a = 0;
-    double b = 1 / total_rate;
+    double b = 1 / s.total_rate;
     for (;;) {
         if (!std::isfinite(b))
             throw ModelError("Среднее время до отказа не представимо числом: интенсивности отказов слишком малы");

@@ -102,6 +102,11 @@ void check_network_rates(const TNetwork& network) {
     for (int v = 0; v < kNodes; ++v) check_node_rate(v, network.jfr[v]);
 }
 
+void check_total_rate(double total_rate) {
+    if (!std::isfinite(total_rate))
+        throw ModelError("Суммарная интенсивность отказов элементов не является конечным числом");
+}
+
 void check_thread_count(int threads) {
     if (threads < 1 || threads > kMaxThreads)
         throw ModelError("Количество потоков должно быть от 1 до " + std::to_string(kMaxThreads) + " (задано " +
@@ -203,8 +208,7 @@ void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend,
     TTrialStart start;
     start.elements = elements.data();
     start.working = working_elements(elements.data(), counts.n_elements);
-    if (!std::isfinite(start.working.total_rate()))
-        throw ModelError("Суммарная интенсивность отказов элементов не является конечным числом");
+    check_total_rate(start.working.total_rate());
     start.neighbours = neighbour_sets(network.conn_matrix);
     start.connected = model.pathes[0][0] != -1;
     start.jstart = jstart;

@@ -67,6 +67,10 @@ void check_node_rate(int node, double rate);
 void check_tie_rate(double rate);
 void check_network_rates(const TNetwork& network);
 
+// Refuses a sum of the elements' failure rates that overflows: every rate
+// is finite, but no interval can then be drawn, nor a time scale found.
+void check_total_rate(double total_rate);
+
 // Refuses a thread count outside 1..kMaxThreads.
 void check_thread_count(int threads);
 

@@ -872,6 +872,13 @@ std::vector<ErrorCase> error_cases() {
         {"ExactWithTooManyTrials", {"--exact", "--trials", "2000000"}, kExitFailure, "Количество опытов"},
         {"ExactWithStartOutOfRange", {"--exact", "--start", "12"}, kExitFailure,
          "Начальная вершина должна быть от 0 до 9 (задано 12)", true},
+        {"ExactWithLargestTieRate", {"--paths", "--exact", "--tie-rate", "1.7976931348623157e308"}, kExitFailure,
+         "Суммарная интенсивность отказов элементов не является конечным числом", true},
+        {"ExactWithOverflowingTieRates", {"--exact", "--tie-rate", "6e307"}, kExitFailure,
+         "Суммарная интенсивность отказов элементов не является конечным числом", true},
+        {"ExactWithOverflowingNodeRates",
+         {"--paths", "--exact", "--tie-rate", "0", "--node-rates", "1e308,1e308,0,0,0,0,0,0,0,0"}, kExitFailure,
+         "Суммарная интенсивность отказов элементов не является конечным числом", true},
         {"ExactWithNoPath", {"--exact", "--start", "3", "--end", "3"}, kExitFailure,
          "Invalid floating point operation", true},
     };

@@ -332,6 +332,22 @@ TEST_F(ExactAnalysis, RefusesBadNodesRatesAndTimes) {
               "Время должно быть неотрицательным конечным числом (задано NAN)");
     EXPECT_EQ(error_of([&] { analyse_exact(network, 0, 9, kInf); }),
               "Время должно быть неотрицательным конечным числом (задано INF)");
+
+    // Finite rates whose sum overflows leave no time scale: refused as the
+    // trials refuse them, rather than halving a panel width of 0 for ever.
+    const std::string overflow = "Суммарная интенсивность отказов элементов не является конечным числом";
+    TNetwork largest_ties = network;
+    largest_ties.frtie = std::numeric_limits<double>::max();
+    TNetwork large_ties = network;
+    large_ties.frtie = 6e307;
+    TNetwork large_nodes = network;
+    large_nodes.frtie = 0;
+    large_nodes.jfr = {1e308, 1e308, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (const TNetwork& n : {largest_ties, large_ties, large_nodes}) {
+        EXPECT_EQ(error_of([&] { analyse_exact(n, 0, 9); }), overflow);
+        EXPECT_EQ(error_of([&] { exact_mttf(n, 0, 9); }), overflow);
+        EXPECT_EQ(error_of([&] { exact_reliability(n, 0, 9, {0, 1}); }), overflow);
+    }
 }
 
 // A mesh of 13 ties with 15 paths from 0 to 9.
