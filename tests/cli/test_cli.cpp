@@ -806,6 +806,11 @@ TEST_F(CliNetworkFile, FifosAreRefusedWithoutBlocking) {
         EXPECT_EQ(result.status, kExitFailure) << option;
         EXPECT_EQ(result.err, "netrel-cli: Файл «" + path("pipe") + "» не является обычным файлом\n") << option;
     }
+    // Nor is a FIFO (or a device) replaced by the saved file.
+    const CliResult saved = run_program({"--paths", "--save-network", path("pipe")});
+    EXPECT_EQ(saved.status, kExitFailure);
+    EXPECT_EQ(saved.err, "netrel-cli: Не удалось записать файл «" + path("pipe") + "»: это не обычный файл\n");
+    EXPECT_EQ(std::filesystem::symlink_status(path("pipe")).type(), std::filesystem::file_type::fifo);
 }
 
 struct ErrorCase {
