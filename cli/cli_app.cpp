@@ -19,6 +19,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "atomic_file.h"
 #include "exact_analysis.h"
 #include "matrix_file.h"
 #include "model_error.h"
@@ -310,19 +311,29 @@ int run_cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     }
 
     std::string report;
+    // The network file is written before the report, so that what can fail
+    // in writing it fails first, and put in place only once the report is
+    // out: a failed command leaves no network file.
+    std::optional<TPreparedFile> network_file;
     try {
         const TNetworkFile settings = settings_of(options, defaults);
         const TRunOutcome outcome = run(options, settings, model);
         report = options.json ? json_report(model, settings.network, outcome)
                               : text_report(model, settings.network, outcome);
-        // Saved only once the run has succeeded, so a failed command writes nothing.
-        if (options.save_network) save_network_file(*options.save_network, settings);
+        if (options.save_network) network_file.emplace(*options.save_network, network_file_text(settings));
     } catch (const std::exception& e) {
         return fail(err, e.what(), kExitFailure);
     }
 
     if (!out.write(report.data(), static_cast<std::streamsize>(report.size())).flush())
         return fail(err, "Cannot write the report", kExitFailure);
+    if (network_file) {
+        try {
+            network_file->commit();
+        } catch (const std::exception& e) {
+            return fail(err, e.what(), kExitFailure);
+        }
+    }
     return kExitSuccess;
 }
 

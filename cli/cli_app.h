@@ -11,7 +11,9 @@ inline constexpr int kExitUsage = 2;    // a bad command line
 // The whole command-line program: parses argv (argv[0] is the program's
 // name), sets up the network, runs the model and writes the report to `out`.
 // The report is built in full first, so a failure leaves `out` untouched and
-// writes one line "netrel-cli: MESSAGE" to `err`. Returns the exit status.
+// writes one line "netrel-cli: MESSAGE" to `err`. A network file asked for
+// is written before the report and put in place after it, so a failed command
+// leaves none. Returns the exit status.
 //
 // The run works on a network of its own, built from the command line or the
 // built-in defaults, and on a generator of its own seeded with the reported

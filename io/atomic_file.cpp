@@ -8,11 +8,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "file_text.h"
 #include "model_error.h"
@@ -40,6 +40,7 @@ public:
     Descriptor& operator=(const Descriptor&) = delete;
     ~Descriptor() { reset(); }
     int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
     void reset(int fd = -1) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = fd;
@@ -72,13 +73,6 @@ void write_all(int fd, std::string_view bytes) {
         if (n == 0) throw SaveFailure(EIO);
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
-}
-
-void write_and_sync(int fd, std::string_view bytes, const std::optional<mode_t>& mode) {
-    // A file that is replaced keeps its permissions.
-    if (mode) ::fchmod(fd, *mode);
-    write_all(fd, bytes);
-    if (::fsync(fd) != 0) throw SaveFailure(errno);
 }
 
 // What the name stands for: the file to replace or create, with a symbolic
@@ -123,90 +117,142 @@ bool link_unnamed(int fd, int folder, const std::string& name) {
     throw SaveFailure(errno);
 }
 
-// The unnamed file gets its name: straight under the target's name when
-// there is none yet, else under a temporary name renamed over it. Only the
-// moment between the link and the rename leaves a temporary file if the
-// program dies.
-void place_unnamed(int fd, int folder, const TTarget& target, std::mt19937& generator) {
-    if (!target.mode && link_unnamed(fd, folder, target.name)) return;
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const std::string temporary = temporary_name(generator);
-        if (!link_unnamed(fd, folder, temporary)) continue;
-        if (::renameat(folder, temporary.c_str(), folder, target.name.c_str()) != 0) {
-            const int error = errno;
-            ::unlinkat(folder, temporary.c_str(), 0);
-            throw SaveFailure(error);
-        }
-        return;
-    }
-    throw SaveFailure(EEXIST);
-}
-
-void save_through_named(int folder, const TTarget& target, std::string_view bytes, std::mt19937& generator,
-                        const std::function<void(int)>& folder_failure) {
-    std::string temporary;
-    Descriptor fd;
-    // O_EXCL: never write through a file or link that is already there.
-    for (int attempt = 0; attempt < kNameAttempts && fd.get() < 0; ++attempt) {
-        temporary = temporary_name(generator);
-        fd.reset(::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
-        if (fd.get() < 0 && errno != EEXIST) break;
-    }
-    if (fd.get() < 0) folder_failure(errno);
-    try {
-        write_and_sync(fd.get(), bytes, target.mode);
-        if (const int error = fd.close(); error != 0) throw SaveFailure(error);
-        if (::renameat(folder, temporary.c_str(), folder, target.name.c_str()) != 0) throw SaveFailure(errno);
-    } catch (const SaveFailure&) {
-        ::unlinkat(folder, temporary.c_str(), 0);
-        throw;
+// Copies what was written to the unnamed file, for the named way.
+void copy_file(int from, int to) {
+    char buffer[65536];
+    for (off_t offset = 0;;) {
+        const ssize_t n = ::pread(from, buffer, sizeof buffer, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw SaveFailure(errno);
+        if (n == 0) return;
+        write_all(to, std::string_view(buffer, static_cast<std::size_t>(n)));
+        offset += n;
     }
 }
 
 }  // namespace
 
-void write_file_atomically(const std::filesystem::path& file, std::string_view bytes) {
-    const std::string failed = "Не удалось записать файл " + quoted_file(file) + ": ";
+struct TPreparedFile::Parts {
+    std::string failed;
+    TTarget target;
+    Descriptor folder;
+    Descriptor file;
+    bool unnamed = false;
+    std::string temporary;  // the named temporary file, until it is renamed
+    std::mt19937 generator{std::random_device{}()};
+
+    [[noreturn]] void folder_failure(int error) const {
+        throw ModelError(failed + "не удалось создать временный файл в папке " + quoted_file(target.folder) + ": " +
+                         system_reason(error));
+    }
+
+    void open_named() {
+        // O_EXCL: never write through a file or link that is already there.
+        for (int attempt = 0; attempt < kNameAttempts && file.get() < 0; ++attempt) {
+            temporary = temporary_name(generator);
+            file.reset(::openat(folder.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
+                                0666));
+            if (file.get() < 0 && errno != EEXIST) break;
+        }
+        if (file.get() < 0) {
+            temporary.clear();
+            folder_failure(errno);
+        }
+        if (target.mode) ::fchmod(file.get(), *target.mode);
+    }
+
+    void rename_named() {
+        if (const int error = file.close(); error != 0) throw SaveFailure(error);
+        if (::renameat(folder.get(), temporary.c_str(), folder.get(), target.name.c_str()) != 0)
+            throw SaveFailure(errno);
+        temporary.clear();
+    }
+
+    // The unnamed file gets its name: straight under the target's name when
+    // there is none yet, else under a temporary name renamed over it. Only
+    // the moment between the link and the rename leaves a temporary file if
+    // the program dies.
+    void link_into_place() {
+        if (!target.mode && link_unnamed(file.get(), folder.get(), target.name)) return;
+        for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+            const std::string name = temporary_name(generator);
+            if (!link_unnamed(file.get(), folder.get(), name)) continue;
+            if (::renameat(folder.get(), name.c_str(), folder.get(), target.name.c_str()) != 0) {
+                const int error = errno;
+                ::unlinkat(folder.get(), name.c_str(), 0);
+                throw SaveFailure(error);
+            }
+            return;
+        }
+        throw SaveFailure(EEXIST);
+    }
+};
+
+TPreparedFile::TPreparedFile(const std::filesystem::path& file, std::string_view bytes)
+    : parts_(std::make_unique<Parts>()) {
+    Parts& p = *parts_;
+    p.failed = "Не удалось записать файл " + quoted_file(file) + ": ";
     try {
-        const TTarget target = target_of(file);
-        const auto folder_failure = [&](int error) {
-            throw ModelError(failed + "не удалось создать временный файл в папке " + quoted_file(target.folder) +
-                             ": " + system_reason(error));
-        };
+        p.target = target_of(file);
         // Read access lets the folder be synced after the rename; search
         // access alone still lets the file be saved.
-        Descriptor folder(::open(target.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (folder.get() < 0) folder.reset(::open(target.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (folder.get() < 0) folder_failure(errno);
+        p.folder.reset(::open(p.target.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (p.folder.get() < 0) p.folder.reset(::open(p.target.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (p.folder.get() < 0) p.folder_failure(errno);
 
-        std::random_device entropy;
-        std::mt19937 generator(entropy());
         // An unnamed file leaves nothing behind when the program dies while
         // writing; file systems without them get a named temporary file.
-        Descriptor unnamed(::openat(folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+        p.file.reset(::openat(p.folder.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+        p.unnamed = p.file.get() >= 0;
+        if (p.unnamed) {
+            if (p.target.mode) ::fchmod(p.file.get(), *p.target.mode);
+        } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+            p.open_named();
+        } else {
+            p.folder_failure(errno);
+        }
+        write_all(p.file.get(), bytes);
+        if (::fsync(p.file.get()) != 0) throw SaveFailure(errno);
+    } catch (const SaveFailure& failure) {
+        throw ModelError(p.failed + failure.reason);
+    }
+}
+
+TPreparedFile::~TPreparedFile() {
+    if (!parts_->temporary.empty()) ::unlinkat(parts_->folder.get(), parts_->temporary.c_str(), 0);
+}
+
+void TPreparedFile::commit() {
+    Parts& p = *parts_;
+    try {
         bool placed = false;
-        if (unnamed.get() >= 0) {
-            write_and_sync(unnamed.get(), bytes, target.mode);
+        if (p.unnamed) {
             try {
-                place_unnamed(unnamed.get(), folder.get(), target, generator);
+                p.link_into_place();
                 placed = true;
             } catch (const SaveFailure& failure) {
                 // Linking may be what the system refuses (no /proc, no
                 // permission to link by descriptor); the named way remains.
                 if (failure.error != ENOENT && failure.error != EPERM && failure.error != EXDEV) throw;
+                const Descriptor unnamed(p.file.release());
+                p.open_named();
+                copy_file(unnamed.get(), p.file.get());
+                if (::fsync(p.file.get()) != 0) throw SaveFailure(errno);
             }
-        } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-            folder_failure(errno);
         }
-        if (!placed) save_through_named(folder.get(), target, bytes, generator, folder_failure);
+        if (!placed) p.rename_named();
 
         // The rename itself must survive a crash; file systems that cannot
         // sync a folder say so with EINVAL, and a folder that could not be
         // opened for reading cannot be synced: the file is in place either way.
-        if (::fsync(folder.get()) != 0 && errno != EINVAL && errno != EBADF) throw SaveFailure(errno);
+        if (::fsync(p.folder.get()) != 0 && errno != EINVAL && errno != EBADF) throw SaveFailure(errno);
     } catch (const SaveFailure& failure) {
-        throw ModelError(failed + failure.reason);
+        throw ModelError(p.failed + failure.reason);
     }
+}
+
+void write_file_atomically(const std::filesystem::path& file, std::string_view bytes) {
+    TPreparedFile(file, bytes).commit();
 }
 
 }  // namespace netrel

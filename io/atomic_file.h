@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string_view>
 
 namespace netrel {
@@ -16,5 +17,23 @@ namespace netrel {
 // limit saves too. A failure is a ModelError naming the file and the reason,
 // and the folder when it is the temporary file that cannot be created.
 void write_file_atomically(const std::filesystem::path& file, std::string_view bytes);
+
+// The same save in two steps, for a caller that must do something else
+// between writing and replacing: the constructor writes and syncs the
+// temporary file (and throws what that step would), commit() puts it in
+// place. Destroyed without a commit, it leaves everything as it was.
+class TPreparedFile {
+public:
+    TPreparedFile(const std::filesystem::path& file, std::string_view bytes);
+    TPreparedFile(const TPreparedFile&) = delete;
+    TPreparedFile& operator=(const TPreparedFile&) = delete;
+    ~TPreparedFile();
+
+    void commit();
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+};
 
 }  // namespace netrel

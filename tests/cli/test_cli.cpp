@@ -798,6 +798,18 @@ TEST_F(CliNetworkFile, RefusedCommandsWriteNothing) {
     }
 }
 
+// The network file is written only once the report is out.
+TEST_F(CliNetworkFile, AReportThatCannotBeWrittenSavesNoNetwork) {
+    FailingBuffer buffer;
+    std::ostream out(&buffer);
+    std::ostringstream err;
+    const std::string saved = path("f.nrl.json");
+    const std::vector<const char*> argv{"netrel-cli", "--seed", "1", "--save-network", saved.c_str()};
+    EXPECT_EQ(run_cli(static_cast<int>(argv.size()), argv.data(), out, err), kExitFailure);
+    EXPECT_EQ(err.str(), "netrel-cli: Cannot write the report\n");
+    EXPECT_FALSE(std::filesystem::exists(saved));
+}
+
 // Opening a FIFO for reading would wait for a writer for ever.
 TEST_F(CliNetworkFile, FifosAreRefusedWithoutBlocking) {
     ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
