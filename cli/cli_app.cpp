@@ -1,14 +1,19 @@
 #include "cli_app.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdlib>
 #include <cstdint>
 #include <ctime>
+#include <exception>
 #include <filesystem>
 #include <iomanip>
 #include <locale>
 #include <memory>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -22,6 +27,7 @@
 #include "atomic_file.h"
 #include "exact_analysis.h"
 #include "matrix_file.h"
+#include "memory_reserve.h"
 #include "model_error.h"
 #include "modeling.h"
 #include "network.h"
@@ -286,9 +292,7 @@ int fail(std::ostream& err, std::string message, int status) {
     return status;
 }
 
-}  // namespace
-
-int run_cli(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+int run_program(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     TNetModel model;
     const TNetworkFile defaults;  // the program's defaults, as a run state starts with them
 
@@ -321,6 +325,8 @@ int run_cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         report = options.json ? json_report(model, settings.network, outcome)
                               : text_report(model, settings.network, outcome);
         if (options.save_network) network_file.emplace(*options.save_network, network_file_text(settings));
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception& e) {
         return fail(err, e.what(), kExitFailure);
     }
@@ -335,6 +341,40 @@ int run_cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         }
     }
     return kExitSuccess;
+}
+
+}  // namespace
+
+void exit_with_message_when_out_of_memory() {
+    static const std::terminate_handler earlier = std::set_terminate([] {
+        // A destructor that allocates (nlohmann's do) cannot throw: memory
+        // that runs out inside one ends the program here. The line is
+        // written without allocating.
+        try {
+            if (const std::exception_ptr current = std::current_exception()) std::rethrow_exception(current);
+        } catch (const std::bad_alloc&) {
+            const std::string_view parts[] = {kProgram, ": ", kOutOfMemoryMessage, "\n"};
+            for (const std::string_view part : parts) {
+                if (::write(STDERR_FILENO, part.data(), part.size()) < 0) break;
+            }
+            std::_Exit(kExitFailure);
+        } catch (...) {
+        }
+        if (earlier) earlier();
+        std::abort();
+    });
+}
+
+int run_cli(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    reserve_memory_for_errors();
+    try {
+        return run_program(argc, argv, out, err);
+    } catch (const std::bad_alloc&) {
+        // Wherever it ran out: the run, the report, or the parsing of the line.
+        const int status = fail(err, kOutOfMemoryMessage, kExitFailure);
+        reserve_memory_for_errors();
+        return status;
+    }
 }
 
 }  // namespace netrel

@@ -18,6 +18,13 @@ inline constexpr int kExitUsage = 2;    // a bad command line
 // The run works on a network of its own, built from the command line or the
 // built-in defaults, and on a generator of its own seeded with the reported
 // seed; the program's globals are not touched.
+// Memory that runs out is a failure like any other: "netrel-cli: MESSAGE"
+// and kExitFailure.
 int run_cli(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+// For the program itself: memory that runs out where no error can be
+// thrown (in a destructor) still ends the program with that line on
+// standard error and kExitFailure rather than an abort.
+void exit_with_message_when_out_of_memory();
 
 }  // namespace netrel
