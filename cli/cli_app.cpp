@@ -135,6 +135,22 @@ double parse_real(std::string_view option, std::string_view text) {
     }
 }
 
+// The time of --at: a finite number of at least 0, whatever is wrong with
+// the text given refused alike.
+double parse_time(std::string_view text) {
+    constexpr std::string_view option = "--at";
+    double time = 0;
+    try {
+        time = netrel::parse_real(text, '.') + 0.0;
+    } catch (const ModelError&) {
+        time = -1;
+    }
+    if (!(time >= 0))
+        throw UsageError(std::string(option) + ": " + quoted(text) +
+                         " is not a finite number of at least 0 (the decimal separator is '.')");
+    return time;
+}
+
 std::array<double, kNodes> parse_node_rates(std::string_view text) {
     constexpr std::string_view option = "--node-rates";
     const auto count = static_cast<int>(std::count(text.begin(), text.end(), ',')) + 1;
@@ -203,6 +219,22 @@ void describe_options(CLI::App& app, CommandLine& line, const TNetworkFile& defa
         ->type_name("FILE");
 }
 
+// A flag is on when it is given: CLI11 would take "--json=0" or
+// "--exact=false" as the flag turned off, quietly.
+void refuse_flag_values(const CLI::App& app, int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") break;
+        const std::size_t equals = arg.find('=');
+        if (!arg.starts_with("--") || equals == std::string_view::npos) continue;
+        const std::string name(arg.substr(2, equals - 2));
+        for (const CLI::Option* option : app.get_options()) {
+            if (option->get_expected_min() == 0 && option->check_lname(name))
+                throw UsageError("--" + name + " takes no value (given " + quoted(arg) + ")");
+        }
+    }
+}
+
 Options read_options(const CLI::App& app, const CommandLine& line) {
     const auto given = [&app](const char* name) { return app.count(name) > 0; };
 
@@ -225,7 +257,7 @@ Options read_options(const CLI::App& app, const CommandLine& line) {
                     : hardware_threads();
     o.paths_only = line.paths;
     o.exact = line.exact;
-    if (given("--at")) o.at = parse_real("--at", line.at);
+    if (given("--at")) o.at = parse_time(line.at);
     o.json = line.json;
     return o;
 }
@@ -303,6 +335,7 @@ int run_program(int argc, const char* const* argv, std::ostream& out, std::ostre
 
     Options options;
     try {
+        refuse_flag_values(app, argc, argv);
         app.parse(argc, argv);
         options = read_options(app, line);
     } catch (const CLI::CallForHelp&) {

@@ -164,6 +164,9 @@ TEST(SystemReason, CommonReasonsAreInRussianOthersKeepTheSystemsText) {
         {ENOSPC, "нет места на диске"},
         {EROFS, "файловая система только для чтения"},
         {ENAMETOOLONG, "слишком длинное имя"},
+        {EBUSY, "файл или устройство заняты"},
+        {ENOTEMPTY, "папка не пуста"},
+        {ENOTDIR, "часть пути не является папкой"},
     };
     for (const auto& c : cases) EXPECT_EQ(system_reason(c.error), c.reason) << c.error;
     EXPECT_EQ(system_reason(EXDEV), std::generic_category().message(EXDEV));
