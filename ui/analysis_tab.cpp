@@ -18,6 +18,7 @@
 #include "application.h"
 #include "chart_view.h"
 #include "number_text.h"
+#include "trials.h"
 
 namespace netrel::ui {
 
@@ -135,6 +136,11 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     label_exact_mttf->setWordWrap(true);
     text_exact_mttf = figure("text_exact_mttf", results_page_);
     text_Tc_ci = figure("text_Tc_ci", results_page_);
+    label_capped = new QLabel(results_page_);
+    label_capped->setObjectName(QStringLiteral("label_capped"));
+    label_capped->setWordWrap(true);
+    label_capped->setStyleSheet(QStringLiteral("color: #b00000"));
+    label_capped->hide();
     text_paths = figure("text_paths", results_page_);
     text_elements = figure("text_elements", results_page_);
     edit_at = new QLineEdit(results_page_);
@@ -147,6 +153,7 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     figures->addWidget(text_exact_mttf, row++, 0);
     figures->addWidget(caption(QStringLiteral("Tc и его 95 % интервал:"), results_page_), row++, 0);
     figures->addWidget(text_Tc_ci, row++, 0);
+    figures->addWidget(label_capped, row++, 0);
     auto* counts = new QGridLayout;
     counts->addWidget(caption(QStringLiteral("Путей:"), results_page_), 0, 0);
     counts->addWidget(text_paths, 0, 1);
@@ -221,6 +228,12 @@ void TAnalysisTab::show_run(const TNetModel& model, const TNetwork& network, con
     text_Tc_ci->setText(model.Tc_ci95 ? real_text(model.Tc) + QStringLiteral(" (") + real_text(model.Tc_ci95->low) +
                                             QStringLiteral(" … ") + real_text(model.Tc_ci95->high) + ')'
                                       : real_text(model.Tc));
+    label_capped->setVisible(model.capped_intervals > 0);
+    label_capped->setText(model.capped_intervals > 0
+                              ? QStringLiteral("Интервалов до отказа, взятых с ограничением %1: %2. Опыты описывают "
+                                               "модель с этим ограничением, а не точное среднее время до отказа сети.")
+                                    .arg(QString::fromUtf8(kMaxIntervalText), integer_text(model.capped_intervals))
+                              : QString());
     text_paths->setText(integer_text(analysis.n_paths));
     text_elements->setText(integer_text(static_cast<std::int64_t>(analysis.elements.size())));
 

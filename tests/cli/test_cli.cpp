@@ -67,7 +67,7 @@ const std::set<std::string> kSettingKeys = {"seed",       "start",   "end",   "t
                                             "paths",      "elements"};
 const std::set<std::string> kRunKeys = {"Tc",         "Tmin",     "Tmax",        "Trep",       "Kr",
                                         "hist_count", "axis_max", "line_points", "bar_points", "Tc_sd",
-                                        "Tc_se",      "Tc_ci95",  "survival"};
+                                        "Tc_se",      "Tc_ci95",  "survival",    "capped_intervals"};
 
 struct ExpectedElement {
     const char* kind;
@@ -453,6 +453,25 @@ TEST_F(Cli, HostileRatesAreRefusedOrGiveSoundFigures) {
             ASSERT_TRUE(label >= 0 && label <= report.at("trials").get<long long>()) << bar;
         }
     }
+}
+
+// Intervals drawn below their bound change the mean: the report says how
+// many, and the text says what the trials then describe.
+TEST_F(Cli, IntervalsDrawnBelowTheBoundAreReported) {
+    const std::string tiny = "1e-10,1e-10,1e-10,1e-10,1e-10,1e-10,1e-10,1e-10,1e-10,1e-10";
+    const std::vector<std::string> bounded = {"--tie-rate", "1e-10", "--node-rates", tiny, "--trials", "300",
+                                              "--seed", "1"};
+    std::vector<std::string> args = bounded;
+    EXPECT_EQ(run_json(args).at("capped_intervals"), 300);  // one event per trial, every one below the floor
+    EXPECT_EQ(run_json({"--seed", "1"}).at("capped_intervals"), 0);
+
+    const CliResult text = run_program(bounded);
+    ASSERT_EQ(text.status, kExitSuccess) << text.err;
+    EXPECT_NE(text.out.find("\nWarning: 300 failure intervals were drawn conditioned on staying below 1E10: the "
+                            "trials describe that bounded model, not the network's exact mean time to failure\nSeed"),
+              std::string::npos)
+        << text.out;
+    EXPECT_EQ(run_program({"--seed", "1"}).out.find("Warning"), std::string::npos);
 }
 
 TEST_F(Cli, HelpGoesToStandardOutput) {
