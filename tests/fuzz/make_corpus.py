@@ -86,6 +86,7 @@ corpus = {
         "nested_deep": b'{"format":"netrel-network","version":' + b"[" * 100000 + b"]" * 100000 + b"}",
         "garbage_after_nul": network_file() + b"\0garbage",
         "duplicate_key": network_file()[:-1] + b', "trials": 7}',
+        "text_after_object": network_file() + b"\n{}",
     },
     "numbers": {
         "largest_shown": b"1.79769313486232E308",
@@ -125,6 +126,10 @@ corpus = {
         "exact_overflowing_tie_rates": cli("--exact", "--tie-rate", "6e307", "--seed", "1", "--json"),
         "exact_overflowing_node_rates": cli("--paths", "--exact", "--tie-rate", "0", "--node-rates",
                                             "1e308,1e308,0,0,0,0,0,0,0,0", "--json"),
+        "flag_with_value": cli("--json=0", "--seed", "1"),
+        "at_negative": cli("--paths", "--exact", "--at", "-1"),
+        "capped_intervals": cli("--node-rates", ",".join(["1e-10"] * 10), "--tie-rate", "1e-10", "--trials", "50",
+                                "--seed", "1", "--json"),
         "full_matrix": cli("--matrix", "@full", "--start", "2", "--end", "7", "--trials", "50", "--seed", "9",
                            "--json"),
         "one_big_rate": cli("--matrix", "@full", "--node-rates", ",".join(repr(x) for x in ONE_BIG), "--tie-rate",
