@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <iosfwd>
 
 namespace netrel {
@@ -18,9 +19,18 @@ inline constexpr int kExitUsage = 2;    // a bad command line
 // The run works on a network of its own, built from the command line or the
 // built-in defaults, and on a generator of its own seeded with the reported
 // seed; the program's globals are not touched.
+//
+// With `progress.shown`, a run that lasts longer than `progress.delay` shows
+// how far its trials have got on one line of `err`, rewritten in place and
+// cleared when the run ends; main() asks for it when stderr is a terminal.
+//
 // Memory that runs out is a failure like any other: "netrel-cli: MESSAGE"
 // and kExitFailure.
-int run_cli(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+struct TCliProgress {
+    bool shown = false;
+    std::chrono::milliseconds delay{1000};
+};
+int run_cli(int argc, const char* const* argv, std::ostream& out, std::ostream& err, const TCliProgress& progress = {});
 
 // For the program itself: memory that runs out where no error can be
 // thrown (in a destructor) still ends the program with that line on
