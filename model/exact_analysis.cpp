@@ -5,12 +5,12 @@
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <numbers>
 #include <string>
 
 #include "model_error.h"
 #include "number_format.h"
 #include "pathes.h"
+#include "quadrature.h"
 #include "trials.h"
 
 namespace netrel {
@@ -296,41 +296,6 @@ private:
     std::array<std::array<double, kMaxSets>, kNodes> inc_bar_{};
     std::array<double, kMaxSets> node_product_{}, acc_{}, h_{}, h_bar_{}, term_{}, cut_{}, cut_bar_{};
 };
-
-// Gauss-Legendre nodes and weights on [-1, 1], by Newton's method on the
-// Legendre polynomial (its roots are close to cos(pi (i - 1/4) / (n + 1/2))).
-constexpr int kGaussPoints = 20;
-struct TGaussRule {
-    std::array<double, kGaussPoints> x{};
-    std::array<double, kGaussPoints> w{};
-};
-
-const TGaussRule& gauss_rule() {
-    static const TGaussRule rule = [] {
-        TGaussRule r;
-        constexpr int n = kGaussPoints;
-        for (int i = 0; i < n; ++i) {
-            double x = std::cos(std::numbers::pi * (i + 0.75) / (n + 0.5));
-            double derivative = 0;
-            for (int iteration = 0; iteration < 100; ++iteration) {
-                double p0 = 1, p1 = x;
-                for (int k = 2; k <= n; ++k) {
-                    const double p2 = ((2 * k - 1) * x * p1 - (k - 1) * p0) / k;
-                    p0 = p1;
-                    p1 = p2;
-                }
-                derivative = n * (x * p1 - p0) / (x * x - 1);
-                const double step = p1 / derivative;
-                x -= step;
-                if (std::abs(step) < 1e-16) break;
-            }
-            r.x[i] = x;
-            r.w[i] = 2 / ((1 - x * x) * derivative * derivative);
-        }
-        return r;
-    }();
-    return rule;
-}
 
 // The smallest summed rate of the elements of a path from the start to the
 // end, with the element `perfect` (if any) counted as never failing: R(t)

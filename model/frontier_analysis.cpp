@@ -1,0 +1,765 @@
+#include "frontier_analysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <string>
+
+#include "model_error.h"
+#include "number_format.h"
+#include "quadrature.h"
+
+namespace netrel {
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// The share of a mean that the tail left out of the integral may hold.
+constexpr double kTailShare = 1e-13;
+// Panels of the mean's quadrature evaluated in one sweep.
+constexpr int kPanelsPerSweep = 8;
+// The weights of one evaluation with importance (a double per diagram node
+// and point) stay below this; more points are taken in several sweeps.
+constexpr std::size_t kEvaluationBytes = std::size_t{256} << 20;
+
+void check_time(double t) {
+    if (!std::isfinite(t) || t < 0)
+        throw ModelError("Время должно быть неотрицательным конечным числом (задано " + format_general(t) + ")");
+}
+
+// Union-find over the nodes of the reduced graph.
+struct TJoin {
+    std::vector<int> parent;
+    explicit TJoin(int n) : parent(n) { std::iota(parent.begin(), parent.end(), 0); }
+    int find(int v) {
+        while (parent[v] != v) v = parent[v] = parent[parent[v]];
+        return v;
+    }
+    void join(int a, int b) { parent[find(a)] = find(b); }
+};
+
+// Whether the terminals stay joined for ever: joined by nodes and ties that
+// never fail, with `perfect` (a reduced element, or -1) counted among them.
+bool joined_for_ever(const TReducedGraph& r, int perfect) {
+    const TReliabilityGraph& g = r.graph;
+    auto never_fails = [&](int e) { return e == perfect || g.element_rate(e) == 0; };
+    for (int v : r.terminals)
+        if (!never_fails(v)) return false;
+    TJoin join(g.n);
+    for (int i = 0; i < static_cast<int>(g.edges.size()); ++i) {
+        const auto& e = g.edges[i];
+        if (never_fails(g.n + i) && never_fails(e.u) && never_fails(e.v)) join.join(e.u, e.v);
+    }
+    for (int v : r.terminals)
+        if (join.find(v) != join.find(r.terminals[0])) return false;
+    return true;
+}
+
+// Upper bounds on the tail of the mean past b. For any cut C (a set of
+// elements whose joint failure parts the terminals), R(t) <= P(some element
+// of C works) <= sum over C of exp(-rate t), so the integral of R past b is
+// below sum over C of exp(-rate b) / rate. The cuts tried: each terminal
+// alone, the ties at each terminal, and every element that can fail (a cut
+// whenever the terminals are not joined for ever).
+class TTailBound {
+public:
+    explicit TTailBound(const TReducedGraph& r) : r_(r) {
+        const TReliabilityGraph& g = r.graph;
+        std::vector<std::vector<int>> ties(g.n);
+        for (int i = 0; i < static_cast<int>(g.edges.size()); ++i) {
+            ties[g.edges[i].u].push_back(g.n + i);
+            ties[g.edges[i].v].push_back(g.n + i);
+        }
+        for (int v : r.terminals) {
+            cuts_.push_back({v});
+            if (!ties[v].empty() && r.terminals.size() > 1) cuts_.push_back(ties[v]);
+        }
+        for (int e = 0; e < g.n_elements(); ++e) perfect_joins_.push_back(joined_for_ever(r, e));
+    }
+
+    // For the network as it is (perfect = -1) and with one element never
+    // failing: the smallest bound, +infinity when none holds.
+    void at(double b, std::vector<double>& bound_each) {
+        const TReliabilityGraph& g = r_.graph;
+        const int n = g.n_elements();
+        weight_.resize(n);
+        double all = 0;
+        for (int e = 0; e < n; ++e) {
+            const double rate = g.element_rate(e);
+            weight_[e] = rate > 0 ? std::exp(-rate * b) / rate : kInfinity;
+            if (rate > 0) all += weight_[e];
+        }
+        values_.clear();
+        for (std::size_t c = 0; c < cuts_.size(); ++c) {
+            double sum = 0;
+            for (int e : cuts_[c]) sum += weight_[e];
+            values_.push_back({sum, static_cast<int>(c)});
+        }
+        std::sort(values_.begin(), values_.end());
+        bound_ = values_.empty() ? kInfinity : values_[0].first;
+        if (!joined_for_ever(r_, -1)) bound_ = std::min(bound_, all);
+        bound_each.assign(n, kInfinity);
+        for (int e = 0; e < n; ++e) {
+            if (perfect_joins_[e]) continue;
+            double best = g.element_rate(e) > 0 ? all - weight_[e] : all;
+            for (const auto& [value, c] : values_) {
+                if (value >= best) break;
+                if (std::find(cuts_[c].begin(), cuts_[c].end(), e) == cuts_[c].end()) {
+                    best = value;
+                    break;
+                }
+            }
+            bound_each[e] = std::max(0.0, best);
+        }
+    }
+    double bound() const { return bound_; }
+    bool perfect_joins(int e) const { return perfect_joins_[e]; }
+
+private:
+    const TReducedGraph& r_;
+    std::vector<std::vector<int>> cuts_;
+    std::vector<char> perfect_joins_;
+    std::vector<double> weight_;
+    std::vector<std::pair<double, int>> values_;
+    double bound_ = kInfinity;
+};
+
+struct TMeans {
+    double mttf = 0;
+    std::vector<double> if_perfect;  // per reduced element, when asked for
+};
+
+// Same panels as the ten-node recursion: [0, tau], [tau, 2 tau], [2 tau,
+// 4 tau], ... with tau = 1 / (the sum of all rates), each by 20-point
+// Gauss-Legendre, until every tail is bounded below kTailShare of its mean.
+// With `each_perfect` also the integrals of R(t | e up) = R + (1 - p_e) dR/dp_e.
+TMeans integrate_means(const TFrontierReliability& f, bool each_perfect) {
+    const TReducedGraph& r = f.reduced();
+    const TReliabilityGraph& g = r.graph;
+    const int n = g.n_elements();
+    TMeans means;
+    if (each_perfect) means.if_perfect.assign(n, 0.0);
+    if (r.never_joined) return means;
+    if (joined_for_ever(r, -1)) {
+        means.mttf = kInfinity;
+        std::fill(means.if_perfect.begin(), means.if_perfect.end(), kInfinity);
+        return means;
+    }
+    double total_rate = 0;
+    for (int e = 0; e < n; ++e) total_rate += g.element_rate(e);
+
+    TTailBound tail(r);
+    std::vector<double> bound_each;
+    std::vector<double> extra(n, 0.0);
+    const TGaussRule& rule = gauss_rule();
+    double mttf = 0;
+    double a = 0;
+    double b = 1 / total_rate;
+    std::vector<double> times, weights;
+    for (;;) {
+        times.clear();
+        weights.clear();
+        for (int panel = 0; panel < kPanelsPerSweep; ++panel) {
+            if (!std::isfinite(b))
+                throw ModelError("Среднее время до отказа не представимо числом: интенсивности отказов слишком малы");
+            const double half = (b - a) / 2;
+            for (int k = 0; k < kGaussPoints; ++k) {
+                times.push_back(a + half * (rule.x[k] + 1));
+                weights.push_back(half * rule.w[k]);
+            }
+            a = b;
+            b *= 2;
+        }
+        const TFrontierReliability::TStates states = f.states_at(times);
+        const TFrontierReliability::TValues values = f.evaluate(states, each_perfect);
+        const int T = states.T;
+        for (int j = 0; j < T; ++j) mttf += weights[j] * values.R[j];
+        if (each_perfect) {
+            for (int e = 0; e < n; ++e) {
+                double sum = 0;
+                for (int j = 0; j < T; ++j) sum += weights[j] * states.q[e * T + j] * values.birnbaum[e * T + j];
+                extra[e] += sum;
+            }
+        }
+        tail.at(a, bound_each);
+        bool done = tail.bound() <= kTailShare * mttf;
+        for (int e = 0; done && each_perfect && e < n; ++e) {
+            if (!tail.perfect_joins(e)) done = bound_each[e] <= kTailShare * (mttf + extra[e]);
+        }
+        if (done) break;
+    }
+    means.mttf = mttf;
+    for (int e = 0; e < static_cast<int>(means.if_perfect.size()); ++e)
+        means.if_perfect[e] = tail.perfect_joins(e) ? kInfinity : mttf + extra[e];
+    return means;
+}
+
+void check_repair(const TReliabilityGraph& g, const std::vector<double>& repair) {
+    if (static_cast<int>(repair.size()) != g.n_elements())
+        throw ModelError("Интенсивности восстановления заданы для " + std::to_string(repair.size()) +
+                         " элементов, а в сети их " + std::to_string(g.n_elements()));
+    for (double mu : repair) {
+        if (!std::isfinite(mu) || mu <= 0)
+            throw ModelError("Интенсивность восстановления должна быть положительным конечным числом (задано " +
+                             format_general(mu) + ")");
+    }
+}
+
+}  // namespace
+
+TFrontierReliability::TFrontierReliability(const TReliabilityGraph& graph, const TTerminals& terminals,
+                                           const std::atomic<bool>* cancel)
+    : graph_(graph), terminals_(terminals), reduced_(reduce_to_terminal_blocks(graph, terminals)) {
+    if (reduced_.never_joined) {
+        diagram_.root = 0;
+        diagram_.first.push_back(0);
+        return;
+    }
+    const TFrontierOrder order = frontier_order(reduced_.graph, reduced_.terminals);
+    const TFrontierSpec spec(reduced_.graph, reduced_.terminals, order.nodes);
+    diagram_ = build_frontier_diagram(spec, cancel);
+    level_of_.assign(reduced_.graph.n_elements(), -1);
+    for (int l = 0; l < diagram_.levels(); ++l) level_of_[diagram_.element[l]] = l;
+}
+
+std::vector<int> TFrontierReliability::relevant_elements() const { return reduced_.original; }
+
+TFrontierReliability::TStates TFrontierReliability::states_at(const std::vector<double>& times) const {
+    TStates s;
+    s.T = static_cast<int>(times.size());
+    const int n = reduced_.graph.n_elements();
+    s.p.resize(static_cast<std::size_t>(n) * s.T);
+    s.q.resize(s.p.size());
+    for (int e = 0; e < n; ++e) {
+        const double rate = reduced_.graph.element_rate(e);
+        for (int j = 0; j < s.T; ++j) {
+            const double x = -rate * times[j];
+            s.p[e * s.T + j] = std::exp(x);
+            s.q[e * s.T + j] = -std::expm1(x);
+        }
+    }
+    return s;
+}
+
+TFrontierReliability::TValues TFrontierReliability::evaluate(const TStates& states, bool importance) const {
+    const int T = states.T;
+    const int n = reduced_.graph.n_elements();
+    const TFrontierDiagram& d = diagram_;
+    const std::size_t N = d.nodes();
+    TValues v;
+    v.R.assign(T, 0.0);
+    v.Q.assign(T, 0.0);
+    if (importance) {
+        for (auto* x : {&v.R_up, &v.R_down, &v.Q_up, &v.Q_down, &v.birnbaum}) x->assign(static_cast<std::size_t>(n) * T, 0.0);
+    }
+    if (T == 0) return v;
+    if (d.root < 2) {
+        std::fill((d.root == 1 ? v.R : v.Q).begin(), (d.root == 1 ? v.R : v.Q).end(), 1.0);
+        if (importance) {
+            v.R_up = v.R_down = std::vector<double>(static_cast<std::size_t>(n) * T, d.root == 1 ? 1.0 : 0.0);
+            v.Q_up = v.Q_down = std::vector<double>(static_cast<std::size_t>(n) * T, d.root == 1 ? 0.0 : 1.0);
+        }
+        return v;
+    }
+
+    if (importance && N * static_cast<std::size_t>(T) * sizeof(double) > kEvaluationBytes && T > 1) {
+        // Too many points for one sweep's weights: take them in parts.
+        const int part = std::max<int>(1, static_cast<int>(kEvaluationBytes / (N * sizeof(double))));
+        for (int from = 0; from < T; from += part) {
+            const int count = std::min(part, T - from);
+            TStates sub;
+            sub.T = count;
+            for (int e = 0; e < n; ++e) {
+                sub.p.insert(sub.p.end(), states.p.begin() + e * T + from, states.p.begin() + e * T + from + count);
+                sub.q.insert(sub.q.end(), states.q.begin() + e * T + from, states.q.begin() + e * T + from + count);
+            }
+            const TValues part_values = evaluate(sub, true);
+            std::copy_n(part_values.R.begin(), count, v.R.begin() + from);
+            std::copy_n(part_values.Q.begin(), count, v.Q.begin() + from);
+            for (auto [to, of] : {std::pair{&v.R_up, &part_values.R_up}, {&v.R_down, &part_values.R_down},
+                                  {&v.Q_up, &part_values.Q_up}, {&v.Q_down, &part_values.Q_down},
+                                  {&v.birnbaum, &part_values.birnbaum}}) {
+                for (int e = 0; e < n; ++e)
+                    std::copy_n(of->begin() + e * count, count, to->begin() + e * T + from);
+            }
+        }
+        return v;
+    }
+
+    const int L = d.levels();
+    // Forward: the probability of reaching each node, and what has reached
+    // each sink before each level.
+    std::vector<double> all_forward;  // every node's, when the backward pass needs them
+    std::vector<double> current(static_cast<std::size_t>(T), 1.0), next;
+    std::vector<double> R_before, Q_before;
+    if (importance) {
+        all_forward.resize(N * T);
+        R_before.resize(static_cast<std::size_t>(L) * T);
+        Q_before.resize(static_cast<std::size_t>(L) * T);
+    }
+    for (int l = 0; l < L; ++l) {
+        const std::uint32_t begin = d.first[l];
+        const std::uint32_t end = d.first[l + 1];
+        const std::uint32_t next_begin = end;
+        const std::uint32_t next_count = l + 1 < L ? d.first[l + 2] - end : 0;
+        if (importance) {
+            std::copy(v.R.begin(), v.R.end(), R_before.begin() + static_cast<std::size_t>(l) * T);
+            std::copy(v.Q.begin(), v.Q.end(), Q_before.begin() + static_cast<std::size_t>(l) * T);
+            std::copy(current.begin(), current.end(), all_forward.begin() + static_cast<std::size_t>(begin) * T);
+        }
+        next.assign(static_cast<std::size_t>(next_count) * T, 0.0);
+        const int e = d.element[l];
+        const double* p = &states.p[static_cast<std::size_t>(e) * T];
+        const double* q = &states.q[static_cast<std::size_t>(e) * T];
+        auto target = [&](std::uint32_t child) -> double* {
+            return child == 0 ? v.Q.data() : child == 1 ? v.R.data() : &next[(child - 2 - next_begin) * T];
+        };
+        for (std::uint32_t i = begin; i < end; ++i) {
+            const double* f = &current[static_cast<std::size_t>(i - begin) * T];
+            const std::uint32_t lo = d.lo[i], hi = d.hi[i];
+            if (lo == hi) {
+                double* to = target(lo);
+                for (int j = 0; j < T; ++j) to[j] += f[j];
+                continue;
+            }
+            double* to_lo = target(lo);
+            double* to_hi = target(hi);
+            for (int j = 0; j < T; ++j) {
+                to_lo[j] += f[j] * q[j];
+                to_hi[j] += f[j] * p[j];
+            }
+        }
+        current.swap(next);
+        if (importance && l + 1 < L)
+            std::copy(current.begin(), current.end(), all_forward.begin() + static_cast<std::size_t>(next_begin) * T);
+    }
+    if (!importance) return v;
+
+    // Backward: from each node, the probability of ending joined (BR) and
+    // parted (BQ), each a sum of non-negative terms. At a level, the nodes'
+    // forward weights times their children's give the element up and down.
+    const std::vector<double> ones(T, 1.0), zeros(T, 0.0);
+    std::vector<double> BR_next, BQ_next, BR, BQ;
+    std::vector<double> r_up(T), r_down(T), q_up(T), q_down(T), birn(T);
+    for (int l = L - 1; l >= 0; --l) {
+        const std::uint32_t begin = d.first[l];
+        const std::uint32_t end = d.first[l + 1];
+        BR.assign(static_cast<std::size_t>(end - begin) * T, 0.0);
+        BQ.assign(BR.size(), 0.0);
+        std::fill(r_up.begin(), r_up.end(), 0.0);
+        std::fill(r_down.begin(), r_down.end(), 0.0);
+        std::fill(q_up.begin(), q_up.end(), 0.0);
+        std::fill(q_down.begin(), q_down.end(), 0.0);
+        std::fill(birn.begin(), birn.end(), 0.0);
+        const int e = d.element[l];
+        const double* p = &states.p[static_cast<std::size_t>(e) * T];
+        const double* q = &states.q[static_cast<std::size_t>(e) * T];
+        auto joined = [&](std::uint32_t c) {
+            return c == 0 ? zeros.data() : c == 1 ? ones.data() : &BR_next[(c - 2 - end) * T];
+        };
+        auto parted = [&](std::uint32_t c) {
+            return c == 0 ? ones.data() : c == 1 ? zeros.data() : &BQ_next[(c - 2 - end) * T];
+        };
+        for (std::uint32_t i = begin; i < end; ++i) {
+            const double* f = &all_forward[static_cast<std::size_t>(i) * T];
+            const std::uint32_t lo = d.lo[i], hi = d.hi[i];
+            const double* rl = joined(lo);
+            const double* rh = joined(hi);
+            const double* ql = parted(lo);
+            const double* qh = parted(hi);
+            double* br = &BR[static_cast<std::size_t>(i - begin) * T];
+            double* bq = &BQ[static_cast<std::size_t>(i - begin) * T];
+            if (lo == hi) {
+                for (int j = 0; j < T; ++j) {
+                    br[j] = rl[j];
+                    bq[j] = ql[j];
+                    r_up[j] += f[j] * rl[j];
+                    r_down[j] += f[j] * rl[j];
+                    q_up[j] += f[j] * ql[j];
+                    q_down[j] += f[j] * ql[j];
+                }
+                continue;
+            }
+            for (int j = 0; j < T; ++j) {
+                br[j] = q[j] * rl[j] + p[j] * rh[j];
+                bq[j] = q[j] * ql[j] + p[j] * qh[j];
+                r_up[j] += f[j] * rh[j];
+                r_down[j] += f[j] * rl[j];
+                q_up[j] += f[j] * qh[j];
+                q_down[j] += f[j] * ql[j];
+                birn[j] += f[j] * (rh[j] - rl[j]);
+            }
+        }
+        const std::size_t at = static_cast<std::size_t>(e) * T;
+        for (int j = 0; j < T; ++j) {
+            const double r0 = R_before[static_cast<std::size_t>(l) * T + j];
+            const double q0 = Q_before[static_cast<std::size_t>(l) * T + j];
+            v.R_up[at + j] = r0 + r_up[j];
+            v.R_down[at + j] = r0 + r_down[j];
+            v.Q_up[at + j] = q0 + q_up[j];
+            v.Q_down[at + j] = q0 + q_down[j];
+            v.birnbaum[at + j] = birn[j];
+        }
+        BR_next.swap(BR);
+        BQ_next.swap(BQ);
+    }
+    return v;
+}
+
+double TFrontierReliability::reliability_with(const std::vector<double>& p) const {
+    const int n = reduced_.graph.n_elements();
+    TStates s;
+    s.T = 1;
+    for (int e = 0; e < n; ++e) {
+        const double x = p.at(reduced_.original[e]);
+        s.p.push_back(x);
+        s.q.push_back(1 - x);
+    }
+    return evaluate(s, false).R[0];
+}
+
+std::vector<double> TFrontierReliability::reliability(const std::vector<double>& times) const {
+    for (double t : times) check_time(t);
+    return evaluate(states_at(times), false).R;
+}
+
+double TFrontierReliability::mttf() const { return integrate_means(*this, false).mttf; }
+
+TFrontierReliability::TLives TFrontierReliability::lives() const {
+    TLives lives;
+    if (reduced_.never_joined) {
+        lives.b10 = lives.median = lives.b90 = 0.0;
+        return lives;
+    }
+    const TReliabilityGraph& g = reduced_.graph;
+    // What R tends to: the terminals joined by what never fails.
+    double limit = joined_for_ever(reduced_, -1) ? 1.0 : 0.0;
+    if (limit > 0) {
+        // Some paths never fail: R tends to 1, the lives do not exist.
+        return lives;
+    }
+    double total_rate = 0;
+    for (int e = 0; e < g.n_elements(); ++e) total_rate += g.element_rate(e);
+    const double targets[3] = {0.9, 0.5, 0.1};
+    double low[3], high[3];
+    bool bracketed[3] = {false, false, false};
+    // A geometric grid from far below the shortest time scale until R has
+    // fallen below the last target; R(0) = 1.
+    double previous = 0;
+    double t = 1e-3 / total_rate;
+    std::vector<double> times;
+    while (!bracketed[2]) {
+        times.clear();
+        for (int k = 0; k < 64; ++k, t *= 1.25) times.push_back(t);
+        if (!std::isfinite(times.back()))
+            throw ModelError("Время, за которое надёжность падает до 0,1, не представимо числом");
+        const std::vector<double> R = evaluate(states_at(times), false).R;
+        for (int i = 0; i < 3; ++i) {
+            for (std::size_t k = 0; k < times.size() && !bracketed[i]; ++k) {
+                if (R[k] <= targets[i]) {
+                    bracketed[i] = true;
+                    low[i] = k == 0 ? previous : times[k - 1];
+                    high[i] = times[k];
+                }
+            }
+        }
+        previous = times.back();
+    }
+    // Each round puts 15 points inside every bracket and keeps the piece
+    // where R crosses its target.
+    constexpr int kInside = 15;
+    for (int round = 0; round < 40; ++round) {
+        times.clear();
+        for (int i = 0; i < 3; ++i)
+            for (int k = 1; k <= kInside; ++k) times.push_back(low[i] + (high[i] - low[i]) * k / (kInside + 1));
+        const std::vector<double> R = evaluate(states_at(times), false).R;
+        bool narrow = true;
+        for (int i = 0; i < 3; ++i) {
+            double a = low[i], b = high[i];
+            for (int k = 0; k < kInside; ++k) {
+                const double x = times[i * kInside + k];
+                if (R[i * kInside + k] > targets[i]) a = x;
+                else {
+                    b = x;
+                    break;
+                }
+            }
+            low[i] = a;
+            high[i] = b;
+            narrow &= high[i] - low[i] <= 1e-15 * high[i];
+        }
+        if (narrow) break;
+    }
+    lives.b10 = (low[0] + high[0]) / 2;
+    lives.median = (low[1] + high[1]) / 2;
+    lives.b90 = (low[2] + high[2]) / 2;
+    return lives;
+}
+
+std::vector<double> TFrontierReliability::point_availability(const std::vector<double>& repair,
+                                                             const std::vector<double>& times) const {
+    check_repair(graph_, repair);
+    for (double t : times) check_time(t);
+    const int n = reduced_.graph.n_elements();
+    TStates s;
+    s.T = static_cast<int>(times.size());
+    for (int e = 0; e < n; ++e) {
+        const double lambda = reduced_.graph.element_rate(e);
+        const double mu = repair[reduced_.original[e]];
+        for (double t : times) {
+            const double down = lambda / (lambda + mu) * -std::expm1(-(lambda + mu) * t);
+            s.q.push_back(down);
+            s.p.push_back(1 - down);
+        }
+    }
+    return evaluate(s, false).R;
+}
+
+TFrontierReliability::TAvailability TFrontierReliability::steady_availability(const std::vector<double>& repair) const {
+    check_repair(graph_, repair);
+    const int n = reduced_.graph.n_elements();
+    TStates s;
+    s.T = 1;
+    for (int e = 0; e < n; ++e) {
+        const double lambda = reduced_.graph.element_rate(e);
+        const double mu = repair[reduced_.original[e]];
+        s.p.push_back(mu / (lambda + mu));
+        s.q.push_back(lambda / (lambda + mu));
+    }
+    const TValues v = evaluate(s, true);
+    TAvailability a;
+    a.availability = v.R[0];
+    // A system failure is an element failing while it is critical.
+    for (int e = 0; e < n; ++e)
+        a.failure_frequency += std::max(0.0, v.birnbaum[e]) * s.p[e] * reduced_.graph.element_rate(e);
+    if (a.failure_frequency > 0) {
+        a.mean_up_time = v.R[0] / a.failure_frequency;
+        a.mean_down_time = v.Q[0] / a.failure_frequency;
+    }
+    return a;
+}
+
+namespace {
+
+// The elements of the reduced graph whose failure alone parts the
+// terminals, with `removed` (reduced elements) failed already; empty when
+// those have parted them already. One depth-first search from a terminal
+// with low points and terminal counts of the subtrees.
+class TSeparators {
+public:
+    explicit TSeparators(const TReducedGraph& r) : r_(r), g_(r.graph) {
+        first_.assign(g_.n + 1, 0);
+        for (const auto& e : g_.edges) {
+            ++first_[e.u + 1];
+            ++first_[e.v + 1];
+        }
+        std::partial_sum(first_.begin(), first_.end(), first_.begin());
+        edge_.resize(first_[g_.n]);
+        other_.resize(first_[g_.n]);
+        std::vector<int> next(first_.begin(), first_.end() - 1);
+        for (int i = 0; i < static_cast<int>(g_.edges.size()); ++i) {
+            const auto& e = g_.edges[i];
+            edge_[next[e.u]] = i;
+            other_[next[e.u]++] = e.v;
+            edge_[next[e.v]] = i;
+            other_[next[e.v]++] = e.u;
+        }
+        terminal_.assign(g_.n, 0);
+        for (int v : r.terminals) terminal_[v] = 1;
+        removed_.assign(g_.n_elements(), 0);
+        disc_.resize(g_.n);
+        low_.resize(g_.n);
+        count_.resize(g_.n);
+    }
+
+    // Returns false when `removed` parts the terminals already.
+    bool find(std::initializer_list<int> removed, std::vector<int>& out) {
+        out.clear();
+        for (int e : removed) removed_[e] = 1;
+        const bool joined = search(out);
+        for (int e : removed) removed_[e] = 0;
+        return joined;
+    }
+
+private:
+    struct TFrame {
+        int v, parent_edge, next;
+    };
+
+    bool search(std::vector<int>& out) {
+        const int n = g_.n;
+        const int K = static_cast<int>(r_.terminals.size());
+        const int root = r_.terminals[0];
+        for (int v : r_.terminals)
+            if (removed_[v]) return false;
+        std::fill(disc_.begin(), disc_.end(), -1);
+        stack_.clear();
+        stack_.push_back({root, -1, first_[root]});
+        int clock = 0;
+        disc_[root] = low_[root] = clock++;
+        count_[root] = 1;
+        int reached = 1;
+        while (!stack_.empty()) {
+            TFrame& f = stack_.back();
+            if (f.next < first_[f.v + 1]) {
+                const int i = f.next++;
+                const int e = edge_[i];
+                const int w = other_[i];
+                if (e == f.parent_edge || removed_[n + e] || removed_[w]) continue;
+                if (disc_[w] < 0) {
+                    disc_[w] = low_[w] = clock++;
+                    count_[w] = terminal_[w];
+                    reached += terminal_[w];
+                    stack_.push_back({w, e, first_[w]});
+                } else {
+                    low_[f.v] = std::min(low_[f.v], disc_[w]);
+                }
+                continue;
+            }
+            const TFrame done = f;
+            stack_.pop_back();
+            if (stack_.empty()) break;
+            const int u = stack_.back().v;
+            low_[u] = std::min(low_[u], low_[done.v]);
+            count_[u] += count_[done.v];
+            const bool parts = count_[done.v] > 0 && count_[done.v] < K;
+            if (parts && low_[done.v] > disc_[u]) out.push_back(n + done.parent_edge);
+            if (parts && low_[done.v] >= disc_[u] && !terminal_[u]) out.push_back(u);
+        }
+        if (reached < K) {
+            out.clear();
+            return false;
+        }
+        for (int v : r_.terminals) out.push_back(v);
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return true;
+    }
+
+    const TReducedGraph& r_;
+    const TReliabilityGraph& g_;
+    std::vector<int> first_, edge_, other_;
+    std::vector<char> terminal_, removed_;
+    std::vector<int> disc_, low_, count_;
+    std::vector<TFrame> stack_;
+};
+
+}  // namespace
+
+TFrontierAnalysis analyse_frontier(const TReliabilityGraph& graph, const TTerminals& terminals, std::optional<double> at,
+                                   const std::atomic<bool>* cancel) {
+    if (at) check_time(*at);
+    return analyse_frontier(TFrontierReliability(graph, terminals, cancel), at);
+}
+
+TFrontierAnalysis analyse_frontier(const TFrontierReliability& f, std::optional<double> at) {
+    if (at) check_time(*at);
+    const TReducedGraph& r = f.reduced();
+    const TReliabilityGraph& g = r.graph;
+    const int n = g.n_elements();
+    TFrontierAnalysis analysis;
+    analysis.width = f.width();
+    analysis.states = f.states();
+    const TMeans means = integrate_means(f, true);
+    analysis.mttf = means.mttf;
+    analysis.at = at ? *at : std::isfinite(means.mttf) ? means.mttf : 0.0;
+    analysis.lives = f.lives();
+    if (r.never_joined) return analysis;
+
+    const TFrontierReliability::TStates states = f.states_at({analysis.at});
+    const TFrontierReliability::TValues v = f.evaluate(states, true);
+    analysis.R_at = v.R[0];
+    const double Q = v.Q[0];
+    for (int e = 0; e < n; ++e) {
+        TFrontierImportance importance;
+        importance.element = r.original[e];
+        // R never falls when an element improves; rounding may leave a
+        // vanishing derivative just below 0.
+        const double birnbaum = std::max(0.0, v.birnbaum[e]);
+        importance.birnbaum = birnbaum;
+        importance.mttf_if_perfect = means.if_perfect[e];
+        if (Q != 0) {
+            importance.criticality = birnbaum * states.q[e] / Q;
+            importance.raw = v.Q_down[e] / Q;
+        }
+        if (v.Q_up[e] != 0) importance.rrw = Q / v.Q_up[e];
+        analysis.elements.push_back(importance);
+    }
+
+    // Minimal cut sets: single separators; for each other element, the
+    // separators once it has failed; for each pair that is no cut, the
+    // separators once both have failed. Minimal when no part is a cut.
+    TSeparators separators(r);
+    std::vector<int> found;
+    std::vector<char> single(n, 0);
+    std::vector<char> pair(static_cast<std::size_t>(n) * n, 0);
+    std::vector<std::vector<int>> cuts;
+    separators.find({}, found);
+    for (int e : found) {
+        single[e] = 1;
+        cuts.push_back({e});
+    }
+    for (int i = 0; i < n; ++i) {
+        if (single[i]) continue;
+        separators.find({i}, found);
+        for (int j : found) {
+            if (single[j] || j == i) continue;
+            pair[static_cast<std::size_t>(i) * n + j] = pair[static_cast<std::size_t>(j) * n + i] = 1;
+            if (i < j) cuts.push_back({i, j});
+        }
+    }
+    const double work = 0.5 * n * n * (g.n + g.edges.size());
+    analysis.cut_sets_up_to = work <= kMaxTripleCutWork ? 3 : 2;
+    if (analysis.cut_sets_up_to == 3) {
+        for (int i = 0; i < n; ++i) {
+            if (single[i]) continue;
+            for (int j = i + 1; j < n; ++j) {
+                if (single[j] || pair[static_cast<std::size_t>(i) * n + j]) continue;
+                separators.find({i, j}, found);
+                for (int k : found) {
+                    if (k <= j || single[k] || pair[static_cast<std::size_t>(i) * n + k] ||
+                        pair[static_cast<std::size_t>(j) * n + k])
+                        continue;
+                    cuts.push_back({i, j, k});
+                }
+            }
+        }
+    }
+    std::sort(cuts.begin(), cuts.end());
+    for (const std::vector<int>& cut : cuts) {
+        TFrontierCutSet set;
+        set.probability = 1;
+        for (int e : cut) {
+            set.elements.push_back(r.original[e]);
+            set.probability *= states.q[e];
+        }
+        analysis.cut_sets.push_back(std::move(set));
+    }
+    std::stable_sort(analysis.cut_sets.begin(), analysis.cut_sets.end(),
+                     [](const TFrontierCutSet& x, const TFrontierCutSet& y) {
+                         if (x.elements.size() != y.elements.size()) return x.elements.size() < y.elements.size();
+                         return x.probability > y.probability;
+                     });
+    return analysis;
+}
+
+TMethodChoice choose_exact_method(const TNetwork& network, int start, int end) {
+    TMethodChoice choice;
+    if (!ties_are_two_way(network) || start == end || start < 0 || end < 0 || start >= kNodes || end >= kNodes)
+        return choice;
+    const TReducedGraph r = reduce_to_terminal_blocks(reliability_graph_of(network), two_terminal(start, end));
+    if (r.never_joined) return choice;
+    const TFrontierOrder order = frontier_order(r.graph, r.terminals);
+    choice.width = order.width;
+    // The recursion's work is about m 3^(m - 1) for m path nodes; the
+    // sweep's, its levels times the partitions of the frontier (Bell numbers).
+    static constexpr double kBell[] = {1, 1, 2, 5, 15, 52, 203, 877, 4140, 21147, 115975};
+    const int m = r.graph.n;
+    const double recursion = m * std::pow(3.0, m - 1);
+    const double frontier = 4.0 * r.graph.n_elements() * kBell[std::min(order.width, 10)];
+    if (frontier < recursion) choice.method = TExactMethod::frontier;
+    return choice;
+}
+
+}  // namespace netrel

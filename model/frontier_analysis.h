@@ -1,0 +1,134 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "frontier_diagram.h"
+#include "frontier_graph.h"
+
+namespace netrel {
+
+// The probability that the terminals work and are joined, exactly, by one
+// frontier sweep over the network reduced to the blocks between the
+// terminals. Every element works at time t with probability exp(-rate * t),
+// independently. Built once; every evaluation reuses the diagram.
+class TFrontierReliability {
+public:
+    // Refuses a bad graph or terminals, and a frontier too wide (see
+    // frontier_diagram.h), with a ModelError; stops with one when *cancel
+    // turns true.
+    TFrontierReliability(const TReliabilityGraph& graph, const TTerminals& terminals,
+                         const std::atomic<bool>* cancel = nullptr);
+
+    int width() const { return diagram_.width; }
+    std::size_t states() const { return diagram_.nodes(); }
+    const TReliabilityGraph& graph() const { return graph_; }
+    // The elements of the input graph that can change the answer, ascending;
+    // every other one has importance 0.
+    std::vector<int> relevant_elements() const;
+
+    // R(t) at every time (one sweep over the diagram for all of them).
+    std::vector<double> reliability(const std::vector<double>& times) const;
+    // The same with each element's working probability given: p[element]
+    // for the elements of the input graph (the others are not read).
+    double reliability_with(const std::vector<double>& p) const;
+
+    // The mean time to failure, the integral of R, with a relative error
+    // below 1e-9; +infinity when R does not tend to 0.
+    double mttf() const;
+
+    // The times at which R falls to 0.9, 0.5 and 0.1; empty when it never
+    // does, 0 when the terminals are never joined.
+    struct TLives {
+        std::optional<double> b10, median, b90;
+    };
+    TLives lives() const;
+
+    // Availability with repair: every element fails at its rate and is
+    // repaired at its repair rate (per element of the input graph, all
+    // positive), independently, all working at 0.
+    std::vector<double> point_availability(const std::vector<double>& repair, const std::vector<double>& times) const;
+    struct TAvailability {
+        double availability = 0;       // steady state
+        double failure_frequency = 0;  // system failures per unit of time, steady state
+        std::optional<double> mean_up_time, mean_down_time;  // empty when it never fails
+    };
+    TAvailability steady_availability(const std::vector<double>& repair) const;
+
+    // Element probabilities at T points, for the reduced graph's elements:
+    // p[e * T + j], q = 1 - p kept apart so that small ones keep their digits.
+    struct TStates {
+        int T = 0;
+        std::vector<double> p, q;
+    };
+    // Per point: R and Q = 1 - R, each a sum of non-negative terms; with
+    // importance, per reduced element and point: R with the element up and
+    // down, Q likewise, and the Birnbaum importance dR/dp.
+    struct TValues {
+        std::vector<double> R, Q;
+        std::vector<double> R_up, R_down, Q_up, Q_down, birnbaum;
+    };
+    TValues evaluate(const TStates& states, bool importance) const;
+    TStates states_at(const std::vector<double>& times) const;
+    const TReducedGraph& reduced() const { return reduced_; }
+
+private:
+    TReliabilityGraph graph_;
+    TTerminals terminals_;
+    TReducedGraph reduced_;
+    TFrontierDiagram diagram_;
+    std::vector<int> level_of_;  // reduced element -> its level
+};
+
+struct TFrontierImportance {
+    int element = 0;                    // of the input graph
+    double birnbaum = 0;                // R(t | up) - R(t | down)
+    std::optional<double> criticality;  // birnbaum * (1 - p) / (1 - R)
+    std::optional<double> raw;          // (1 - R(t | down)) / (1 - R)
+    std::optional<double> rrw;          // (1 - R) / (1 - R(t | up))
+    double mttf_if_perfect = 0;         // may be infinite
+};
+
+struct TFrontierCutSet {
+    std::vector<int> elements;  // of the input graph, ascending
+    double probability = 0;     // that all of them have failed by the analysis time
+};
+
+// Cut sets of three are looked for only up to this much work (pairs of
+// elements times the size of the reduced graph); beyond it the list stops at
+// pairs and says so.
+inline constexpr double kMaxTripleCutWork = 4e8;
+
+struct TFrontierAnalysis {
+    int width = 0;
+    std::size_t states = 0;
+    double mttf = 0;
+    double at = 0;
+    double R_at = 0;
+    std::vector<TFrontierImportance> elements;  // the relevant elements, ascending
+    // Every minimal cut set of up to cut_sets_up_to elements, by size, then
+    // by probability, highest first; equal ones in element order.
+    std::vector<TFrontierCutSet> cut_sets;
+    int cut_sets_up_to = 3;
+    TFrontierReliability::TLives lives;
+};
+
+// The whole analysis at time `at`; without it, at the mean time to failure,
+// or at 0 when that is infinite.
+TFrontierAnalysis analyse_frontier(const TReliabilityGraph& graph, const TTerminals& terminals,
+                                   std::optional<double> at = {}, const std::atomic<bool>* cancel = nullptr);
+TFrontierAnalysis analyse_frontier(const TFrontierReliability& reliability, std::optional<double> at = {});
+
+// Which exact method suits a ten-node network between two nodes: the
+// recursion over reached sets costs about 3^m for m nodes on paths and takes
+// any matrix; the frontier costs about its states and takes two-way ties only.
+enum class TExactMethod { recursion, frontier };
+struct TMethodChoice {
+    TExactMethod method = TExactMethod::recursion;
+    int width = 0;  // of the frontier order, when it applies
+};
+TMethodChoice choose_exact_method(const TNetwork& network, int start, int end);
+
+}  // namespace netrel
