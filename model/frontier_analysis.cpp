@@ -242,7 +242,7 @@ TFrontierReliability::TStates TFrontierReliability::states_at(const std::vector<
     return s;
 }
 
-TFrontierReliability::TValues TFrontierReliability::evaluate(const TStates& states, bool importance) const {
+TFrontierReliability::TValues TFrontierReliability::evaluate(const TStates& states, bool importance, bool parted) const {
     const int T = states.T;
     const int n = reduced_.graph.n_elements();
     const TFrontierDiagram& d = diagram_;
@@ -251,14 +251,16 @@ TFrontierReliability::TValues TFrontierReliability::evaluate(const TStates& stat
     v.R.assign(T, 0.0);
     v.Q.assign(T, 0.0);
     if (importance) {
-        for (auto* x : {&v.R_up, &v.R_down, &v.Q_up, &v.Q_down, &v.birnbaum}) x->assign(static_cast<std::size_t>(n) * T, 0.0);
+        for (auto* x : {&v.R_up, &v.R_down, &v.birnbaum}) x->assign(static_cast<std::size_t>(n) * T, 0.0);
+        if (parted)
+            for (auto* x : {&v.Q_up, &v.Q_down}) x->assign(static_cast<std::size_t>(n) * T, 0.0);
     }
     if (T == 0) return v;
     if (d.root < 2) {
         std::fill((d.root == 1 ? v.R : v.Q).begin(), (d.root == 1 ? v.R : v.Q).end(), 1.0);
         if (importance) {
             v.R_up = v.R_down = std::vector<double>(static_cast<std::size_t>(n) * T, d.root == 1 ? 1.0 : 0.0);
-            v.Q_up = v.Q_down = std::vector<double>(static_cast<std::size_t>(n) * T, d.root == 1 ? 0.0 : 1.0);
+            if (parted) v.Q_up = v.Q_down = std::vector<double>(static_cast<std::size_t>(n) * T, d.root == 1 ? 0.0 : 1.0);
         }
         return v;
     }
@@ -274,12 +276,13 @@ TFrontierReliability::TValues TFrontierReliability::evaluate(const TStates& stat
                 sub.p.insert(sub.p.end(), states.p.begin() + e * T + from, states.p.begin() + e * T + from + count);
                 sub.q.insert(sub.q.end(), states.q.begin() + e * T + from, states.q.begin() + e * T + from + count);
             }
-            const TValues part_values = evaluate(sub, true);
+            const TValues part_values = evaluate(sub, true, parted);
             std::copy_n(part_values.R.begin(), count, v.R.begin() + from);
             std::copy_n(part_values.Q.begin(), count, v.Q.begin() + from);
             for (auto [to, of] : {std::pair{&v.R_up, &part_values.R_up}, {&v.R_down, &part_values.R_down},
                                   {&v.Q_up, &part_values.Q_up}, {&v.Q_down, &part_values.Q_down},
                                   {&v.birnbaum, &part_values.birnbaum}}) {
+                if (of->empty()) continue;
                 for (int e = 0; e < n; ++e)
                     std::copy_n(of->begin() + e * count, count, to->begin() + e * T + from);
             }
@@ -290,9 +293,10 @@ TFrontierReliability::TValues TFrontierReliability::evaluate(const TStates& stat
     const int L = d.levels();
     // Forward: the probability of reaching each node, and what has reached
     // each sink before each level.
-    std::vector<double> all_forward;  // every node's, when the backward pass needs them
-    std::vector<double> current(static_cast<std::size_t>(T), 1.0), next;
-    std::vector<double> R_before, Q_before;
+    // Kept per thread between sweeps: they are large, and the mean takes
+    // several sweeps of the same size.
+    thread_local std::vector<double> all_forward, current, next, R_before, Q_before;
+    current.assign(static_cast<std::size_t>(T), 1.0);
     if (importance) {
         all_forward.resize(N * T);
         R_before.resize(static_cast<std::size_t>(L) * T);
@@ -340,13 +344,13 @@ TFrontierReliability::TValues TFrontierReliability::evaluate(const TStates& stat
     // parted (BQ), each a sum of non-negative terms. At a level, the nodes'
     // forward weights times their children's give the element up and down.
     const std::vector<double> ones(T, 1.0), zeros(T, 0.0);
-    std::vector<double> BR_next, BQ_next, BR, BQ;
+    thread_local std::vector<double> BR_next, BQ_next, BR, BQ;
     std::vector<double> r_up(T), r_down(T), q_up(T), q_down(T), birn(T);
     for (int l = L - 1; l >= 0; --l) {
         const std::uint32_t begin = d.first[l];
         const std::uint32_t end = d.first[l + 1];
-        BR.assign(static_cast<std::size_t>(end - begin) * T, 0.0);
-        BQ.assign(BR.size(), 0.0);
+        BR.resize(static_cast<std::size_t>(end - begin) * T);
+        if (parted) BQ.resize(BR.size());
         std::fill(r_up.begin(), r_up.end(), 0.0);
         std::fill(r_down.begin(), r_down.end(), 0.0);
         std::fill(q_up.begin(), q_up.end(), 0.0);
@@ -358,7 +362,7 @@ TFrontierReliability::TValues TFrontierReliability::evaluate(const TStates& stat
         auto joined = [&](std::uint32_t c) {
             return c == 0 ? zeros.data() : c == 1 ? ones.data() : &BR_next[(c - 2 - end) * T];
         };
-        auto parted = [&](std::uint32_t c) {
+        auto parted_from = [&](std::uint32_t c) {
             return c == 0 ? ones.data() : c == 1 ? zeros.data() : &BQ_next[(c - 2 - end) * T];
         };
         for (std::uint32_t i = begin; i < end; ++i) {
@@ -366,29 +370,37 @@ TFrontierReliability::TValues TFrontierReliability::evaluate(const TStates& stat
             const std::uint32_t lo = d.lo[i], hi = d.hi[i];
             const double* rl = joined(lo);
             const double* rh = joined(hi);
-            const double* ql = parted(lo);
-            const double* qh = parted(hi);
             double* br = &BR[static_cast<std::size_t>(i - begin) * T];
-            double* bq = &BQ[static_cast<std::size_t>(i - begin) * T];
             if (lo == hi) {
                 for (int j = 0; j < T; ++j) {
                     br[j] = rl[j];
-                    bq[j] = ql[j];
                     r_up[j] += f[j] * rl[j];
                     r_down[j] += f[j] * rl[j];
+                }
+            } else {
+                for (int j = 0; j < T; ++j) {
+                    br[j] = q[j] * rl[j] + p[j] * rh[j];
+                    r_up[j] += f[j] * rh[j];
+                    r_down[j] += f[j] * rl[j];
+                    birn[j] += f[j] * (rh[j] - rl[j]);
+                }
+            }
+            if (!parted) continue;
+            const double* ql = parted_from(lo);
+            const double* qh = parted_from(hi);
+            double* bq = &BQ[static_cast<std::size_t>(i - begin) * T];
+            if (lo == hi) {
+                for (int j = 0; j < T; ++j) {
+                    bq[j] = ql[j];
                     q_up[j] += f[j] * ql[j];
                     q_down[j] += f[j] * ql[j];
                 }
-                continue;
-            }
-            for (int j = 0; j < T; ++j) {
-                br[j] = q[j] * rl[j] + p[j] * rh[j];
-                bq[j] = q[j] * ql[j] + p[j] * qh[j];
-                r_up[j] += f[j] * rh[j];
-                r_down[j] += f[j] * rl[j];
-                q_up[j] += f[j] * qh[j];
-                q_down[j] += f[j] * ql[j];
-                birn[j] += f[j] * (rh[j] - rl[j]);
+            } else {
+                for (int j = 0; j < T; ++j) {
+                    bq[j] = q[j] * ql[j] + p[j] * qh[j];
+                    q_up[j] += f[j] * qh[j];
+                    q_down[j] += f[j] * ql[j];
+                }
             }
         }
         const std::size_t at = static_cast<std::size_t>(e) * T;
@@ -397,12 +409,14 @@ TFrontierReliability::TValues TFrontierReliability::evaluate(const TStates& stat
             const double q0 = Q_before[static_cast<std::size_t>(l) * T + j];
             v.R_up[at + j] = r0 + r_up[j];
             v.R_down[at + j] = r0 + r_down[j];
-            v.Q_up[at + j] = q0 + q_up[j];
-            v.Q_down[at + j] = q0 + q_down[j];
+            if (parted) {
+                v.Q_up[at + j] = q0 + q_up[j];
+                v.Q_down[at + j] = q0 + q_down[j];
+            }
             v.birnbaum[at + j] = birn[j];
         }
         BR_next.swap(BR);
-        BQ_next.swap(BQ);
+        if (parted) BQ_next.swap(BQ);
     }
     return v;
 }
@@ -442,11 +456,12 @@ TFrontierReliability::TLives TFrontierReliability::lives() const {
     double total_rate = 0;
     for (int e = 0; e < g.n_elements(); ++e) total_rate += g.element_rate(e);
     const double targets[3] = {0.9, 0.5, 0.1};
-    double low[3], high[3];
+    double low[3], high[3], R_low[3], R_high[3];
     bool bracketed[3] = {false, false, false};
     // A geometric grid from far below the shortest time scale until R has
     // fallen below the last target; R(0) = 1.
     double previous = 0;
+    double previous_R = 1;
     double t = 1e-3 / total_rate;
     std::vector<double> times;
     while (!bracketed[2]) {
@@ -460,14 +475,18 @@ TFrontierReliability::TLives TFrontierReliability::lives() const {
                 if (R[k] <= targets[i]) {
                     bracketed[i] = true;
                     low[i] = k == 0 ? previous : times[k - 1];
+                    R_low[i] = k == 0 ? previous_R : R[k - 1];
                     high[i] = times[k];
+                    R_high[i] = R[k];
                 }
             }
         }
         previous = times.back();
+        previous_R = R.back();
     }
     // Each round puts 15 points inside every bracket and keeps the piece
-    // where R crosses its target.
+    // where R crosses its target; once the bracket is narrow, R is a straight
+    // line across it to well below the rounding of R.
     constexpr int kInside = 15;
     for (int round = 0; round < 40; ++round) {
         times.clear();
@@ -476,24 +495,29 @@ TFrontierReliability::TLives TFrontierReliability::lives() const {
         const std::vector<double> R = evaluate(states_at(times), false).R;
         bool narrow = true;
         for (int i = 0; i < 3; ++i) {
-            double a = low[i], b = high[i];
             for (int k = 0; k < kInside; ++k) {
                 const double x = times[i * kInside + k];
-                if (R[i * kInside + k] > targets[i]) a = x;
-                else {
-                    b = x;
+                const double y = R[i * kInside + k];
+                if (y > targets[i]) {
+                    low[i] = x;
+                    R_low[i] = y;
+                } else {
+                    high[i] = x;
+                    R_high[i] = y;
                     break;
                 }
             }
-            low[i] = a;
-            high[i] = b;
-            narrow &= high[i] - low[i] <= 1e-15 * high[i];
+            narrow &= high[i] - low[i] <= 1e-9 * high[i];
         }
         if (narrow) break;
     }
-    lives.b10 = (low[0] + high[0]) / 2;
-    lives.median = (low[1] + high[1]) / 2;
-    lives.b90 = (low[2] + high[2]) / 2;
+    auto crossing = [&](int i) {
+        if (R_low[i] == R_high[i]) return (low[i] + high[i]) / 2;
+        return low[i] + (high[i] - low[i]) * (R_low[i] - targets[i]) / (R_low[i] - R_high[i]);
+    };
+    lives.b10 = crossing(0);
+    lives.median = crossing(1);
+    lives.b90 = crossing(2);
     return lives;
 }
 
@@ -668,7 +692,7 @@ TFrontierAnalysis analyse_frontier(const TFrontierReliability& f, std::optional<
     if (r.never_joined) return analysis;
 
     const TFrontierReliability::TStates states = f.states_at({analysis.at});
-    const TFrontierReliability::TValues v = f.evaluate(states, true);
+    const TFrontierReliability::TValues v = f.evaluate(states, true, true);
     analysis.R_at = v.R[0];
     const double Q = v.Q[0];
     for (int e = 0; e < n; ++e) {

@@ -65,12 +65,14 @@ public:
     };
     // Per point: R and Q = 1 - R, each a sum of non-negative terms; with
     // importance, per reduced element and point: R with the element up and
-    // down, Q likewise, and the Birnbaum importance dR/dp.
+    // down and the Birnbaum importance dR/dp; with `parted` also Q with the
+    // element up and down (sums of non-negative terms where 1 - R(up) would
+    // lose its digits).
     struct TValues {
         std::vector<double> R, Q;
         std::vector<double> R_up, R_down, Q_up, Q_down, birnbaum;
     };
-    TValues evaluate(const TStates& states, bool importance) const;
+    TValues evaluate(const TStates& states, bool importance, bool parted = false) const;
     TStates states_at(const std::vector<double>& times) const;
     const TReducedGraph& reduced() const { return reduced_; }
 
