@@ -714,6 +714,36 @@ TFrontierAnalysis analyse_frontier(const TFrontierReliability& f, std::optional<
     // Minimal cut sets: single separators; for each other element, the
     // separators once it has failed; for each pair that is no cut, the
     // separators once both have failed. Minimal when no part is a cut.
+    // Elements in series (a node that is no terminal with two ties to two
+    // other nodes, and those ties) break the same chain: a minimal cut holds
+    // at most one of them, and any one may stand for the others, so the
+    // search runs over one element of each such class.
+    TJoin series(n);
+    {
+        std::vector<std::vector<int>> ties(g.n);
+        for (int i = 0; i < static_cast<int>(g.edges.size()); ++i) {
+            ties[g.edges[i].u].push_back(i);
+            ties[g.edges[i].v].push_back(i);
+        }
+        std::vector<char> terminal(g.n, 0);
+        for (int t : r.terminals) terminal[t] = 1;
+        for (int v = 0; v < g.n; ++v) {
+            if (terminal[v] || ties[v].size() != 2) continue;
+            const auto& a = g.edges[ties[v][0]];
+            const auto& b = g.edges[ties[v][1]];
+            if ((a.u == v ? a.v : a.u) == (b.u == v ? b.v : b.u)) continue;
+            series.join(g.n + ties[v][0], v);
+            series.join(g.n + ties[v][1], v);
+        }
+    }
+    std::vector<int> stands_for(n);
+    std::vector<std::vector<int>> members(n);
+    for (int e = 0; e < n; ++e) members[series.find(e)].push_back(e);
+    for (int e = 0; e < n; ++e) stands_for[e] = members[series.find(e)][0];
+    auto stands = [&](int e) { return stands_for[e] == e; };
+    int classes = 0;
+    for (int e = 0; e < n; ++e) classes += stands(e);
+
     TSeparators separators(r);
     std::vector<int> found;
     std::vector<char> single(n, 0);
@@ -724,28 +754,45 @@ TFrontierAnalysis analyse_frontier(const TFrontierReliability& f, std::optional<
         single[e] = 1;
         cuts.push_back({e});
     }
+    auto add_product = [&](std::initializer_list<int> of) {
+        std::vector<std::vector<int>> sets{{}};
+        for (int e : of) {
+            const std::vector<int>& m = members[series.find(e)];
+            std::vector<std::vector<int>> grown;
+            for (const auto& set : sets)
+                for (int x : m) {
+                    grown.push_back(set);
+                    grown.back().push_back(x);
+                }
+            sets.swap(grown);
+        }
+        for (auto& set : sets) {
+            std::sort(set.begin(), set.end());
+            cuts.push_back(std::move(set));
+        }
+    };
     for (int i = 0; i < n; ++i) {
-        if (single[i]) continue;
+        if (single[i] || !stands(i)) continue;
         separators.find({i}, found);
         for (int j : found) {
-            if (single[j] || j == i) continue;
+            if (single[j] || j == i || !stands(j)) continue;
             pair[static_cast<std::size_t>(i) * n + j] = pair[static_cast<std::size_t>(j) * n + i] = 1;
-            if (i < j) cuts.push_back({i, j});
+            if (i < j) add_product({i, j});
         }
     }
-    const double work = 0.5 * n * n * (g.n + g.edges.size());
+    const double work = 0.5 * classes * classes * (g.n + g.edges.size());
     analysis.cut_sets_up_to = work <= kMaxTripleCutWork ? 3 : 2;
     if (analysis.cut_sets_up_to == 3) {
         for (int i = 0; i < n; ++i) {
-            if (single[i]) continue;
+            if (single[i] || !stands(i)) continue;
             for (int j = i + 1; j < n; ++j) {
-                if (single[j] || pair[static_cast<std::size_t>(i) * n + j]) continue;
+                if (single[j] || !stands(j) || pair[static_cast<std::size_t>(i) * n + j]) continue;
                 separators.find({i, j}, found);
                 for (int k : found) {
-                    if (k <= j || single[k] || pair[static_cast<std::size_t>(i) * n + k] ||
+                    if (k <= j || single[k] || !stands(k) || pair[static_cast<std::size_t>(i) * n + k] ||
                         pair[static_cast<std::size_t>(j) * n + k])
                         continue;
-                    cuts.push_back({i, j, k});
+                    add_product({i, j, k});
                 }
             }
         }
