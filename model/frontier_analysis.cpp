@@ -295,32 +295,43 @@ TFrontierReliability::TValues TFrontierReliability::evaluate(const TStates& stat
     // each sink before each level.
     // Kept per thread between sweeps: they are large, and the mean takes
     // several sweeps of the same size.
+    // With importance every node's weight is kept for the backward pass;
+    // without, two levels at a time.
     thread_local std::vector<double> all_forward, current, next, R_before, Q_before;
-    current.assign(static_cast<std::size_t>(T), 1.0);
+    double* level_weights;
     if (importance) {
         all_forward.resize(N * T);
         R_before.resize(static_cast<std::size_t>(L) * T);
         Q_before.resize(static_cast<std::size_t>(L) * T);
+        level_weights = all_forward.data();
+    } else {
+        current.resize(static_cast<std::size_t>(d.widest_level) * T);
+        next.resize(current.size());
+        level_weights = current.data();
     }
+    std::fill_n(level_weights, T, 1.0);
     for (int l = 0; l < L; ++l) {
         const std::uint32_t begin = d.first[l];
         const std::uint32_t end = d.first[l + 1];
-        const std::uint32_t next_begin = end;
         const std::uint32_t next_count = l + 1 < L ? d.first[l + 2] - end : 0;
         if (importance) {
             std::copy(v.R.begin(), v.R.end(), R_before.begin() + static_cast<std::size_t>(l) * T);
             std::copy(v.Q.begin(), v.Q.end(), Q_before.begin() + static_cast<std::size_t>(l) * T);
-            std::copy(current.begin(), current.end(), all_forward.begin() + static_cast<std::size_t>(begin) * T);
         }
-        next.assign(static_cast<std::size_t>(next_count) * T, 0.0);
+        double* const next_weights =
+            importance ? all_forward.data() + static_cast<std::size_t>(end) * T
+                       : (level_weights == current.data() ? next.data() : current.data());
+        std::fill_n(next_weights, static_cast<std::size_t>(next_count) * T, 0.0);
         const int e = d.element[l];
         const double* p = &states.p[static_cast<std::size_t>(e) * T];
         const double* q = &states.q[static_cast<std::size_t>(e) * T];
+        double* const Q_sink = v.Q.data();
+        double* const R_sink = v.R.data();
         auto target = [&](std::uint32_t child) -> double* {
-            return child == 0 ? v.Q.data() : child == 1 ? v.R.data() : &next[(child - 2 - next_begin) * T];
+            return child == 0 ? Q_sink : child == 1 ? R_sink : next_weights + (child - 2 - end) * static_cast<std::size_t>(T);
         };
         for (std::uint32_t i = begin; i < end; ++i) {
-            const double* f = &current[static_cast<std::size_t>(i - begin) * T];
+            const double* f = level_weights + static_cast<std::size_t>(i - begin) * T;
             const std::uint32_t lo = d.lo[i], hi = d.hi[i];
             if (lo == hi) {
                 double* to = target(lo);
@@ -334,9 +345,7 @@ TFrontierReliability::TValues TFrontierReliability::evaluate(const TStates& stat
                 to_hi[j] += f[j] * p[j];
             }
         }
-        current.swap(next);
-        if (importance && l + 1 < L)
-            std::copy(current.begin(), current.end(), all_forward.begin() + static_cast<std::size_t>(next_begin) * T);
+        level_weights = next_weights;
     }
     if (!importance) return v;
 
@@ -484,37 +493,57 @@ TFrontierReliability::TLives TFrontierReliability::lives() const {
         previous = times.back();
         previous_R = R.back();
     }
-    // Each round puts 15 points inside every bracket and keeps the piece
-    // where R crosses its target; once the bracket is narrow, R is a straight
-    // line across it to well below the rounding of R.
-    constexpr int kInside = 15;
-    for (int round = 0; round < 40; ++round) {
-        times.clear();
-        for (int i = 0; i < 3; ++i)
-            for (int k = 1; k <= kInside; ++k) times.push_back(low[i] + (high[i] - low[i]) * k / (kInside + 1));
-        const std::vector<double> R = evaluate(states_at(times), false).R;
-        bool narrow = true;
-        for (int i = 0; i < 3; ++i) {
-            for (int k = 0; k < kInside; ++k) {
-                const double x = times[i * kInside + k];
-                const double y = R[i * kInside + k];
-                if (y > targets[i]) {
-                    low[i] = x;
-                    R_low[i] = y;
-                } else {
-                    high[i] = x;
-                    R_high[i] = y;
-                    break;
-                }
-            }
-            narrow &= high[i] - low[i] <= 1e-9 * high[i];
-        }
-        if (narrow) break;
-    }
+    // Each round puts 15 points into every bracket and keeps the piece where
+    // R crosses its target: spread over the whole bracket at first, and
+    // then over a window 1/32 of it around where the straight line through
+    // the bracket's ends crosses the target (R is smooth, so the window
+    // nearly always holds the crossing; when it does not, the next round
+    // spreads again). Once the bracket is narrow, that straight line is
+    // within rounding of R.
     auto crossing = [&](int i) {
         if (R_low[i] == R_high[i]) return (low[i] + high[i]) / 2;
         return low[i] + (high[i] - low[i]) * (R_low[i] - targets[i]) / (R_low[i] - R_high[i]);
     };
+    constexpr int kInside = 15;
+    bool spread[3] = {true, true, true};
+    for (int round = 0; round < 60; ++round) {
+        times.clear();
+        for (int i = 0; i < 3; ++i) {
+            const double w = high[i] - low[i];
+            double a = low[i] + w / (kInside + 1), b = high[i] - w / (kInside + 1);
+            if (!spread[i]) {
+                const double x = crossing(i);
+                a = std::max(low[i], x - w / 64);
+                b = std::min(high[i], x + w / 64);
+            }
+            for (int k = 0; k < kInside; ++k) times.push_back(a + (b - a) * k / (kInside - 1));
+        }
+        const std::vector<double> R = evaluate(states_at(times), false).R;
+        bool narrow = true;
+        for (int i = 0; i < 3; ++i) {
+            int above = 0;
+            for (int k = 0; k < kInside; ++k) {
+                const double x = times[i * kInside + k];
+                const double y = R[i * kInside + k];
+                if (y > targets[i]) {
+                    if (x > low[i]) {
+                        low[i] = x;
+                        R_low[i] = y;
+                    }
+                    ++above;
+                } else {
+                    if (x < high[i]) {
+                        high[i] = x;
+                        R_high[i] = y;
+                    }
+                    break;
+                }
+            }
+            spread[i] = above == 0 || above == kInside;
+            narrow &= high[i] - low[i] <= 1e-9 * high[i];
+        }
+        if (narrow) break;
+    }
     lives.b10 = crossing(0);
     lives.median = crossing(1);
     lives.b90 = crossing(2);
