@@ -6,6 +6,7 @@
 #include <numeric>
 #include <string>
 
+#include "exact_analysis.h"
 #include "model_error.h"
 #include "number_format.h"
 #include "quadrature.h"
@@ -449,21 +450,13 @@ std::vector<double> TFrontierReliability::reliability(const std::vector<double>&
 
 double TFrontierReliability::mttf() const { return integrate_means(*this, false).mttf; }
 
-TFrontierReliability::TLives TFrontierReliability::lives() const {
-    TLives lives;
-    if (reduced_.never_joined) {
-        lives.b10 = lives.median = lives.b90 = 0.0;
-        return lives;
-    }
-    const TReliabilityGraph& g = reduced_.graph;
-    // What R tends to: the terminals joined by what never fails.
-    double limit = joined_for_ever(reduced_, -1) ? 1.0 : 0.0;
-    if (limit > 0) {
-        // Some paths never fail: R tends to 1, the lives do not exist.
-        return lives;
-    }
-    double total_rate = 0;
-    for (int e = 0; e < g.n_elements(); ++e) total_rate += g.element_rate(e);
+namespace {
+
+// The lives of a curve R(times) that starts at 1 and falls to 0, its
+// shortest time scale 1 / total_rate.
+template <class Curve>
+TFrontierReliability::TLives lives_of(Curve curve, double total_rate) {
+    TFrontierReliability::TLives lives;
     const double targets[3] = {0.9, 0.5, 0.1};
     double low[3], high[3], R_low[3], R_high[3];
     bool bracketed[3] = {false, false, false};
@@ -478,7 +471,7 @@ TFrontierReliability::TLives TFrontierReliability::lives() const {
         for (int k = 0; k < 64; ++k, t *= 1.25) times.push_back(t);
         if (!std::isfinite(times.back()))
             throw ModelError("Время, за которое надёжность падает до 0,1, не представимо числом");
-        const std::vector<double> R = evaluate(states_at(times), false).R;
+        const std::vector<double> R = curve(times);
         for (int i = 0; i < 3; ++i) {
             for (std::size_t k = 0; k < times.size() && !bracketed[i]; ++k) {
                 if (R[k] <= targets[i]) {
@@ -518,7 +511,7 @@ TFrontierReliability::TLives TFrontierReliability::lives() const {
             }
             for (int k = 0; k < kInside; ++k) times.push_back(a + (b - a) * k / (kInside - 1));
         }
-        const std::vector<double> R = evaluate(states_at(times), false).R;
+        const std::vector<double> R = curve(times);
         bool narrow = true;
         for (int i = 0; i < 3; ++i) {
             int above = 0;
@@ -548,6 +541,19 @@ TFrontierReliability::TLives TFrontierReliability::lives() const {
     lives.median = crossing(1);
     lives.b90 = crossing(2);
     return lives;
+}
+
+}  // namespace
+
+TFrontierReliability::TLives TFrontierReliability::lives() const {
+    if (reduced_.never_joined) return {0.0, 0.0, 0.0};
+    // Some paths never fail: R tends to 1, the lives do not exist.
+    if (joined_for_ever(reduced_, -1)) return {};
+    const TReliabilityGraph& g = reduced_.graph;
+    double total_rate = 0;
+    for (int e = 0; e < g.n_elements(); ++e) total_rate += g.element_rate(e);
+    return lives_of([this](const std::vector<double>& times) { return evaluate(states_at(times), false).R; },
+                    total_rate);
 }
 
 std::vector<double> TFrontierReliability::point_availability(const std::vector<double>& repair,
@@ -844,22 +850,116 @@ TFrontierAnalysis analyse_frontier(const TFrontierReliability& f, std::optional<
     return analysis;
 }
 
-TMethodChoice choose_exact_method(const TNetwork& network, int start, int end) {
+namespace {
+
+// The recursion's work is about m 3^(m - 1) for m path nodes; the sweep's,
+// its levels times the partitions of the frontier (Bell numbers).
+TMethodChoice choose_for(const TReducedGraph& r, bool recursion_takes_it) {
     TMethodChoice choice;
-    if (!ties_are_two_way(network) || start == end || start < 0 || end < 0 || start >= kNodes || end >= kNodes)
-        return choice;
-    const TReducedGraph r = reduce_to_terminal_blocks(reliability_graph_of(network), two_terminal(start, end));
+    choice.method = recursion_takes_it ? TExactMethod::recursion : TExactMethod::frontier;
     if (r.never_joined) return choice;
     const TFrontierOrder order = frontier_order(r.graph, r.terminals);
     choice.width = order.width;
-    // The recursion's work is about m 3^(m - 1) for m path nodes; the
-    // sweep's, its levels times the partitions of the frontier (Bell numbers).
+    if (!recursion_takes_it) return choice;
     static constexpr double kBell[] = {1, 1, 2, 5, 15, 52, 203, 877, 4140, 21147, 115975};
     const int m = r.graph.n;
     const double recursion = m * std::pow(3.0, m - 1);
     const double frontier = 4.0 * r.graph.n_elements() * kBell[std::min(order.width, 10)];
     if (frontier < recursion) choice.method = TExactMethod::frontier;
     return choice;
+}
+
+// The reduced graph as a ten-node network for the recursion: at most ten
+// nodes, no parallel ties, one rate for every tie.
+std::optional<TNetwork> ten_node_network(const TReducedGraph& r) {
+    const TReliabilityGraph& g = r.graph;
+    if (r.never_joined || g.n > kNodes) return std::nullopt;
+    TNetwork network;
+    for (int v = 0; v < g.n; ++v) network.jfr[v] = g.node_rate[v];
+    for (const auto& e : g.edges) {
+        if (network.conn_matrix[cell(e.u, e.v)] == 1) return std::nullopt;
+        if (&e != &g.edges[0] && e.rate != g.edges[0].rate) return std::nullopt;
+        network.conn_matrix[cell(e.u, e.v)] = network.conn_matrix[cell(e.v, e.u)] = 1;
+        network.frtie = e.rate;
+    }
+    return network;
+}
+
+}  // namespace
+
+TMethodChoice choose_exact_method(const TReliabilityGraph& graph, const TTerminals& terminals) {
+    const TReducedGraph r = reduce_to_terminal_blocks(graph, terminals);
+    return choose_for(r, terminals.kind == TTerminals::TKind::two && ten_node_network(r).has_value());
+}
+
+TFrontierAnalysis analyse_network(const TReliabilityGraph& graph, const TTerminals& terminals, std::optional<double> at,
+                                  const std::atomic<bool>* cancel) {
+    if (at) check_time(*at);
+    const TReducedGraph r = reduce_to_terminal_blocks(graph, terminals);
+    const std::optional<TNetwork> network =
+        terminals.kind == TTerminals::TKind::two ? ten_node_network(r) : std::nullopt;
+    const TMethodChoice choice = choose_for(r, network.has_value());
+    if (choice.method == TExactMethod::frontier) {
+        TFrontierAnalysis analysis = analyse_frontier(graph, terminals, at, cancel);
+        analysis.method = TExactMethod::frontier;
+        return analysis;
+    }
+
+    const int start = r.terminals[0];
+    const int end = r.terminals[1];
+    const TExactAnalysis x = analyse_exact(*network, start, end, at);
+    TFrontierAnalysis analysis;
+    analysis.method = TExactMethod::recursion;
+    analysis.width = choice.width;
+    analysis.mttf = x.mttf;
+    analysis.at = x.at;
+    analysis.R_at = x.R_at;
+    // The recursion lists nodes by number, then ties by j > k.
+    std::vector<int> original;
+    for (const TElementImportance& e : x.elements) {
+        int element = -1;
+        if (e.element.kind == kNodeElement) {
+            element = r.original[e.element.j];
+        } else {
+            for (int i = 0; i < static_cast<int>(r.graph.edges.size()); ++i) {
+                const auto& tie = r.graph.edges[i];
+                if (std::minmax(tie.u, tie.v) == std::minmax(e.element.j, e.element.k)) element = r.original[r.graph.n + i];
+            }
+        }
+        original.push_back(element);
+        analysis.elements.push_back({element, e.birnbaum, e.criticality, e.raw, e.rrw, e.mttf_if_perfect});
+    }
+    std::sort(analysis.elements.begin(), analysis.elements.end(),
+              [](const TFrontierImportance& a, const TFrontierImportance& b) { return a.element < b.element; });
+    for (const TCutSet& c : x.cut_sets) {
+        TFrontierCutSet set{{}, c.probability};
+        for (int i : c.elements) set.elements.push_back(original[i]);
+        std::sort(set.elements.begin(), set.elements.end());
+        analysis.cut_sets.push_back(std::move(set));
+    }
+    std::stable_sort(analysis.cut_sets.begin(), analysis.cut_sets.end(),
+                     [](const TFrontierCutSet& a, const TFrontierCutSet& b) {
+                         if (a.elements.size() != b.elements.size()) return a.elements.size() < b.elements.size();
+                         if (a.probability != b.probability) return a.probability > b.probability;
+                         return a.elements < b.elements;
+                     });
+    if (std::isinf(x.mttf)) {
+        analysis.lives = {};
+    } else if (x.elements.empty()) {
+        analysis.lives = {0.0, 0.0, 0.0};
+    } else {
+        double total_rate = 0;
+        for (const TElementImportance& e : x.elements) total_rate += e.element.rate;
+        analysis.lives = lives_of(
+            [&](const std::vector<double>& times) { return exact_reliability(*network, start, end, times); }, total_rate);
+    }
+    return analysis;
+}
+
+TMethodChoice choose_exact_method(const TNetwork& network, int start, int end) {
+    if (!ties_are_two_way(network) || start == end || start < 0 || end < 0 || start >= kNodes || end >= kNodes)
+        return {};
+    return choose_for(reduce_to_terminal_blocks(reliability_graph_of(network), two_terminal(start, end)), true);
 }
 
 }  // namespace netrel

@@ -103,7 +103,10 @@ struct TFrontierCutSet {
 // pairs and says so.
 inline constexpr double kMaxTripleCutWork = 4e8;
 
+enum class TExactMethod { recursion, frontier };
+
 struct TFrontierAnalysis {
+    TExactMethod method = TExactMethod::frontier;
     int width = 0;
     std::size_t states = 0;
     double mttf = 0;
@@ -123,14 +126,22 @@ TFrontierAnalysis analyse_frontier(const TReliabilityGraph& graph, const TTermin
                                    std::optional<double> at = {}, const std::atomic<bool>* cancel = nullptr);
 TFrontierAnalysis analyse_frontier(const TFrontierReliability& reliability, std::optional<double> at = {});
 
-// Which exact method suits a ten-node network between two nodes: the
-// recursion over reached sets costs about 3^m for m nodes on paths and takes
-// any matrix; the frontier costs about its states and takes two-way ties only.
-enum class TExactMethod { recursion, frontier };
+// Which exact method is faster: the recursion over reached sets costs about
+// 3^m for m nodes on paths and takes any ten-node matrix (and a graph whose
+// part between two terminals has at most ten nodes, no parallel ties and one
+// tie rate); the frontier costs about its states and takes two-way ties of
+// any number. Small dense networks go to the recursion, sparse or large ones
+// to the frontier.
 struct TMethodChoice {
     TExactMethod method = TExactMethod::recursion;
     int width = 0;  // of the frontier order, when it applies
 };
 TMethodChoice choose_exact_method(const TNetwork& network, int start, int end);
+TMethodChoice choose_exact_method(const TReliabilityGraph& graph, const TTerminals& terminals);
+
+// The whole analysis by the faster method; with the recursion, width is the
+// frontier's that was weighed against it and states is 0.
+TFrontierAnalysis analyse_network(const TReliabilityGraph& graph, const TTerminals& terminals,
+                                  std::optional<double> at = {}, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace netrel

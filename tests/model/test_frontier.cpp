@@ -517,3 +517,53 @@ TEST(Frontier, MethodChoiceKeepsTheRecursionForDenseNetworks) {
 
 }  // namespace
 }  // namespace netrel::testing
+
+namespace netrel::testing {
+namespace {
+
+// A small dense graph goes to the recursion, which gives the frontier's
+// figures element by element; a sparse or large one, or one with ties of
+// different rates, to the frontier.
+TEST(Frontier, AnalysisByTheChosenMethodGivesTheSameFigures) {
+    TReliabilityGraph k7;
+    k7.n = 8;
+    for (int v = 0; v < k7.n; ++v) k7.node_rate.push_back(1e-5 * (1 + v));
+    for (int a = 0; a < 7; ++a)
+        for (int b = a + 1; b < 7; ++b) k7.edges.push_back({a, b, 1e-4});
+    k7.edges.push_back({6, 7, 1e-4});
+    const TTerminals ends = two_terminal(1, 7);
+    EXPECT_EQ(choose_exact_method(k7, ends).method, TExactMethod::recursion);
+    const TFrontierAnalysis chosen = analyse_network(k7, ends);
+    const TFrontierAnalysis frontier = analyse_frontier(k7, ends);
+    EXPECT_EQ(chosen.method, TExactMethod::recursion);
+    EXPECT_EQ(chosen.width, frontier.width);
+    EXPECT_NEAR(chosen.mttf, frontier.mttf, 1e-12 * frontier.mttf);
+    EXPECT_NEAR(chosen.R_at, frontier.R_at, 1e-12);
+    ASSERT_EQ(chosen.elements.size(), frontier.elements.size());
+    for (std::size_t i = 0; i < chosen.elements.size(); ++i) {
+        EXPECT_EQ(chosen.elements[i].element, frontier.elements[i].element);
+        EXPECT_NEAR(chosen.elements[i].birnbaum, frontier.elements[i].birnbaum, 1e-12);
+        EXPECT_NEAR(chosen.elements[i].mttf_if_perfect, frontier.elements[i].mttf_if_perfect,
+                    1e-11 * frontier.elements[i].mttf_if_perfect);
+    }
+    ASSERT_EQ(chosen.cut_sets.size(), frontier.cut_sets.size());
+    for (std::size_t i = 0; i < chosen.cut_sets.size(); ++i) {
+        EXPECT_EQ(chosen.cut_sets[i].elements, frontier.cut_sets[i].elements);
+        EXPECT_NEAR(chosen.cut_sets[i].probability, frontier.cut_sets[i].probability, 1e-15);
+    }
+    for (auto [a, b] : {std::pair{chosen.lives.b10, frontier.lives.b10}, {chosen.lives.median, frontier.lives.median},
+                        {chosen.lives.b90, frontier.lives.b90}}) {
+        ASSERT_TRUE(a && b);
+        EXPECT_NEAR(*a, *b, 1e-9 * *b);
+    }
+
+    TReliabilityGraph mixed = k7;
+    mixed.edges[3].rate = 2e-4;
+    EXPECT_EQ(choose_exact_method(mixed, ends).method, TExactMethod::frontier);
+    EXPECT_EQ(choose_exact_method(k7, k_terminal({1, 3, 7})).method, TExactMethod::frontier);
+    EXPECT_EQ(choose_exact_method(zoo("Geant2012"), two_terminal(11, 33)).method, TExactMethod::frontier);
+    EXPECT_EQ(analyse_network(zoo("Abilene"), two_terminal(0, 3)).method, TExactMethod::frontier);
+}
+
+}  // namespace
+}  // namespace netrel::testing
