@@ -131,6 +131,52 @@ struct TMeans {
     std::vector<double> if_perfect;  // per reduced element, when asked for
 };
 
+// How many panels [0, tau], [tau, 2 tau], ..., [2^(K-2) tau, 2^(K-1) tau]
+// leave every tail below kTailShare of its mean, from the diagram itself, or
+// 0 when that cannot be told. Every path of the diagram to the 1 sink holds
+// a set of working elements that joins the terminals, so R(t) is below
+// G(t), the sum over those paths of the product of their working elements'
+// p (the failed ones counted as 1): a sum of exponentials, each decaying at
+// least at the smallest summed rate L of such a set. So the tail past b is
+// below G(b) / L, and every mean is at least 1 / L (R(t) >= exp(-L t)).
+// With an element perfect, G with its p at 1 is below G(up) + G(down), and L
+// is the smallest summed rate without it.
+int planned_panels(const TFrontierReliability& f, bool each_perfect, double tau) {
+    constexpr int kMostPanels = 64;
+    const TFrontierReliability::TJoiningRates rates = f.joining_rates();
+    if (!(rates.smallest > 0)) return 0;
+    const double least_mean = 1 / rates.smallest;
+    std::vector<double> ends;
+    for (int k = 0; k < kMostPanels; ++k) ends.push_back(std::ldexp(tau, k));
+    auto bounding_states = [&](const std::vector<double>& times) {
+        TFrontierReliability::TStates s = f.states_at(times);
+        std::fill(s.q.begin(), s.q.end(), 1.0);
+        return s;
+    };
+    const std::vector<double> G = f.evaluate(bounding_states(ends), false).R;
+    int K = -1;
+    for (int k = 0; k < kMostPanels && K < 0; ++k)
+        if (G[k] / rates.smallest <= kTailShare * least_mean) K = k;
+    if (K < 0) return 0;
+    if (!each_perfect) return K + 1;
+
+    constexpr int kTried = 4;
+    std::vector<double> tried;
+    for (int k = K; k < K + kTried; ++k) tried.push_back(std::ldexp(tau, k));
+    const TFrontierReliability::TValues v = f.evaluate(bounding_states(tried), true);
+    const int n = f.reduced().graph.n_elements();
+    for (int k = 0; k < kTried; ++k) {
+        bool all = true;
+        for (int e = 0; e < n && all; ++e) {
+            const double L = rates.without[e];
+            if (L == 0) continue;  // joined for ever with it perfect: its mean is infinite
+            all = (v.R_up[e * kTried + k] + v.R_down[e * kTried + k]) / L <= kTailShare * least_mean;
+        }
+        if (all) return K + k + 1;
+    }
+    return 0;
+}
+
 // Same panels as the ten-node recursion: [0, tau], [tau, 2 tau], [2 tau,
 // 4 tau], ... with tau = 1 / (the sum of all rates), each by 20-point
 // Gauss-Legendre, until every tail is bounded below kTailShare of its mean.
@@ -158,10 +204,11 @@ TMeans integrate_means(const TFrontierReliability& f, bool each_perfect) {
     double a = 0;
     double b = 1 / total_rate;
     std::vector<double> times, weights;
+    const int planned = planned_panels(f, each_perfect, b);
     for (;;) {
         times.clear();
         weights.clear();
-        for (int panel = 0; panel < kPanelsPerSweep; ++panel) {
+        for (int panel = 0; panel < (planned > 0 ? planned : kPanelsPerSweep); ++panel) {
             if (!std::isfinite(b))
                 throw ModelError("Среднее время до отказа не представимо числом: интенсивности отказов слишком малы");
             const double half = (b - a) / 2;
@@ -183,6 +230,7 @@ TMeans integrate_means(const TFrontierReliability& f, bool each_perfect) {
                 extra[e] += sum;
             }
         }
+        if (planned > 0) break;
         tail.at(a, bound_each);
         bool done = tail.bound() <= kTailShare * mttf;
         for (int e = 0; done && each_perfect && e < n; ++e) {
@@ -225,6 +273,53 @@ TFrontierReliability::TFrontierReliability(const TReliabilityGraph& graph, const
 }
 
 std::vector<int> TFrontierReliability::relevant_elements() const { return reduced_.original; }
+
+TFrontierReliability::TJoiningRates TFrontierReliability::joining_rates() const {
+    // Shortest paths to the 1 sink with a working element's rate as the
+    // length of its branch, forward and backward; at a level, the paths
+    // through it with that element's branch free, or ended before it.
+    const TFrontierDiagram& d = diagram_;
+    const TReliabilityGraph& g = reduced_.graph;
+    TJoiningRates rates;
+    rates.without.assign(g.n_elements(), kInfinity);
+    if (d.root < 2) {
+        rates.smallest = d.root == 1 ? 0.0 : kInfinity;
+        std::fill(rates.without.begin(), rates.without.end(), rates.smallest);
+        return rates;
+    }
+    const int L = d.levels();
+    std::vector<double> forward(d.nodes(), kInfinity), ended(L + 1, kInfinity);
+    forward[0] = 0;
+    double reached = kInfinity;
+    for (int l = 0; l < L; ++l) {
+        ended[l] = reached;
+        const double rate = g.element_rate(d.element[l]);
+        for (std::uint32_t i = d.first[l]; i < d.first[l + 1]; ++i) {
+            auto relax = [&](std::uint32_t c, double length) {
+                if (c == 1) reached = std::min(reached, length);
+                else if (c >= 2) forward[c - 2] = std::min(forward[c - 2], length);
+            };
+            relax(d.lo[i], forward[i]);
+            relax(d.hi[i], forward[i] + (d.lo[i] == d.hi[i] ? 0.0 : rate));
+        }
+    }
+    rates.smallest = reached;
+    std::vector<double> backward(d.nodes(), kInfinity);
+    auto to_sink = [&](std::uint32_t c) { return c == 1 ? 0.0 : c == 0 ? kInfinity : backward[c - 2]; };
+    for (int l = L - 1; l >= 0; --l) {
+        const int e = d.element[l];
+        const double rate = g.element_rate(e);
+        double best = ended[l];
+        for (std::uint32_t i = d.first[l]; i < d.first[l + 1]; ++i) {
+            const double lo = to_sink(d.lo[i]);
+            const double hi = to_sink(d.hi[i]);
+            backward[i] = d.lo[i] == d.hi[i] ? lo : std::min(lo, hi + rate);
+            best = std::min(best, forward[i] + std::min(lo, hi));
+        }
+        rates.without[e] = best;
+    }
+    return rates;
+}
 
 TFrontierReliability::TStates TFrontierReliability::states_at(const std::vector<double>& times) const {
     TStates s;

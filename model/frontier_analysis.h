@@ -74,6 +74,15 @@ public:
     };
     TValues evaluate(const TStates& states, bool importance, bool parted = false) const;
     TStates states_at(const std::vector<double>& times) const;
+    // The smallest summed rate of the working elements on a path of the
+    // diagram to the 1 sink (every such set joins the terminals), and the
+    // same with each reduced element's rate left out; 0 when the terminals
+    // are joined by what never fails.
+    struct TJoiningRates {
+        double smallest = 0;
+        std::vector<double> without;
+    };
+    TJoiningRates joining_rates() const;
     const TReducedGraph& reduced() const { return reduced_; }
 
 private:
