@@ -139,8 +139,8 @@ struct TMeans {
 // p (the failed ones counted as 1): a sum of exponentials, each decaying at
 // least at the smallest summed rate L of such a set. So the tail past b is
 // below G(b) / L, and every mean is at least 1 / L (R(t) >= exp(-L t)).
-// With an element perfect, G with its p at 1 is below G(up) + G(down), and L
-// is the smallest summed rate without it.
+// With an element perfect, G is G + (1 - p) dG/dp (G is linear in each p),
+// and L the smallest summed rate without it.
 int planned_panels(const TFrontierReliability& f, bool each_perfect, double tau) {
     constexpr int kMostPanels = 64;
     const TFrontierReliability::TJoiningRates rates = f.joining_rates();
@@ -163,14 +163,16 @@ int planned_panels(const TFrontierReliability& f, bool each_perfect, double tau)
     constexpr int kTried = 4;
     std::vector<double> tried;
     for (int k = K; k < K + kTried; ++k) tried.push_back(std::ldexp(tau, k));
-    const TFrontierReliability::TValues v = f.evaluate(bounding_states(tried), true);
+    const TFrontierReliability::TStates states = bounding_states(tried);
+    const TFrontierReliability::TValues v = f.evaluate(states, true);
     const int n = f.reduced().graph.n_elements();
     for (int k = 0; k < kTried; ++k) {
         bool all = true;
         for (int e = 0; e < n && all; ++e) {
             const double L = rates.without[e];
             if (L == 0) continue;  // joined for ever with it perfect: its mean is infinite
-            all = (v.R_up[e * kTried + k] + v.R_down[e * kTried + k]) / L <= kTailShare * least_mean;
+            const double G_perfect = v.R[k] + (1 - states.p[e * kTried + k]) * v.birnbaum[e * kTried + k];
+            all = G_perfect / L <= kTailShare * least_mean;
         }
         if (all) return K + k + 1;
     }
@@ -347,15 +349,15 @@ TFrontierReliability::TValues TFrontierReliability::evaluate(const TStates& stat
     v.R.assign(T, 0.0);
     v.Q.assign(T, 0.0);
     if (importance) {
-        for (auto* x : {&v.R_up, &v.R_down, &v.birnbaum}) x->assign(static_cast<std::size_t>(n) * T, 0.0);
+        v.birnbaum.assign(static_cast<std::size_t>(n) * T, 0.0);
         if (parted)
-            for (auto* x : {&v.Q_up, &v.Q_down}) x->assign(static_cast<std::size_t>(n) * T, 0.0);
+            for (auto* x : {&v.R_up, &v.R_down, &v.Q_up, &v.Q_down}) x->assign(static_cast<std::size_t>(n) * T, 0.0);
     }
     if (T == 0) return v;
     if (d.root < 2) {
         std::fill((d.root == 1 ? v.R : v.Q).begin(), (d.root == 1 ? v.R : v.Q).end(), 1.0);
         if (importance) {
-            v.R_up = v.R_down = std::vector<double>(static_cast<std::size_t>(n) * T, d.root == 1 ? 1.0 : 0.0);
+            if (parted) v.R_up = v.R_down = std::vector<double>(static_cast<std::size_t>(n) * T, d.root == 1 ? 1.0 : 0.0);
             if (parted) v.Q_up = v.Q_down = std::vector<double>(static_cast<std::size_t>(n) * T, d.root == 1 ? 0.0 : 1.0);
         }
         return v;
@@ -394,11 +396,14 @@ TFrontierReliability::TValues TFrontierReliability::evaluate(const TStates& stat
     // With importance every node's weight is kept for the backward pass;
     // without, two levels at a time.
     thread_local std::vector<double> all_forward, current, next, R_before, Q_before;
+    thread_local std::vector<char> touched;
     double* level_weights;
     if (importance) {
         all_forward.resize(N * T);
-        R_before.resize(static_cast<std::size_t>(L) * T);
-        Q_before.resize(static_cast<std::size_t>(L) * T);
+        if (parted) {
+            R_before.resize(static_cast<std::size_t>(L) * T);
+            Q_before.resize(static_cast<std::size_t>(L) * T);
+        }
         level_weights = all_forward.data();
     } else {
         current.resize(static_cast<std::size_t>(d.widest_level) * T);
@@ -410,35 +415,45 @@ TFrontierReliability::TValues TFrontierReliability::evaluate(const TStates& stat
         const std::uint32_t begin = d.first[l];
         const std::uint32_t end = d.first[l + 1];
         const std::uint32_t next_count = l + 1 < L ? d.first[l + 2] - end : 0;
-        if (importance) {
+        if (parted) {
             std::copy(v.R.begin(), v.R.end(), R_before.begin() + static_cast<std::size_t>(l) * T);
             std::copy(v.Q.begin(), v.Q.end(), Q_before.begin() + static_cast<std::size_t>(l) * T);
         }
         double* const next_weights =
             importance ? all_forward.data() + static_cast<std::size_t>(end) * T
                        : (level_weights == current.data() ? next.data() : current.data());
-        std::fill_n(next_weights, static_cast<std::size_t>(next_count) * T, 0.0);
+        // Every node of the next level has a parent here: the first to reach
+        // it writes its weights, the others add to them.
+        touched.assign(next_count, 0);
         const int e = d.element[l];
         const double* p = &states.p[static_cast<std::size_t>(e) * T];
         const double* q = &states.q[static_cast<std::size_t>(e) * T];
         double* const Q_sink = v.Q.data();
         double* const R_sink = v.R.data();
-        auto target = [&](std::uint32_t child) -> double* {
-            return child == 0 ? Q_sink : child == 1 ? R_sink : next_weights + (child - 2 - end) * static_cast<std::size_t>(T);
+        auto send = [&](std::uint32_t child, const double* f, const double* w) {
+            double* to = child == 0 ? Q_sink
+                         : child == 1 ? R_sink
+                                      : next_weights + (child - 2 - end) * static_cast<std::size_t>(T);
+            const bool first = child >= 2 && !touched[child - 2 - end];
+            if (first) touched[child - 2 - end] = 1;
+            if (w == nullptr) {
+                if (first) std::copy_n(f, T, to);
+                else
+                    for (int j = 0; j < T; ++j) to[j] += f[j];
+            } else if (first) {
+                for (int j = 0; j < T; ++j) to[j] = f[j] * w[j];
+            } else {
+                for (int j = 0; j < T; ++j) to[j] += f[j] * w[j];
+            }
         };
         for (std::uint32_t i = begin; i < end; ++i) {
             const double* f = level_weights + static_cast<std::size_t>(i - begin) * T;
             const std::uint32_t lo = d.lo[i], hi = d.hi[i];
             if (lo == hi) {
-                double* to = target(lo);
-                for (int j = 0; j < T; ++j) to[j] += f[j];
-                continue;
-            }
-            double* to_lo = target(lo);
-            double* to_hi = target(hi);
-            for (int j = 0; j < T; ++j) {
-                to_lo[j] += f[j] * q[j];
-                to_hi[j] += f[j] * p[j];
+                send(lo, f, nullptr);
+            } else {
+                send(lo, f, q);
+                send(hi, f, p);
             }
         }
         level_weights = next_weights;
@@ -477,20 +492,25 @@ TFrontierReliability::TValues TFrontierReliability::evaluate(const TStates& stat
             const double* rh = joined(hi);
             double* br = &BR[static_cast<std::size_t>(i - begin) * T];
             if (lo == hi) {
+                std::copy_n(rl, T, br);
+            } else {
                 for (int j = 0; j < T; ++j) {
-                    br[j] = rl[j];
+                    br[j] = q[j] * rl[j] + p[j] * rh[j];
+                    birn[j] += f[j] * (rh[j] - rl[j]);
+                }
+            }
+            if (!parted) continue;
+            if (lo == hi) {
+                for (int j = 0; j < T; ++j) {
                     r_up[j] += f[j] * rl[j];
                     r_down[j] += f[j] * rl[j];
                 }
             } else {
                 for (int j = 0; j < T; ++j) {
-                    br[j] = q[j] * rl[j] + p[j] * rh[j];
                     r_up[j] += f[j] * rh[j];
                     r_down[j] += f[j] * rl[j];
-                    birn[j] += f[j] * (rh[j] - rl[j]);
                 }
             }
-            if (!parted) continue;
             const double* ql = parted_from(lo);
             const double* qh = parted_from(hi);
             double* bq = &BQ[static_cast<std::size_t>(i - begin) * T];
@@ -510,11 +530,11 @@ TFrontierReliability::TValues TFrontierReliability::evaluate(const TStates& stat
         }
         const std::size_t at = static_cast<std::size_t>(e) * T;
         for (int j = 0; j < T; ++j) {
-            const double r0 = R_before[static_cast<std::size_t>(l) * T + j];
-            const double q0 = Q_before[static_cast<std::size_t>(l) * T + j];
-            v.R_up[at + j] = r0 + r_up[j];
-            v.R_down[at + j] = r0 + r_down[j];
             if (parted) {
+                const double r0 = R_before[static_cast<std::size_t>(l) * T + j];
+                const double q0 = Q_before[static_cast<std::size_t>(l) * T + j];
+                v.R_up[at + j] = r0 + r_up[j];
+                v.R_down[at + j] = r0 + r_down[j];
                 v.Q_up[at + j] = q0 + q_up[j];
                 v.Q_down[at + j] = q0 + q_down[j];
             }

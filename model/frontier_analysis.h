@@ -64,10 +64,9 @@ public:
         std::vector<double> p, q;
     };
     // Per point: R and Q = 1 - R, each a sum of non-negative terms; with
-    // importance, per reduced element and point: R with the element up and
-    // down and the Birnbaum importance dR/dp; with `parted` also Q with the
-    // element up and down (sums of non-negative terms where 1 - R(up) would
-    // lose its digits).
+    // importance, per reduced element and point, the Birnbaum importance
+    // dR/dp; with `parted` also R and Q with the element up and down (sums
+    // of non-negative terms, where 1 - R(up) would lose its digits).
     struct TValues {
         std::vector<double> R, Q;
         std::vector<double> R_up, R_down, Q_up, Q_down, birnbaum;
