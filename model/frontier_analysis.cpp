@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <string>
@@ -565,13 +566,8 @@ std::vector<double> TFrontierReliability::reliability(const std::vector<double>&
 
 double TFrontierReliability::mttf() const { return integrate_means(*this, false).mttf; }
 
-namespace {
-
-// The lives of a curve R(times) that starts at 1 and falls to 0, its
-// shortest time scale 1 / total_rate.
-template <class Curve>
-TFrontierReliability::TLives lives_of(Curve curve, double total_rate) {
-    TFrontierReliability::TLives lives;
+TLives lives_of_curve(const std::function<std::vector<double>(const std::vector<double>&)>& curve, double total_rate) {
+    TLives lives;
     const double targets[3] = {0.9, 0.5, 0.1};
     double low[3], high[3], R_low[3], R_high[3];
     bool bracketed[3] = {false, false, false};
@@ -658,8 +654,6 @@ TFrontierReliability::TLives lives_of(Curve curve, double total_rate) {
     return lives;
 }
 
-}  // namespace
-
 TFrontierReliability::TLives TFrontierReliability::lives() const {
     if (reduced_.never_joined) return {0.0, 0.0, 0.0};
     // Some paths never fail: R tends to 1, the lives do not exist.
@@ -667,7 +661,7 @@ TFrontierReliability::TLives TFrontierReliability::lives() const {
     const TReliabilityGraph& g = reduced_.graph;
     double total_rate = 0;
     for (int e = 0; e < g.n_elements(); ++e) total_rate += g.element_rate(e);
-    return lives_of([this](const std::vector<double>& times) { return evaluate(states_at(times), false).R; },
+    return lives_of_curve([this](const std::vector<double>& times) { return evaluate(states_at(times), false).R; },
                     total_rate);
 }
 
@@ -980,7 +974,7 @@ TMethodChoice choose_for(const TReducedGraph& r, bool recursion_takes_it) {
     const int m = r.graph.n;
     const double recursion = m * std::pow(3.0, m - 1);
     const double frontier = 4.0 * r.graph.n_elements() * kBell[std::min(order.width, 10)];
-    if (frontier < recursion) choice.method = TExactMethod::frontier;
+    if (recursion > kRecursionAlwaysFast && frontier < recursion) choice.method = TExactMethod::frontier;
     return choice;
 }
 
@@ -1065,7 +1059,7 @@ TFrontierAnalysis analyse_network(const TReliabilityGraph& graph, const TTermina
     } else {
         double total_rate = 0;
         for (const TElementImportance& e : x.elements) total_rate += e.element.rate;
-        analysis.lives = lives_of(
+        analysis.lives = lives_of_curve(
             [&](const std::vector<double>& times) { return exact_reliability(*network, start, end, times); }, total_rate);
     }
     return analysis;
@@ -1078,3 +1072,4 @@ TMethodChoice choose_exact_method(const TNetwork& network, int start, int end) {
 }
 
 }  // namespace netrel
+

@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
 
+#include "exact_analysis.h"
 #include "frontier_diagram.h"
 #include "frontier_graph.h"
 
@@ -41,9 +43,7 @@ public:
 
     // The times at which R falls to 0.9, 0.5 and 0.1; empty when it never
     // does, 0 when the terminals are never joined.
-    struct TLives {
-        std::optional<double> b10, median, b90;
-    };
+    using TLives = netrel::TLives;
     TLives lives() const;
 
     // Availability with repair: every element fails at its rate and is
@@ -111,8 +111,6 @@ struct TFrontierCutSet {
 // pairs and says so.
 inline constexpr double kMaxTripleCutWork = 4e8;
 
-enum class TExactMethod { recursion, frontier };
-
 struct TFrontierAnalysis {
     TExactMethod method = TExactMethod::frontier;
     int width = 0;
@@ -134,12 +132,20 @@ TFrontierAnalysis analyse_frontier(const TReliabilityGraph& graph, const TTermin
                                    std::optional<double> at = {}, const std::atomic<bool>* cancel = nullptr);
 TFrontierAnalysis analyse_frontier(const TFrontierReliability& reliability, std::optional<double> at = {});
 
+// The lives of a curve R(times) that starts at 1 and falls to 0, its
+// shortest time scale 1 / total_rate: a geometric grid brackets each level,
+// then rounds of points in each bracket narrow it.
+TLives lives_of_curve(const std::function<std::vector<double>(const std::vector<double>&)>& curve, double total_rate);
+
 // Which exact method is faster: the recursion over reached sets costs about
 // 3^m for m nodes on paths and takes any ten-node matrix (and a graph whose
 // part between two terminals has at most ten nodes, no parallel ties and one
 // tie rate); the frontier costs about its states and takes two-way ties of
 // any number. Small dense networks go to the recursion, sparse or large ones
-// to the frontier.
+// to the frontier; a network the recursion does in well under a millisecond
+// (kRecursionAlwaysFast) stays with it, whose figures the program has
+// always shown.
+inline constexpr double kRecursionAlwaysFast = 2e4;
 struct TMethodChoice {
     TExactMethod method = TExactMethod::recursion;
     int width = 0;  // of the frontier order, when it applies

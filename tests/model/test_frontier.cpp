@@ -507,12 +507,55 @@ TEST(Frontier, RefusesBadGraphsAndTerminals) {
 
 TEST(Frontier, MethodChoiceKeepsTheRecursionForDenseNetworks) {
     EXPECT_EQ(choose_exact_method({fully_tied(), default_jfr(), 1e-4}, 0, 9).method, TExactMethod::recursion);
+    // The built-in tree: both are fast, and the recursion's figures stay.
     const TMethodChoice tree = choose_exact_method(default_network(), 0, 9);
-    EXPECT_EQ(tree.method, TExactMethod::frontier);
+    EXPECT_EQ(tree.method, TExactMethod::recursion);
     EXPECT_EQ(tree.width, 2);
-    TNetwork one_way = default_network();
-    one_way.conn_matrix[cell(4, 1)] = 0;
-    EXPECT_EQ(choose_exact_method(one_way, 0, 9).method, TExactMethod::recursion);
+    // A ring of all ten nodes: 3^9 sets for the recursion, a frontier of three.
+    TConnMatrix ring{};
+    for (int v = 0; v < kNodes; ++v) ring[cell(v, (v + 1) % kNodes)] = ring[cell((v + 1) % kNodes, v)] = 1;
+    const TNetwork ring_network{ring, default_jfr(), 1e-4};
+    const TMethodChoice choice = choose_exact_method(ring_network, 0, 5);
+    EXPECT_EQ(choice.method, TExactMethod::frontier);
+    EXPECT_EQ(choice.width, 3);
+    TNetwork one_way = ring_network;
+    one_way.conn_matrix[cell(4, 3)] = 0;
+    EXPECT_EQ(choose_exact_method(one_way, 0, 5).method, TExactMethod::recursion);
+
+    // analyse_exact takes the frontier there, with the elements and cut sets
+    // of the trials' list; the ring's two arcs fail apart, so R is known.
+    const TExactAnalysis analysis = analyse_exact(ring_network, 0, 5, 2000.0);
+    EXPECT_EQ(analysis.method, TExactMethod::frontier);
+    EXPECT_EQ(analysis.width, 3);
+    EXPECT_EQ(analysis.n_paths, 2);
+    const auto& jfr = ring_network.jfr;
+    auto arc = [&](std::initializer_list<int> nodes) {
+        double rate = 5 * 1e-4;
+        for (int v : nodes) rate += jfr[v];
+        return std::exp(-rate * 2000.0);
+    };
+    const double ends = std::exp(-(jfr[0] + jfr[5]) * 2000.0);
+    const double a = arc({1, 2, 3, 4}), b = arc({6, 7, 8, 9});
+    EXPECT_NEAR(analysis.R_at, ends * (a + b - a * b), 1e-15);
+    ASSERT_EQ(analysis.elements.size(), 20u);
+    EXPECT_EQ(analysis.elements[0].element.kind, kNodeElement);
+    EXPECT_EQ(analysis.elements[10].element.kind, kTieElement);
+    EXPECT_EQ(analysis.elements[10].element.j, 1);
+    EXPECT_EQ(analysis.elements[10].element.k, 0);
+    EXPECT_NEAR(analysis.elements[1].birnbaum, ends * a / std::exp(-jfr[1] * 2000.0) * (1 - b), 1e-15);
+    // The two ends alone, then every pair across the two arcs.
+    ASSERT_EQ(analysis.cut_sets.size(), 2u + 9 * 9);
+    EXPECT_EQ(analysis.cut_sets[0].elements.size(), 1u);
+    EXPECT_EQ(analysis.cut_sets[2].elements.size(), 2u);
+
+    const TLives lives = exact_lives(ring_network, 0, 5);
+    ASSERT_TRUE(lives.median);
+    EXPECT_NEAR(exact_reliability(ring_network, 0, 5, {*lives.median})[0], 0.5, 1e-12);
+    const TLives tree_lives = exact_lives(default_network(), 0, 9);
+    ASSERT_TRUE(tree_lives.b10 && tree_lives.b90);
+    EXPECT_NEAR(exact_reliability(default_network(), 0, 9, {*tree_lives.b10})[0], 0.9, 1e-12);
+    EXPECT_NEAR(exact_reliability(default_network(), 0, 9, {*tree_lives.b90})[0], 0.1, 1e-12);
+    EXPECT_EQ(exact_lives(default_network(), 4, 4).median, 0.0);
 }
 
 }  // namespace
