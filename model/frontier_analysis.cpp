@@ -22,8 +22,10 @@ constexpr double kTailShare = 1e-13;
 // Panels of the mean's quadrature evaluated in one sweep.
 constexpr int kPanelsPerSweep = 8;
 // The weights of one evaluation with importance (a double per diagram node
-// and point) stay below this; more points are taken in several sweeps.
-constexpr std::size_t kEvaluationBytes = std::size_t{256} << 20;
+// and point) stay below this; more points are taken in several sweeps. The
+// buffers are kept per thread between sweeps (touching fresh pages costs
+// more than the sweep), so this also bounds what a thread keeps.
+constexpr std::size_t kEvaluationBytes = std::size_t{64} << 20;
 
 void check_time(double t) {
     if (!std::isfinite(t) || t < 0)
