@@ -270,11 +270,59 @@ TFrontierReliability::TFrontierReliability(const TReliabilityGraph& graph, const
         diagram_.first.push_back(0);
         return;
     }
-    const TFrontierOrder order = frontier_order(reduced_.graph, reduced_.terminals);
-    const TFrontierSpec spec(reduced_.graph, reduced_.terminals, order.nodes);
+    const TReliabilityGraph& g = reduced_.graph;
+    std::vector<std::vector<int>> ties(g.n);
+    for (int i = 0; i < static_cast<int>(g.edges.size()); ++i) {
+        ties[g.edges[i].u].push_back(i);
+        ties[g.edges[i].v].push_back(i);
+    }
+    std::vector<char> terminal(g.n, 0);
+    for (int t : reduced_.terminals) terminal[t] = 1;
+    auto other_end = [&](int tie, int v) { return g.edges[tie].u == v ? g.edges[tie].v : g.edges[tie].u; };
+    auto inner = [&](int v) {
+        return !terminal[v] && ties[v].size() == 2 && other_end(ties[v][0], v) != other_end(ties[v][1], v);
+    };
+    // Kept nodes first, in their order; then one tie per chain between two
+    // kept nodes (a chain that would close on itself is left as it is).
+    std::vector<int> kept(g.n, -1);
+    for (int v = 0; v < g.n; ++v) {
+        if (inner(v)) continue;
+        kept[v] = contracted_.n++;
+        contracted_.node_rate.push_back(g.node_rate[v]);
+        members_.push_back({v});
+    }
+    std::vector<char> used(g.edges.size(), 0);
+    std::vector<std::vector<int>> chains;
+    for (int start = 0; start < g.n; ++start) {
+        if (kept[start] < 0) continue;
+        for (int first : ties[start]) {
+            if (used[first]) continue;
+            std::vector<int> chain{g.n + first};
+            used[first] = 1;
+            int v = other_end(first, start);
+            int tie = first;
+            while (kept[v] < 0) {
+                const int next = ties[v][0] == tie ? ties[v][1] : ties[v][0];
+                chain.push_back(v);
+                chain.push_back(g.n + next);
+                used[next] = 1;
+                tie = next;
+                v = other_end(next, v);
+            }
+            double rate = 0;
+            for (int e : chain) rate += g.element_rate(e);
+            contracted_.edges.push_back({kept[start], kept[v], rate});
+            chains.push_back(std::move(chain));
+        }
+    }
+    // A chain that closes on its kept node is a tie from it to itself: it
+    // gets no level and changes nothing.
+    for (auto& chain : chains) members_.push_back(std::move(chain));
+    std::vector<int> ends;
+    for (int t : reduced_.terminals) ends.push_back(kept[t]);
+    const TFrontierOrder order = frontier_order(contracted_, ends);
+    const TFrontierSpec spec(contracted_, ends, order.nodes);
     diagram_ = build_frontier_diagram(spec, cancel);
-    level_of_.assign(reduced_.graph.n_elements(), -1);
-    for (int l = 0; l < diagram_.levels(); ++l) level_of_[diagram_.element[l]] = l;
 }
 
 std::vector<int> TFrontierReliability::relevant_elements() const { return reduced_.original; }
@@ -282,11 +330,13 @@ std::vector<int> TFrontierReliability::relevant_elements() const { return reduce
 TFrontierReliability::TJoiningRates TFrontierReliability::joining_rates() const {
     // Shortest paths to the 1 sink with a working element's rate as the
     // length of its branch, forward and backward; at a level, the paths
-    // through it with that element's branch free, or ended before it.
+    // through it that take the element down (or skip it, or ended before)
+    // and those that take it up, whose length holds the rates of all its
+    // members.
     const TFrontierDiagram& d = diagram_;
-    const TReliabilityGraph& g = reduced_.graph;
+    const TReliabilityGraph& c = contracted_;
     TJoiningRates rates;
-    rates.without.assign(g.n_elements(), kInfinity);
+    rates.without.assign(reduced_.graph.n_elements(), kInfinity);
     if (d.root < 2) {
         rates.smallest = d.root == 1 ? 0.0 : kInfinity;
         std::fill(rates.without.begin(), rates.without.end(), rates.smallest);
@@ -298,11 +348,11 @@ TFrontierReliability::TJoiningRates TFrontierReliability::joining_rates() const 
     double reached = kInfinity;
     for (int l = 0; l < L; ++l) {
         ended[l] = reached;
-        const double rate = g.element_rate(d.element[l]);
+        const double rate = c.element_rate(d.element[l]);
         for (std::uint32_t i = d.first[l]; i < d.first[l + 1]; ++i) {
-            auto relax = [&](std::uint32_t c, double length) {
-                if (c == 1) reached = std::min(reached, length);
-                else if (c >= 2) forward[c - 2] = std::min(forward[c - 2], length);
+            auto relax = [&](std::uint32_t child, double length) {
+                if (child == 1) reached = std::min(reached, length);
+                else if (child >= 2) forward[child - 2] = std::min(forward[child - 2], length);
             };
             relax(d.lo[i], forward[i]);
             relax(d.hi[i], forward[i] + (d.lo[i] == d.hi[i] ? 0.0 : rate));
@@ -310,18 +360,28 @@ TFrontierReliability::TJoiningRates TFrontierReliability::joining_rates() const 
     }
     rates.smallest = reached;
     std::vector<double> backward(d.nodes(), kInfinity);
-    auto to_sink = [&](std::uint32_t c) { return c == 1 ? 0.0 : c == 0 ? kInfinity : backward[c - 2]; };
+    auto to_sink = [&](std::uint32_t child) { return child == 1 ? 0.0 : child == 0 ? kInfinity : backward[child - 2]; };
     for (int l = L - 1; l >= 0; --l) {
         const int e = d.element[l];
-        const double rate = g.element_rate(e);
-        double best = ended[l];
+        const double rate = c.element_rate(e);
+        double down = ended[l];
+        double up = kInfinity;
         for (std::uint32_t i = d.first[l]; i < d.first[l + 1]; ++i) {
             const double lo = to_sink(d.lo[i]);
             const double hi = to_sink(d.hi[i]);
-            backward[i] = d.lo[i] == d.hi[i] ? lo : std::min(lo, hi + rate);
-            best = std::min(best, forward[i] + std::min(lo, hi));
+            if (d.lo[i] == d.hi[i]) {
+                backward[i] = lo;
+                down = std::min(down, forward[i] + lo);
+                continue;
+            }
+            backward[i] = std::min(lo, hi + rate);
+            down = std::min(down, forward[i] + lo);
+            up = std::min(up, forward[i] + hi + rate);
         }
-        rates.without[e] = best;
+        for (int m : members_[e]) {
+            // Without m's rate an up path is shorter by it; never below 0.
+            rates.without[m] = std::min(down, std::max(0.0, up - reduced_.graph.element_rate(m)));
+        }
     }
     return rates;
 }
@@ -344,8 +404,76 @@ TFrontierReliability::TStates TFrontierReliability::states_at(const std::vector<
 }
 
 TFrontierReliability::TValues TFrontierReliability::evaluate(const TStates& states, bool importance, bool parted) const {
+    // A chain works when all its members do: p = the product of theirs, and
+    // q = 1 - prod (1 - q) from their own q, so that small ones keep their
+    // digits (and q = 1 for all gives q = 1, as the tail bound wants).
     const int T = states.T;
-    const int n = reduced_.graph.n_elements();
+    const int n = static_cast<int>(members_.size());
+    TStates c;
+    c.T = T;
+    c.p.assign(static_cast<std::size_t>(n) * T, 1.0);
+    c.q.assign(c.p.size(), 0.0);
+    std::vector<double> log_p(T);
+    for (int e = 0; e < n; ++e) {
+        if (members_[e].size() == 1) {
+            std::copy_n(states.p.begin() + members_[e][0] * T, T, c.p.begin() + e * T);
+            std::copy_n(states.q.begin() + members_[e][0] * T, T, c.q.begin() + e * T);
+            continue;
+        }
+        std::fill(log_p.begin(), log_p.end(), 0.0);
+        for (int m : members_[e]) {
+            for (int j = 0; j < T; ++j) {
+                c.p[e * T + j] *= states.p[m * T + j];
+                log_p[j] += std::log1p(-states.q[m * T + j]);
+            }
+        }
+        for (int j = 0; j < T; ++j) c.q[e * T + j] = -std::expm1(log_p[j]);
+    }
+    const TValues cv = evaluate_contracted(c, importance, parted);
+    if (!importance) return cv;
+
+    // Back to the members: dR/dp_m = dR/dp_chain * (the others' product);
+    // with m up the chain works with that product, so R(m up) is a mix of
+    // the chain's up and down figures, and R(m down) is the chain's down.
+    const int reduced_count = reduced_.graph.n_elements();
+    TValues v;
+    v.R = cv.R;
+    v.Q = cv.Q;
+    v.birnbaum.assign(static_cast<std::size_t>(reduced_count) * T, 0.0);
+    if (parted)
+        for (auto* x : {&v.R_up, &v.R_down, &v.Q_up, &v.Q_down}) x->assign(v.birnbaum.size(), 0.0);
+    std::vector<double> others(T);
+    for (int e = 0; e < n; ++e) {
+        for (int m : members_[e]) {
+            std::fill(others.begin(), others.end(), 1.0);
+            std::fill(log_p.begin(), log_p.end(), 0.0);
+            for (int o : members_[e]) {
+                if (o == m) continue;
+                for (int j = 0; j < T; ++j) {
+                    others[j] *= states.p[o * T + j];
+                    log_p[j] += std::log1p(-states.q[o * T + j]);
+                }
+            }
+            for (int j = 0; j < T; ++j) {
+                const std::size_t to = static_cast<std::size_t>(m) * T + j;
+                const std::size_t from = static_cast<std::size_t>(e) * T + j;
+                v.birnbaum[to] = cv.birnbaum[from] * others[j];
+                if (!parted) continue;
+                const double down = -std::expm1(log_p[j]);
+                v.R_up[to] = down * cv.R_down[from] + others[j] * cv.R_up[from];
+                v.Q_up[to] = down * cv.Q_down[from] + others[j] * cv.Q_up[from];
+                v.R_down[to] = cv.R_down[from];
+                v.Q_down[to] = cv.Q_down[from];
+            }
+        }
+    }
+    return v;
+}
+
+TFrontierReliability::TValues TFrontierReliability::evaluate_contracted(const TStates& states, bool importance,
+                                                                        bool parted) const {
+    const int T = states.T;
+    const int n = static_cast<int>(members_.size());
     const TFrontierDiagram& d = diagram_;
     const std::size_t N = d.nodes();
     TValues v;
@@ -377,7 +505,7 @@ TFrontierReliability::TValues TFrontierReliability::evaluate(const TStates& stat
                 sub.p.insert(sub.p.end(), states.p.begin() + e * T + from, states.p.begin() + e * T + from + count);
                 sub.q.insert(sub.q.end(), states.q.begin() + e * T + from, states.q.begin() + e * T + from + count);
             }
-            const TValues part_values = evaluate(sub, true, parted);
+            const TValues part_values = evaluate_contracted(sub, true, parted);
             std::copy_n(part_values.R.begin(), count, v.R.begin() + from);
             std::copy_n(part_values.Q.begin(), count, v.Q.begin() + from);
             for (auto [to, of] : {std::pair{&v.R_up, &part_values.R_up}, {&v.R_down, &part_values.R_down},
@@ -545,6 +673,18 @@ TFrontierReliability::TValues TFrontierReliability::evaluate(const TStates& stat
         }
         BR_next.swap(BR);
         if (parted) BQ_next.swap(BQ);
+    }
+    // An element with no level (a tie from a node to itself) changes nothing.
+    if (parted) {
+        std::vector<char> has_level(n, 0);
+        for (int l = 0; l < L; ++l) has_level[d.element[l]] = 1;
+        for (int e = 0; e < n; ++e) {
+            if (has_level[e]) continue;
+            std::copy_n(v.R.begin(), T, v.R_up.begin() + e * T);
+            std::copy_n(v.R.begin(), T, v.R_down.begin() + e * T);
+            std::copy_n(v.Q.begin(), T, v.Q_up.begin() + e * T);
+            std::copy_n(v.Q.begin(), T, v.Q_down.begin() + e * T);
+        }
     }
     return v;
 }

@@ -84,12 +84,20 @@ public:
     TJoiningRates joining_rates() const;
     const TReducedGraph& reduced() const { return reduced_; }
 
+    // The graph the diagram is swept over: the reduced graph with every
+    // chain through nodes of two ties (no terminal) taken as one tie that
+    // works when all of its nodes and ties do.
+    const TReliabilityGraph& contracted() const { return contracted_; }
+
 private:
+    TValues evaluate_contracted(const TStates& states, bool importance, bool parted) const;
+
     TReliabilityGraph graph_;
     TTerminals terminals_;
     TReducedGraph reduced_;
+    TReliabilityGraph contracted_;
+    std::vector<std::vector<int>> members_;  // contracted element -> reduced elements
     TFrontierDiagram diagram_;
-    std::vector<int> level_of_;  // reduced element -> its level
 };
 
 struct TFrontierImportance {

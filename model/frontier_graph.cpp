@@ -125,6 +125,14 @@ TReducedGraph reduce_to_terminal_blocks(const TReliabilityGraph& graph, const TT
         reduced.never_joined = true;
         return reduced;
     }
+    if (K.size() == 1) {
+        // One terminal: joined whenever it works.
+        reduced.graph.n = 1;
+        reduced.graph.node_rate = {graph.node_rate[K[0]]};
+        reduced.original = {K[0]};
+        reduced.terminals = {0};
+        return reduced;
+    }
     const TAdjacency adj(graph);
     const int n = graph.n;
 
