@@ -2,7 +2,7 @@
 // 1e-4), from node 0 to node 1 (Cogentco also from 0 to 150, across most of
 // the network), on one core: R(t) at 100 times, the mean time to failure,
 // and the whole analysis (mean, lives, the importance of every element, cut
-// sets) by the method the choice takes. Each benchmark reports the
+// sets) by the method the choice takes; Kdl, the largest, last. Each benchmark reports the
 // frontier's width and its number of states; the whole analysis also
 // whether it went to the recursion.
 #include <benchmark/benchmark.h>
@@ -38,7 +38,7 @@ struct TCase {
 
 const TCase kCases[] = {{"Arpanet196912", 1}, {"Globalcenter", 1}, {"Abilene", 1},       {"Aarnet", 1},
                         {"Geant2012", 1},     {"Airtel", 1},       {"Interoute", 1},     {"GtsCe", 1},
-                        {"DialtelecomCz", 1}, {"Cogentco", 1},     {"Cogentco", 150}};
+                        {"DialtelecomCz", 1}, {"Cogentco", 1},     {"Cogentco", 150},    {"Kdl", 1}};
 
 void describe(benchmark::State& state, const TFrontierReliability& f) {
     state.counters["width"] = f.width();
@@ -73,18 +73,6 @@ void BM_FrontierWholeAnalysis(benchmark::State& state, TCase c) {
     state.counters["recursion"] = method == TExactMethod::recursion;
 }
 
-// Kdl's frontier is too wide: how long the refusal takes.
-void BM_FrontierRefusesKdl(benchmark::State& state) {
-    const TReliabilityGraph g = zoo("Kdl");
-    for (auto _ : state) {
-        try {
-            TFrontierReliability f(g, two_terminal(0, 1));
-            benchmark::DoNotOptimize(f.states());
-        } catch (const std::exception&) {
-        }
-    }
-}
-BENCHMARK(BM_FrontierRefusesKdl)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 const int kRegistered = [] {
     for (const TCase& c : kCases) {

@@ -379,6 +379,9 @@ std::vector<int> greedy(const TAdjacency& adj, int n, int start) {
 
 }  // namespace
 
+// Starts tried besides the terminals and the ends of a longest shortest path.
+constexpr int kOrderStarts = 256;
+
 TFrontierOrder frontier_order(const TReliabilityGraph& graph, const std::vector<int>& terminals) {
     const TAdjacency adj(graph);
     const int n = graph.n;
@@ -394,6 +397,9 @@ TFrontierOrder frontier_order(const TReliabilityGraph& graph, const std::vector<
         for (int v = 1; v < n; ++v)
             if (adj.degree(v) < adj.degree(least)) least = v;
         starts.push_back(least);
+        // Small graphs: every node as a start; larger ones, a spread of them.
+        const int step = std::max(1, n / kOrderStarts);
+        for (int v = 0; v < n; v += step) starts.push_back(v);
     }
     std::sort(starts.begin(), starts.end());
     starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
