@@ -2,9 +2,9 @@
 // 1e-4), from node 0 to node 1 (Cogentco also from 0 to 150, across most of
 // the network), on one core: R(t) at 100 times, the mean time to failure,
 // and the whole analysis (mean, lives, the importance of every element, cut
-// sets) by the method the choice takes; Kdl, the largest, last. Each benchmark reports the
-// frontier's width and its number of states; the whole analysis also
-// whether it went to the recursion.
+// sets) by the method the choice takes; Kdl, the largest, last. Each
+// benchmark reports the frontier's width and its number of states; the
+// whole analysis also whether it went to the recursion.
 #include <benchmark/benchmark.h>
 
 #include <fstream>

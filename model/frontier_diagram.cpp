@@ -250,7 +250,8 @@ private:
 
 }  // namespace
 
-TFrontierDiagram build_frontier_diagram(const TFrontierSpec& spec, const std::atomic<bool>* cancel) {
+TFrontierDiagram build_frontier_diagram(const TFrontierSpec& spec, const std::atomic<bool>* cancel,
+                                        std::size_t max_nodes) {
     if (spec.width() > kMaxFrontierWidth) refuse_width(spec.width());
     TFrontierDiagram d;
     d.width = spec.width();
@@ -285,9 +286,9 @@ TFrontierDiagram build_frontier_diagram(const TFrontierSpec& spec, const std::at
             d.hi.push_back(go(spec.child(level, s, true, out)));
         }
         d.first.push_back(base);
-        if (static_cast<std::size_t>(base) + next.count() > kMaxDiagramNodes)
+        if (static_cast<std::size_t>(base) + next.count() > max_nodes)
             throw ModelError("Метод фронта не применим: при ширине фронта " + std::to_string(d.width) +
-                             " число состояний больше допустимого (" + std::to_string(kMaxDiagramNodes) + ")");
+                             " число состояний больше допустимого (" + std::to_string(max_nodes) + ")");
         current.swap(next);
     }
     return d;

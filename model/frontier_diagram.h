@@ -79,9 +79,10 @@ struct TFrontierDiagram {
 
 // The sweep: level by level, each state's two children, equal states merged
 // through a hash table over their bytes. Refuses a width above
-// kMaxFrontierWidth before it starts, and more than kMaxDiagramNodes as soon
-// as they are reached; stops with a ModelError when *cancel turns true
-// (checked once per level).
-TFrontierDiagram build_frontier_diagram(const TFrontierSpec& spec, const std::atomic<bool>* cancel = nullptr);
+// kMaxFrontierWidth before it starts, and more than max_nodes as soon as
+// they are reached; stops with a ModelError when *cancel turns true (checked
+// once per level).
+TFrontierDiagram build_frontier_diagram(const TFrontierSpec& spec, const std::atomic<bool>* cancel = nullptr,
+                                        std::size_t max_nodes = kMaxDiagramNodes);
 
 }  // namespace netrel

@@ -480,6 +480,17 @@ TEST(Frontier, RefusesAFrontierTooWideAndStopsWhenCancelled) {
     EXPECT_EQ(error.rfind("Метод фронта не применим: ширина фронта ", 0), 0u) << error;
     EXPECT_NE(error.find("больше допустимой (40)"), std::string::npos) << error;
 
+    // Twelve nodes all tied: the frontier holds them all, and its partitions overrun
+    // a bound on the states as soon as it is reached.
+    TReliabilityGraph complete = graph_of(12, {});
+    for (int a = 0; a < 12; ++a)
+        for (int b = a + 1; b < 12; ++b) complete.edges.push_back({a, b, 0.1});
+    std::vector<int> order(12);
+    std::iota(order.begin(), order.end(), 0);
+    const TFrontierSpec spec(complete, {0, 11}, order);
+    EXPECT_EQ(error_of([&] { build_frontier_diagram(spec, nullptr, 20000); }),
+              "Метод фронта не применим: при ширине фронта 12 число состояний больше допустимого (20000)");
+
     std::atomic<bool> cancel{true};
     EXPECT_EQ(error_of([&] { TFrontierReliability(zoo("Geant2012"), two_terminal(11, 33), &cancel); }), "Расчёт прерван");
 }
