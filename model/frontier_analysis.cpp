@@ -27,6 +27,10 @@ constexpr int kPanelsPerSweep = 8;
 // more than the sweep), so this also bounds what a thread keeps.
 constexpr std::size_t kEvaluationBytes = std::size_t{64} << 20;
 
+void check_cancel(const std::atomic<bool>* cancel) {
+    if (cancel && cancel->load(std::memory_order_relaxed)) throw ModelError("Расчёт прерван");
+}
+
 void check_time(double t) {
     if (!std::isfinite(t) || t < 0)
         throw ModelError("Время должно быть неотрицательным конечным числом (задано " + format_general(t) + ")");
@@ -264,7 +268,7 @@ void check_repair(const TReliabilityGraph& g, const std::vector<double>& repair)
 
 TFrontierReliability::TFrontierReliability(const TReliabilityGraph& graph, const TTerminals& terminals,
                                            const std::atomic<bool>* cancel)
-    : graph_(graph), terminals_(terminals), reduced_(reduce_to_terminal_blocks(graph, terminals)) {
+    : graph_(graph), terminals_(terminals), reduced_(reduce_to_terminal_blocks(graph, terminals)), cancel_(cancel) {
     if (reduced_.never_joined) {
         diagram_.root = 0;
         diagram_.first.push_back(0);
@@ -543,6 +547,7 @@ TFrontierReliability::TValues TFrontierReliability::evaluate_contracted(const TS
     }
     std::fill_n(level_weights, T, 1.0);
     for (int l = 0; l < L; ++l) {
+        check_cancel(cancel_);
         const std::uint32_t begin = d.first[l];
         const std::uint32_t end = d.first[l + 1];
         const std::uint32_t next_count = l + 1 < L ? d.first[l + 2] - end : 0;
@@ -598,6 +603,7 @@ TFrontierReliability::TValues TFrontierReliability::evaluate_contracted(const TS
     thread_local std::vector<double> BR_next, BQ_next, BR, BQ;
     std::vector<double> r_up(T), r_down(T), q_up(T), q_down(T), birn(T);
     for (int l = L - 1; l >= 0; --l) {
+        check_cancel(cancel_);
         const std::uint32_t begin = d.first[l];
         const std::uint32_t end = d.first[l + 1];
         BR.resize(static_cast<std::size_t>(end - begin) * T);
@@ -965,6 +971,7 @@ TFrontierAnalysis analyse_frontier(const TReliabilityGraph& graph, const TTermin
 
 TFrontierAnalysis analyse_frontier(const TFrontierReliability& f, std::optional<double> at) {
     if (at) check_time(*at);
+    const std::atomic<bool>* cancel = f.cancel();
     const TReducedGraph& r = f.reduced();
     const TReliabilityGraph& g = r.graph;
     const int n = g.n_elements();
@@ -1059,6 +1066,7 @@ TFrontierAnalysis analyse_frontier(const TFrontierReliability& f, std::optional<
     };
     for (int i = 0; i < n; ++i) {
         if (single[i] || !stands(i)) continue;
+        check_cancel(cancel);
         separators.find({i}, found);
         for (int j : found) {
             if (single[j] || j == i || !stands(j)) continue;
@@ -1071,6 +1079,7 @@ TFrontierAnalysis analyse_frontier(const TFrontierReliability& f, std::optional<
     if (analysis.cut_sets_up_to == 3) {
         for (int i = 0; i < n; ++i) {
             if (single[i] || !stands(i)) continue;
+            check_cancel(cancel);
             for (int j = i + 1; j < n; ++j) {
                 if (single[j] || !stands(j) || pair[static_cast<std::size_t>(i) * n + j]) continue;
                 separators.find({i, j}, found);

@@ -20,7 +20,8 @@ class TFrontierReliability {
 public:
     // Refuses a bad graph or terminals, and a frontier too wide (see
     // frontier_diagram.h), with a ModelError; stops with one when *cancel
-    // turns true.
+    // turns true, here and in every later sweep (checked once per level), so
+    // the flag must outlive the object.
     TFrontierReliability(const TReliabilityGraph& graph, const TTerminals& terminals,
                          const std::atomic<bool>* cancel = nullptr);
 
@@ -88,6 +89,7 @@ public:
     // chain through nodes of two ties (no terminal) taken as one tie that
     // works when all of its nodes and ties do.
     const TReliabilityGraph& contracted() const { return contracted_; }
+    const std::atomic<bool>* cancel() const { return cancel_; }
 
 private:
     TValues evaluate_contracted(const TStates& states, bool importance, bool parted) const;
@@ -98,6 +100,7 @@ private:
     TReliabilityGraph contracted_;
     std::vector<std::vector<int>> members_;  // contracted element -> reduced elements
     TFrontierDiagram diagram_;
+    const std::atomic<bool>* cancel_ = nullptr;
 };
 
 struct TFrontierImportance {

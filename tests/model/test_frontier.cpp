@@ -493,6 +493,12 @@ TEST(Frontier, RefusesAFrontierTooWideAndStopsWhenCancelled) {
 
     std::atomic<bool> cancel{true};
     EXPECT_EQ(error_of([&] { TFrontierReliability(zoo("Geant2012"), two_terminal(11, 33), &cancel); }), "Расчёт прерван");
+    // A flag raised after the sweep stops the evaluations too.
+    cancel = false;
+    const TFrontierReliability f(zoo("Geant2012"), two_terminal(11, 33), &cancel);
+    cancel = true;
+    EXPECT_EQ(error_of([&] { f.mttf(); }), "Расчёт прерван");
+    EXPECT_EQ(error_of([&] { analyse_frontier(f); }), "Расчёт прерван");
 }
 
 TEST(Frontier, RefusesBadGraphsAndTerminals) {
