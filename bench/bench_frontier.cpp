@@ -7,28 +7,19 @@
 // whole analysis also whether it went to the recursion.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "frontier_analysis.h"
+#include "graph_file.h"
+#include "reliability_graph_file.h"
 
 namespace {
 
 using namespace netrel;
 
 TReliabilityGraph zoo(const std::string& name) {
-    std::ifstream in(std::string(NETREL_EDGE_LISTS) + "/" + name + ".edges");
-    TReliabilityGraph g;
-    int m = 0;
-    in >> g.n >> m;
-    g.node_rate.assign(g.n, 1e-5);
-    for (int i = 0; i < m; ++i) {
-        int u = 0, v = 0;
-        in >> u >> v;
-        g.edges.push_back({u, v, 1e-4});
-    }
-    return g;
+    return reliability_graph_of(load_graph_file(std::string(NETREL_NETWORKS) + "/" + name + ".gml"), 1e-5, 1e-4);
 }
 
 struct TCase {

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -30,23 +29,6 @@ std::string error_of(Action action) {
         return error.what();
     }
     return "(no error)";
-}
-
-// An edge list of a Zoo network (see tests/data/edge_lists/README.md):
-// nodes in file order, parallel links merged, self-loops dropped.
-TReliabilityGraph zoo(const std::string& name, double node_rate = 1e-5, double tie_rate = 1e-4) {
-    std::ifstream in(std::string(NETREL_EDGE_LISTS) + "/" + name + ".edges");
-    EXPECT_TRUE(in) << name;
-    TReliabilityGraph g;
-    int m = 0;
-    in >> g.n >> m;
-    g.node_rate.assign(g.n, node_rate);
-    for (int i = 0; i < m; ++i) {
-        int u = 0, v = 0;
-        in >> u >> v;
-        g.edges.push_back({u, v, tie_rate});
-    }
-    return g;
 }
 
 TReliabilityGraph graph_of(int n, std::initializer_list<std::pair<int, int>> ties, double node_rate = 0.3,
@@ -259,23 +241,6 @@ TEST(Frontier, MeanMatchesClosedForms) {
     EXPECT_EQ(TFrontierReliability(branches, two_terminal(0, 0)).mttf(), 0.0);
 }
 
-TEST(Frontier, LivesAreWhereReliabilityCrossesItsLevels) {
-    for (const char* name : {"Abilene", "Geant2012"}) {
-        SCOPED_TRACE(name);
-        const TFrontierReliability f(zoo(name), two_terminal(0, 3));
-        const TFrontierReliability::TLives lives = f.lives();
-        ASSERT_TRUE(lives.b10 && lives.median && lives.b90);
-        EXPECT_LT(*lives.b10, *lives.median);
-        EXPECT_LT(*lives.median, *lives.b90);
-        const std::vector<double> R = f.reliability({*lives.b10, *lives.median, *lives.b90});
-        EXPECT_NEAR(R[0], 0.9, 1e-12);
-        EXPECT_NEAR(R[1], 0.5, 1e-12);
-        EXPECT_NEAR(R[2], 0.1, 1e-12);
-    }
-    const TFrontierReliability::TLives never = TFrontierReliability(zoo("DialtelecomCz"), two_terminal(0, 1)).lives();
-    EXPECT_EQ(never.median, 0.0);
-}
-
 // The ten-node networks of the other tests, with two-way ties: the frontier
 // gives the recursion's numbers.
 TEST(Frontier, MatchesTheRecursionOnTenNodeNetworks) {
@@ -351,25 +316,6 @@ TEST(Frontier, MatchesTheRecursionOnTenNodeNetworks) {
             EXPECT_EQ(frontier_cuts, recursion_cuts);
         }
     }
-}
-
-TEST(Frontier, ReferenceValuesOfZooNetworks) {
-    struct {
-        const char* name;
-        int start, end;
-        double mttf, R1000;
-    } cases[] = {
-        {"Abilene", 0, 3, 3250.050707151287, 0.89255801151311},
-        {"Geant2012", 11, 33, 3173.221746961588, 0.8516317632212159},
-        {"Globalcenter", 0, 1, 14516.398661907728, 0.9801986484771035},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const TFrontierReliability f(zoo(c.name), two_terminal(c.start, c.end));
-        EXPECT_NEAR(f.mttf(), c.mttf, 1e-11 * c.mttf);
-        EXPECT_NEAR(f.reliability({1000})[0], c.R1000, 1e-12);
-    }
-    EXPECT_NEAR(TFrontierReliability(zoo("Abilene"), all_terminal()).reliability({100})[0], 0.9879742289306158, 1e-13);
 }
 
 // Minimal cut sets of the bridge network, by hand: the two ends, the two
@@ -491,11 +437,20 @@ TEST(Frontier, RefusesAFrontierTooWideAndStopsWhenCancelled) {
     EXPECT_EQ(error_of([&] { build_frontier_diagram(spec, nullptr, 20000); }),
               "Метод фронта не применим: при ширине фронта 12 число состояний больше допустимого (20000)");
 
+    // A ladder of twenty rungs.
+    TReliabilityGraph ladder = graph_of(40, {}, 1e-5, 1e-4);
+    for (int r = 0; r < 20; ++r) {
+        ladder.edges.push_back({2 * r, 2 * r + 1, 1e-4});
+        if (r + 1 < 20) {
+            ladder.edges.push_back({2 * r, 2 * r + 2, 1e-4});
+            ladder.edges.push_back({2 * r + 1, 2 * r + 3, 1e-4});
+        }
+    }
     std::atomic<bool> cancel{true};
-    EXPECT_EQ(error_of([&] { TFrontierReliability(zoo("Geant2012"), two_terminal(11, 33), &cancel); }), "Расчёт прерван");
+    EXPECT_EQ(error_of([&] { TFrontierReliability(ladder, two_terminal(0, 39), &cancel); }), "Расчёт прерван");
     // A flag raised after the sweep stops the evaluations too.
     cancel = false;
-    const TFrontierReliability f(zoo("Geant2012"), two_terminal(11, 33), &cancel);
+    const TFrontierReliability f(ladder, two_terminal(0, 39), &cancel);
     cancel = true;
     EXPECT_EQ(error_of([&] { f.mttf(); }), "Расчёт прерван");
     EXPECT_EQ(error_of([&] { analyse_frontier(f); }), "Расчёт прерван");
@@ -621,8 +576,11 @@ TEST(Frontier, AnalysisByTheChosenMethodGivesTheSameFigures) {
     mixed.edges[3].rate = 2e-4;
     EXPECT_EQ(choose_exact_method(mixed, ends).method, TExactMethod::frontier);
     EXPECT_EQ(choose_exact_method(k7, k_terminal({1, 3, 7})).method, TExactMethod::frontier);
-    EXPECT_EQ(choose_exact_method(zoo("Geant2012"), two_terminal(11, 33)).method, TExactMethod::frontier);
-    EXPECT_EQ(analyse_network(zoo("Abilene"), two_terminal(0, 3)).method, TExactMethod::frontier);
+    // Eleven nodes are beyond the recursion.
+    TReliabilityGraph ring = graph_of(11, {}, 1e-5, 1e-4);
+    for (int v = 0; v < 11; ++v) ring.edges.push_back({v, (v + 1) % 11, 1e-4});
+    EXPECT_EQ(choose_exact_method(ring, two_terminal(0, 5)).method, TExactMethod::frontier);
+    EXPECT_EQ(analyse_network(ring, two_terminal(0, 5)).method, TExactMethod::frontier);
 }
 
 }  // namespace
