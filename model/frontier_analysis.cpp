@@ -322,10 +322,9 @@ TFrontierReliability::TFrontierReliability(const TReliabilityGraph& graph, const
     // A chain that closes on its kept node is a tie from it to itself: it
     // gets no level and changes nothing.
     for (auto& chain : chains) members_.push_back(std::move(chain));
-    std::vector<int> ends;
-    for (int t : reduced_.terminals) ends.push_back(kept[t]);
-    const TFrontierOrder order = frontier_order(contracted_, ends);
-    const TFrontierSpec spec(contracted_, ends, order.nodes);
+    for (int t : reduced_.terminals) contracted_terminals_.push_back(kept[t]);
+    const TFrontierOrder order = frontier_order(contracted_, contracted_terminals_);
+    const TFrontierSpec spec(contracted_, contracted_terminals_, order.nodes);
     diagram_ = build_frontier_diagram(spec, cancel);
 }
 
@@ -1007,50 +1006,25 @@ TFrontierAnalysis analyse_frontier(const TFrontierReliability& f, std::optional<
     // Minimal cut sets: single separators; for each other element, the
     // separators once it has failed; for each pair that is no cut, the
     // separators once both have failed. Minimal when no part is a cut.
-    // Elements in series (a node that is no terminal with two ties to two
-    // other nodes, and those ties) break the same chain: a minimal cut holds
-    // at most one of them, and any one may stand for the others, so the
-    // search runs over one element of each such class.
-    TJoin series(n);
-    {
-        std::vector<std::vector<int>> ties(g.n);
-        for (int i = 0; i < static_cast<int>(g.edges.size()); ++i) {
-            ties[g.edges[i].u].push_back(i);
-            ties[g.edges[i].v].push_back(i);
-        }
-        std::vector<char> terminal(g.n, 0);
-        for (int t : r.terminals) terminal[t] = 1;
-        for (int v = 0; v < g.n; ++v) {
-            if (terminal[v] || ties[v].size() != 2) continue;
-            const auto& a = g.edges[ties[v][0]];
-            const auto& b = g.edges[ties[v][1]];
-            if ((a.u == v ? a.v : a.u) == (b.u == v ? b.v : b.u)) continue;
-            series.join(g.n + ties[v][0], v);
-            series.join(g.n + ties[v][1], v);
-        }
-    }
-    std::vector<int> stands_for(n);
-    std::vector<std::vector<int>> members(n);
-    for (int e = 0; e < n; ++e) members[series.find(e)].push_back(e);
-    for (int e = 0; e < n; ++e) stands_for[e] = members[series.find(e)][0];
-    auto stands = [&](int e) { return stands_for[e] == e; };
-    int classes = 0;
-    for (int e = 0; e < n; ++e) classes += stands(e);
-
-    TSeparators separators(r);
+    // The search runs on the contracted graph: the members of a chain break
+    // it alike, so a minimal cut holds at most one of them and any one may
+    // stand for the others.
+    TReducedGraph contracted;
+    contracted.graph = f.contracted();
+    contracted.terminals = f.contracted_terminals();
+    const int n_contracted = contracted.graph.n_elements();
+    const double work = 0.5 * n_contracted * n_contracted * n_contracted;
+    analysis.cut_sets_up_to = work <= kMaxTripleCutWork ? 3 : 2;
+    TSeparators separators(contracted);
     std::vector<int> found;
-    std::vector<char> single(n, 0);
-    std::vector<char> pair(static_cast<std::size_t>(n) * n, 0);
+    const std::size_t nc = static_cast<std::size_t>(n_contracted);
+    std::vector<char> single(nc, 0);
+    std::vector<char> pair(nc * nc, 0);
     std::vector<std::vector<int>> cuts;
-    separators.find({}, found);
-    for (int e : found) {
-        single[e] = 1;
-        cuts.push_back({e});
-    }
     auto add_product = [&](std::initializer_list<int> of) {
         std::vector<std::vector<int>> sets{{}};
         for (int e : of) {
-            const std::vector<int>& m = members[series.find(e)];
+            const std::vector<int>& m = f.members(e);
             std::vector<std::vector<int>> grown;
             for (const auto& set : sets)
                 for (int x : m) {
@@ -1064,29 +1038,30 @@ TFrontierAnalysis analyse_frontier(const TFrontierReliability& f, std::optional<
             cuts.push_back(std::move(set));
         }
     };
-    for (int i = 0; i < n; ++i) {
-        if (single[i] || !stands(i)) continue;
+    separators.find({}, found);
+    for (int e : found) {
+        single[e] = 1;
+        add_product({e});
+    }
+    for (int i = 0; i < n_contracted; ++i) {
+        if (single[i]) continue;
         check_cancel(cancel);
         separators.find({i}, found);
         for (int j : found) {
-            if (single[j] || j == i || !stands(j)) continue;
-            pair[static_cast<std::size_t>(i) * n + j] = pair[static_cast<std::size_t>(j) * n + i] = 1;
+            if (single[j] || j == i) continue;
+            pair[i * nc + j] = pair[j * nc + i] = 1;
             if (i < j) add_product({i, j});
         }
     }
-    const double work = 0.5 * classes * classes * (g.n + g.edges.size());
-    analysis.cut_sets_up_to = work <= kMaxTripleCutWork ? 3 : 2;
     if (analysis.cut_sets_up_to == 3) {
-        for (int i = 0; i < n; ++i) {
-            if (single[i] || !stands(i)) continue;
+        for (int i = 0; i < n_contracted; ++i) {
+            if (single[i]) continue;
             check_cancel(cancel);
-            for (int j = i + 1; j < n; ++j) {
-                if (single[j] || !stands(j) || pair[static_cast<std::size_t>(i) * n + j]) continue;
+            for (int j = i + 1; j < n_contracted; ++j) {
+                if (single[j] || pair[i * nc + j]) continue;
                 separators.find({i, j}, found);
                 for (int k : found) {
-                    if (k <= j || single[k] || !stands(k) || pair[static_cast<std::size_t>(i) * n + k] ||
-                        pair[static_cast<std::size_t>(j) * n + k])
-                        continue;
+                    if (k <= j || single[k] || pair[i * nc + k] || pair[j * nc + k]) continue;
                     add_product({i, j, k});
                 }
             }

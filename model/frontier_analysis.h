@@ -89,6 +89,9 @@ public:
     // chain through nodes of two ties (no terminal) taken as one tie that
     // works when all of its nodes and ties do.
     const TReliabilityGraph& contracted() const { return contracted_; }
+    const std::vector<int>& contracted_terminals() const { return contracted_terminals_; }
+    // The reduced elements a contracted element stands for.
+    const std::vector<int>& members(int contracted_element) const { return members_[contracted_element]; }
     const std::atomic<bool>* cancel() const { return cancel_; }
 
 private:
@@ -98,6 +101,7 @@ private:
     TTerminals terminals_;
     TReducedGraph reduced_;
     TReliabilityGraph contracted_;
+    std::vector<int> contracted_terminals_;
     std::vector<std::vector<int>> members_;  // contracted element -> reduced elements
     TFrontierDiagram diagram_;
     const std::atomic<bool>* cancel_ = nullptr;
@@ -118,8 +122,8 @@ struct TFrontierCutSet {
 };
 
 // Cut sets of three are looked for only up to this much work (pairs of
-// elements times the size of the reduced graph); beyond it the list stops at
-// pairs and says so.
+// elements of the contracted graph times its size); beyond it the list stops
+// at pairs and says so.
 inline constexpr double kMaxTripleCutWork = 4e8;
 
 struct TFrontierAnalysis {
