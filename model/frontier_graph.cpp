@@ -379,8 +379,10 @@ std::vector<int> greedy(const TAdjacency& adj, int n, int start) {
 
 }  // namespace
 
-// Starts tried besides the terminals and the ends of a longest shortest path.
+// Starts tried besides the terminals and the ends of a longest shortest path,
+// at most, and the work they may take together (in steps of about n^2 each).
 constexpr int kOrderStarts = 256;
+constexpr double kOrderWork = 4e7;
 
 TFrontierOrder frontier_order(const TReliabilityGraph& graph, const std::vector<int>& terminals) {
     const TAdjacency adj(graph);
@@ -397,8 +399,11 @@ TFrontierOrder frontier_order(const TReliabilityGraph& graph, const std::vector<
         for (int v = 1; v < n; ++v)
             if (adj.degree(v) < adj.degree(least)) least = v;
         starts.push_back(least);
-        // Small graphs: every node as a start; larger ones, a spread of them.
-        const int step = std::max(1, n / kOrderStarts);
+        // Small graphs: every node as a start; larger ones, a spread of them,
+        // fewer as the graph grows (each greedy order costs about n^2).
+        const double affordable = kOrderWork / (static_cast<double>(n) * n);
+        const int count = static_cast<int>(std::clamp(affordable, 8.0, static_cast<double>(kOrderStarts)));
+        const int step = std::max(1, n / count);
         for (int v = 0; v < n; v += step) starts.push_back(v);
     }
     std::sort(starts.begin(), starts.end());

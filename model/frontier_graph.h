@@ -77,8 +77,9 @@ struct TFrontierOrder {
 };
 
 // The narrowest of several orders: from each terminal, from both ends of a
-// longest shortest path and from a node of least degree, both breadth-first
-// and greedily taking the node that leaves the smallest frontier.
+// longest shortest path, from a node of least degree and from a spread of
+// further nodes (every node of a small graph), both breadth-first and
+// greedily taking the node that leaves the smallest frontier.
 TFrontierOrder frontier_order(const TReliabilityGraph& graph, const std::vector<int>& terminals);
 
 // The width and cost of a given order.
