@@ -2,6 +2,9 @@
 // them: every node rate 1e-5, every tie 1e-4, nodes in file order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -82,6 +85,31 @@ TEST(FrontierZoo, EveryNetworkOfTheFolderIsSolved) {
         EXPECT_GT(R[1], 0.0);
         EXPECT_LT(R[1], 1.0);
         EXPECT_LT(R[2], 1e-30);
+    }
+}
+
+// The same network with its nodes numbered anew is swept in other orders,
+// through other states: the figures stay.
+TEST(FrontierZoo, RenumberedNodesGiveTheSameFigures) {
+    std::mt19937 engine(5);
+    for (const char* name : {"Geant2012", "Interoute"}) {
+        SCOPED_TRACE(name);
+        const TReliabilityGraph g = zoo(name);
+        std::vector<int> relabel(g.n);
+        std::iota(relabel.begin(), relabel.end(), 0);
+        std::shuffle(relabel.begin(), relabel.end(), engine);
+        TReliabilityGraph h = g;
+        for (auto& e : h.edges) e = {relabel[e.u], relabel[e.v], e.rate};
+        std::reverse(h.edges.begin(), h.edges.end());
+        for (const TTerminals& t : {two_terminal(0, 7), k_terminal({1, 4, 9})}) {
+            TTerminals moved = t;
+            for (int& v : moved.nodes) v = relabel[v];
+            const TFrontierReliability a(g, t), b(h, moved);
+            const std::vector<double> times = {100, 1000, 10000};
+            const std::vector<double> Ra = a.reliability(times), Rb = b.reliability(times);
+            for (std::size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(Ra[i], Rb[i], 1e-12);
+            EXPECT_NEAR(a.mttf(), b.mttf(), 1e-12 * a.mttf());
+        }
     }
 }
 
