@@ -17,7 +17,8 @@ namespace netrel {
 // independent of the others. Start = end, or no path, gives R = 0.
 //
 // All functions refuse node numbers outside 0..9, negative or non-finite
-// rates and negative or non-finite times with a ModelError.
+// rates, rates whose sum overflows, and negative or non-finite times with a
+// ModelError.
 
 // R(t) at each of `times`: the probability that the end can still be
 // reached from the start over working nodes and arcs.

@@ -11,6 +11,7 @@
 #include "model_error.h"
 #include "number_format.h"
 #include "quadrature.h"
+#include "trials.h"
 
 namespace netrel {
 
@@ -275,6 +276,9 @@ TFrontierReliability::TFrontierReliability(const TReliabilityGraph& graph, const
         return;
     }
     const TReliabilityGraph& g = reduced_.graph;
+    double total_rate = 0;
+    for (int e = 0; e < g.n_elements(); ++e) total_rate += g.element_rate(e);
+    check_total_rate(total_rate);
     std::vector<std::vector<int>> ties(g.n);
     for (int i = 0; i < static_cast<int>(g.edges.size()); ++i) {
         ties[g.edges[i].u].push_back(i);
@@ -985,21 +989,30 @@ TFrontierAnalysis analyse_frontier(const TFrontierReliability& f, std::optional<
 
     const TFrontierReliability::TStates states = f.states_at({analysis.at});
     const TFrontierReliability::TValues v = f.evaluate(states, true, true);
-    analysis.R_at = v.R[0];
-    const double Q = v.Q[0];
+    // Sums of non-negative terms: rounding alone can take one past 1.
+    analysis.R_at = std::min(1.0, v.R[0]);
+    const double Q = std::min(1.0, v.Q[0]);
     for (int e = 0; e < n; ++e) {
         TFrontierImportance importance;
         importance.element = r.original[e];
-        // R never falls when an element improves; rounding may leave a
-        // vanishing derivative just below 0.
-        const double birnbaum = std::max(0.0, v.birnbaum[e]);
+        // R never falls when an element improves, and a difference of two
+        // probabilities lies within [-1, 1]; rounding may leave a vanishing
+        // derivative just below 0.
+        const double birnbaum = std::clamp(v.birnbaum[e], 0.0, 1.0);
         importance.birnbaum = birnbaum;
         importance.mttf_if_perfect = means.if_perfect[e];
-        if (Q != 0) {
-            importance.criticality = birnbaum * states.q[e] / Q;
-            importance.raw = v.Q_down[e] / Q;
+        // The ratios from the parts of 1 - R = q I_B + (1 - R(t | up)) and
+        // 1 - R(t | down) = I_B + (1 - R(t | up)), all non-negative, so that
+        // criticality stays within [0, 1] and RAW and RRW at 1 or above, as
+        // the recursion gives them.
+        const double q = states.q[e];
+        const double Q_up = v.Q_up[e];
+        const double Q_parts = q * birnbaum + Q_up;
+        if (Q != 0 && Q_parts != 0) {
+            importance.criticality = q * birnbaum / Q_parts;
+            importance.raw = (birnbaum + Q_up) / Q_parts;
         }
-        if (v.Q_up[e] != 0) importance.rrw = Q / v.Q_up[e];
+        if (Q_up != 0) importance.rrw = Q_parts / Q_up;
         analysis.elements.push_back(importance);
     }
 

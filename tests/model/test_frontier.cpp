@@ -461,6 +461,9 @@ TEST(Frontier, RefusesBadGraphsAndTerminals) {
     EXPECT_EQ(error_of([&] { TFrontierReliability(g, two_terminal(0, 3)); }), "Вершина 3 вне 0..2");
     EXPECT_EQ(error_of([&] { TFrontierReliability(g, k_terminal({})); }),
               "Не задано ни одной вершины, которые должны быть связаны");
+    g.edges[0].rate = g.edges[1].rate = 1e308;
+    EXPECT_EQ(error_of([&] { TFrontierReliability(g, all_terminal()); }),
+              "Суммарная интенсивность отказов элементов не является конечным числом");
     g.edges[1].rate = -1;
     EXPECT_EQ(error_of([&] { TFrontierReliability(g, all_terminal()); }),
               "Интенсивность отказов связи 1–2 должна быть неотрицательным конечным числом (задано -1)");
