@@ -113,6 +113,11 @@ nlohmann::ordered_json exact_json(const TExactOutcome& exact) {
         }
         cut_sets.push_back({{"elements", std::move(elements)}, {"probability", cut.probability}});
     }
+    json["method"] = analysis.method == TExactMethod::frontier ? "frontier" : "recursion";
+    json["width"] = analysis.width;
+    json["lives"] = {{"b10", json_of(exact.lives.b10)},
+                     {"median", json_of(exact.lives.median)},
+                     {"b90", json_of(exact.lives.b90)}};
     return json;
 }
 
@@ -142,6 +147,7 @@ TRunOutcome run_outcome(TNetModel& model, const TNetwork& network, std::uint32_t
         TExactOutcome& e = outcome.exact.emplace();
         e.analysis = std::move(*exact);
         for (std::size_t i = 0; i < times.size(); ++i) e.curve.push_back({times[i], R[i]});
+        e.lives = exact_lives(network, model.jstart, model.jend);
     }
     return outcome;
 }
