@@ -112,8 +112,9 @@ bool TFrontierSpec::matters(int level, const std::uint8_t* state) const {
 int TFrontierSpec::child(int level, const std::uint8_t* state, bool up, std::uint8_t* out) const {
     const TLevel& l = levels_[level];
     std::uint8_t b[kMaxFrontierWidth];
-    std::memcpy(b, state, l.size_in);
-    std::memset(b + l.size_in, 0, width_ - l.size_in);
+    // A level of width 0 hands over a null state: copy_n, unlike memcpy, may take it.
+    std::copy_n(state, l.size_in, b);
+    std::fill(b + l.size_in, b + width_, std::uint8_t{0});
 
     if (l.is_node) {
         if (up) {
@@ -190,7 +191,7 @@ std::uint64_t hash_bytes(const std::uint8_t* bytes, int size) {
         h ^= h >> 31;
     }
     std::uint64_t tail = 0;
-    std::memcpy(&tail, bytes + i, static_cast<std::size_t>(size - i));
+    if (size > i) std::memcpy(&tail, bytes + i, static_cast<std::size_t>(size - i));
     h = (h ^ tail) * 0x94d049bb133111ebull;
     h ^= h >> 29;
     return h;
@@ -220,7 +221,7 @@ public:
                 bytes_.insert(bytes_.end(), s, s + size_);
                 return count_++;
             }
-            if (std::memcmp(state(entry - 1), s, size_) == 0) return entry - 1;
+            if (size_ == 0 || std::memcmp(state(entry - 1), s, size_) == 0) return entry - 1;
         }
     }
 
