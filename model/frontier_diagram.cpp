@@ -112,9 +112,10 @@ bool TFrontierSpec::matters(int level, const std::uint8_t* state) const {
 int TFrontierSpec::child(int level, const std::uint8_t* state, bool up, std::uint8_t* out) const {
     const TLevel& l = levels_[level];
     std::uint8_t b[kMaxFrontierWidth];
-    // A level of width 0 hands over a null state: copy_n, unlike memcpy, may take it.
-    std::copy_n(state, l.size_in, b);
-    std::fill(b + l.size_in, b + width_, std::uint8_t{0});
+    // A level with an empty frontier may be handed no state at all: no copy
+    // then, since even an empty one needs a valid pointer.
+    if (l.size_in > 0) std::memcpy(b, state, l.size_in);
+    std::memset(b + l.size_in, 0, width_ - l.size_in);
 
     if (l.is_node) {
         if (up) {
