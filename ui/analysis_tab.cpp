@@ -18,6 +18,7 @@
 #include "application.h"
 #include "chart_view.h"
 #include "element_text.h"
+#include "model_error.h"
 #include "number_text.h"
 
 namespace netrel::ui {
@@ -161,6 +162,12 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     figures->addLayout(counts, row++, 0);
     figures->addWidget(label_R_at, row++, 0);
     figures->addWidget(text_R_at, row++, 0);
+    label_exact_refusal = new QLabel(results_page_);
+    label_exact_refusal->setObjectName(QStringLiteral("label_exact_refusal"));
+    label_exact_refusal->setWordWrap(true);
+    label_exact_refusal->setMaximumWidth(200);
+    label_exact_refusal->hide();
+    figures->addWidget(label_exact_refusal, row++, 0);
     figures->setRowStretch(row, 1);
 
     auto* bottom = new QHBoxLayout;
@@ -212,32 +219,55 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
 
 void TAnalysisTab::show_run(const TNetModel& model, const TNetwork& network, const TChartData& chart,
                             const std::optional<TNodePositions>& positions) {
-    TExactAnalysis analysis = analyse_exact(network, model.jstart, model.jend);
     const double axis_max = chart.axis_max;
     std::vector<double> times;
     times.reserve(kExactCurveSteps + 1);
     for (int i = 0; i <= kExactCurveSteps; ++i) times.push_back(axis_max * i / kExactCurveSteps);
-    const std::vector<double> exact = exact_reliability(network, model.jstart, model.jend, times);
+    // A network too wide for the exact methods still lists its elements;
+    // the tab says why the exact figures are missing.
+    std::optional<TExactAnalysis> analysis;
+    std::vector<double> exact;
+    QString refusal;
+    try {
+        analysis = analyse_exact(network, model.jstart, model.jend);
+        exact = exact_reliability(network, model.jstart, model.jend, times);
+    } catch (const ModelError& e) {
+        analysis.reset();
+        exact.clear();
+        refusal = QString::fromUtf8(e.what());
+    }
+    TElementList elements;
+    if (!analysis) elements = fail_elements(network, model.jstart, model.jend, model.pathes);
 
     network_ = network;
     start_ = model.jstart;
     end_ = model.jend;
+    exact_refusal_ = refusal;
 
     const QString without_repair = model.with_repair ? QStringLiteral(" (без восстановления)") : QString();
     label_exact_mttf->setText(QStringLiteral("Точное среднее время до отказа") + without_repair + ':');
     label_R_at->setText(QStringLiteral("Точная P(t)") + without_repair + ':');
     exact_line->setName(QStringLiteral("Точная P(t)") + without_repair);
 
-    text_exact_mttf->setText(figure_text(analysis.mttf));
+    text_exact_mttf->setText(analysis ? figure_text(analysis->mttf) : kNoValue);
+    text_exact_mttf->setToolTip(refusal);
     text_Tc_ci->setText(model.Tc_ci95 ? real_text(model.Tc) + QStringLiteral(" (") + real_text(model.Tc_ci95->low) +
                                             QStringLiteral(" … ") + real_text(model.Tc_ci95->high) + ')'
                                       : real_text(model.Tc));
-    text_paths->setText(integer_text(analysis.n_paths));
-    text_elements->setText(integer_text(static_cast<std::int64_t>(analysis.elements.size())));
+    text_paths->setText(analysis ? integer_text(analysis->n_paths)
+                                 : integer_text(model.pathes.found) + (model.pathes.complete ? QString()
+                                                                                            : QStringLiteral("+")));
+    text_elements->setText(integer_text(static_cast<std::int64_t>(analysis ? analysis->elements.size()
+                                                                           : elements.size())));
+    label_exact_refusal->setText(refusal.isEmpty() ? QString()
+                                                   : QStringLiteral("Точный расчёт для этой сети не выполнен: ") +
+                                                         refusal);
+    label_exact_refusal->setVisible(!refusal.isEmpty());
 
     analysisChart->xAxis->setRange(0, axis_max);
     QVector<double> x(times.begin(), times.end());
     QVector<double> y(exact.begin(), exact.end());
+    if (exact.empty()) x.clear();
     exact_line->setData(x, y, true);
     TChartView::set_line(independent_line, chart.line_points);
     set_survival_line(survival_line, model.survival, &TSurvivalPoint::S);
@@ -246,11 +276,40 @@ void TAnalysisTab::show_run(const TNetModel& model, const TNetwork& network, con
     analysisChart->replot();
 
     curves_ = {times, exact, model.survival, chart.line_points};
-    analysisDiagram->set_matrix(network.matrix().value_or(TConnMatrix{}));
+    analysisDiagram->set_network(network);
     analysisDiagram->set_ends(model.jstart, model.jend);
     analysisDiagram->set_positions(positions);
-    show_analysis(std::move(analysis));
+    has_run_ = true;
+    if (analysis) {
+        show_analysis(std::move(*analysis));
+    } else {
+        show_elements(elements);
+    }
     pages_->setCurrentWidget(results_page_);
+}
+
+// The elements of a run without their exact figures: name and rate.
+void TAnalysisTab::show_elements(const TElementList& elements) {
+    edit_at->clear();
+    text_R_at->setText(kNoValue);
+    importanceTable->setSortingEnabled(false);
+    importanceTable->clearContents();
+    importanceTable->setRowCount(static_cast<int>(elements.size()));
+    for (int row = 0; row < importanceTable->rowCount(); ++row) {
+        const TFailElement& e = elements[static_cast<std::size_t>(row)];
+        auto* name = new QTableWidgetItem(element_text(e, network_));
+        name->setFlags(name->flags() & ~Qt::ItemIsEditable);
+        importanceTable->setItem(row, 0, name);
+        importanceTable->setItem(row, 1, new NumberItem(e.rate));
+        for (int column = 2; column < importanceTable->columnCount(); ++column)
+            importanceTable->setItem(row, column, new NumberItem(std::nullopt));
+    }
+    importanceTable->setSortingEnabled(true);
+    cutSetsList->clear();
+    cutSetsList->addItem(QStringLiteral("Сечения не найдены: точный расчёт не выполнен"));
+    analysisDiagram->set_element_values({});
+    label_scale->clear();
+    analysis_.reset();
 }
 
 void TAnalysisTab::show_analysis(TExactAnalysis analysis) {
@@ -262,7 +321,7 @@ void TAnalysisTab::show_analysis(TExactAnalysis analysis) {
     importanceTable->setRowCount(static_cast<int>(analysis.elements.size()));
     for (int row = 0; row < importanceTable->rowCount(); ++row) {
         const TElementImportance& e = analysis.elements[static_cast<std::size_t>(row)];
-        auto* name = new QTableWidgetItem(element_text(e.element));
+        auto* name = new QTableWidgetItem(element_text(e.element, network_));
         name->setFlags(name->flags() & ~Qt::ItemIsEditable);
         importanceTable->setItem(row, 0, name);
         importanceTable->setItem(row, 1, new NumberItem(e.element.rate));
@@ -278,7 +337,8 @@ void TAnalysisTab::show_analysis(TExactAnalysis analysis) {
     if (analysis.cut_sets.empty()) cutSetsList->addItem(QStringLiteral("Сечений до трёх элементов нет"));
     for (const TCutSet& cut : analysis.cut_sets) {
         QStringList names;
-        for (const int i : cut.elements) names << element_text(analysis.elements[static_cast<std::size_t>(i)].element);
+        for (const int i : cut.elements)
+            names << element_text(analysis.elements[static_cast<std::size_t>(i)].element, network_);
         const QString joined = names.join(QStringLiteral(", ")) + QStringLiteral(" — ");
         auto* item = new QListWidgetItem(joined + brief_text(cut.probability), cutSetsList);
         item->setToolTip(joined + real_text(cut.probability));

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <tuple>
 #include <vector>
 
 #include "abfUnit.h"
@@ -34,6 +35,7 @@
 #include "chart_export.h"
 #include "chart_view.h"
 #include "csv_export.h"
+#include "graph_network.h"
 #include "form_style.h"
 #include "matrix_file.h"
 #include "model_error.h"
@@ -58,6 +60,10 @@ const QColor kLineColour(128, 0, 255);
 
 const QString kCaption = QStringLiteral("Программа расчета надежности сети");
 const QString kNetworkFilter = QStringLiteral("Сети netrel (*.nrl.json)");
+// Opening takes graph files too, told apart by their content.
+const QString kOpenNetworkFilter = QStringLiteral(
+    "Сети (*.nrl.json *.graphml *.gml *.xml);;Сети netrel (*.nrl.json);;Графы GraphML (*.graphml *.xml);;"
+    "Графы GML (*.gml);;Все файлы (*)");
 const char* const kNothingToExport = "Экспортировать нечего: сначала выполните моделирование";
 
 // Each run draws a seed of its own from the program's generator and runs on
@@ -303,6 +309,14 @@ void TForm1::create_parameters_tab() {
     for (QWidget* hidden : std::initializer_list<QWidget*>{Label12, text_nPathes, Label6, text_Pc, Label11, edit_t})
         hidden->hide();
 
+    text_jstart_name = make_static_text(g, "text_jstart_name", QString(), 157, 18, 68, 16);
+    text_jend_name = make_static_text(g, "text_jend_name", QString(), 157, 42, 68, 16);
+    text_network_note = make_static_text(g, "text_network_note", QString(), 8, 244, 580, 32);
+    text_network_note->setWordWrap(true);
+    text_network_note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    connect(edit_jstart, &QLineEdit::textChanged, this, [this] { show_node_name(edit_jstart, text_jstart_name); });
+    connect(edit_jend, &QLineEdit::textChanged, this, [this] { show_node_name(edit_jend, text_jend_name); });
+
     setTabOrder(edit_jstart, edit_jend);
     setTabOrder(edit_jend, edit_ntests);
     setTabOrder(edit_ntests, edit_nbars);
@@ -345,7 +359,7 @@ void TForm1::btnModelingClick() {
     try {
         const BusyCursor busy;
         ExchangeParams(true);
-        const TNetwork network = global_network();
+        const TNetwork network = this->network();
         const std::uint32_t seed = draw_run_seed();
         TRandom random(seed);
         const TChartData chart = run_modeling(
@@ -387,20 +401,98 @@ void TForm1::CheckBox1Click() { model_->with_repair = CheckBox1->isChecked(); }
 
 void TForm1::add_propClick() { form_add_prop->exec(); }
 
+TNetwork TForm1::network() const { return wide_network_ ? *wide_network_ : global_network(); }
+
+void TForm1::set_network(const TNetwork& network) {
+    check_network(network);
+    const int before = this->network().n();
+    if (fits_version1(network)) {
+        set_global_network(network);
+        wide_network_.reset();
+    } else {
+        wide_network_ = network;
+    }
+    if (network.n() != before) node_positions.reset();
+    fit_node_fields();
+}
+
+namespace {
+
+std::optional<int> node_in(const QLineEdit* edit, int nodes) {
+    bool ok = false;
+    const int node = edit->text().toInt(&ok);
+    if (!ok || node < 0 || node >= nodes) return std::nullopt;
+    return node;
+}
+
+}  // namespace
+
+TSettingsSource TForm1::settings_source() {
+    TSettingsSource source;
+    source.network = [this] { return network(); };
+    source.start = [this] { return node_in(edit_jstart, network().n()); };
+    source.end = [this] { return node_in(edit_jend, network().n()); };
+    source.positions = [this] { return node_positions; };
+    source.apply = [this](const TNetwork& edited, const std::optional<TNodePositions>& positions) {
+        set_network(edited);
+        node_positions = positions;
+    };
+    return source;
+}
+
+// Ten nodes take one digit, as the fields always did; larger networks as
+// many digits as their last node's number.
+void TForm1::fit_node_fields() {
+    const int nodes = network().n();
+    const int digits = static_cast<int>(integer_text(std::max(nodes - 1, 0)).size());
+    const int width = 17 + 7 * (digits - 1);
+    for (auto [edit, name, top] : {std::tuple{edit_jstart, text_jstart_name, 16}, std::tuple{edit_jend, text_jend_name, 40}}) {
+        edit->setMaxLength(digits);
+        edit->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(digits)), edit));
+        edit->setGeometry(136, top, width, 21);
+        name->setGeometry(136 + width + 4, top + 2, 228 - (136 + width + 4) - 2, 16);
+        show_node_name(edit, name);
+    }
+}
+
+void TForm1::show_node_name(QLineEdit* edit, QLabel* name) {
+    const TNetwork shown = network();
+    QString text;
+    if (const std::optional<int> node = node_in(edit, shown.n())) {
+        text = QString::fromStdString(shown.nodes[*node].name);
+    } else if (!edit->text().isEmpty()) {
+        text = QStringLiteral("нет такой вершины");
+    }
+    name->setText(name->fontMetrics().elidedText(text, Qt::ElideRight, name->width()));
+    name->setToolTip(text);
+}
+
 void TForm1::N3Click() { close(); }
 
 void TForm1::N4Click() { form_about->exec(); }
 
 void TForm1::N5Click() {
+    const std::optional<TConnMatrix> found = network().matrix();
+    if (!found) throw ModelError("Матрица соединений описывает только сети из десяти вершин");
+    const TConnMatrix matrix = *found;
     const QString name = choose_file(*SaveDialog1);
     if (name.isEmpty()) return;
-    save_matrix_file(file_path(name), conn_matrix);
+    save_matrix_file(file_path(name), matrix);
 }
 
 void TForm1::N6Click() {
     const QString name = choose_file(*OpenDialog1);
     if (name.isEmpty()) return;
-    conn_matrix = load_matrix_file(file_path(name));
+    const TConnMatrix loaded = load_matrix_file(file_path(name));
+    // A matrix is a whole ten-node network: one the window held of another
+    // kind gives way to the program's ten nodes with it.
+    if (wide_network_) {
+        wide_network_.reset();
+        node_positions.reset();
+        fit_node_fields();
+    }
+    conn_matrix = loaded;
 }
 
 }  // namespace netrel::ui
@@ -437,6 +529,9 @@ void TForm1::export_dataClick() {
     dialog.setObjectName(QStringLiteral("ExportDataDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("csv"));
+    // Without the exact figures the analysis tab has nothing of its own to write.
+    if (analysis_shown() && !TabSheet3->analysis())
+        throw ModelError("Экспортировать нечего: точный расчёт для этой сети не выполнен");
     const QString name = choose_file(dialog);
     if (name.isEmpty()) return;
     write_file_atomically(file_path(name), analysis_shown() ? analysis_csv(TabSheet3->curves(), *TabSheet3->analysis())
@@ -445,17 +540,19 @@ void TForm1::export_dataClick() {
 
 namespace {
 
-std::optional<netrel::TNodePositions> file_positions(const std::optional<TNodePositions>& positions) {
-    if (!positions) return std::nullopt;
-    netrel::TNodePositions result(kNodes);
-    for (int node = 0; node < kNodes; ++node) result[node] = {(*positions)[node].x(), (*positions)[node].y()};
+std::optional<netrel::TNodePositions> file_positions(const std::optional<TNodePositions>& positions, int nodes) {
+    if (!positions || static_cast<int>(positions->size()) != nodes) return std::nullopt;
+    netrel::TNodePositions result;
+    result.reserve(positions->size());
+    for (const QPointF& p : *positions) result.push_back({p.x(), p.y()});
     return result;
 }
 
 std::optional<TNodePositions> view_positions(const std::optional<netrel::TNodePositions>& positions) {
     if (!positions) return std::nullopt;
-    TNodePositions result{};
-    for (int node = 0; node < kNodes; ++node) result[node] = QPointF((*positions)[node].x, (*positions)[node].y);
+    TNodePositions result;
+    result.reserve(positions->size());
+    for (const netrel::TNodePosition& p : *positions) result.push_back(QPointF(p.x, p.y));
     return result;
 }
 
@@ -478,8 +575,8 @@ TNetworkFile TForm1::network_from_window() const {
     settings.intervals = integer_of(edit_nbars->text());
     settings.repair_speed = clamp_repair_speed(real_of(edit_repair_speed->text()));
     settings.repair = CheckBox1->isChecked();
-    file.network = global_network();
-    file.positions = file_positions(node_positions);
+    file.network = network();
+    file.positions = file_positions(node_positions, file.network.n());
     file.name = network_name_;
     file.notes = network_notes_;
     return file;
@@ -490,14 +587,15 @@ void TForm1::show_network_file_name(const QString& file_name) {
 }
 
 void TForm1::open_networkClick() {
-    QFileDialog dialog(this, QStringLiteral("Открыть сеть"), QStringLiteral("."), kNetworkFilter);
+    QFileDialog dialog(this, QStringLiteral("Открыть сеть"), QStringLiteral("."), kOpenNetworkFilter);
     prepare_network_dialog(dialog, "OpenNetworkDialog", QFileDialog::AcceptOpen);
     const QString name = choose_file(dialog);
     if (name.isEmpty()) return;
+    if (network_file_kind(file_path(name)) == TNetworkFileKind::graph) return open_graph_file(name);
     // The whole file is read and checked before anything of the window changes.
     const TNetworkFile file = load_network_file(file_path(name));
-    // A network the window cannot show yet is refused before anything changes.
-    set_global_network(file.network);
+    set_network(file.network);
+    text_network_note->clear();
 
     const TRunSettings& settings = file.settings;
     edit_jstart->setText(integer_text(settings.start));
@@ -508,9 +606,33 @@ void TForm1::open_networkClick() {
     CheckBox1->setChecked(settings.repair);
     model_->with_repair = settings.repair;
     node_positions = view_positions(file.positions);
+    if (!node_positions && wide_network_) node_positions = default_positions(file.network);
     network_name_ = file.name;
     network_notes_ = file.notes;
     show_network_file_name(name);
+}
+
+// A graph file brings a network alone: the run's settings stay, the ends
+// become its first and last nodes, and its nodes stand at their places.
+void TForm1::open_graph_file(const QString& file_name) {
+    const TGraphFile graph = load_graph_file(file_path(file_name));
+    const TNetwork opened = network_from_graph(graph, default_graph_node_rate(), network().frtie);
+    set_network(opened);
+    edit_jstart->setText(integer_text(0));
+    edit_jend->setText(integer_text(opened.n() - 1));
+    // Laid out once here, so that every diagram and a saved file agree.
+    node_positions = default_positions(opened);
+    network_name_ = QFileInfo(file_name).completeBaseName().toStdString();
+    network_notes_.clear();
+    QString note = QStringLiteral("%1: вершин %2, связей %3%4")
+                       .arg(QFileInfo(file_name).fileName())
+                       .arg(opened.n())
+                       .arg(static_cast<qsizetype>(opened.ties.size()))
+                       .arg(graph.directed ? QStringLiteral(" (односторонних)") : QString());
+    if (const std::string reading = graph_reading_note(graph); !reading.empty())
+        note += QStringLiteral("; ") + QString::fromStdString(reading);
+    text_network_note->setText(note + '.');
+    show_network_file_name(file_name);
 }
 
 void TForm1::save_networkClick() {
