@@ -182,8 +182,8 @@ void describe_options(CLI::App& app, CommandLine& line, const TNetworkFile& defa
     app.formatter(std::make_shared<HelpFormatter>());
     CLI::Option* network =
         app.add_option("--network", line.network,
-                       "Network file (.nrl.json) to start from: its network and settings, which the other "
-                       "options override")
+                       "Network file (.nrl.json, GraphML or GML, told apart by the content) to start from: its "
+                       "network and settings, which the other options override")
             ->type_name("FILE");
     app.add_option("--matrix", line.matrix, "Connection matrix file to use instead of the built-in network")
         ->type_name("FILE")
@@ -261,8 +261,10 @@ Options read_options(const CLI::App& app, const CommandLine& line) {
 
 // The network and the settings of the run: the network file's or the
 // defaults, then every option given.
-TNetworkFile settings_of(const Options& o, const TNetworkFile& defaults) {
-    TNetworkFile file = o.network_file ? load_network_file(*o.network_file) : defaults;
+TNetworkFile settings_of(const Options& o, const TNetworkFile& defaults, TLoadedNetwork& loaded) {
+    if (o.network_file) loaded = load_any_network_file(*o.network_file);
+    else loaded.file = defaults;
+    TNetworkFile file = loaded.file;
     if (o.matrix_file) {
         TMatrixNetwork m = *file.network.matrix_network();
         m.conn_matrix = load_matrix_file(*o.matrix_file);
@@ -358,8 +360,10 @@ int run_cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
 
     std::string report;
     try {
-        const TNetworkFile settings = settings_of(options, defaults);
-        const TRunOutcome outcome = run(options, settings, model);
+        TLoadedNetwork loaded;
+        const TNetworkFile settings = settings_of(options, defaults, loaded);
+        TRunOutcome outcome = run(options, settings, model);
+        if (loaded.graph) outcome.merged_ties_and_dropped_loops = std::pair{loaded.merged_ties, loaded.dropped_loops};
         report = options.json ? json_report(model, settings.network, outcome)
                               : text_report(model, settings.network, outcome);
         // Saved only once the run has succeeded, so a failed command writes nothing.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 #include "atomic_file.h"
 #include "file_text.h"
+#include "graph_file.h"
 #include "model_error.h"
 #include "trials.h"
 
@@ -303,6 +305,43 @@ TNetworkFile load_network_file(const std::filesystem::path& file) {
     } catch (const FileProblem& problem) {
         throw ModelError("Файл " + quoted_file(file) + " не принят. " + problem.what());
     }
+}
+
+TLoadedNetwork load_any_network_file(const std::filesystem::path& file) {
+    const std::string text = read_regular_file(file, kMaxNetworkFileSize + 1);
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    TLoadedNetwork loaded;
+    if (first != std::string::npos && text[first] == '{') {
+        loaded.file = load_network_file(file);
+        return loaded;
+    }
+    const TGraphFile graph = load_graph_file(file);
+    loaded.graph = true;
+    loaded.merged_ties = graph.merged_ties;
+    loaded.dropped_loops = graph.dropped_loops;
+    TNetwork& network = loaded.file.network;
+    network = TNetwork{};
+    for (const TGraphNode& node : graph.nodes) {
+        TNode& out = network.nodes.emplace_back();
+        out.rate = kDefaultNodeRate;
+        out.name = node.name;
+        if (node.place) out.place = TPlace{node.place->latitude, node.place->longitude};
+    }
+    // A directed graph's a→b and b→a are one tie both ways here: the model
+    // takes one tie between two nodes.
+    std::map<std::pair<int, int>, std::size_t> tie_of_pair;
+    for (const TGraphTie& tie : graph.ties) {
+        const std::pair<int, int> pair = std::minmax(tie.from, tie.to);
+        if (const auto it = tie_of_pair.find(pair); it != tie_of_pair.end()) {
+            network.ties[it->second].one_way = false;
+            ++loaded.merged_ties;
+            continue;
+        }
+        tie_of_pair.emplace(pair, network.ties.size());
+        network.ties.push_back({tie.from, tie.to, graph.directed, {}});
+    }
+    loaded.file.settings.end = network.n() - 1;
+    return loaded;
 }
 
 std::string network_file_text(const TNetworkFile& contents) {

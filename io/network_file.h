@@ -50,6 +50,26 @@ bool fits_version1(const TNetwork& network);
 // file and the first problem.
 TNetworkFile load_network_file(const std::filesystem::path& file);
 
+// A node's failure rate when a file gives none: about the mean of the
+// built-in network's node rates.
+inline constexpr double kDefaultNodeRate = 6.5e-5;
+
+// A network read from any file the program takes, and what the reading of
+// a graph file changed.
+struct TLoadedNetwork {
+    TNetworkFile file;
+    bool graph = false;     // read from GraphML or GML
+    int merged_ties = 0;    // tie records that repeated a tie
+    int dropped_loops = 0;  // tie records that joined a node to itself
+};
+
+// Reads a network file (.nrl.json) or a GraphML or GML file, told apart by
+// the content: a text that begins with '{' is a network file. A graph file
+// gives the network and the default settings, from node 0 to the last
+// node, every node failing at kDefaultNodeRate and every tie at the default
+// tie rate; in a directed graph, ties a→b and b→a become one tie both ways.
+TLoadedNetwork load_any_network_file(const std::filesystem::path& file);
+
 // The file's text as save_network_file writes it; refuses, as the reader
 // would, settings that a run would refuse.
 std::string network_file_text(const TNetworkFile& contents);

@@ -176,6 +176,8 @@ std::string text_report(const TNetModel& model, const TNetwork& network, const T
     if (listed < pathes.count())
         text << "  … " << pathes.count() - listed << " more (--paths lists them all)\n";
 
+    if (const auto& graph = outcome.merged_ties_and_dropped_loops)
+        text << "Graph file: " << graph->first << " repeated ties merged, " << graph->second << " loops dropped\n";
     text << "Failure elements: " << outcome.elements.size() << '\n';
     for (const TFailElement& e : outcome.elements) {
         const std::string name = element_name(e);
@@ -245,6 +247,10 @@ std::string json_report(const TNetModel& model, const TNetwork& network, const T
         for_each_path(model.pathes, model.pathes.count(), [&paths](const std::int32_t* nodes, int length) {
             paths.push_back(std::vector<std::int32_t>(nodes, nodes + length));
         });
+    }
+    if (const auto& graph = outcome.merged_ties_and_dropped_loops) {
+        report["merged_ties"] = graph->first;
+        report["dropped_loops"] = graph->second;
     }
     report["path_count"] = model.pathes.found;
     report["paths_complete"] = model.pathes.complete;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "exact_analysis.h"
@@ -45,6 +46,8 @@ struct TRunOutcome {
     // than ten nodes lists only the first kReportedPaths in the text and
     // only their count in the JSON.
     bool all_paths = false;
+    // What reading a graph file changed: none when the network came otherwise.
+    std::optional<std::pair<int, int>> merged_ties_and_dropped_loops;
 };
 
 inline constexpr int kReportedPaths = 100;

@@ -124,6 +124,14 @@ void check_network(const TNetwork& network) {
     }
     if (!network.kept_cells.empty() && n != kNodes)
         throw ModelError("Ячейки матрицы соединений бывают только у сети из десяти вершин");
+    for (const TKeptCell& c : network.kept_cells) {
+        const bool tie = std::any_of(network.ties.begin(), network.ties.end(), [&c](const TTie& t) {
+            return (t.a == c.row && t.b == c.column) || (!t.one_way && t.b == c.row && t.a == c.column);
+        });
+        if (c.row < 0 || c.row >= kNodes || c.column < 0 || c.column >= kNodes || tie)
+            throw ModelError("Ячейка матрицы в строке " + std::to_string(c.row) + ", столбце " +
+                             std::to_string(c.column) + " не может быть и связью, и другим значением");
+    }
 }
 
 TConnMatrix conn_matrix = default_conn_matrix();

@@ -188,6 +188,73 @@ std::int64_t run_trial_block(const TTrialStart& start, TRandom random, int first
     return events;
 }
 
+// The rates of the elements and their sums, sixteen to a sum, level by
+// level up to the total: a change costs three short sums for 4096 elements,
+// a choice three scans of sixteen. Every sum is formed anew from its parts,
+// never by subtraction, so the total stays the sum of the working rates and
+// is 0 only when none is left.
+class TRateTree {
+public:
+    static constexpr int kFan = 16;
+
+    explicit TRateTree(const std::vector<double>& rates) {
+        std::size_t width = kFan;
+        while (width < rates.size()) width *= kFan;
+        for (std::size_t size = width; size >= 1; size /= kFan) {
+            offsets_.push_back(sums_.size());
+            sums_.resize(sums_.size() + size, 0.0);
+            if (size == 1) break;
+        }
+        std::copy(rates.begin(), rates.end(), sums_.begin());
+        for (std::size_t level = 1; level < offsets_.size(); ++level) {
+            const std::size_t size = (offsets_.size() > level + 1 ? offsets_[level + 1] : sums_.size()) - offsets_[level];
+            for (std::size_t i = 0; i < size; ++i) sums_[offsets_[level] + i] = sum_of(level - 1, i);
+        }
+    }
+
+    double total() const { return sums_.back(); }
+
+    void set(int element, double rate) {
+        std::size_t i = static_cast<std::size_t>(element);
+        sums_[i] = rate;
+        for (std::size_t level = 1; level < offsets_.size(); ++level) {
+            i /= kFan;
+            sums_[offsets_[level] + i] = sum_of(level - 1, i);
+        }
+    }
+
+    // The element whose share of the total holds `target`, as a running sum
+    // of the rates in element order finds it; never one that cannot fail.
+    int choose(double target) const {
+        std::size_t i = 0;
+        for (std::size_t level = offsets_.size() - 1; level-- > 0;) {
+            const double* parts = &sums_[offsets_[level] + i * kFan];
+            int chosen = -1;
+            for (int k = 0; k < kFan; ++k) {
+                if (!(parts[k] > 0)) continue;
+                chosen = k;
+                if (target < parts[k]) break;
+                target -= parts[k];
+            }
+            i = i * kFan + static_cast<std::size_t>(chosen);
+        }
+        return static_cast<int>(i);
+    }
+
+private:
+    // Pairwise, so that the additions do not wait on each other.
+    double sum_of(std::size_t level, std::size_t i) const {
+        const double* parts = &sums_[offsets_[level] + i * kFan];
+        double pairs[kFan / 2];
+        for (int k = 0; k < kFan / 2; ++k) pairs[k] = parts[2 * k] + parts[2 * k + 1];
+        for (int k = 0; k < kFan / 4; ++k) pairs[k] = pairs[2 * k] + pairs[2 * k + 1];
+        return (pairs[0] + pairs[1]) + (pairs[2] + pairs[3]);
+    }
+
+    std::vector<double> sums_;
+    std::vector<std::size_t> offsets_;
+};
+
 // What every trial of a run on any network starts from: the elements, the
 // arcs between element nodes, and one path from start to end.
 struct TGeneralStart {
@@ -203,15 +270,13 @@ struct TGeneralStart {
     std::vector<std::int32_t> element_tie;   // per element: its tie, or -1
     std::vector<std::uint8_t> node_usable;   // per node: an element node
     TArcs arcs;                              // between element nodes only
-    int leaves = 1;                          // the rate tree's leaves, a power of two
-    std::vector<double> tree;                // the rates' sums: node i sums 2i and 2i + 1
     std::vector<std::int32_t> path;          // nodes from start to end; empty when not joined
     std::vector<std::int32_t> path_ties;     // path_ties[i] joins path[i] and path[i + 1]
 };
 
 // The storage of one block of trials, made before its first trial.
 struct TGeneralState {
-    std::vector<double> tree;
+    TRateTree tree;
     std::vector<std::uint8_t> node_up, tie_up;
     std::vector<std::int32_t> failed;
     std::vector<std::int32_t> path, path_ties, new_path, new_ties;
@@ -221,7 +286,7 @@ struct TGeneralState {
     std::vector<std::int32_t> parent, parent_tie, queue;
 
     explicit TGeneralState(const TGeneralStart& s, int n_nodes, int n_ties)
-        : tree(s.tree),
+        : tree(s.rates),
           node_up(s.node_usable),
           tie_up(static_cast<std::size_t>(n_ties), 1),
           node_position(static_cast<std::size_t>(n_nodes), -1),
@@ -252,89 +317,81 @@ struct TGeneralState {
     }
 };
 
-void set_leaf(std::vector<double>& tree, int leaves, int element, double rate) {
-    int i = leaves + element;
-    tree[i] = rate;
-    // Every sum formed anew from its two parts, never by subtraction: the
-    // root stays the sum of the working rates, 0 only when none is left.
-    for (i >>= 1; i >= 1; i >>= 1) tree[i] = tree[2 * i] + tree[2 * i + 1];
-}
-
-// The element whose share of the root holds `target`, as a running sum of
-// the rates in element order finds it; never one that cannot fail.
-int choose_leaf(const std::vector<double>& tree, int leaves, double target) {
-    int i = 1;
-    while (i < leaves) {
-        const int left = 2 * i;
-        if (tree[left] > 0 && (target < tree[left] || !(tree[left + 1] > 0))) {
-            i = left;
-        } else {
-            target -= tree[left];
-            i = left + 1;
-        }
-    }
-    return i - leaves;
-}
-
 // After a failure at path position `at` (a node there, or with `tie` the tie
 // from path[at] to path[at + 1]): a new path that keeps the part before the
 // failure up to some node and joins the part after it, or false when the end
-// can no longer be reached. The search starts next to the failure and
-// widens only when it finds nothing there.
+// can no longer be reached. One breadth-first search starts next to the
+// failure and takes in kept nodes further back only when it runs out of
+// nodes, so a detour is found near the failure, and a network that is cut
+// is searched once.
 bool mend_path(const TGeneralStart& s, TGeneralState& w, int at, bool tie) {
     const int last = static_cast<int>(w.path.size()) - 1;
     if (!tie && (at == 0 || at == last)) return false;
     const int prefix_end = tie ? at : at - 1;  // the last node kept before the failure
     const int suffix_begin = at + 1;
-    for (int width = 1;; width *= 4) {
-        const int low = std::max(0, prefix_end - width + 1);
-        ++w.generation;
-        w.queue.clear();
-        for (int p = prefix_end; p >= low; --p) {
-            const int v = w.path[p];
-            w.stamp[v] = w.generation;
-            w.parent[v] = -1;
-            w.queue.push_back(v);
-        }
-        for (std::size_t q = 0; q < w.queue.size(); ++q) {
-            const int x = w.queue[q];
-            for (int a = s.arcs.first[x]; a < s.arcs.first[x + 1]; ++a) {
-                const int y = s.arcs.to[a];
-                const int t = s.arcs.tie[a];
-                if (!w.tie_up[t] || !w.node_up[y] || w.stamp[y] == w.generation) continue;
-                const int position = w.node_position[y];
-                if (position >= 0 && position <= prefix_end) continue;  // kept or left out of this search
-                if (position >= suffix_begin) {
-                    // The kept part up to the root of x, the detour, then the rest from y on.
-                    int root = x;
-                    while (w.parent[root] >= 0) root = w.parent[root];
-                    const int kept = w.node_position[root];
-                    w.new_path.assign(w.path.begin(), w.path.begin() + kept + 1);
-                    w.new_ties.assign(w.path_ties.begin(), w.path_ties.begin() + kept);
-                    const std::size_t detour_nodes = w.new_path.size();
-                    const std::size_t detour_ties = w.new_ties.size();
-                    for (int z = x; z != root; z = w.parent[z]) {
-                        w.new_path.push_back(z);
-                        w.new_ties.push_back(w.parent_tie[z]);
-                    }
-                    std::reverse(w.new_path.begin() + static_cast<std::ptrdiff_t>(detour_nodes), w.new_path.end());
-                    std::reverse(w.new_ties.begin() + static_cast<std::ptrdiff_t>(detour_ties), w.new_ties.end());
-                    w.new_ties.push_back(t);
-                    w.new_path.insert(w.new_path.end(), w.path.begin() + position, w.path.end());
-                    w.new_ties.insert(w.new_ties.end(), w.path_ties.begin() + position, w.path_ties.end());
-                    w.clear_marks();
-                    std::swap(w.path, w.new_path);
-                    std::swap(w.path_ties, w.new_ties);
-                    w.set_marks();
-                    return true;
-                }
-                w.stamp[y] = w.generation;
-                w.parent[y] = x;
-                w.parent_tie[y] = t;
-                w.queue.push_back(y);
+    ++w.generation;
+    w.queue.clear();
+    int next_source = prefix_end;
+    int batch = 1;
+    std::size_t q = 0;
+    for (;;) {
+        if (q == w.queue.size()) {
+            if (next_source < 0) return false;
+            // Kept nodes not yet taken in are not entered: a detour that
+            // passed through one would revisit it.
+            for (const int low = std::max(0, next_source - batch + 1); next_source >= low; --next_source) {
+                const int v = w.path[next_source];
+                w.stamp[v] = w.generation;
+                w.parent[v] = -1;
+                w.queue.push_back(v);
             }
+            batch *= 4;
         }
-        if (low == 0) return false;
+        const int x = w.queue[q++];
+        for (int a = s.arcs.first[x]; a < s.arcs.first[x + 1]; ++a) {
+            const int y = s.arcs.to[a];
+            const int t = s.arcs.tie[a];
+            if (!w.tie_up[t] || !w.node_up[y] || w.stamp[y] == w.generation) continue;
+            const int position = w.node_position[y];
+            if (position >= 0 && position <= prefix_end) continue;
+            if (position >= suffix_begin) {
+                // The kept part up to the root of x, the detour, then the rest
+                // from y on; only the nodes from the root on change places.
+                int root = x;
+                while (w.parent[root] >= 0) root = w.parent[root];
+                const int kept = w.node_position[root];
+                for (int i = kept + 1; i < position; ++i) w.node_position[w.path[i]] = -1;
+                for (int i = kept; i < position; ++i) w.tie_position[w.path_ties[i]] = -1;
+                w.new_path.clear();
+                w.new_ties.clear();
+                for (int z = x; z != root; z = w.parent[z]) {
+                    w.new_path.push_back(z);
+                    w.new_ties.push_back(w.parent_tie[z]);
+                }
+                std::reverse(w.new_path.begin(), w.new_path.end());
+                std::reverse(w.new_ties.begin(), w.new_ties.end());
+                w.new_ties.push_back(t);
+                const auto first = static_cast<std::ptrdiff_t>(kept + 1);
+                w.path.erase(w.path.begin() + first, w.path.begin() + position);
+                w.path.insert(w.path.begin() + first, w.new_path.begin(), w.new_path.end());
+                w.path_ties.erase(w.path_ties.begin() + kept, w.path_ties.begin() + position);
+                w.path_ties.insert(w.path_ties.begin() + kept, w.new_ties.begin(), w.new_ties.end());
+                // Positions from the root on are written anew; the suffix moved
+                // unless the detour is as long as what it replaced.
+                const bool moved = static_cast<int>(w.new_path.size()) + 1 != position - kept;
+                const std::size_t end_nodes = moved ? w.path.size() : static_cast<std::size_t>(kept) + 1 + w.new_path.size();
+                for (std::size_t i = static_cast<std::size_t>(kept) + 1; i < end_nodes; ++i)
+                    w.node_position[w.path[i]] = static_cast<std::int32_t>(i);
+                const std::size_t end_ties = moved ? w.path_ties.size() : static_cast<std::size_t>(kept) + w.new_ties.size();
+                for (std::size_t i = static_cast<std::size_t>(kept); i < end_ties; ++i)
+                    w.tie_position[w.path_ties[i]] = static_cast<std::int32_t>(i);
+                return true;
+            }
+            w.stamp[y] = w.generation;
+            w.parent[y] = x;
+            w.parent_tie[y] = t;
+            w.queue.push_back(y);
+        }
     }
 }
 
@@ -345,7 +402,7 @@ std::int64_t run_general_block(const TGeneralStart& s, TGeneralState& w, TRandom
     for (int trial = first; trial < last; ++trial) {
         // The previous trial's failures undone, and its path replaced.
         for (const std::int32_t e : w.failed) {
-            set_leaf(w.tree, s.leaves, e, s.rates[e]);
+            w.tree.set(e, s.rates[e]);
             if (s.element_node[e] >= 0) w.node_up[s.element_node[e]] = 1;
             else w.tie_up[s.element_tie[e]] = 1;
         }
@@ -356,15 +413,15 @@ std::int64_t run_general_block(const TGeneralStart& s, TGeneralState& w, TRandom
         double longest_repair = 0;
         const std::int64_t events_before = events;
         while (connected) {
-            const double total = w.tree[1];
+            const double total = w.tree.total();
             const double h = draw_interval(random, total, draws, s.rate_floor);
             const double g = draws[random.draw()] / s.repair_speed;
             if (!s.with_repair || g >= h) {
                 const int r1 = random.draw();
                 const int r2 = random.draw();
                 if (!(total > 0)) throw_nothing_can_fail();
-                const int e = choose_leaf(w.tree, s.leaves, uniform_from_draws(r1, r2) * total);
-                set_leaf(w.tree, s.leaves, e, 0.0);
+                const int e = w.tree.choose(uniform_from_draws(r1, r2) * total);
+                w.tree.set(e, 0.0);
                 w.failed.push_back(e);
                 if (const int v = s.element_node[e]; v >= 0) {
                     w.node_up[v] = 0;
@@ -417,10 +474,6 @@ TGeneralStart general_start(const TNetwork& network, const TElementList& element
         }
         s.arcs.first[v + 1] = static_cast<std::int32_t>(s.arcs.to.size());
     }
-    while (s.leaves < m) s.leaves *= 2;
-    s.tree.assign(2 * static_cast<std::size_t>(s.leaves), 0.0);
-    for (int e = 0; e < m; ++e) s.tree[s.leaves + e] = s.rates[e];
-    for (int i = s.leaves - 1; i >= 1; --i) s.tree[i] = s.tree[2 * i] + s.tree[2 * i + 1];
 
     // A shortest path from start to end, found once for every trial.
     if (jstart != jend && s.node_usable[jstart] && s.node_usable[jend]) {

@@ -62,7 +62,7 @@ void check_run_settings(const TNetwork& network, const TRunSettings& settings);
 
 // The same refusals for the start and end nodes alone, and for the failure
 // rates alone.
-void check_ends(int jstart, int jend, int n_nodes = kNodes);
+void check_ends(int jstart, int jend, int n_nodes);
 void check_node_rate(int node, double rate);
 
 // Refuses a thread count outside 1..kMaxThreads.

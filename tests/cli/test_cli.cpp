@@ -823,6 +823,26 @@ TEST_F(CliNetworkFile, LargeNetworksListAHundredPathsUnlessAsked) {
               paths + 1);
 }
 
+// A graph file of the Internet Topology Zoo runs as it is: its nodes, their
+// names, its ties with the repeated records merged; the report says what the
+// reading changed, and the network saved from it runs alike.
+TEST_F(CliNetworkFile, GraphFilesRunByTheirContent) {
+    const std::string airtel = NETREL_TEST_NETWORKS "/Airtel.graphml";
+    const json report = run_json({"--network", airtel, "--seed", "3", "--trials", "500", "--threads", "2",
+                                  "--save-network", path("airtel.nrl.json")});
+    EXPECT_EQ(report.at("nodes"), 16);
+    EXPECT_EQ(report.at("merged_ties"), 11);
+    EXPECT_EQ(report.at("dropped_loops"), 0);
+    EXPECT_EQ(report.at("end"), 15);
+    EXPECT_TRUE(report.contains("start_name"));
+    const json again = run_json({"--network", path("airtel.nrl.json"), "--seed", "3", "--threads", "2"});
+    for (const char* key : {"Tc", "Tmax", "Kr", "path_count", "elements", "node_rates"}) EXPECT_EQ(again.at(key), report.at(key)) << key;
+    EXPECT_FALSE(again.contains("merged_ties"));
+
+    const CliResult text = run_program({"--network", NETREL_TEST_NETWORKS "/Airtel.gml", "--paths"});
+    EXPECT_NE(text.out.find("\nGraph file: 11 repeated ties merged, 0 loops dropped\n"), std::string::npos);
+}
+
 TEST_F(CliNetworkFile, RunUsesTheFilesNetworkAndSettings) {
     const json report = run_json({"--network", path("study.nrl.json"), "--seed", "4"});
     EXPECT_EQ(report.at("start"), 3);
