@@ -35,7 +35,6 @@
 #include "chart_export.h"
 #include "chart_view.h"
 #include "csv_export.h"
-#include "graph_network.h"
 #include "form_style.h"
 #include "matrix_file.h"
 #include "model_error.h"
@@ -586,17 +585,33 @@ void TForm1::show_network_file_name(const QString& file_name) {
     setWindowTitle(kCaption + QStringLiteral(" — ") + QFileInfo(file_name).fileName());
 }
 
+namespace {
+
+// "1 запись", "2 записи", "5 записей".
+QString records(int count) {
+    const int last_two = count % 100;
+    const int last = count % 10;
+    const char* word = "записей";
+    if (last_two < 11 || last_two > 14) {
+        if (last == 1) word = "запись";
+        else if (last >= 2 && last <= 4) word = "записи";
+    }
+    return QStringLiteral("%1 %2").arg(count).arg(QString::fromUtf8(word));
+}
+
+}  // namespace
+
 void TForm1::open_networkClick() {
     QFileDialog dialog(this, QStringLiteral("Открыть сеть"), QStringLiteral("."), kOpenNetworkFilter);
     prepare_network_dialog(dialog, "OpenNetworkDialog", QFileDialog::AcceptOpen);
     const QString name = choose_file(dialog);
     if (name.isEmpty()) return;
-    if (network_file_kind(file_path(name)) == TNetworkFileKind::graph) return open_graph_file(name);
     // The whole file is read and checked before anything of the window changes.
-    const TNetworkFile file = load_network_file(file_path(name));
+    TLoadedNetwork loaded = load_any_network_file(file_path(name));
+    if (loaded.graph) return take_graph_network(name, std::move(loaded));
+    const TNetworkFile& file = loaded.file;
     set_network(file.network);
     text_network_note->clear();
-
     const TRunSettings& settings = file.settings;
     edit_jstart->setText(integer_text(settings.start));
     edit_jend->setText(integer_text(settings.end));
@@ -613,10 +628,11 @@ void TForm1::open_networkClick() {
 }
 
 // A graph file brings a network alone: the run's settings stay, the ends
-// become its first and last nodes, and its nodes stand at their places.
-void TForm1::open_graph_file(const QString& file_name) {
-    const TGraphFile graph = load_graph_file(file_path(file_name));
-    const TNetwork opened = network_from_graph(graph, default_graph_node_rate(), network().frtie);
+// become its first and last nodes, its ties fail at the window's tie rate,
+// and its nodes stand at their places.
+void TForm1::take_graph_network(const QString& file_name, TLoadedNetwork loaded) {
+    TNetwork& opened = loaded.file.network;
+    opened.frtie = network().frtie;
     set_network(opened);
     edit_jstart->setText(integer_text(0));
     edit_jend->setText(integer_text(opened.n() - 1));
@@ -624,13 +640,16 @@ void TForm1::open_graph_file(const QString& file_name) {
     node_positions = default_positions(opened);
     network_name_ = QFileInfo(file_name).completeBaseName().toStdString();
     network_notes_.clear();
+    const bool one_way = std::any_of(opened.ties.begin(), opened.ties.end(), [](const TTie& t) { return t.one_way; });
     QString note = QStringLiteral("%1: вершин %2, связей %3%4")
                        .arg(QFileInfo(file_name).fileName())
                        .arg(opened.n())
                        .arg(static_cast<qsizetype>(opened.ties.size()))
-                       .arg(graph.directed ? QStringLiteral(" (односторонних)") : QString());
-    if (const std::string reading = graph_reading_note(graph); !reading.empty())
-        note += QStringLiteral("; ") + QString::fromStdString(reading);
+                       .arg(one_way ? QStringLiteral(" (есть односторонние)") : QString());
+    if (loaded.merged_ties > 0)
+        note += QStringLiteral("; повторные записи связей объединены: ") + records(loaded.merged_ties);
+    if (loaded.dropped_loops > 0)
+        note += QStringLiteral("; петли (связи вершины с самой собой) пропущены: ") + records(loaded.dropped_loops);
     text_network_note->setText(note + '.');
     show_network_file_name(file_name);
 }

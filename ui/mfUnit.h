@@ -188,7 +188,7 @@ private:
     // as a run refuses it.
     TNetworkFile network_from_window() const;
     void show_network_file_name(const QString& file_name);
-    void open_graph_file(const QString& file_name);
+    void take_graph_network(const QString& file_name, TLoadedNetwork loaded);
     void fit_node_fields();
     void show_node_name(QLineEdit* edit, QLabel* name);
 

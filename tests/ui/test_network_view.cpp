@@ -7,8 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "graph_file.h"
-#include "graph_network.h"
+#include "network_file.h"
 #include "network_view.h"
 #include "ui_test.h"
 
@@ -23,7 +22,7 @@ TConnMatrix matrix_with(std::initializer_list<std::array<int, 3>> cells) {
 }
 
 TNetwork zoo_network(const char* file) {
-    return network_from_graph(load_graph_file(std::string(NETREL_TEST_DATA "/networks/") + file), 1e-5, 1e-6);
+    return load_any_network_file(std::string(NETREL_TEST_DATA "/networks/") + file).file.network;
 }
 
 TNetwork unplaced(int nodes, int ties_per_node) {

@@ -11,7 +11,6 @@
 
 #include "analysis_tab.h"
 #include "graph_file.h"
-#include "graph_network.h"
 #include "matrix_file.h"
 #include "network_file.h"
 #include "network_view.h"
@@ -87,7 +86,8 @@ private Q_SLOTS:
         const TNetwork network = Form1->network();
         QCOMPARE(network.n(), static_cast<int>(graph.nodes.size()));
         QCOMPARE(network.ties.size(), graph.ties.size());
-        QCOMPARE(network, network_from_graph(graph, default_graph_node_rate(), kDefaultFrtie));
+        QCOMPARE(network, load_any_network_file(zoo(file.toLatin1().constData()).toStdString()).file.network);
+        for (const TNode& node : network.nodes) QCOMPARE(node.rate, kDefaultNodeRate);
         for (const TTie& tie : network.ties) QVERIFY(!tie.one_way && !tie.rate);
         // The ends are the first and the last node, their names beside them.
         const int last = network.n() - 1;
@@ -111,14 +111,15 @@ private Q_SLOTS:
         QVERIFY(Form1->node_positions && static_cast<int>(Form1->node_positions->size()) == network.n());
     }
 
-    // A directed graph gives one-way ties; the tie rate is the window's
-    // current one, the node rate the mean of the built-in ones.
+    // A directed graph gives one-way ties, a→b with b→a one tie both ways;
+    // the ties fail at the window's current tie rate.
     void a_directed_graph_gives_one_way_ties() {
         const QString file = folder.filePath(QStringLiteral("directed.gml"));
         QFile out(file);
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write("graph [ directed 1 node [ id 0 label \"A\" ] node [ id 1 label \"B\" ] node [ id 2 ]\n"
-                  "edge [ source 0 target 1 ] edge [ source 1 target 2 ] edge [ source 0 target 1 ] ]\n");
+                  "edge [ source 0 target 1 ] edge [ source 1 target 2 ] edge [ source 0 target 1 ] edge [ source 1 target 0 ]\n"
+                  "edge [ source 2 target 2 ] ]\n");
         out.close();
         frtie = 4e-6;
         open_network(file);
@@ -126,11 +127,13 @@ private Q_SLOTS:
         const TNetwork network = Form1->network();
         QCOMPARE(network.n(), 3);
         QCOMPARE(network.ties.size(), std::size_t{2});
-        for (const TTie& tie : network.ties) QVERIFY(tie.one_way);
+        QVERIFY(!network.ties[0].one_way);
+        QVERIFY(network.ties[1].one_way);
         QCOMPARE(network.frtie, 4e-6);
-        QCOMPARE(network.nodes[1].rate, default_graph_node_rate());
-        QVERIFY(Form1->text_network_note->text().contains(QStringLiteral("односторонних")));
-        QVERIFY(Form1->text_network_note->text().contains(QStringLiteral("объединены: 1 запись")));
+        const QString note = Form1->text_network_note->text();
+        QVERIFY2(note.contains(QStringLiteral("(есть односторонние)")), qPrintable(note));
+        QVERIFY2(note.contains(QStringLiteral("объединены: 2 записи")), qPrintable(note));
+        QVERIFY2(note.contains(QStringLiteral("пропущены: 1 запись")), qPrintable(note));
         // Node 2 has no name: nothing beside its number.
         QCOMPARE(Form1->edit_jend->text(), QStringLiteral("2"));
         QCOMPARE(Form1->text_jend_name->text(), QString());
