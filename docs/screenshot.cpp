@@ -3,6 +3,7 @@
 // its network diagram, and the chart as "Экспорт графика…" writes it.
 // Usage: netrel-screenshot OUTPUT_DIR
 #include <QDir>
+#include <QFileDialog>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
@@ -43,6 +44,10 @@ int main(int argc, char** argv) {
     netrel::seed_random(1);
     Form1->btnModeling->click();
 
+    // A run may go on in the background: wait until the button is back.
+    const auto wait_for_run = [&] {
+        for (int i = 0; i < 6000 && !Form1->btnModeling->isEnabled(); ++i) QTest::qWait(10);
+    };
     const auto save = [&](QWidget* widget, const char* name) {
         QTest::qWait(50);
         if (!widget->grab().save(output.filePath(QString::fromLatin1(name)))) {
@@ -80,6 +85,31 @@ int main(int argc, char** argv) {
     Form1->PageControl1->setCurrentWidget(Form1->TabSheet3);
     Form1->resize(820, 600);
     save(Form1, "window-analysis.png");
+
+    // A real network of the Zoo, 149 nodes, opened from its GraphML file and
+    // run between Prague and Bucharest.
+    const QString zoo = output.filePath(QStringLiteral("../tests/data/networks/GtsCe.graphml"));
+    Form1->choose_file = [&](QFileDialog&) { return zoo; };
+    Form1->open_network->trigger();
+    const TNetwork zoo_network = Form1->network();
+    const auto node_named = [&](const char* name) {
+        for (int v = 0; v < zoo_network.n(); ++v) {
+            if (zoo_network.nodes[static_cast<std::size_t>(v)].name == name) return v;
+        }
+        std::fprintf(stderr, "netrel-screenshot: no node %s in the Zoo network\n", name);
+        ++failures;
+        return 0;
+    };
+    Form1->edit_jstart->setText(QString::number(node_named("Praha")));
+    Form1->edit_jend->setText(QString::number(node_named("Bucuresti")));
+    Form1->edit_ntests->setText(QStringLiteral("5000"));
+    Form1->PageControl1->setCurrentWidget(Form1->TabSheet1);
+    Form1->btnModeling->click();
+    wait_for_run();
+    Form1->PageControl1->setCurrentWidget(Form1->TabSheet3);
+    Form1->TabSheet3->findChild<QTabWidget*>(QStringLiteral("analysisSides"))->setCurrentIndex(1);
+    Form1->resize(1000, 720);
+    save(Form1, "window-zoo.png");
 
     destroy_forms();
     return failures == 0 ? 0 : 1;

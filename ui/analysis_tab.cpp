@@ -165,7 +165,8 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     label_exact_refusal = new QLabel(results_page_);
     label_exact_refusal->setObjectName(QStringLiteral("label_exact_refusal"));
     label_exact_refusal->setWordWrap(true);
-    label_exact_refusal->setMaximumWidth(200);
+    label_exact_refusal->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::MinimumExpanding);
+    label_exact_refusal->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label_exact_refusal->hide();
     figures->addWidget(label_exact_refusal, row++, 0);
     figures->setRowStretch(row, 1);

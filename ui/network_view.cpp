@@ -61,11 +61,17 @@ std::vector<std::vector<int>> neighbours_of(const TNetwork& network) {
 }
 
 // Scales points into the unit square, keeping their proportions and a
-// margin for the nodes at the edges.
-void fit_into_square(std::vector<QPointF>& points) {
-    if (points.empty()) return;
-    double left = points[0].x(), right = left, top = points[0].y(), bottom = top;
-    for (const QPointF& p : points) {
+// margin for the nodes at the edges; only the points marked count (all
+// when none are marked).
+void fit_into_square(std::vector<QPointF>& points, const std::vector<bool>& counted = {}) {
+    const auto counts = [&](std::size_t i) { return counted.empty() || counted[i]; };
+    std::size_t first = 0;
+    while (first < points.size() && !counts(first)) ++first;
+    if (first == points.size()) return;
+    double left = points[first].x(), right = left, top = points[first].y(), bottom = top;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (!counts(i)) continue;
+        const QPointF& p = points[i];
         left = std::min(left, p.x());
         right = std::max(right, p.x());
         top = std::min(top, p.y());
@@ -100,7 +106,7 @@ std::optional<TNodePositions> place_positions(const TNetwork& network) {
             known[v] = true;
         }
     }
-    fit_into_square(positions);  // the unplaced ones at (0, 0) are placed below
+    fit_into_square(positions, known);  // the unplaced ones are placed below
 
     // Outwards from the placed nodes, one ring of neighbours at a time, so
     // that a chain of unplaced nodes hangs off the placed one it leads to.

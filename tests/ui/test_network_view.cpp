@@ -224,6 +224,8 @@ private Q_SLOTS:
         QVERIFY(QLineF(at[3], (at[0] + at[1]) / 2).length() < 0.03);
         QVERIFY(QLineF(at[4], at[3]).length() < 0.03);
         QVERIFY(QLineF(at[5], at[0]).length() > 0.05 && QLineF(at[5], at[2]).length() > 0.05);
+        // The placed nodes alone set the scale: latitude 10 to 40 spans the square.
+        QVERIFY2(std::abs(at[0].y() - at[2].y()) > 0.9, qPrintable(QString::number(at[0].y() - at[2].y())));
 
         // Interoute: fourteen of its 110 nodes have no place.
         const TNetwork interoute = zoo_network("Interoute.graphml");
