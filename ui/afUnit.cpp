@@ -402,8 +402,7 @@ void Tform_add_prop::show_tables_in_diagram() {
         const QTableWidgetItem* one_way = tieTable->item(row, kTieOneWay);
         shown.ties.push_back({from, to, one_way != nullptr && one_way->checkState() == Qt::Checked, std::nullopt});
     }
-    diagram->set_network(shown);
-    diagram->set_positions(table_positions_);
+    diagram->set_network(shown, table_positions_);
 }
 
 TNetwork Tform_add_prop::network_from_tables() {

@@ -238,7 +238,13 @@ void TAnalysisTab::show_run(const TNetModel& model, const TNetwork& network, con
         refusal = QString::fromUtf8(e.what());
     }
     TElementList elements;
-    if (!analysis) elements = fail_elements(network, model.jstart, model.jend, model.pathes);
+    if (!analysis) {
+        try {
+            elements = fail_elements(network, model.jstart, model.jend, model.pathes);
+        } catch (const ModelError& e) {
+            refusal += QStringLiteral("; ") + QString::fromUtf8(e.what());
+        }
+    }
 
     network_ = network;
     start_ = model.jstart;
@@ -277,7 +283,7 @@ void TAnalysisTab::show_run(const TNetModel& model, const TNetwork& network, con
     analysisChart->replot();
 
     curves_ = {times, exact, model.survival, chart.line_points};
-    analysisDiagram->set_network(network);
+    analysisDiagram->set_network(network, positions);
     analysisDiagram->set_ends(model.jstart, model.jend);
     analysisDiagram->set_positions(positions);
     has_run_ = true;

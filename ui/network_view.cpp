@@ -281,7 +281,7 @@ void TNetworkView::set_matrix(const TConnMatrix& matrix) {
     rebuild();
 }
 
-void TNetworkView::set_network(const TNetwork& network) {
+void TNetworkView::set_network(const TNetwork& network, const std::optional<TNodePositions>& positions) {
     const bool same_nodes = !from_matrix_ && network.n() == network_.n() && network.nodes == network_.nodes &&
                             network.ties == network_.ties;
     if (network.n() == kNodes && !network.has_names()) {
@@ -292,7 +292,13 @@ void TNetworkView::set_network(const TNetwork& network) {
         }
     }
     from_matrix_ = false;
-    if (!same_nodes) layout_ = default_positions(network);
+    const bool placed = positions && static_cast<int>(positions->size()) == network.n();
+    if (placed) {
+        layout_ = *positions;
+        positions_ = positions;
+    } else if (!same_nodes || static_cast<int>(layout_.size()) != network.n()) {
+        layout_ = default_positions(network);
+    }
     network_ = network;
     rebuild();
 }

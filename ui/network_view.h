@@ -113,7 +113,8 @@ public:
     explicit TNetworkView(QWidget* parent = nullptr);
 
     void set_matrix(const TConnMatrix& matrix);
-    void set_network(const TNetwork& network);
+    // With positions for every node, the network's own layout is not worked out.
+    void set_network(const TNetwork& network, const std::optional<TNodePositions>& positions = std::nullopt);
     void set_ends(std::optional<int> start, std::optional<int> end);
     // Saved positions, or none for the network's default ones.
     void set_positions(const std::optional<TNodePositions>& positions);
