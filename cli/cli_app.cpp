@@ -3,19 +3,23 @@
 #include <algorithm>
 #include <cctype>
 #include <array>
+#include <atomic>
 #include <charconv>
+#include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <iomanip>
 #include <locale>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -40,7 +44,7 @@ namespace {
 constexpr std::string_view kProgram = "netrel-cli";
 
 constexpr std::string_view kUsage =
-    "Usage: netrel-cli [--network FILE | --matrix FILE] [--start N] [--end N] [--trials N]\n"
+    "Usage: netrel-cli [--network FILE | --matrix FILE] [--start NODE] [--end NODE] [--trials N]\n"
     "                  [--bars N] [--repair | --no-repair] [--repair-speed X] [--tie-rate X]\n"
     "                  [--node-rates X,X,...] [--seed N] [--threads N] [--paths]\n"
     "                  [--exact [--at T]] [--json] [--save-network FILE]\n";
@@ -189,9 +193,9 @@ void describe_options(CLI::App& app, CommandLine& line, const TNetworkFile& defa
         ->type_name("FILE")
         ->excludes(network);
     app.add_option("--start", line.start, "Start node: its number or its name" + default_whole(defaults.settings.start))
-        ->type_name("N");
+        ->type_name("NODE");
     app.add_option("--end", line.end, "End node: its number or its name" + default_whole(defaults.settings.end))
-        ->type_name("N");
+        ->type_name("NODE");
     app.add_option("--trials", line.trials, "Number of trials, 0 to 1000000" + default_whole(defaults.settings.trials))
         ->type_name("N");
     app.add_option("--bars", line.bars, "Number of histogram intervals, 0 to 499" + default_whole(defaults.settings.intervals))
@@ -292,7 +296,70 @@ TNetworkFile settings_of(const Options& o, const TNetworkFile& defaults, TLoaded
     return file;
 }
 
-TRunOutcome run(const Options& o, const TNetworkFile& file, TNetModel& model) {
+// The progress of a long run on one line, rewritten in place: from `delay`
+// after the start, a few times a second, the trials done of the trials
+// asked and the time so far. A run that ends sooner shows nothing; a shown
+// line is cleared at the end, so that only the report or the error remains.
+class ProgressLine {
+public:
+    ProgressLine(std::ostream& err, std::chrono::milliseconds delay)
+        : err_(err), delay_(delay), started_(Clock::now()), ticker_([this] { tick(); }) {}
+    ~ProgressLine() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        woken_.notify_one();
+        ticker_.join();
+        if (shown_) err_ << "\r\033[K" << std::flush;
+    }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    // From any thread.
+    void update(int done, int asked) {
+        asked_.store(asked, std::memory_order_relaxed);
+        int seen = done_.load(std::memory_order_relaxed);
+        while (seen < done && !done_.compare_exchange_weak(seen, done, std::memory_order_relaxed)) {
+        }
+    }
+    void set_asked(int asked) { asked_.store(asked, std::memory_order_relaxed); }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds kEvery{250};
+
+    void tick() {
+        std::unique_lock lock(mutex_);
+        if (woken_.wait_until(lock, started_ + delay_, [this] { return stopping_; })) return;
+        do {
+            const int done = done_.load(std::memory_order_relaxed);
+            const int asked = asked_.load(std::memory_order_relaxed);
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - started_).count();
+            std::ostringstream line;
+            line.imbue(std::locale::classic());
+            line << "\rTrials: " << done << " of " << asked;
+            if (asked > 0) line << " (" << std::fixed << std::setprecision(1) << 100.0 * done / asked << " %)";
+            line << ", " << seconds << " s\033[K";
+            err_ << line.str() << std::flush;
+            shown_ = true;
+        } while (!woken_.wait_for(lock, kEvery, [this] { return stopping_; }));
+    }
+
+    std::ostream& err_;
+    const std::chrono::milliseconds delay_;
+    const Clock::time_point started_;
+    std::atomic<int> done_{0};
+    std::atomic<int> asked_{0};
+    std::mutex mutex_;
+    std::condition_variable woken_;
+    bool stopping_ = false;
+    bool shown_ = false;
+    std::thread ticker_;  // last: it starts once everything above exists
+};
+
+TRunOutcome run(const Options& o, const TNetworkFile& file, TNetModel& model, std::ostream& err,
+                const TCliProgress& progress) {
     const TNetwork& network = file.network;
     model.set_settings(file.settings);
 
@@ -319,7 +386,14 @@ TRunOutcome run(const Options& o, const TNetworkFile& file, TNetModel& model) {
     if (o.paths_only) {
         find_pathes(model.pathes, model.jstart, model.jend, network);
     } else {
-        chart = run_modeling(model, network, {}, random);
+        std::optional<ProgressLine> line;
+        TRunControl control;
+        if (progress.shown) {
+            line.emplace(err, progress.delay);
+            line->set_asked(model.ntests);
+            control.progress = [&line](int done, int asked) { line->update(done, asked); };
+        }
+        chart = run_modeling(model, network, {}, random, control);
     }
     // A run leaves its paths in model.pathes, so the list is the one it used.
     TRunOutcome outcome = run_outcome(model, network, seed, std::move(chart), std::move(exact));
@@ -336,7 +410,7 @@ int fail(std::ostream& err, std::string message, int status) {
 
 }  // namespace
 
-int run_cli(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+int run_cli(int argc, const char* const* argv, std::ostream& out, std::ostream& err, const TCliProgress& progress) {
     TNetModel model;
     const TNetworkFile defaults;  // the program's defaults, as a run state starts with them
 
@@ -362,7 +436,7 @@ int run_cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     try {
         TLoadedNetwork loaded;
         const TNetworkFile settings = settings_of(options, defaults, loaded);
-        TRunOutcome outcome = run(options, settings, model);
+        TRunOutcome outcome = run(options, settings, model, err, progress);
         if (loaded.graph) outcome.merged_ties_and_dropped_loops = std::pair{loaded.merged_ties, loaded.dropped_loops};
         report = options.json ? json_report(model, settings.network, outcome)
                               : text_report(model, settings.network, outcome);

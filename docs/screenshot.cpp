@@ -43,11 +43,8 @@ int main(int argc, char** argv) {
     // A fixed seed, so that the pictures change only when the program does.
     netrel::seed_random(1);
     Form1->btnModeling->click();
+    while (Form1->running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
-    // A run may go on in the background: wait until the button is back.
-    const auto wait_for_run = [&] {
-        for (int i = 0; i < 6000 && !Form1->btnModeling->isEnabled(); ++i) QTest::qWait(10);
-    };
     const auto save = [&](QWidget* widget, const char* name) {
         QTest::qWait(50);
         if (!widget->grab().save(output.filePath(QString::fromLatin1(name)))) {
@@ -82,6 +79,7 @@ int main(int argc, char** argv) {
     Form1->edit_ntests->setText(QStringLiteral("20000"));
     Form1->PageControl1->setCurrentWidget(Form1->TabSheet1);
     Form1->btnModeling->click();
+    while (Form1->running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     Form1->PageControl1->setCurrentWidget(Form1->TabSheet3);
     Form1->resize(820, 600);
     save(Form1, "window-analysis.png");
@@ -105,7 +103,7 @@ int main(int argc, char** argv) {
     Form1->edit_ntests->setText(QStringLiteral("5000"));
     Form1->PageControl1->setCurrentWidget(Form1->TabSheet1);
     Form1->btnModeling->click();
-    wait_for_run();
+    while (Form1->running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     Form1->PageControl1->setCurrentWidget(Form1->TabSheet3);
     Form1->TabSheet3->findChild<QTabWidget*>(QStringLiteral("analysisSides"))->setCurrentIndex(1);
     Form1->resize(1000, 720);

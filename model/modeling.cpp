@@ -77,7 +77,7 @@ double all_paths_failed(const std::vector<TPathRateGroup>& groups, double t, dou
 }
 
 TChartData run_modeling(TNetModel& model, const TNetwork& network, const std::function<void()>& trials_done,
-                        TRandom& random) {
+                        TRandom& random, const TRunControl& control) {
     check_run_settings(network, model.settings());
 
     // A ten-node network with one tie rate counts the paths' node sets
@@ -98,7 +98,7 @@ TChartData run_modeling(TNetModel& model, const TNetwork& network, const std::fu
             throw ModelError("Интенсивность отказов пути не является конечным числом: интенсивности его элементов "
                              "слишком велики");
     }
-    run_trials(model, network, model.jstart, model.jend, model.ntests, model.nbars, random);
+    run_trials(model, network, model.jstart, model.jend, model.ntests, model.nbars, random, control);
     if (trials_done) trials_done();
 
     const int nbars = model.nbars;

@@ -188,14 +188,14 @@ std::int64_t run_trial_block(const TTrialStart& start, TRandom random, int first
     return events;
 }
 
-// The rates of the elements and their sums, sixteen to a sum, level by
-// level up to the total: a change costs three short sums for 4096 elements,
-// a choice three scans of sixteen. Every sum is formed anew from its parts,
+// The rates of the elements and their sums, eight to a sum, level by level
+// up to the total: for 4096 elements a change costs four sums of eight, a
+// choice four scans of at most eight. Every sum is formed anew from its parts,
 // never by subtraction, so the total stays the sum of the working rates and
 // is 0 only when none is left.
 class TRateTree {
 public:
-    static constexpr int kFan = 16;
+    static constexpr int kFan = 8;
 
     explicit TRateTree(const std::vector<double>& rates) {
         std::size_t width = kFan;
@@ -213,6 +213,10 @@ public:
     }
 
     double total() const { return sums_.back(); }
+    std::size_t size() const { return sums_.size(); }
+
+    // Makes this tree equal to `other`, a tree of the same rates.
+    void copy_from(const TRateTree& other) { std::copy(other.sums_.begin(), other.sums_.end(), sums_.begin()); }
 
     void set(int element, double rate) {
         std::size_t i = static_cast<std::size_t>(element);
@@ -245,10 +249,7 @@ private:
     // Pairwise, so that the additions do not wait on each other.
     double sum_of(std::size_t level, std::size_t i) const {
         const double* parts = &sums_[offsets_[level] + i * kFan];
-        double pairs[kFan / 2];
-        for (int k = 0; k < kFan / 2; ++k) pairs[k] = parts[2 * k] + parts[2 * k + 1];
-        for (int k = 0; k < kFan / 4; ++k) pairs[k] = pairs[2 * k] + pairs[2 * k + 1];
-        return (pairs[0] + pairs[1]) + (pairs[2] + pairs[3]);
+        return ((parts[0] + parts[1]) + (parts[2] + parts[3])) + ((parts[4] + parts[5]) + (parts[6] + parts[7]));
     }
 
     std::vector<double> sums_;
@@ -270,6 +271,7 @@ struct TGeneralStart {
     std::vector<std::int32_t> element_tie;   // per element: its tie, or -1
     std::vector<std::uint8_t> node_usable;   // per node: an element node
     TArcs arcs;                              // between element nodes only
+    TRateTree tree{{}};                      // of every element's rate
     std::vector<std::int32_t> path;          // nodes from start to end; empty when not joined
     std::vector<std::int32_t> path_ties;     // path_ties[i] joins path[i] and path[i + 1]
 };
@@ -286,7 +288,7 @@ struct TGeneralState {
     std::vector<std::int32_t> parent, parent_tie, queue;
 
     explicit TGeneralState(const TGeneralStart& s, int n_nodes, int n_ties)
-        : tree(s.rates),
+        : tree(s.tree),
           node_up(s.node_usable),
           tie_up(static_cast<std::size_t>(n_ties), 1),
           node_position(static_cast<std::size_t>(n_nodes), -1),
@@ -400,9 +402,12 @@ std::int64_t run_general_block(const TGeneralStart& s, TGeneralState& w, TRandom
     const TExponentialDraws& draws = *s.draws;
     std::int64_t events = 0;
     for (int trial = first; trial < last; ++trial) {
-        // The previous trial's failures undone, and its path replaced.
+        // The previous trial's failures undone, and its path replaced. Many
+        // failures are undone at once by copying the whole tree.
+        const bool copy_tree = w.failed.size() * TRateTree::kFan * 4 > w.tree.size();
+        if (copy_tree) w.tree.copy_from(s.tree);
         for (const std::int32_t e : w.failed) {
-            w.tree.set(e, s.rates[e]);
+            if (!copy_tree) w.tree.set(e, s.rates[e]);
             if (s.element_node[e] >= 0) w.node_up[s.element_node[e]] = 1;
             else w.tie_up[s.element_tie[e]] = 1;
         }
@@ -464,6 +469,7 @@ TGeneralStart general_start(const TNetwork& network, const TElementList& element
     // Arcs between element nodes only; a tie that is no element never fails
     // (a ten-node tie only from the smaller node to the larger).
     const TArcs all = arcs_of(network);
+    s.tree = TRateTree(s.rates);
     s.arcs.first.assign(static_cast<std::size_t>(n) + 1, 0);
     for (int v = 0; v < n; ++v) {
         for (int a = all.first[v]; a < all.first[v + 1]; ++a) {
@@ -505,7 +511,7 @@ TGeneralStart general_start(const TNetwork& network, const TElementList& element
 }  // namespace
 
 void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend, int ntests, int nbars,
-                TRandom& random) {
+                TRandom& random, const TRunControl& control) {
     TRunSettings settings = model.settings();
     settings.start = jstart;
     settings.end = jend;
@@ -525,10 +531,19 @@ void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend,
     std::vector<double> repair_time(static_cast<std::size_t>(ntests));
     const int blocks = (ntests + kTrialsPerBlock - 1) / kTrialsPerBlock;
     std::vector<std::int64_t> block_events(static_cast<std::size_t>(blocks));
-    const auto seeded = [](std::uint64_t key, int block) {
-        std::seed_seq sequence{static_cast<std::uint32_t>(key), static_cast<std::uint32_t>(key >> 32),
-                               static_cast<std::uint32_t>(block)};
-        return TRandom(sequence);
+    const std::uint64_t key = random.next64();
+    std::atomic<int> trials_done{0};
+    // Block b of trials first..last-1 by run_block(b, its stream, first, last).
+    const auto run_blocks = [&](const auto& run_block) {
+        program_thread_pool().run(model.threads, blocks, [&](int block) {
+            if (control.cancelled()) throw TRunCancelled();
+            std::seed_seq sequence{static_cast<std::uint32_t>(key), static_cast<std::uint32_t>(key >> 32),
+                                   static_cast<std::uint32_t>(block)};
+            const int first = block * kTrialsPerBlock;
+            const int last = std::min(ntests, first + kTrialsPerBlock);
+            block_events[block] = run_block(TRandom(sequence), first, last);
+            if (control.progress) control.progress(trials_done.fetch_add(last - first) + (last - first), ntests);
+        });
     };
 
     if (const std::optional<TMatrixNetwork> matrix = network.matrix_network()) {
@@ -543,12 +558,8 @@ void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend,
         start.repair_speed = model.repair_speed;
         start.draws = &exponential_draws();
         start.rate_floor = table_rate_floor();
-        const std::uint64_t key = random.next64();
-        program_thread_pool().run(model.threads, blocks, [&](int block) {
-            const int first = block * kTrialsPerBlock;
-            const int last = std::min(ntests, first + kTrialsPerBlock);
-            block_events[block] =
-                run_trial_block(start, seeded(key, block), first, last, fail_time.data(), repair_time.data());
+        run_blocks([&](TRandom stream, int first, int last) {
+            return run_trial_block(start, stream, first, last, fail_time.data(), repair_time.data());
         });
     } else {
         TGeneralStart start = general_start(network, elements, jstart, jend);
@@ -558,13 +569,9 @@ void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend,
         start.repair_speed = model.repair_speed;
         start.draws = &exponential_draws();
         start.rate_floor = table_rate_floor();
-        const std::uint64_t key = random.next64();
-        program_thread_pool().run(model.threads, blocks, [&](int block) {
-            const int first = block * kTrialsPerBlock;
-            const int last = std::min(ntests, first + kTrialsPerBlock);
+        run_blocks([&](TRandom stream, int first, int last) {
             TGeneralState state(start, network.n(), static_cast<int>(network.ties.size()));
-            block_events[block] = run_general_block(start, state, seeded(key, block), first, last, fail_time.data(),
-                                                    repair_time.data());
+            return run_general_block(start, state, stream, first, last, fail_time.data(), repair_time.data());
         });
     }
 

@@ -8,6 +8,7 @@
 #include "exact_analysis.h"
 #include "modeling.h"
 #include "network.h"
+#include "modeling_job.h"
 #include "network_view.h"
 
 class QCPGraph;
@@ -30,9 +31,13 @@ public:
     explicit TAnalysisTab(QWidget* parent = nullptr);
 
     // Shows a run that has ended well: its trials' figures and survival
-    // curve, its chart's curve, and the exact analysis of its network.
+    // curve, its chart's curve, and the exact analysis of its network
+    // (analyse_run); a run without an exact analysis lists its elements by
+    // name and rate and says why the exact figures are missing.
     void show_run(const TNetModel& model, const TNetwork& network, const TChartData& chart,
-                  const std::optional<TNodePositions>& positions);
+                  const std::optional<TNodePositions>& positions, TRunAnalysis exact);
+    // Back to the state before the first run.
+    void clear();
     bool has_run() const { return has_run_; }
     // The exact analysis shown, at the time of the field "t:"; none when the
     // exact methods refused the network, which exact_refusal() then says.
@@ -72,9 +77,11 @@ public:
 private:
     void show_analysis(TExactAnalysis analysis);
     void show_elements(const TElementList& elements);
+    void fit_legend();
     void colour_diagram(const TExactAnalysis& analysis);
 
     QStackedLayout* pages_;
+    QTabWidget* sides_;
     QWidget* results_page_;
     TNetwork network_;
     int start_ = 0;

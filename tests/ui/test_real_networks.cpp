@@ -191,7 +191,7 @@ private Q_SLOTS:
         Form1->edit_jstart->setText(QStringLiteral("3"));
         Form1->edit_jend->setText(QStringLiteral("17"));
         Form1->edit_ntests->setText(QStringLiteral("200"));
-        Form1->btnModeling->click();
+        run_and_wait();
         QCOMPARE(errors->texts(), QStringList());
         QVERIFY(Form1->model().Tc > 0);
         QVERIFY(Form1->kept_run());
@@ -213,7 +213,9 @@ private Q_SLOTS:
         QVERIFY(has_tie);
         const QString start_name = QStringLiteral("вершина ") + QString::fromStdString(network.nodes[3].name);
         QVERIFY(!tab->importanceTable->findItems(start_name, Qt::MatchExactly).isEmpty());
-        if (!tab->analysis()) QVERIFY(tab->label_exact_refusal->text().startsWith(QStringLiteral("Точный расчёт")));
+        if (!tab->analysis())
+            QVERIFY2(tab->label_exact_refusal->text().startsWith(QStringLiteral("Точный анализ для этого расчёта не выполнен: ")),
+                     qPrintable(tab->label_exact_refusal->text()));
         QCOMPARE(tab->analysisDiagram->diagram().nodes.size(), static_cast<std::size_t>(network.n()));
     }
 
@@ -222,7 +224,7 @@ private Q_SLOTS:
         open_network(zoo("Arpanet196912.graphml"));
         const TNetwork network = Form1->network();
         Form1->edit_ntests->setText(QStringLiteral("500"));
-        Form1->btnModeling->click();
+        run_and_wait();
         QCOMPARE(errors->texts(), QStringList());
         TAnalysisTab* tab = Form1->TabSheet3;
         QVERIFY(tab->analysis());
