@@ -1,4 +1,6 @@
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -217,6 +219,44 @@ private Q_SLOTS:
             QVERIFY2(tab->label_exact_refusal->text().startsWith(QStringLiteral("Точный анализ для этого расчёта не выполнен: ")),
                      qPrintable(tab->label_exact_refusal->text()));
         QCOMPARE(tab->analysisDiagram->diagram().nodes.size(), static_cast<std::size_t>(network.n()));
+        if (!tab->analysis()) {
+            // Without exact figures the tab has no data of its own to export.
+            Form1->PageControl1->setCurrentWidget(tab);
+            Form1->export_data->trigger();
+            QCOMPARE(errors->texts(), QStringList{"Экспортировать нечего: точный расчёт для этой сети не выполнен."});
+        }
+    }
+
+    // A network from a graph file is saved as a network file beside it,
+    // never over the graph file; saved and opened again it is the same.
+    void a_graph_network_is_saved_as_a_network_file() {
+        const QString graphml = folder.filePath(QStringLiteral("Abilene.graphml"));
+        QVERIFY(QFile::copy(zoo("Abilene.graphml"), graphml));
+        open_network(graphml);
+        const TNetwork opened = Form1->network();
+        const std::optional<TNodePositions> positions = Form1->node_positions;
+        QString offered;
+        const QString saved = folder.filePath(QStringLiteral("abilene.nrl.json"));
+        Form1->choose_file = [&](QFileDialog& dialog) {
+            offered = dialog.selectedFiles().value(0);
+            return saved;
+        };
+        Form1->save_network->trigger();
+        QCOMPARE(errors->texts(), QStringList());
+        QCOMPARE(QFileInfo(offered).fileName(), QStringLiteral("Abilene.nrl.json"));
+        QCOMPARE(TestFolder::read(graphml), TestFolder::read(zoo("Abilene.graphml")));
+
+        Form1->set_network(default_network());
+        Form1->choose_file = [&](QFileDialog&) { return saved; };
+        Form1->open_network->trigger();
+        QCOMPARE(errors->texts(), QStringList());
+        QCOMPARE(Form1->network(), opened);
+        QVERIFY(Form1->node_positions && positions);
+        for (std::size_t v = 0; v < positions->size(); ++v) {
+            QVERIFY(std::abs((*Form1->node_positions)[v].x() - (*positions)[v].x()) < 1e-12);
+            QVERIFY(std::abs((*Form1->node_positions)[v].y() - (*positions)[v].y()) < 1e-12);
+        }
+        QVERIFY(Form1->text_network_note->isHidden());
     }
 
     // A small named network is analysed exactly, by name.
