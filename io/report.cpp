@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "number_format.h"
+#include "trials.h"
 
 namespace netrel {
 
@@ -193,6 +194,10 @@ std::string text_report(const TNetModel& model, const TNetwork& network, const T
         figure("Tc95", model.Tc_ci95 ? format_general(model.Tc_ci95->low, '.') + " … " +
                                            format_general(model.Tc_ci95->high, '.')
                                      : std::string(kNone));
+        if (model.capped_intervals > 0)
+            text << "Warning: " << model.capped_intervals << " failure intervals were drawn conditioned on staying "
+                 << "below " << kMaxIntervalText
+                 << ": the trials describe that bounded model, not the network's exact mean time to failure\n";
     }
     if (outcome.exact) {
         const TExactAnalysis& analysis = outcome.exact->analysis;
@@ -266,6 +271,7 @@ std::string json_report(const TNetModel& model, const TNetwork& network, const T
         report["Tmax"] = model.Tmax;
         report["Trep"] = model.Trep;
         report["Kr"] = model.Kr;
+        report["capped_intervals"] = model.capped_intervals;
         // Slot nbars holds the trials that lasted exactly Tmax.
         report["hist_count"] =
             std::vector<std::int32_t>(model.hist_count.begin(), model.hist_count.begin() + model.nbars + 1);

@@ -60,7 +60,8 @@ TRunOutcome run_outcome(const TNetModel& model, const TNetwork& network, std::ui
 
 // The report as text: the paths, the failure elements, and after a run the
 // figures Tc, Tmin (a negative one as 0), Tmax, Trep and Kr and the 95 %
-// interval of Tc ("—" when there is none); with an exact analysis its mean
+// interval of Tc ("—" when there is none), and a warning when some failure
+// intervals were drawn below their bound; with an exact analysis its mean
 // time to failure ("∞" when infinite), t and R(t), the importance of every
 // element at t ("—" for a ratio that does not exist) and the minimal cut
 // sets with their probabilities; then the seed.
@@ -68,7 +69,7 @@ std::string text_report(const TNetModel& model, const TNetwork& network, const T
 
 // The same as one JSON object on one line, doubles printed so that they read
 // back exactly; a value that does not exist or is infinite is null. After a
-// run it adds the spread of the times (Tc_sd, Tc_se, Tc_ci95 as [low, high])
+// run it adds capped_intervals, the spread of the times (Tc_sd, Tc_se, Tc_ci95 as [low, high])
 // and the survival curve as [t, S, low, high]; an exact analysis is the
 // object "exact" with mttf, at, R_at, curve ([t, R]), importance (one object
 // per element: kind, j, k, rate, birnbaum, criticality, raw, rrw,

@@ -30,6 +30,7 @@ constexpr int kMaxLocal = kMaxExactNodes;
 struct TStructure {
     std::int64_t n_paths = 0;
     std::vector<TFailElement> elements;  // nodes by number, then ties by j and k
+    double total_rate = 0;               // of the elements
     int m = 0;                           // the end's local number
     std::array<int, kMaxLocal> local_node{};     // local number -> node
     std::array<int, kMaxLocal> node_element{};   // local number -> element index
@@ -137,6 +138,9 @@ TStructure reduce(const TNetwork& network, int start, int end) {
             s.elements.push_back({kTieElement, candidates[j], candidates[k], network.tie_rate(network.ties[t]), t});
         }
     }
+
+    for (const TFailElement& e : s.elements) s.total_rate += e.rate;
+    check_total_rate(s.total_rate);
 
     std::array<int, kMaxLocal> candidate_of_local{};
     candidate_of_local[0] = cstart;
@@ -246,8 +250,10 @@ public:
         const double p_end = p_[s_.node_element[m_]];
         const double q_end = q_[s_.node_element[m_]];
         reached_ = reached;
-        R_ = p_end * reached;
-        Q_ = node_q_[0] + p_start * q_end + p_end * not_reached;
+        // Each is a sum of non-negative terms; rounding alone can take it
+        // past 1.
+        R_ = std::min(1.0, p_end * reached);
+        Q_ = std::min(1.0, node_q_[0] + p_start * q_end + p_end * not_reached);
     }
 
     // dR/dp of every element at the state of the last forward().
@@ -436,9 +442,6 @@ TMeans integrate_means(const TStructure& s, bool each_perfect) {
     if (each_perfect) {
         for (std::size_t i = 0; i < n; ++i) lambdas.push_back(smallest_path_rate(s, static_cast<int>(i)));
     }
-    double total_rate = 0;
-    for (const TFailElement& e : s.elements) total_rate += e.rate;
-
     TEvaluator evaluator(s);
     std::vector<double> dR;
     std::vector<double> extra(n, 0.0);  // the integrals of (1 - p_i) dR/dp_i
@@ -450,7 +453,7 @@ TMeans integrate_means(const TStructure& s, bool each_perfect) {
 
     double mttf = 0;
     double a = 0;
-    double b = 1 / total_rate;
+    double b = 1 / s.total_rate;
     for (;;) {
         if (!std::isfinite(b))
             throw ModelError("Среднее время до отказа не представимо числом: интенсивности отказов слишком малы");
@@ -600,23 +603,30 @@ TExactAnalysis analyse_exact(const TNetwork& network, int start, int end, std::o
     for (int i = 0; i < n; ++i) {
         TElementImportance importance;
         importance.element = s.elements[i];
-        // R never falls when an element improves; rounding may leave a
-        // vanishing derivative just below 0.
-        const double birnbaum = std::max(0.0, dR[i]);
+        // R never falls when an element improves, and a difference of two
+        // probabilities lies within [-1, 1]; rounding may leave a vanishing
+        // derivative just below 0.
+        const double birnbaum = std::clamp(dR[i], 0.0, 1.0);
         const double p = evaluator.p(i);
         const double q = evaluator.q(i);
         importance.birnbaum = birnbaum;
         importance.mttf_if_perfect = means.if_perfect[i];
-        if (Q != 0) {
-            importance.criticality = birnbaum * q / Q;
-            importance.raw = (Q + p * birnbaum) / Q;
-        }
-        // 1 - R(t | up) again from the recursion rather than Q - q * birnbaum,
+        // 1 - R(t | up) from the recursion rather than Q - q * birnbaum,
         // which would lose its digits where the element carries most of Q.
         perfect.set_state(i, 1, 0);
         perfect.forward();
-        if (perfect.Q() != 0) importance.rrw = Q / perfect.Q();
+        const double Q_up = perfect.Q();
         perfect.set_state(i, p, q);
+        // The ratios from the parts of 1 - R = q I_B + (1 - R(t | up)) and
+        // 1 - R(t | down) = I_B + (1 - R(t | up)), all non-negative, so that
+        // criticality stays within [0, 1] and RAW and RRW at 1 or above
+        // whatever the rounding of the recursion's own Q.
+        const double Q_parts = q * birnbaum + Q_up;
+        if (Q != 0 && Q_parts != 0) {
+            importance.criticality = q * birnbaum / Q_parts;
+            importance.raw = (birnbaum + Q_up) / Q_parts;
+        }
+        if (Q_up != 0) importance.rrw = Q_parts / Q_up;
         analysis.elements.push_back(importance);
     }
     analysis.cut_sets = minimal_cut_sets(s, evaluator);

@@ -21,8 +21,9 @@ namespace netrel {
 // to end may be at most kMaxExactNodes: the work grows as 3^nodes.
 //
 // All functions refuse node numbers outside the network, networks that
-// check_network refuses, and negative or non-finite times with a
-// ModelError, and a network with more nodes on its paths.
+// check_network refuses, rates whose sum overflows, and negative or
+// non-finite times with a ModelError, and a network with more nodes on its
+// paths.
 inline constexpr int kMaxExactNodes = 16;
 
 // R(t) at each of `times`: the probability that the end can still be

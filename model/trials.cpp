@@ -95,6 +95,11 @@ void check_node_rate(int node, double rate) {
                          " должна быть неотрицательным конечным числом");
 }
 
+void check_total_rate(double total_rate) {
+    if (!std::isfinite(total_rate))
+        throw ModelError("Суммарная интенсивность отказов элементов не является конечным числом");
+}
+
 void check_thread_count(int threads) {
     if (threads < 1 || threads > kMaxThreads)
         throw ModelError("Количество потоков должно быть от 1 до " + std::to_string(kMaxThreads) + " (задано " +
@@ -155,11 +160,18 @@ struct TTrialStart {
                      "слишком малы по сравнению с интенсивностью восстановления");
 }
 
-// Trials first..last-1, drawing from `random`; returns their events.
-std::int64_t run_trial_block(const TTrialStart& start, TRandom random, int first, int last, double* fail_time,
+struct TBlockCounts {
+    std::int64_t events = 0;
+    std::int64_t conditioned = 0;  // intervals drawn below the bound
+};
+
+// Trials first..last-1, drawing from `random`; returns their events and
+// their conditioned intervals.
+TBlockCounts run_trial_block(const TTrialStart& start, TRandom random, int first, int last, double* fail_time,
                              double* repair_time) {
     const TExponentialDraws& draws = *start.draws;
     std::int64_t events = 0;
+    std::int64_t conditioned = 0;
     for (int t = first; t < last; ++t) {
         TWorkingElements working = start.working;
         TNeighbourSets neighbours = start.neighbours;
@@ -171,7 +183,7 @@ std::int64_t run_trial_block(const TTrialStart& start, TRandom random, int first
         // The trials never list paths again: after a failure they only ask
         // whether the ends are still joined, which the neighbour sets answer.
         while (connected) {
-            const double h = draw_interval(random, working.total_rate(), draws, start.rate_floor);
+            const double h = draw_interval(random, working.total_rate(), draws, start.rate_floor, conditioned);
             const double g = draws[random.draw()] / start.repair_speed;
             if (!start.with_repair || g >= h) {
                 draw_failure(random, neighbours, working, start.elements);
@@ -185,7 +197,7 @@ std::int64_t run_trial_block(const TTrialStart& start, TRandom random, int first
         fail_time[t] = T;
         repair_time[t] = longest_repair;
     }
-    return events;
+    return {events, conditioned};
 }
 
 // The rates of the elements and their sums, eight to a sum, level by level
@@ -397,10 +409,11 @@ bool mend_path(const TGeneralStart& s, TGeneralState& w, int at, bool tie) {
     }
 }
 
-std::int64_t run_general_block(const TGeneralStart& s, TGeneralState& w, TRandom random, int first, int last,
+TBlockCounts run_general_block(const TGeneralStart& s, TGeneralState& w, TRandom random, int first, int last,
                                double* fail_time, double* repair_time) {
     const TExponentialDraws& draws = *s.draws;
     std::int64_t events = 0;
+    std::int64_t conditioned = 0;
     for (int trial = first; trial < last; ++trial) {
         // The previous trial's failures undone, and its path replaced. Many
         // failures are undone at once by copying the whole tree.
@@ -419,7 +432,7 @@ std::int64_t run_general_block(const TGeneralStart& s, TGeneralState& w, TRandom
         const std::int64_t events_before = events;
         while (connected) {
             const double total = w.tree.total();
-            const double h = draw_interval(random, total, draws, s.rate_floor);
+            const double h = draw_interval(random, total, draws, s.rate_floor, conditioned);
             const double g = draws[random.draw()] / s.repair_speed;
             if (!s.with_repair || g >= h) {
                 const int r1 = random.draw();
@@ -445,7 +458,7 @@ std::int64_t run_general_block(const TGeneralStart& s, TGeneralState& w, TRandom
         fail_time[trial] = T;
         repair_time[trial] = longest_repair;
     }
-    return events;
+    return {events, conditioned};
 }
 
 TGeneralStart general_start(const TNetwork& network, const TElementList& elements, int jstart, int jend) {
@@ -522,15 +535,14 @@ void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend,
     const TElementList elements = fail_elements(network, jstart, jend, model.pathes);
     double total_rate = 0;
     for (const TFailElement& e : elements) total_rate += e.rate;
-    if (!std::isfinite(total_rate))
-        throw ModelError("Суммарная интенсивность отказов элементов не является конечным числом");
+    check_total_rate(total_rate);
 
     // All per-trial storage exists before the first trial. The times stay
     // in trial order, whichever thread ran a block.
     std::vector<double> fail_time(static_cast<std::size_t>(ntests));
     std::vector<double> repair_time(static_cast<std::size_t>(ntests));
     const int blocks = (ntests + kTrialsPerBlock - 1) / kTrialsPerBlock;
-    std::vector<std::int64_t> block_events(static_cast<std::size_t>(blocks));
+    std::vector<TBlockCounts> block_counts(static_cast<std::size_t>(blocks));
     const std::uint64_t key = random.next64();
     std::atomic<int> trials_done{0};
     // Block b of trials first..last-1 by run_block(b, its stream, first, last).
@@ -541,7 +553,7 @@ void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend,
                                    static_cast<std::uint32_t>(block)};
             const int first = block * kTrialsPerBlock;
             const int last = std::min(ntests, first + kTrialsPerBlock);
-            block_events[block] = run_block(TRandom(sequence), first, last);
+            block_counts[block] = run_block(TRandom(sequence), first, last);
             if (control.progress) control.progress(trials_done.fetch_add(last - first) + (last - first), ntests);
         });
     };
@@ -581,7 +593,11 @@ void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend,
     model.Tmax = 0;
     model.Tmin = kTminStart;
     model.n_events = 0;
-    for (const std::int64_t events : block_events) model.n_events += events;
+    model.capped_intervals = 0;
+    for (const TBlockCounts& counts : block_counts) {
+        model.n_events += counts.events;
+        model.capped_intervals += counts.conditioned;
+    }
     // Tmin is the shortest time even when every time exceeds kTminStart, as
     // with tiny rates; kTminStart stays only when there is no trial.
     if (ntests > 0) model.Tmin = fail_time[0];
