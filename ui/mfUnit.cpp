@@ -1,4 +1,5 @@
 #include "mfUnit.h"
+#include "mf_shared.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,12 +35,8 @@
 #include "analysis_tab.h"
 #include "afUnit.h"
 #include "application.h"
-#include "atomic_file.h"
-#include "chart_export.h"
 #include "chart_view.h"
-#include "csv_export.h"
 #include "form_style.h"
-#include "matrix_file.h"
 #include "model_error.h"
 #include "network_file.h"
 #include "number_text.h"
@@ -60,14 +57,6 @@ constexpr int kClientWidth = 601;
 constexpr int kClientHeight = 382;
 
 const QColor kLineColour(128, 0, 255);
-
-const QString kCaption = QStringLiteral("Программа расчета надежности сети");
-const QString kNetworkFilter = QStringLiteral("Сети netrel (*.nrl.json)");
-// Opening takes graph files too, told apart by their content.
-const QString kOpenNetworkFilter = QStringLiteral(
-    "Сети (*.nrl.json *.graphml *.gml *.xml);;Сети netrel (*.nrl.json);;Графы GraphML (*.graphml *.xml);;"
-    "Графы GML (*.gml);;Все файлы (*)");
-const char* const kNothingToExport = "Экспортировать нечего: сначала выполните моделирование";
 
 // Each run draws a seed of its own from the program's generator and runs on
 // that seed alone, so that a report's seed repeats the run elsewhere.
@@ -99,8 +88,6 @@ QString TForm1::run_file_dialog(QFileDialog& dialog) {
 }
 
 namespace {
-
-std::filesystem::path file_path(const QString& name) { return QFile::encodeName(name).toStdString(); }
 
 QFileDialog* make_matrix_dialog(QWidget* parent, const char* name, const QString& title,
                                 QFileDialog::AcceptMode mode) {
@@ -580,161 +567,6 @@ void TForm1::show_node_name(QLineEdit* edit, QLabel* name) {
     name->setToolTip(text);
 }
 
-void TForm1::N3Click() { close(); }
-
-void TForm1::N4Click() { form_about->exec(); }
-
-void TForm1::N5Click() {
-    // Refused before the file dialog rather than after it.
-    if (!network().matrix()) throw ModelError("Матрица соединений описывает только сети из десяти вершин");
-    const QString name = choose_file(*SaveDialog1);
-    if (name.isEmpty()) return;
-    save_network_matrix(file_path(name), network());
-}
-
-void TForm1::N6Click() {
-    if (!may_replace_network()) return;
-    const QString name = choose_file(*OpenDialog1);
-    if (name.isEmpty()) return;
-    const TConnMatrix loaded = load_matrix_file(file_path(name));
-    // A matrix is a whole ten-node network: one the window held of another
-    // kind gives way to the program's ten nodes with it.
-    if (wide_network_) {
-        wide_network_.reset();
-        node_positions.reset();
-        fit_node_fields();
-    }
-    conn_matrix = loaded;
-    update_caption();
-}
-
-}  // namespace netrel::ui
-
-namespace netrel::ui {
-
-bool TForm1::analysis_shown() const { return PageControl1->currentWidget() == TabSheet3; }
-
-TChartView* TForm1::current_chart() const { return analysis_shown() ? TabSheet3->analysisChart : bgChart; }
-
-const TChartData& TForm1::chart_to_export() const {
-    if (!shown_chart_ || (analysis_shown() && !TabSheet3->has_run())) throw ModelError(kNothingToExport);
-    return *shown_chart_;
-}
-
-void TForm1::export_chartClick() {
-    chart_to_export();
-    const QString png = QStringLiteral("Рисунки PNG (*.png)");
-    const QString pdf = QStringLiteral("Документы PDF (*.pdf)");
-    QFileDialog dialog(this, QStringLiteral("Экспорт графика"), QStringLiteral("."), png + QStringLiteral(";;") + pdf);
-    dialog.setObjectName(QStringLiteral("ExportChartDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    QString name = choose_file(dialog);
-    if (name.isEmpty()) return;
-    const TChartFormat format =
-        chart_format_for(name, dialog.selectedNameFilter() == pdf ? TChartFormat::Pdf : TChartFormat::Png);
-    save_chart(*current_chart(), name, format);
-}
-
-void TForm1::export_dataClick() {
-    const TChartData& chart = chart_to_export();
-    QFileDialog dialog(this, QStringLiteral("Экспорт данных"), QStringLiteral("."),
-                       QStringLiteral("Таблицы CSV (*.csv)"));
-    dialog.setObjectName(QStringLiteral("ExportDataDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("csv"));
-    // Without the exact figures the analysis tab has nothing of its own to write.
-    if (analysis_shown() && !TabSheet3->analysis())
-        throw ModelError("Экспортировать нечего: точный расчёт для этой сети не выполнен");
-    const QString name = choose_file(dialog);
-    if (name.isEmpty()) return;
-    write_file_atomically(file_path(name), analysis_shown() ? analysis_csv(TabSheet3->curves(), *TabSheet3->analysis())
-                                                            : chart_csv(chart));
-}
-
-namespace {
-
-std::optional<netrel::TNodePositions> file_positions(const std::optional<TNodePositions>& positions, int nodes) {
-    if (!positions || static_cast<int>(positions->size()) != nodes) return std::nullopt;
-    netrel::TNodePositions result;
-    result.reserve(positions->size());
-    for (const QPointF& p : *positions) result.push_back({p.x(), p.y()});
-    return result;
-}
-
-std::optional<TNodePositions> view_positions(const std::optional<netrel::TNodePositions>& positions) {
-    if (!positions) return std::nullopt;
-    TNodePositions result;
-    result.reserve(positions->size());
-    for (const netrel::TNodePosition& p : *positions) result.push_back(QPointF(p.x, p.y));
-    return result;
-}
-
-void prepare_network_dialog(QFileDialog& dialog, const char* name, QFileDialog::AcceptMode mode) {
-    dialog.setObjectName(QString::fromLatin1(name));
-    dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("nrl.json"));
-}
-
-}  // namespace
-
-TNetworkFile TForm1::network_from_window() const {
-    TNetworkFile file;
-    // In the order a run reads the fields, so that the first bad one is named.
-    TRunSettings& settings = file.settings;
-    settings.start = integer_of(edit_jstart->text());
-    settings.end = integer_of(edit_jend->text());
-    settings.trials = integer_of(edit_ntests->text());
-    settings.intervals = integer_of(edit_nbars->text());
-    settings.repair_speed = clamp_repair_speed(real_of(edit_repair_speed->text()));
-    settings.repair = CheckBox1->isChecked();
-    file.network = network();
-    file.positions = file_positions(node_positions, file.network.n());
-    file.name = network_name_;
-    file.notes = network_notes_;
-    return file;
-}
-
-bool TForm1::network_changed() const {
-    try {
-        return !saved_network_ || network_from_window() != *saved_network_;
-    } catch (const std::exception&) {
-        return true;
-    }
-}
-
-void TForm1::mark_network_saved() {
-    try {
-        saved_network_ = network_from_window();
-    } catch (const std::exception&) {
-        saved_network_.reset();  // fields that are not numbers: changed until saved
-    }
-    update_caption();
-}
-
-void TForm1::update_caption() {
-    QString caption = kCaption;
-    if (!network_path_.isEmpty()) caption += QStringLiteral(" — ") + QFileInfo(network_path_).fileName();
-    if (network_changed()) caption += u'*';
-    if (windowTitle() != caption) setWindowTitle(caption);
-}
-
-bool TForm1::may_replace_network() {
-    if (!network_changed()) return true;
-    const QString text = network_path_.isEmpty()
-                             ? QStringLiteral("Сеть изменена и не сохранена.")
-                             : QStringLiteral("Сеть «%1» изменена.").arg(QFileInfo(network_path_).fileName());
-    switch (ask_save_changes(text)) {
-    case TSaveChanges::Save:
-        return save_network_to_chosen_file();
-    case TSaveChanges::Discard:
-        return true;
-    case TSaveChanges::Cancel:
-        break;
-    }
-    return false;
-}
-
 void TForm1::clear_results() {
     bgChart->clear_series();
     bgChart->xAxis->setRange(0, TChartView::kInitialTimeMax);
@@ -755,126 +587,8 @@ void TForm1::clear_results() {
     for (QLabel* text : {text_Tc, text_Tmin, text_Tmax, text_Trep, text_Kr}) show_value(text, real_text(0.0));
 }
 
-namespace {
+void TForm1::N3Click() { close(); }
 
-// "1 запись", "2 записи", "5 записей".
-QString records(int count) {
-    const int last_two = count % 100;
-    const int last = count % 10;
-    const char* word = "записей";
-    if (last_two < 11 || last_two > 14) {
-        if (last == 1) word = "запись";
-        else if (last >= 2 && last <= 4) word = "записи";
-    }
-    return QStringLiteral("%1 %2").arg(count).arg(QString::fromUtf8(word));
-}
-
-}  // namespace
-
-void TForm1::open_networkClick() {
-    if (!may_replace_network()) return;
-    QFileDialog dialog(this, QStringLiteral("Открыть сеть"), QStringLiteral("."), kOpenNetworkFilter);
-    prepare_network_dialog(dialog, "OpenNetworkDialog", QFileDialog::AcceptOpen);
-    const QString name = choose_file(dialog);
-    if (name.isEmpty()) return;
-    // The whole file is read and checked before anything of the window changes.
-    TLoadedNetwork loaded = load_any_network_file(file_path(name));
-    if (loaded.graph) return take_graph_network(name, std::move(loaded));
-    const TNetworkFile& file = loaded.file;
-    set_network(file.network);
-    text_network_note->clear();
-    text_network_note->hide();
-    const TRunSettings& settings = file.settings;
-    edit_jstart->setText(integer_text(settings.start));
-    edit_jend->setText(integer_text(settings.end));
-    edit_ntests->setText(integer_text(settings.trials));
-    edit_nbars->setText(integer_text(settings.intervals));
-    edit_repair_speed->setText(real_text(settings.repair_speed));
-    CheckBox1->setChecked(settings.repair);
-    model_->with_repair = settings.repair;
-    node_positions = view_positions(file.positions);
-    if (!node_positions && wide_network_) node_positions = default_positions(file.network);
-    network_name_ = file.name;
-    network_notes_ = file.notes;
-    // The results on screen were of the network that is gone.
-    clear_results();
-    network_path_ = name;
-    mark_network_saved();
-}
-
-// A graph file brings a network alone: the run's settings stay, the ends
-// become its first and last nodes, its ties fail at the window's tie rate,
-// and its nodes stand at their places.
-void TForm1::take_graph_network(const QString& file_name, TLoadedNetwork loaded) {
-    TNetwork& opened = loaded.file.network;
-    opened.frtie = network().frtie;
-    set_network(opened);
-    edit_jstart->setText(integer_text(0));
-    edit_jend->setText(integer_text(opened.n() - 1));
-    // Laid out once here, so that every diagram and a saved file agree.
-    node_positions = default_positions(opened);
-    network_name_ = QFileInfo(file_name).completeBaseName().toStdString();
-    network_notes_.clear();
-    const bool one_way = std::any_of(opened.ties.begin(), opened.ties.end(), [](const TTie& t) { return t.one_way; });
-    QString note = QStringLiteral("%1: вершин %2, связей %3%4")
-                       .arg(QFileInfo(file_name).fileName())
-                       .arg(opened.n())
-                       .arg(static_cast<qsizetype>(opened.ties.size()))
-                       .arg(one_way ? QStringLiteral(" (есть односторонние)") : QString());
-    if (loaded.merged_ties > 0)
-        note += QStringLiteral("; повторные записи связей объединены: ") + records(loaded.merged_ties);
-    if (loaded.dropped_loops > 0)
-        note += QStringLiteral("; петли (связи вершины с самой собой) пропущены: ") + records(loaded.dropped_loops);
-    text_network_note->setText(note + '.');
-    text_network_note->show();
-    clear_results();
-    network_path_ = file_name;
-    mark_network_saved();
-}
-
-void TForm1::save_networkClick() { save_network_to_chosen_file(); }
-
-bool TForm1::save_network_to_chosen_file() {
-    // A bad field or a value that a run would refuse is reported before the
-    // user picks a file.
-    const TNetworkFile network = network_from_window();
-    const std::string text = network_file_text(network);
-    QFileDialog dialog(this, QStringLiteral("Сохранить сеть"), QStringLiteral("."), kNetworkFilter);
-    prepare_network_dialog(dialog, "SaveNetworkDialog", QFileDialog::AcceptSave);
-    // A network read from a graph file is offered as a network file of its
-    // name, so that the graph file is not overwritten by mistake.
-    if (!network_path_.isEmpty()) {
-        const QFileInfo opened(network_path_);
-        dialog.selectFile(network_path_.endsWith(QStringLiteral(".nrl.json"))
-                              ? network_path_
-                              : opened.dir().filePath(opened.completeBaseName() + QStringLiteral(".nrl.json")));
-    }
-    const QString name = choose_file(dialog);
-    if (name.isEmpty()) return false;
-    write_file_atomically(file_path(name), text);
-    network_path_ = name;
-    saved_network_ = network;
-    update_caption();
-    return true;
-}
-
-void TForm1::export_reportClick() {
-    if (!kept_run_) throw ModelError(kNothingToExport);
-    QFileDialog dialog(this, QStringLiteral("Экспорт отчёта"), QStringLiteral("."),
-                       QStringLiteral("Отчёты JSON (*.json)"));
-    dialog.setObjectName(QStringLiteral("ExportReportDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("json"));
-    const QString name = choose_file(dialog);
-    if (name.isEmpty()) return;
-    const std::optional<TExactAnalysis>& shown = TabSheet3->analysis();
-    write_file_atomically(file_path(name), shown ? kept_run_->report(*shown) : kept_run_->report());
-}
-
-std::string TForm1::TKeptRun::report(const TExactAnalysis& shown) const {
-    TRunOutcome with_shown = outcome;
-    if (with_shown.exact) with_shown.exact->analysis = shown;
-    return json_report(*model, network, with_shown);
-}
+void TForm1::N4Click() { form_about->exec(); }
 
 }  // namespace netrel::ui
