@@ -110,6 +110,11 @@ nlohmann::ordered_json exact_json(const TExactOutcome& exact) {
         }
         cut_sets.push_back({{"elements", std::move(elements)}, {"probability", cut.probability}});
     }
+    json["method"] = analysis.method == TExactMethod::frontier ? "frontier" : "recursion";
+    json["width"] = analysis.width;
+    json["lives"] = {{"b10", json_of(exact.lives.b10)},
+                     {"median", json_of(exact.lives.median)},
+                     {"b90", json_of(exact.lives.b90)}};
     return json;
 }
 
@@ -139,6 +144,7 @@ TRunOutcome run_outcome(const TNetModel& model, const TNetwork& network, std::ui
         TExactOutcome& e = outcome.exact.emplace();
         e.analysis = std::move(*exact);
         for (std::size_t i = 0; i < times.size(); ++i) e.curve.push_back({times[i], R[i]});
+        e.lives = exact_lives(network, model.jstart, model.jend);
     }
     return outcome;
 }

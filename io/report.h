@@ -20,11 +20,12 @@ struct TReliabilityPoint {
     bool operator==(const TReliabilityPoint&) const = default;
 };
 
-// The exact analysis as a report gives it: the analysis itself and the exact
-// R(t) at the times of the run's curve.
+// The exact analysis as a report gives it: the analysis itself, the exact
+// R(t) at the times of the run's curve and the lives.
 struct TExactOutcome {
     TExactAnalysis analysis;
     std::vector<TReliabilityPoint> curve;
+    TLives lives;
 };
 
 inline constexpr int kExactCurveSteps = 100;
@@ -54,7 +55,8 @@ inline constexpr int kReportedPaths = 100;
 
 // The outcome of a run that has just left its paths in model.pathes: the
 // element list is the one the run used. An exact analysis of the same
-// network and ends, when given, comes with its curve at exact_curve_times.
+// network and ends, when given, comes with its curve at exact_curve_times
+// and its lives.
 TRunOutcome run_outcome(const TNetModel& model, const TNetwork& network, std::uint32_t seed,
                         std::optional<TChartData> chart, std::optional<TExactAnalysis> exact);
 

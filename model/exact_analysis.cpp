@@ -5,13 +5,14 @@
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <numbers>
 #include <string>
 
+#include "frontier_analysis.h"
 #include "model_error.h"
 #include "number_format.h"
 #include "fail_elements.h"
 #include "pathes.h"
+#include "quadrature.h"
 #include "trials.h"
 
 namespace netrel {
@@ -352,41 +353,6 @@ private:
     std::vector<double> node_product_, acc_, h_, h_bar_, term_, cut_, cut_bar_;
 };
 
-// Gauss-Legendre nodes and weights on [-1, 1], by Newton's method on the
-// Legendre polynomial (its roots are close to cos(pi (i - 1/4) / (n + 1/2))).
-constexpr int kGaussPoints = 20;
-struct TGaussRule {
-    std::array<double, kGaussPoints> x{};
-    std::array<double, kGaussPoints> w{};
-};
-
-const TGaussRule& gauss_rule() {
-    static const TGaussRule rule = [] {
-        TGaussRule r;
-        constexpr int n = kGaussPoints;
-        for (int i = 0; i < n; ++i) {
-            double x = std::cos(std::numbers::pi * (i + 0.75) / (n + 0.5));
-            double derivative = 0;
-            for (int iteration = 0; iteration < 100; ++iteration) {
-                double p0 = 1, p1 = x;
-                for (int k = 2; k <= n; ++k) {
-                    const double p2 = ((2 * k - 1) * x * p1 - (k - 1) * p0) / k;
-                    p0 = p1;
-                    p1 = p2;
-                }
-                derivative = n * (x * p1 - p0) / (x * x - 1);
-                const double step = p1 / derivative;
-                x -= step;
-                if (std::abs(step) < 1e-16) break;
-            }
-            r.x[i] = x;
-            r.w[i] = 2 / ((1 - x * x) * derivative * derivative);
-        }
-        return r;
-    }();
-    return rule;
-}
-
 // The smallest summed rate of the elements of a path from the start to the
 // end, with the element `perfect` (if any) counted as never failing: R(t)
 // decays as exp(-that * t), and is bounded by n_paths times that. Shortest
@@ -576,13 +542,56 @@ double exact_mttf(const TNetwork& network, int start, int end) {
     return integrate_means(reduce(network, start, end), false).mttf;
 }
 
+namespace {
+
+// The analysis by the frontier, its elements in the order of the trials'
+// list: nodes by number, then ties by j and k, as reliability_graph_of
+// numbers them too.
+TExactAnalysis frontier_exact(const TNetwork& network, int start, int end, std::optional<double> at,
+                              const TStructure& s, int width) {
+    const TReliabilityGraph graph = reliability_graph_of(network);
+    const TFrontierAnalysis f = analyse_frontier(graph, two_terminal(start, end), at);
+    TExactAnalysis analysis;
+    analysis.method = TExactMethod::frontier;
+    analysis.width = width;
+    analysis.n_paths = s.n_paths;
+    analysis.mttf = f.mttf;
+    analysis.at = f.at;
+    analysis.R_at = f.R_at;
+    std::vector<int> index(graph.n_elements(), -1);
+    for (std::size_t i = 0; i < f.elements.size(); ++i) {
+        const TFrontierImportance& e = f.elements[i];
+        TElementImportance importance;
+        importance.element = s.elements.at(i);
+        importance.birnbaum = e.birnbaum;
+        importance.criticality = e.criticality;
+        importance.raw = e.raw;
+        importance.rrw = e.rrw;
+        importance.mttf_if_perfect = e.mttf_if_perfect;
+        index[e.element] = static_cast<int>(i);
+        analysis.elements.push_back(importance);
+    }
+    for (const TFrontierCutSet& c : f.cut_sets) {
+        TCutSet cut;
+        cut.probability = c.probability;
+        for (int e : c.elements) cut.elements.push_back(index[e]);
+        analysis.cut_sets.push_back(std::move(cut));
+    }
+    return analysis;
+}
+
+}  // namespace
+
 TExactAnalysis analyse_exact(const TNetwork& network, int start, int end, std::optional<double> at) {
     check_exact(network, start, end);
     if (at) check_time(*at);
     const TStructure s = reduce(network, start, end);
+    const TMethodChoice choice = choose_exact_method(network, start, end);
+    if (choice.method == TExactMethod::frontier) return frontier_exact(network, start, end, at, s, choice.width);
     const TMeans means = integrate_means(s, true);
 
     TExactAnalysis analysis;
+    analysis.width = choice.width;
     analysis.n_paths = s.n_paths;
     analysis.mttf = means.mttf;
     analysis.at = at ? *at : std::isfinite(means.mttf) ? means.mttf : 0.0;
@@ -631,6 +640,29 @@ TExactAnalysis analyse_exact(const TNetwork& network, int start, int end, std::o
     }
     analysis.cut_sets = minimal_cut_sets(s, evaluator);
     return analysis;
+}
+
+TLives exact_lives(const TNetwork& network, int start, int end) {
+    check_exact(network, start, end);
+    if (choose_exact_method(network, start, end).method == TExactMethod::frontier)
+        return TFrontierReliability(reliability_graph_of(network), two_terminal(start, end)).lives();
+    const TStructure s = reduce(network, start, end);
+    if (!s.connected()) return {0.0, 0.0, 0.0};
+    if (smallest_path_rate(s, -1) == 0) return {};
+    double total_rate = 0;
+    for (const TFailElement& e : s.elements) total_rate += e.rate;
+    TEvaluator evaluator(s);
+    return lives_of_curve(
+        [&](const std::vector<double>& times) {
+            std::vector<double> R;
+            for (double t : times) {
+                evaluator.set_time(t);
+                evaluator.forward();
+                R.push_back(evaluator.R());
+            }
+            return R;
+        },
+        total_rate);
 }
 
 }  // namespace netrel

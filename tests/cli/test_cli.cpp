@@ -128,6 +128,13 @@ void expect_exact(const json& exact, const TExactAnalysis& analysis, const TNetw
         for (int i : analysis.cut_sets[c].elements) elements.push_back(element_json(analysis.elements[i].element));
         EXPECT_EQ(cut_sets[c], (json{{"elements", elements}, {"probability", analysis.cut_sets[c].probability}})) << c;
     }
+
+    EXPECT_EQ(exact.at("method"), analysis.method == TExactMethod::frontier ? "frontier" : "recursion");
+    EXPECT_EQ(exact.at("width"), analysis.width);
+    const TLives lives = exact_lives(network, start, end);
+    EXPECT_EQ(exact.at("lives"), (json{{"b10", nullable(lives.b10)},
+                                       {"median", nullable(lives.median)},
+                                       {"b90", nullable(lives.b90)}}));
 }
 
 std::vector<double> line_times(const json& report) {

@@ -50,7 +50,10 @@ TExactOutcome hand_made_analysis() {
     tie.mttf_if_perfect = 4;
     a.elements = {node, tie};
     a.cut_sets = {{{0}, 0.5}, {{0, 1}, 0.0625}};
+    a.method = TExactMethod::frontier;
+    a.width = 3;
     exact.curve = {{0, 1}, {2, 0.75}};
+    exact.lives.b10 = 0.5;
     return exact;
 }
 
@@ -137,7 +140,8 @@ TEST_F(Report, JsonGivesNullForWhatDoesNotExistOrIsInfinite) {
              "rrw": null, "mttf_if_perfect": 4.0}],
         "cut_sets": [
             {"elements": [{"kind": "node", "j": 0, "k": 0}], "probability": 0.5},
-            {"elements": [{"kind": "node", "j": 0, "k": 0}, {"kind": "tie", "j": 1, "k": 0}], "probability": 0.0625}]
+            {"elements": [{"kind": "node", "j": 0, "k": 0}, {"kind": "tie", "j": 1, "k": 0}], "probability": 0.0625}],
+        "method": "frontier", "width": 3, "lives": {"b10": 0.5, "median": null, "b90": null}
     })"));
 
     model_.Tc_sd = 2;
@@ -189,6 +193,10 @@ TEST_F(Report, RunOutcomeAddsTheExactCurveAtThoseTimes) {
     for (std::size_t i = 0; i < times.size(); ++i) {
         EXPECT_EQ(o.exact->curve[i], (TReliabilityPoint{times[i], R[i]})) << i;
     }
+    const TLives lives = exact_lives(network_, 0, 9);
+    EXPECT_EQ(o.exact->lives.b10, lives.b10);
+    EXPECT_EQ(o.exact->lives.median, lives.median);
+    EXPECT_EQ(o.exact->lives.b90, lives.b90);
     EXPECT_FALSE(run_outcome(model_, network_, 7, std::nullopt, std::nullopt).exact);
 }
 
