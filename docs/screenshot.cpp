@@ -4,6 +4,7 @@
 // Usage: netrel-screenshot OUTPUT_DIR
 #include <QDir>
 #include <QFileDialog>
+#include <QSplitter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
@@ -88,6 +89,8 @@ int main(int argc, char** argv) {
     // run between Prague and Bucharest.
     const QString zoo = output.filePath(QStringLiteral("../tests/data/networks/GtsCe.graphml"));
     Form1->choose_file = [&](QFileDialog&) { return zoo; };
+    // The mesh above was never saved: it is let go without the question.
+    set_save_question([](const QString&, const QString&) { return TSaveChanges::Discard; });
     Form1->open_network->trigger();
     const TNetwork zoo_network = Form1->network();
     const auto node_named = [&](const char* name) {
@@ -105,9 +108,14 @@ int main(int argc, char** argv) {
     Form1->btnModeling->click();
     while (Form1->running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     Form1->PageControl1->setCurrentWidget(Form1->TabSheet3);
-    Form1->TabSheet3->findChild<QTabWidget*>(QStringLiteral("analysisSides"))->setCurrentIndex(1);
+    QTabWidget* sides = Form1->TabSheet3->findChild<QTabWidget*>(QStringLiteral("analysisSides"));
     Form1->resize(1000, 720);
+    sides->setCurrentWidget(Form1->TabSheet3->importanceTable);
     save(Form1, "window-zoo.png");
+    sides->setCurrentWidget(Form1->TabSheet3->analysisDiagram->parentWidget());
+    // The diagram gets most of the tab's height, as a user drags it to.
+    if (auto* splitter = Form1->TabSheet3->findChild<QSplitter*>()) splitter->setSizes({160, 520});
+    save(Form1, "window-zoo-diagram.png");
 
     destroy_forms();
     return failures == 0 ? 0 : 1;
