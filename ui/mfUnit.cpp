@@ -353,8 +353,10 @@ void TForm1::create_parameters_tab() {
 
     text_jstart_name = make_static_text(g, "text_jstart_name", QString(), 157, 18, 68, 16);
     text_jend_name = make_static_text(g, "text_jend_name", QString(), 157, 42, 68, 16);
-    text_network_note = make_static_text(g, "text_network_note", QString(), 8, 244, 560, 32);
+    // Below the run's fields, left of the results: the free part of the group.
+    text_network_note = make_static_text(g, "text_network_note", QString(), 8, 124, 220, 108);
     text_network_note->setWordWrap(true);
+    text_network_note->setFrameStyle(QFrame::NoFrame);
     text_network_note->hide();
     text_network_note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     connect(edit_jstart, &QLineEdit::textChanged, this, [this] { show_node_name(edit_jstart, text_jstart_name); });

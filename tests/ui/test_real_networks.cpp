@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRect>
 #include <QTableWidget>
 
 #include <filesystem>
@@ -108,9 +109,29 @@ private Q_SLOTS:
         } else {
             QVERIFY2(shown.contains(note), qPrintable(shown));
         }
-        QVERIFY(Form1->windowTitle().endsWith(file));
+        QVERIFY(Form1->windowTitle().endsWith(file));  // unchanged: no "*"
+        // The note stands inside the part of the group that is always shown.
+        QVERIFY(!Form1->text_network_note->isHidden());
+        QVERIFY(QRect(0, 0, 529, 240).contains(Form1->text_network_note->geometry()));
         // Every node stands somewhere in the diagrams' square.
         QVERIFY(Form1->node_positions && static_cast<int>(Form1->node_positions->size()) == network.n());
+    }
+
+    // The largest Zoo network in the settings dialog: every node and tie in
+    // the tables, and OK gives back the same network.
+    void the_largest_network_goes_through_the_settings_dialog() {
+        open_network(zoo("Kdl.graphml"));
+        const TNetwork kdl = Form1->network();
+        QCOMPARE(kdl.n(), 754);
+        QVERIFY(while_open(form_add_prop, [] { Form1->add_prop->click(); }, [&] {
+            QVERIFY(form_add_prop->shows_tables());
+            QCOMPARE(form_add_prop->nodeTable->rowCount(), kdl.n());
+            QCOMPARE(form_add_prop->tieTable->rowCount(), static_cast<int>(kdl.ties.size()));
+            QCOMPARE(form_add_prop->diagram->diagram().nodes.size(), static_cast<std::size_t>(kdl.n()));
+            form_add_prop->Button1->click();
+        }));
+        QCOMPARE(errors->texts(), QStringList());
+        QCOMPARE(Form1->network(), kdl);
     }
 
     // A directed graph gives one-way ties, a→b with b→a one tie both ways;
