@@ -11,6 +11,7 @@
 #include "model_error.h"
 #include "number_format.h"
 #include "fail_elements.h"
+#include "frontier_graph.h"
 #include "pathes.h"
 #include "quadrature.h"
 #include "trials.h"
@@ -522,9 +523,69 @@ std::vector<TCutSet> minimal_cut_sets(const TStructure& s, const TEvaluator& eva
 
 }  // namespace
 
+namespace {
+
+// A network other than a ten-node one whose ties all work both ways and whose
+// paths pass more nodes than the recursion holds goes to the frontier, which
+// takes two-way ties of any number.
+bool beyond_the_recursion(const TNetwork& network, int start, int end) {
+    if (network.n() == kNodes || start == end || !ties_are_two_way(network)) return false;
+    int nodes = 0;
+    for (const TFailElement& e : fail_elements(network, start, end, TPathList{})) nodes += e.kind == kNodeElement;
+    return nodes > kMaxExactNodes;
+}
+
+TFrontierReliability frontier_of(const TNetwork& network, int start, int end) {
+    return TFrontierReliability(reliability_graph_of(network), two_terminal(start, end));
+}
+
+// The frontier's analysis with its elements in the order of the trials'
+// list, found by their place in the graph: node v is element v, tie i is
+// element n + i.
+TExactAnalysis large_frontier_exact(const TNetwork& network, int start, int end, std::optional<double> at) {
+    const TFrontierAnalysis f = analyse_frontier(reliability_graph_of(network), two_terminal(start, end), at);
+    const TElementList elements = fail_elements(network, start, end, TPathList{});
+    std::vector<int> position(static_cast<std::size_t>(network.n()) + network.ties.size(), -1);
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const TFailElement& e = elements[i];
+        position[e.kind == kNodeElement ? static_cast<std::size_t>(e.j)
+                                        : static_cast<std::size_t>(network.n() + e.tie)] = static_cast<int>(i);
+    }
+    TExactAnalysis analysis;
+    analysis.method = TExactMethod::frontier;
+    analysis.width = f.width;
+    analysis.n_paths = -1;
+    analysis.mttf = f.mttf;
+    analysis.at = f.at;
+    analysis.R_at = f.R_at;
+    analysis.elements.resize(elements.size());
+    for (std::size_t i = 0; i < elements.size(); ++i) analysis.elements[i].element = elements[i];
+    for (const TFrontierImportance& e : f.elements) {
+        const int i = position.at(static_cast<std::size_t>(e.element));
+        if (i < 0) continue;
+        TElementImportance& importance = analysis.elements[static_cast<std::size_t>(i)];
+        importance.birnbaum = e.birnbaum;
+        importance.criticality = e.criticality;
+        importance.raw = e.raw;
+        importance.rrw = e.rrw;
+        importance.mttf_if_perfect = e.mttf_if_perfect;
+    }
+    for (const TFrontierCutSet& c : f.cut_sets) {
+        TCutSet cut;
+        cut.probability = c.probability;
+        for (int e : c.elements) cut.elements.push_back(position.at(static_cast<std::size_t>(e)));
+        std::sort(cut.elements.begin(), cut.elements.end());
+        analysis.cut_sets.push_back(std::move(cut));
+    }
+    return analysis;
+}
+
+}  // namespace
+
 std::vector<double> exact_reliability(const TNetwork& network, int start, int end, const std::vector<double>& times) {
     check_exact(network, start, end);
     for (double t : times) check_time(t);
+    if (beyond_the_recursion(network, start, end)) return frontier_of(network, start, end).reliability(times);
     std::vector<double> R(times.size(), 0.0);
     const TStructure s = reduce(network, start, end);
     if (!s.connected()) return R;
@@ -539,6 +600,7 @@ std::vector<double> exact_reliability(const TNetwork& network, int start, int en
 
 double exact_mttf(const TNetwork& network, int start, int end) {
     check_exact(network, start, end);
+    if (beyond_the_recursion(network, start, end)) return frontier_of(network, start, end).mttf();
     return integrate_means(reduce(network, start, end), false).mttf;
 }
 
@@ -585,6 +647,7 @@ TExactAnalysis frontier_exact(const TNetwork& network, int start, int end, std::
 TExactAnalysis analyse_exact(const TNetwork& network, int start, int end, std::optional<double> at) {
     check_exact(network, start, end);
     if (at) check_time(*at);
+    if (beyond_the_recursion(network, start, end)) return large_frontier_exact(network, start, end, at);
     const TStructure s = reduce(network, start, end);
     const TMethodChoice choice = choose_exact_method(network, start, end);
     if (choice.method == TExactMethod::frontier) return frontier_exact(network, start, end, at, s, choice.width);
@@ -644,6 +707,7 @@ TExactAnalysis analyse_exact(const TNetwork& network, int start, int end, std::o
 
 TLives exact_lives(const TNetwork& network, int start, int end) {
     check_exact(network, start, end);
+    if (beyond_the_recursion(network, start, end)) return frontier_of(network, start, end).lives();
     if (choose_exact_method(network, start, end).method == TExactMethod::frontier)
         return TFrontierReliability(reliability_graph_of(network), two_terminal(start, end)).lives();
     const TStructure s = reduce(network, start, end);

@@ -259,16 +259,38 @@ TEST(AnySize, TenNodeNetworkWithOwnTieRatesMatchesTheExactMean) {
     EXPECT_NEAR(model.Tc, exact_mttf(network, 0, 9) * 1.0004514, 4 * *model.Tc_se);
 }
 
-TEST(AnySize, ExactAnalysisRefusesMoreThanSixteenNodesOnThePaths) {
-    const TNetwork network = ladder(9, 0, false);
+// More than sixteen nodes on the paths: the recursion would take too long,
+// so a network of two-way ties goes to the frontier, whose figures the
+// trials confirm, and one with a one-way tie is refused.
+TEST(AnySize, ExactAnalysisOfLargeNetworksTakesTheFrontierOrRefuses) {
     try {
-        exact_mttf(network, 0, 17);
-        FAIL() << "18 nodes were taken";
+        exact_mttf(ladder(9, 0, true), 0, 17);
+        FAIL() << "18 nodes with one-way ties were taken";
     } catch (const ModelError& e) {
         EXPECT_EQ(std::string(e.what()), "Точный расчёт возможен, когда пути между начальной и конечной вершинами "
                                          "проходят не больше чем через 16 вершин (здесь 18)");
     }
-    EXPECT_GT(exact_mttf(ladder(8, 12, false), 0, 15), 0);  // 28 nodes, 16 on the paths
+    EXPECT_GT(exact_mttf(ladder(8, 12, false), 0, 15), 0);  // 28 nodes, 16 on the paths: the recursion
+
+    const TNetwork large = ladder(12, 5, false);  // 29 nodes, 24 on the paths
+    const TExactAnalysis analysis = analyse_exact(large, 0, 23);
+    EXPECT_EQ(analysis.method, TExactMethod::frontier);
+    EXPECT_EQ(keys_of([&] {
+                  TElementList listed;
+                  for (const TElementImportance& e : analysis.elements) listed.push_back(e.element);
+                  return listed;
+              }()),
+              keys_of(fail_elements(large, 0, 23, TPathList{})));
+    for (const TCutSet& cut : analysis.cut_sets)
+        for (int i : cut.elements) ASSERT_TRUE(i >= 0 && i < static_cast<int>(analysis.elements.size()));
+    EXPECT_EQ(exact_reliability(large, 0, 23, {analysis.at})[0], analysis.R_at);
+
+    TNetModel model;
+    model.jend = 23;
+    model.ntests = 20000;
+    TRandom random(9);
+    run_modeling(model, large, {}, random);
+    EXPECT_NEAR(model.Tc, analysis.mttf * 1.0004514, 4 * *model.Tc_se);
 }
 
 TEST(AnySize, NetworksTheModelCannotTakeAreRefused) {
