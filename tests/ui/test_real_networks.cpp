@@ -240,12 +240,42 @@ private Q_SLOTS:
             QVERIFY2(tab->label_exact_refusal->text().startsWith(QStringLiteral("Точный анализ для этого расчёта не выполнен: ")),
                      qPrintable(tab->label_exact_refusal->text()));
         QCOMPARE(tab->analysisDiagram->diagram().nodes.size(), static_cast<std::size_t>(network.n()));
-        if (!tab->analysis()) {
-            // Without exact figures the tab has no data of its own to export.
-            Form1->PageControl1->setCurrentWidget(tab);
-            Form1->export_data->trigger();
-            QCOMPARE(errors->texts(), QStringList{"Экспортировать нечего: точный расчёт для этой сети не выполнен."});
+    }
+
+    // Rates of the smallest double: the trials can be run, the exact
+    // analysis cannot. The tab still lists the elements by name and says
+    // why it has no figures.
+    void a_run_without_exact_figures_still_names_its_elements() {
+        open_network(zoo("Abilene.graphml"));
+        TNetwork network = Form1->network();
+        for (TNode& node : network.nodes) node.rate = 5e-324;
+        network.frtie = 5e-324;
+        Form1->set_network(network);
+        Form1->edit_jstart->setText(QStringLiteral("3"));
+        Form1->edit_jend->setText(QStringLiteral("8"));
+        Form1->edit_ntests->setText(QStringLiteral("200"));
+        run_and_wait();
+        QVERIFY2(errors->texts().isEmpty(), qPrintable(errors->texts().join('\n')));
+        TAnalysisTab* tab = Form1->TabSheet3;
+        QVERIFY(tab->has_run());
+        QVERIFY(!tab->analysis());
+        QVERIFY2(tab->label_exact_refusal->text().startsWith(QStringLiteral("Точный анализ для этого расчёта не выполнен: ")),
+                 qPrintable(tab->label_exact_refusal->text()));
+        QCOMPARE(tab->text_exact_mttf->text(), QStringLiteral("—"));
+        QVERIFY(tab->importanceTable->rowCount() > 0);
+        const QString start_name = QStringLiteral("вершина ") + QString::fromStdString(network.nodes[3].name);
+        QVERIFY(!tab->importanceTable->findItems(start_name, Qt::MatchExactly).isEmpty());
+        for (int row = 0; row < tab->importanceTable->rowCount(); ++row) {
+            const QString text = tab->importanceTable->item(row, 0)->text();
+            QVERIFY2(!text.contains(QRegularExpression(QStringLiteral("^вершина [0-9]+$"))) ||
+                         network.nodes[text.mid(8).toInt()].name.empty(),
+                     qPrintable(text));
+            QCOMPARE(tab->importanceTable->item(row, 2)->text(), QStringLiteral("—"));
         }
+        // Without exact figures the tab has no data of its own to export.
+        Form1->PageControl1->setCurrentWidget(tab);
+        Form1->export_data->trigger();
+        QCOMPARE(errors->texts(), QStringList{"Экспортировать нечего: точный расчёт для этой сети не выполнен."});
     }
 
     // A network from a graph file is saved as a network file beside it,
