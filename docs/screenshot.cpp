@@ -116,6 +116,10 @@ int main(int argc, char** argv) {
     // The diagram gets most of the tab's height, as a user drags it to.
     if (auto* splitter = Form1->TabSheet3->findChild<QSplitter*>()) splitter->setSizes({160, 520});
     save(Form1, "window-zoo-diagram.png");
+    // The settings dialog of that network: its node and tie tables.
+    form_add_prop->show();
+    save(form_add_prop, "settings-tables.png");
+    form_add_prop->hide();
 
     destroy_forms();
     return failures == 0 ? 0 : 1;
