@@ -491,6 +491,9 @@ void TForm1::show_chart(const TChartData& chart) {
     bgChart->xAxis->setRangeUpper(chart.axis_max);
     TChartView::set_line(Series2, chart.line_points);
     bgChart->set_bars(Series1, chart.bar_points, chart.axis_max);
+    if (!chart.paths_complete)
+        bgChart->show_note(QStringLiteral("Кривая независимых путей не построена: путей от начальной до конечной "
+                                          "вершины больше, чем можно перечислить"));
     bgChart->replot();
     shown_chart_ = chart;
 }

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "analysis_tab.h"
+#include "chart_view.h"
 #include "graph_file.h"
 #include "matrix_file.h"
 #include "network_file.h"
@@ -308,6 +309,33 @@ private Q_SLOTS:
             QVERIFY(std::abs((*Form1->node_positions)[v].y() - (*positions)[v].y()) < 1e-12);
         }
         QVERIFY(Form1->text_network_note->isHidden());
+    }
+
+    // Twelve nodes all tied have 9.9 million paths between two of them: the
+    // run goes on without listing them all, and the chart says why it has no
+    // curve of independent paths. A ten-node run afterwards has its curve and
+    // no such note.
+    void a_network_of_too_many_paths_says_why_it_has_no_curve() {
+        TNetwork network;
+        for (int v = 0; v < 12; ++v) network.nodes.push_back(TNode{1e-4, {}, {}});
+        for (int a = 0; a < 12; ++a)
+            for (int b = a + 1; b < 12; ++b) network.ties.push_back(TTie{a, b, false, {}});
+        Form1->set_network(network);
+        Form1->edit_jend->setText(QStringLiteral("11"));
+        Form1->edit_ntests->setText(QStringLiteral("200"));
+        run_and_wait();
+        QCOMPARE(errors->texts(), QStringList());
+        const auto* note = Form1->bgChart->findChild<QCPItemText*>(QStringLiteral("chart_note"));
+        QVERIFY(note != nullptr);
+        QVERIFY2(note->text().startsWith(QStringLiteral("Кривая независимых путей не построена")), qPrintable(note->text()));
+        QCOMPARE(Form1->Series2->dataCount(), 0);
+
+        Form1->set_network(default_network());
+        Form1->edit_jend->setText(QStringLiteral("9"));
+        run_and_wait();
+        QCOMPARE(errors->texts(), QStringList());
+        QVERIFY(Form1->bgChart->findChild<QCPItemText*>(QStringLiteral("chart_note")) == nullptr);
+        QVERIFY(Form1->Series2->dataCount() > 0);
     }
 
     // A small named network is analysed exactly, by name.
