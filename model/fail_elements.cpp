@@ -71,12 +71,19 @@ TWorkingElements working_elements(const TFailElement* elements, int n_elements) 
             if (e.rate > 0) working.ties[working.n_ties++] = static_cast<std::uint8_t>(i);
         } else if (e.rate > 0) {
             sum += e.rate;
-            working.node_rates[working.n_nodes] = e.rate;
-            working.node_sums[working.n_nodes] = sum;
-            working.nodes[working.n_nodes++] = static_cast<std::uint8_t>(i);
+            working.node_rates[working.n_slots] = e.rate;
+            working.node_sums[working.n_slots] = sum;
+            working.nodes[working.n_slots++] = static_cast<std::uint8_t>(i);
         }
     }
+    working.n_nodes = working.n_slots;
     return working;
+}
+
+int last_working_node(const TWorkingElements& working) {
+    int p = working.n_slots - 1;
+    while (p >= 0 && !(working.node_rates[p] > 0)) --p;
+    return p;
 }
 
 int choose_element(double u, const TWorkingElements& working) {
@@ -86,8 +93,8 @@ int choose_element(double u, const TWorkingElements& working) {
 }
 
 void remove_element(TWorkingElements& working, int index) {
-    for (int p = 0; p < working.n_nodes; ++p)
-        if (working.nodes[p] == index) return remove_working(working, {false, p});
+    for (int p = 0; p < working.n_slots; ++p)
+        if (working.nodes[p] == index && working.node_rates[p] > 0) return remove_working(working, {false, p});
     for (int p = 0; p < working.n_ties; ++p)
         if (working.ties[p] == index) return remove_working(working, {true, p});
 }
