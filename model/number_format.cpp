@@ -2,8 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -41,20 +39,25 @@ std::size_t skip_blanks(std::string_view text, std::size_t at) {
     return at;
 }
 
-}  // namespace
-
-std::string format_general(double value, char decimal_separator) {
+// The shortest text of value rounded to `significant` digits: plain while
+// its decimal exponent lies in [-4, significant), otherwise in scientific
+// notation. Built from std::to_chars, so no C library locale can change it.
+std::string format_digits(double value, int significant, char decimal_separator) {
     if (std::isnan(value)) return "NAN";
     if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
     if (value == 0) return "0";
 
-    // Rounded to 15 significant digits: "-d.dddddddddddddde-XX".
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.14e", value);
-    const std::string text = buffer;
+    // Rounded to the significant digits: "-d.ddddde-XX".
+    char buffer[48];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, significant - 1);
+    const std::string_view text(buffer, error == std::errc() ? static_cast<std::size_t>(end - buffer) : 0);
     const std::size_t e_at = text.find('e');
     const bool negative = text[0] == '-';
-    const int exponent = std::atoi(text.c_str() + e_at + 1);
+    std::string_view exponent_text = text.substr(e_at + 1);
+    if (exponent_text.starts_with('+')) exponent_text.remove_prefix(1);
+    int exponent = 0;
+    std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
 
     std::string digits;
     for (std::size_t i = negative ? 1 : 0; i < e_at; ++i) {
@@ -63,7 +66,7 @@ std::string format_general(double value, char decimal_separator) {
     digits.erase(digits.find_last_not_of('0') + 1);
 
     std::string result = negative ? "-" : "";
-    if (exponent < -4 || exponent >= 15) {
+    if (exponent < -4 || exponent >= significant) {
         result += digits[0];
         if (digits.size() > 1) result += decimal_separator + digits.substr(1);
         result += 'E' + std::to_string(exponent);
@@ -79,6 +82,16 @@ std::string format_general(double value, char decimal_separator) {
                   digits;
     }
     return result;
+}
+
+}  // namespace
+
+std::string format_general(double value, char decimal_separator) {
+    return format_digits(value, kGeneralDigits, decimal_separator);
+}
+
+std::string format_brief(double value, char decimal_separator) {
+    return format_digits(value, kBriefDigits, decimal_separator);
 }
 
 std::int32_t parse_integer(std::string_view text) {

@@ -11,6 +11,13 @@ namespace netrel {
 // mantissa, a capital E and an exponent with neither a plus sign nor leading
 // zeros (2e-7 is "2E-7"); infinities and NaN as "INF", "-INF" and "NAN".
 std::string format_general(double value, char decimal_separator = '.');
+inline constexpr int kGeneralDigits = 15;
+
+// The same with at most 6 significant digits, for tables an engineer reads
+// at a glance: scientific notation from 10^6 up (1234567 is "1.23457E6"),
+// and below 0.0001 as above. Neither form depends on the C library's locale.
+std::string format_brief(double value, char decimal_separator = '.');
+inline constexpr int kBriefDigits = 6;
 
 // An integer as the user may type it: leading blanks, then either an optional
 // sign and decimal digits, or hexadecimal digits after "$", "x", "X", "0x" or

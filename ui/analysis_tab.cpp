@@ -17,6 +17,7 @@
 
 #include "application.h"
 #include "chart_view.h"
+#include "element_text.h"
 #include "number_text.h"
 
 namespace netrel::ui {
@@ -30,20 +31,25 @@ const QColor kIndependentColour(128, 0, 255);
 
 const QString kNoValue = QStringLiteral("—");
 
-QString figure_text(double value) {
+// A figure in the given format of finite numbers; infinite ones as "∞".
+QString figure_text(double value, QString (*format)(double) = real_text) {
     if (std::isinf(value)) return value > 0 ? QStringLiteral("∞") : QStringLiteral("-∞");
-    return real_text(value);
+    return format(value);
 }
 
-QString figure_text(const std::optional<double>& value) { return value ? figure_text(*value) : kNoValue; }
+QString figure_text(const std::optional<double>& value, QString (*format)(double) = real_text) {
+    return value ? figure_text(*value, format) : kNoValue;
+}
 
-// A table cell that sorts by its number rather than by its text; an
-// undefined figure sorts below every number.
+// A table cell that shows its number in short and sorts by it rather than
+// by its text; the whole number is in its tooltip. An undefined figure
+// sorts below every number.
 class NumberItem : public QTableWidgetItem {
 public:
     explicit NumberItem(const std::optional<double>& value)
-        : QTableWidgetItem(figure_text(value)),
+        : QTableWidgetItem(figure_text(value, brief_text)),
           key_(value ? *value : -std::numeric_limits<double>::infinity()) {
+        setToolTip(figure_text(value));
         setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         setFlags(flags() & ~Qt::ItemIsEditable);
     }
@@ -81,8 +87,6 @@ void set_survival_line(QCPGraph* graph, const std::vector<TSurvivalPoint>& point
 
 // The exact curve over the time axis, in even steps.
 constexpr int kExactCurveSteps = 200;
-
-QString element_text(const TFailElement& e) { return QString::fromStdString(element_name(e)); }
 
 }  // namespace
 
@@ -167,6 +171,13 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
                                                 QStringLiteral("Бирнбаум"), QStringLiteral("Критичность"),
                                                 QStringLiteral("RAW"), QStringLiteral("RRW"),
                                                 QStringLiteral("Среднее без его отказов")});
+    // The two ratios keep the names engineers know them by; the tooltips say them in Russian.
+    importanceTable->model()->setHeaderData(
+        4, Qt::Horizontal, QStringLiteral("Во сколько раз растёт вероятность отказа сети, если элемент уже отказал"),
+        Qt::ToolTipRole);
+    importanceTable->model()->setHeaderData(
+        5, Qt::Horizontal, QStringLiteral("Во сколько раз падает вероятность отказа сети, если элемент не отказывает"),
+        Qt::ToolTipRole);
     importanceTable->verticalHeader()->hide();
     importanceTable->verticalHeader()->setDefaultSectionSize(18);
     importanceTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -268,7 +279,9 @@ void TAnalysisTab::show_analysis(TExactAnalysis analysis) {
     for (const TCutSet& cut : analysis.cut_sets) {
         QStringList names;
         for (const int i : cut.elements) names << element_text(analysis.elements[static_cast<std::size_t>(i)].element);
-        cutSetsList->addItem(names.join(QStringLiteral(", ")) + QStringLiteral(" — ") + real_text(cut.probability));
+        const QString joined = names.join(QStringLiteral(", ")) + QStringLiteral(" — ");
+        auto* item = new QListWidgetItem(joined + brief_text(cut.probability), cutSetsList);
+        item->setToolTip(joined + real_text(cut.probability));
     }
     colour_diagram(analysis);
     analysis_ = std::move(analysis);
@@ -288,7 +301,7 @@ void TAnalysisTab::colour_diagram(const TExactAnalysis& analysis) {
     const QColor high = default_colour_scale(1);
     label_scale->setText(QStringLiteral("Бирнбаум при t: <span style=\"background:%1\">&nbsp;0&nbsp;</span> … "
                                         "<span style=\"background:%2\">&nbsp;%3&nbsp;</span>")
-                             .arg(low.name(), high.name(), real_text(highest)));
+                             .arg(low.name(), high.name(), brief_text(highest)));
 }
 
 void TAnalysisTab::edit_atReturnPressed() {

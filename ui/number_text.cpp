@@ -18,6 +18,8 @@ QString integer_text(std::int64_t value) { return QString::number(value); }
 
 QString real_text(double value) { return QString::fromStdString(format_general(value, decimal_separator())); }
 
+QString brief_text(double value) { return QString::fromStdString(format_brief(value, decimal_separator())); }
+
 std::int32_t integer_of(const QString& text) { return parse_integer(text.toStdString()); }
 
 double real_of(const QString& text) { return parse_real(text.toStdString(), decimal_separator()); }

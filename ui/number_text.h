@@ -13,6 +13,8 @@ char decimal_separator();
 
 QString integer_text(std::int64_t value);
 QString real_text(double value);
+// At most 6 significant digits, for tables read at a glance.
+QString brief_text(double value);
 
 std::int32_t integer_of(const QString& text);
 double real_of(const QString& text);

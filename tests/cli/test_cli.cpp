@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <numeric>
 #include <set>
@@ -25,6 +28,7 @@
 #include "network.h"
 #include "number_format.h"
 #include "random.h"
+#include "russian_locale.h"
 #include "thread_pool.h"
 
 namespace netrel {
@@ -138,6 +142,52 @@ protected:
     void SetUp() override { reset_network(); }
     void TearDown() override { EXPECT_EQ(global_network(), default_network()); }
 };
+
+// The command line speaks English with '.' as the separator even when the
+// C library's locale is the users' Russian one: every output, the network
+// file it writes and the one it reads are those of the C locale.
+TEST_F(Cli, RussianCLocaleChangesNothing) {
+    const auto folder = std::filesystem::temp_directory_path() / ("netrel-cli-locale-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string saved = (folder / "saved.nrl.json").string();
+    const std::vector<std::vector<std::string>> lines = {
+        {"--seed", "1"},
+        {"--seed", "2", "--repair", "--repair-speed", "0.0025", "--json"},
+        {"--seed", "3", "--trials", "300", "--exact", "--at", "1500.5", "--tie-rate", "3e-7", "--node-rates",
+         "1e6,0.5,3E-7,0.25,1,2,3,4,5,6"},
+        {"--seed", "4", "--trials", "200", "--exact", "--json", "--tie-rate", "3E-7", "--save-network", saved},
+        {"--network", saved, "--seed", "5", "--trials", "100", "--json"},
+        {"--tie-rate", "0,5"},
+        {"--help"},
+    };
+    std::vector<CliResult> in_c_locale;
+    std::vector<std::string> saved_in_c_locale;
+    for (const auto& args : lines) {
+        in_c_locale.push_back(run_program(args));
+        std::ifstream in(saved);
+        saved_in_c_locale.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    struct RestoreCLocale {
+        ~RestoreCLocale() { std::setlocale(LC_ALL, "C"); }
+    } restore;
+    ASSERT_EQ(test::use_russian_c_locale(), "");
+    std::filesystem::remove(saved);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(std::accumulate(lines[i].begin(), lines[i].end(), std::string()));
+        const CliResult result = run_program(lines[i]);
+        EXPECT_EQ(result.status, in_c_locale[i].status);
+        EXPECT_EQ(result.out, in_c_locale[i].out);
+        EXPECT_EQ(result.err, in_c_locale[i].err);
+        std::ifstream in(saved);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+                  saved_in_c_locale[i]);
+    }
+    EXPECT_NE(in_c_locale[2].out.find("1000000"), std::string::npos);
+    EXPECT_EQ(in_c_locale[4].status, kExitSuccess) << in_c_locale[4].err;
+    EXPECT_NE(in_c_locale[5].status, kExitSuccess);
+    std::filesystem::remove_all(folder);
+}
 
 TEST_F(Cli, SeededJsonRunCarriesTheModelsExactResults) {
     const json report = run_json({"--seed", "1"});

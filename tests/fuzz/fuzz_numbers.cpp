@@ -1,6 +1,6 @@
 // The number conversions: the input as text read as an integer and as a
 // real with either decimal separator, and its first eight bytes as a double
-// shown and read back.
+// shown, in full and briefly, and read back.
 
 #include <cmath>
 #include <cstdint>
@@ -41,6 +41,20 @@ void check_round_trip(double value, char separator) {
                format_general(read, separator).c_str());
 }
 
+// The brief form reads back as the value rounded to 6 significant digits.
+void check_brief(double value, char separator) {
+    const std::string text = format_brief(value, separator);
+    char rounded[40];
+    std::snprintf(rounded, sizeof rounded, "%.5e", value);
+    double read = 0;
+    try {
+        read = parse_real(text, separator);
+    } catch (const ModelError& e) {
+        FUZZ_CHECK(false, "\"%s\" does not read back: %s", text.c_str(), e.what());
+    }
+    FUZZ_CHECK(read == std::strtod(rounded, nullptr), "%.17g shows briefly as \"%s\"", value, text.c_str());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -57,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const double value = parse_real(text, separator);
             FUZZ_CHECK(std::isfinite(value), "\"%.*s\" reads as %g", static_cast<int>(size), text.data(), value);
             check_round_trip(value, separator);
+            check_brief(value, separator);
         } catch (const ModelError& e) {
             // what() is a C string: a NUL in the text cuts the message short.
             if (text.find('\0') == std::string_view::npos)
@@ -70,6 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::isfinite(value)) {
         check_round_trip(value, '.');
         check_round_trip(value, ',');
+        check_brief(value, '.');
+        check_brief(value, ',');
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "model_error.h"
 #include "number_format.h"
+#include "russian_locale.h"
 
 namespace netrel {
 namespace {
@@ -84,6 +86,85 @@ TEST(FormatGeneral, ReadsBackAsTheValueRoundedToFifteenDigits) {
             ASSERT_NE(text.back(), '0') << text;
         }
     }
+}
+
+TEST(FormatBrief, ShowsAtMostSixSignificantDigits) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct {
+        double value;
+        const char* point;
+        const char* comma;
+    } cases[] = {
+        {0.0, "0", "0"},
+        {-0.0, "0", "0"},
+        {1.0 / 3.0, "0.333333", "0,333333"},
+        {2.0 / 3.0, "0.666667", "0,666667"},
+        {-2.5, "-2.5", "-2,5"},
+        {3869.28, "3869.28", "3869,28"},
+        {123456.7, "123457", "123457"},
+        {999999.4, "999999", "999999"},
+        {999999.6, "1E6", "1E6"},  // rounds up out of plain notation
+        {1e6, "1E6", "1E6"},
+        {1234567.0, "1.23457E6", "1,23457E6"},
+        {0.0001, "0.0001", "0,0001"},
+        {0.000123456789, "0.000123457", "0,000123457"},
+        {6.77718e-05, "6.77718E-5", "6,77718E-5"},
+        {2e-7, "2E-7", "2E-7"},
+        {-1.5e-300, "-1.5E-300", "-1,5E-300"},
+        {std::numeric_limits<double>::max(), "1.79769E308", "1,79769E308"},
+        {inf, "INF", "INF"},
+        {-inf, "-INF", "-INF"},
+        {std::numeric_limits<double>::quiet_NaN(), "NAN", "NAN"},
+    };
+    for (auto c : cases) {
+        EXPECT_EQ(format_brief(c.value, '.'), c.point) << c.point;
+        EXPECT_EQ(format_brief(c.value, ','), c.comma) << c.comma;
+    }
+}
+
+// The C library's locale is the users' Russian one, whose separator is a
+// comma: the texts and the values read are those of the C locale.
+TEST(NumberFormat, IgnoresTheCLibrarysLocale) {
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> mantissa(-10, 10);
+    std::uniform_int_distribution<int> exponent(-20, 20);
+    std::vector<double> values = {0.0005, 3.89963451325061, 1e6, 3e-7, 2e-7, 1e15, 1234567.0, 1.0 / 3.0};
+    for (int i = 0; i < 2000; ++i) values.push_back(mantissa(rng) * std::pow(10.0, exponent(rng)));
+    struct Shown {
+        std::string general_point, general_comma, brief_point, brief_comma;
+    };
+    std::vector<Shown> in_c_locale;
+    for (const double value : values) {
+        in_c_locale.push_back({format_general(value, '.'), format_general(value, ','), format_brief(value, '.'),
+                               format_brief(value, ',')});
+    }
+
+    struct RestoreCLocale {
+        ~RestoreCLocale() { std::setlocale(LC_ALL, "C"); }
+    } restore;
+    ASSERT_EQ(test::use_russian_c_locale(), "");
+
+    EXPECT_EQ(format_general(0.0005, ','), "0,0005");
+    EXPECT_EQ(format_general(3.89963451325061, ','), "3,89963451325061");
+    EXPECT_EQ(format_general(2e-7, ','), "2E-7");
+    EXPECT_EQ(format_general(1e6, ','), "1000000");
+    EXPECT_EQ(format_brief(1234567.0, ','), "1,23457E6");
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const Shown& shown = in_c_locale[i];
+        ASSERT_EQ(format_general(values[i], '.'), shown.general_point);
+        ASSERT_EQ(format_general(values[i], ','), shown.general_comma);
+        ASSERT_EQ(format_brief(values[i], '.'), shown.brief_point);
+        ASSERT_EQ(format_brief(values[i], ','), shown.brief_comma);
+        ASSERT_EQ(parse_real(shown.general_comma, ','), parse_real(shown.general_point, '.')) << shown.general_comma;
+    }
+    EXPECT_EQ(parse_real("0,0005", ','), 0.0005);
+    EXPECT_EQ(parse_real("1E6", ','), 1e6);
+    EXPECT_EQ(parse_real("3E-7", ','), 3e-7);
+    EXPECT_EQ(parse_real("1000000", ','), 1e6);
+    EXPECT_EQ(parse_real("2.5", '.'), 2.5);
+    EXPECT_EQ(error_of([] { parse_real("2.5", ','); }), "'2.5' is not a valid floating point value");
+    EXPECT_EQ(error_of([] { parse_real("2,5", '.'); }), "'2,5' is not a valid floating point value");
+    EXPECT_EQ(parse_integer("1000000"), 1000000);
 }
 
 TEST(ParseInteger, ReadsDecimalAndHexadecimalNumbers) {

@@ -1,14 +1,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTabWidget>
 
 #include <algorithm>
+#include <optional>
 
 #include "analysis_tab.h"
 #include "chart_view.h"
+#include "element_text.h"
 #include "exact_analysis.h"
 #include "fail_elements.h"
 #include "number_text.h"
@@ -41,8 +44,15 @@ class TestAnalysisTab : public QObject {
     }
 
 private Q_SLOTS:
-    void init() { start_forms(); }
-    void cleanup() { stop_forms(); }
+    // The users' Russian desktop throughout.
+    void init() {
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        start_forms();
+    }
+    void cleanup() {
+        stop_forms();
+        QLocale::setDefault(QLocale::c());
+    }
 
     void before_the_first_run_the_tab_says_so() {
         QCOMPARE(Form1->PageControl1->tabText(2), QStringLiteral("Анализ"));
@@ -73,13 +83,13 @@ private Q_SLOTS:
         QCOMPARE(tab()->importanceTable->rowCount(), counts.n_elements);
         QCOMPARE(tab()->text_elements->text(), QString::number(counts.n_elements));
         QSet<QString> listed, shown;
-        for (int i = 0; i < counts.n_elements; ++i) listed << QString::fromStdString(element_name(elements[i]));
+        for (int i = 0; i < counts.n_elements; ++i) listed << element_text(elements[i]);
         for (int row = 0; row < tab()->importanceTable->rowCount(); ++row)
             shown << tab()->importanceTable->item(row, 0)->text();
         QCOMPARE(shown, listed);
         // Nodes 0, 8 and 9 each cut the network alone.
         QVERIFY(tab()->cutSetsList->count() >= 3);
-        QVERIFY(tab()->cutSetsList->item(0)->text().startsWith(QStringLiteral("node ")));
+        QVERIFY(tab()->cutSetsList->item(0)->text().startsWith(QStringLiteral("вершина ")));
 
         QCOMPARE(legend_names(),
                  (QStringList{"95 %", "Точная P(t)", "Опыты", "Независимые пути"}));
@@ -95,6 +105,73 @@ private Q_SLOTS:
         QVERIFY(step->low <= exact.R_at && exact.R_at <= step->high);
     }
 
+    // Names in Russian; figures in the general format with a comma; the
+    // table in at most six digits, the whole number in each cell's tooltip.
+    void the_tab_speaks_russian() {
+        conn_matrix = seven_parallel();
+        run();
+        const TExactAnalysis& analysis = *tab()->analysis();
+        QVERIFY2(is_russian_number(tab()->text_exact_mttf->text(), analysis.mttf),
+                 qPrintable(tab()->text_exact_mttf->text()));
+        QVERIFY2(is_russian_number(tab()->text_R_at->text(), analysis.R_at), qPrintable(tab()->text_R_at->text()));
+        QVERIFY2(is_russian_number(tab()->edit_at->text(), analysis.at), qPrintable(tab()->edit_at->text()));
+        QVERIFY(tab()->text_Tc_ci->text().contains(','));
+        QVERIFY(!tab()->text_Tc_ci->text().contains('.'));
+
+        QCOMPARE(element_text({kNodeElement, 4, 0, 1.0}), QStringLiteral("вершина 4"));
+        QCOMPARE(element_text({kTieElement, 1, 0, 1.0}), QStringLiteral("связь 1–0"));
+        const QRegularExpression name(QStringLiteral("^(вершина [0-9]|связь [0-9]–[0-9])$"));
+        QTableWidget* table = tab()->importanceTable;
+        for (const int ratio : {4, 5}) {
+            const QString tip = table->model()->headerData(ratio, Qt::Horizontal, Qt::ToolTipRole).toString();
+            QVERIFY2(tip.startsWith(QStringLiteral("Во сколько раз")), qPrintable(tip));
+        }
+        table->sortByColumn(0, Qt::AscendingOrder);
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const QString element = table->item(row, 0)->text();
+            QVERIFY2(name.match(element).hasMatch(), qPrintable(element));
+            const auto found = std::find_if(analysis.elements.begin(), analysis.elements.end(),
+                                            [&](const TElementImportance& e) { return element_text(e.element) == element; });
+            QVERIFY(found != analysis.elements.end());
+            const std::optional<double> figures[] = {found->element.rate, found->birnbaum, found->criticality,
+                                                     found->raw, found->rrw, found->mttf_if_perfect};
+            for (int column = 1; column <= 6; ++column) {
+                const QTableWidgetItem* item = table->item(row, column);
+                const std::optional<double>& value = figures[column - 1];
+                if (!value || std::isinf(*value)) continue;
+                QCOMPARE(item->text(), brief_text(*value));
+                QCOMPARE(item->toolTip(), real_text(*value));
+                QVERIFY2(is_russian_number(item->toolTip(), *value), qPrintable(item->toolTip()));
+                // Significant digits: without the sign, the comma and leading zeros.
+                QString digits = item->text().section('E', 0, 0).remove(',').remove('-');
+                while (digits.startsWith('0') && digits.size() > 1) digits.remove(0, 1);
+                QVERIFY2(digits.size() <= 6, qPrintable(item->text()));
+            }
+        }
+        for (int i = 0; i < tab()->cutSetsList->count(); ++i) {
+            const QListWidgetItem* item = tab()->cutSetsList->item(i);
+            const QString names = item->text().section(QStringLiteral(" — "), 0, 0);
+            for (const QString& one : names.split(QStringLiteral(", ")))
+                QVERIFY2(name.match(one).hasMatch(), qPrintable(item->text()));
+            const double probability = analysis.cut_sets[static_cast<std::size_t>(i)].probability;
+            QCOMPARE(item->text(), names + QStringLiteral(" — ") + brief_text(probability));
+            QCOMPARE(item->toolTip(), names + QStringLiteral(" — ") + real_text(probability));
+        }
+
+        // "t:" reads a comma and refuses a point.
+        tab()->edit_at->setText(QStringLiteral("1500,25"));
+        QTest::keyClick(tab()->edit_at, Qt::Key_Return);
+        QCOMPARE(tab()->analysis()->at, 1500.25);
+        QCOMPARE(tab()->edit_at->text(), QStringLiteral("1500,25"));
+        QVERIFY2(is_russian_number(tab()->text_R_at->text(), tab()->analysis()->R_at),
+                 qPrintable(tab()->text_R_at->text()));
+        ErrorRecorder errors;
+        tab()->edit_at->setText(QStringLiteral("1500.25"));
+        QTest::keyClick(tab()->edit_at, Qt::Key_Return);
+        QCOMPARE(errors.texts(), QStringList{QStringLiteral("'1500.25' is not a valid floating point value.")});
+        QCOMPARE(tab()->analysis()->at, 1500.25);
+    }
+
     void the_table_sorts_by_its_numbers() {
         conn_matrix = seven_parallel();
         run();
@@ -107,7 +184,7 @@ private Q_SLOTS:
             previous = birnbaum;
         }
         // The largest importance belongs to an element every path needs.
-        QVERIFY(QSet<QString>({"node 0", "node 8", "node 9"}).contains(table->item(0, 0)->text()));
+        QVERIFY(QSet<QString>({"вершина 0", "вершина 8", "вершина 9"}).contains(table->item(0, 0)->text()));
     }
 
     void the_time_field_recomputes_on_enter_and_refuses_bad_text() {

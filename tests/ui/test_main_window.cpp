@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "chart_view.h"
+#include "number_text.h"
 
 #include "model_error.h"
 #include "number_format.h"
@@ -44,7 +45,10 @@ class TestMainWindow : public QObject {
     void run() { Form1->btnModeling->click(); }
 
 private Q_SLOTS:
-    void init() { start_forms(); }
+    void init() {
+        QLocale::setDefault(QLocale::c());
+        start_forms();
+    }
     void cleanup() {
         QLocale::setDefault(QLocale::c());
         stop_forms();
@@ -345,6 +349,34 @@ private Q_SLOTS:
         const QPoint frame_centre = Form1->frameGeometry().center();
         QVERIFY2((frame_centre - centre).manhattanLength() <= 1,
                  qPrintable(QStringLiteral("%1,%2").arg(frame_centre.x()).arg(frame_centre.y())));
+    }
+
+    // A Russian desktop, from start-up on: the window made under the Russian
+    // locale, a run without and with repair, and the results read back.
+    void a_russian_desktop_shows_and_reads_its_numbers() {
+        stop_forms();
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        start_forms();
+        QCOMPARE(field_texts(), (QStringList{"0", "9", "5000", "26", "0,0005"}));
+        QCOMPARE(shown_results(), (QStringList{"0", "0", "0", "0", "0"}));
+
+        for (const bool repair : {false, true}) {
+            if (repair) QTest::mouseClick(Form1->CheckBox1, Qt::LeftButton);
+            QCOMPARE(Form1->model().with_repair, repair);
+            ErrorRecorder errors;
+            run();
+            QCOMPARE(errors.texts(), QStringList());
+            const TNetModel& m = Form1->model();
+            QCOMPARE(Form1->edit_repair_speed->text(), QStringLiteral("0,0005"));
+            QCOMPARE(m.repair_speed, 0.0005);
+            const double figures[] = {m.Tc, m.Tmin, m.Tmax, repair ? m.Trep : 0.0, repair ? m.Kr : 0.0};
+            for (int i = 0; i < 5; ++i) {
+                const QString text = result_texts()[i]->text();
+                QVERIFY2(is_russian_number(text, figures[i]), qPrintable(text));
+            }
+            QVERIFY(Form1->text_Tc->text().contains(','));
+            QCOMPARE(real_of(Form1->text_Tc->text()), QLocale::c().toDouble(QString::fromStdString(format_general(m.Tc))));
+        }
     }
 
     void numbers_follow_the_locales_separator() {

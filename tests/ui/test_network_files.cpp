@@ -159,6 +159,34 @@ private Q_SLOTS:
         QCOMPARE(Form1->windowTitle(), kCaption + " — copy.nrl.json");
     }
 
+    // A Russian desktop: large and small rates of a file show with a comma
+    // in the settings dialog, its OK keeps them exactly, and so does saving.
+    void rates_of_a_file_survive_a_russian_desktop() {
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        TNetworkFile file = study();
+        file.network.jfr.fill(1e6);
+        file.network.jfr[2] = 3e-7;
+        file.network.frtie = 3e-7;
+        file.repair_speed = 0.00125;
+        save_network_file(fs(path("rates.nrl.json")), file);
+
+        open_network(path("rates.nrl.json"));
+        QCOMPARE(global_network(), file.network);
+        QCOMPARE(Form1->edit_repair_speed->text(), QStringLiteral("0,00125"));
+        QStringList shown;
+        QVERIFY(while_open(form_add_prop, [] { Form1->add_prop->click(); }, [&] {
+            for (int n = 0; n < kNodes; ++n) shown << form_add_prop->jfrTable->cell_text(n, 0);
+            shown << form_add_prop->edit_frtie->text();
+            form_add_prop->Button1->click();
+        }));
+        QCOMPARE(shown, (QStringList{"1000000", "1000000", "3E-7", "1000000", "1000000", "1000000", "1000000",
+                                     "1000000", "1000000", "1000000", "3E-7"}));
+        QCOMPARE(global_network(), file.network);
+
+        save_network(path("rates-copy.nrl.json"));
+        QCOMPARE(load_network_file(fs(path("rates-copy.nrl.json"))), file);
+    }
+
     // The window's own values, as the user typed them and the settings
     // dialog stored them, with the repair intensity held to its range as a
     // run holds it; no positions while the nodes stand on the circle.

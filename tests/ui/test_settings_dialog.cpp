@@ -202,6 +202,40 @@ private Q_SLOTS:
         QCOMPARE(frtie, 1e-6);
     }
 
+    // A Russian desktop: the rates of a network show in the general format
+    // with a comma, and OK stores them, and the ones typed, exactly.
+    void rates_on_a_russian_desktop_are_kept_exactly() {
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        TNetwork network = default_network();
+        network.jfr[3] = 1e6;
+        network.jfr[4] = 3e-7;
+        network.jfr[5] = 0.0125;
+        network.frtie = 3e-7;
+        set_global_network(network);
+        open();
+        QCOMPARE(rates()->cell_text(0, 0), QStringLiteral("6,77718E-5"));
+        QCOMPARE(rates()->cell_text(3, 0), QStringLiteral("1000000"));
+        QCOMPARE(rates()->cell_text(4, 0), QStringLiteral("3E-7"));
+        QCOMPARE(rates()->cell_text(5, 0), QStringLiteral("0,0125"));
+        QCOMPARE(dialog()->edit_frtie->text(), QStringLiteral("3E-7"));
+        ErrorRecorder errors;
+        dialog()->Button1->click();
+        QCOMPARE(errors.texts(), QStringList());
+        QVERIFY(!dialog()->isVisible());
+        QCOMPARE(global_network(), network);
+
+        open();
+        rates()->set_cell_text(6, 0, "1E6");
+        rates()->set_cell_text(7, 0, "2,5E-6");
+        dialog()->edit_frtie->setText("3,5E-7");
+        dialog()->Button1->click();
+        QCOMPARE(errors.texts(), QStringList());
+        QCOMPARE(jfr[6], 1e6);
+        QCOMPARE(jfr[7], 2.5e-6);
+        QCOMPARE(frtie, 3.5e-7);
+        QCOMPARE(jfr[3], 1e6);
+    }
+
     void a_tie_rate_with_the_other_separator_stores_nothing() {
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         open();

@@ -5,12 +5,16 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
+#include <cstdio>
 #include <functional>
 
 #include "abfUnit.h"
@@ -19,6 +23,7 @@
 #include "mfUnit.h"
 #include "network.h"
 #include "random.h"
+#include "russian_locale.h"
 
 namespace netrel::ui::test {
 
@@ -97,6 +102,18 @@ inline void start_forms() {
     QVERIFY(QTest::qWaitForWindowActive(Form1));
 }
 
+// Whether text shows value in the general format with a comma, as a Russian
+// desktop does: one comma at most, no point, and read by Qt's own Russian
+// conversion it gives value to 15 digits. Qt's conversion is independent of
+// the one under test, so a text it built wrongly cannot agree with itself.
+inline bool is_russian_number(const QString& text, double value) {
+    static const QRegularExpression shape(QStringLiteral("^-?[0-9]+(,[0-9]+)?(E-?[1-9][0-9]*)?$"));
+    if (!shape.match(text).hasMatch()) return false;
+    bool read = false;
+    const double shown = QLocale(QLocale::Russian, QLocale::Russia).toDouble(text, &read);
+    return read && std::abs(shown - value) <= 1e-14 * std::abs(value);
+}
+
 inline void stop_forms() {
     destroy_forms();
     reset_network();
@@ -104,11 +121,18 @@ inline void stop_forms() {
 
 }  // namespace netrel::ui::test
 
-// Like QTEST_MAIN, with the program's own application object.
-#define NETREL_UI_TEST_MAIN(TestClass)                          \
-    int main(int argc, char** argv) {                           \
-        netrel::ui::TApplication application(argc, argv);       \
-        application.setAttribute(Qt::AA_Use96Dpi, true);        \
-        TestClass test;                                         \
-        return QTest::qExec(&test, argc, argv);                 \
+// Like QTEST_MAIN, with the program's own application object, under the
+// users' Russian C locale whatever the environment says (the application
+// object sets the C locale from the environment, so it comes after it).
+#define NETREL_UI_TEST_MAIN(TestClass)                                           \
+    int main(int argc, char** argv) {                                            \
+        netrel::ui::TApplication application(argc, argv);                        \
+        application.setAttribute(Qt::AA_Use96Dpi, true);                         \
+        if (const std::string problem = netrel::test::use_russian_c_locale();    \
+            !problem.empty()) {                                                  \
+            std::fprintf(stderr, "FAIL: %s\n", problem.c_str());                 \
+            return 1;                                                            \
+        }                                                                        \
+        TestClass test;                                                          \
+        return QTest::qExec(&test, argc, argv);                                  \
     }
