@@ -5,7 +5,7 @@ BUILD_DIR := build/$(PRESET)
 CMAKE_ARGS := $(if $(CI),-DNETREL_WERROR=ON)
 # Seconds that `make fuzz` gives each harness.
 FUZZ_TIME ?= 60
-FUZZ_HARNESSES := matrix_run network_file numbers pathes cli
+FUZZ_HARNESSES := matrix_run network_file graph_file numbers pathes cli
 
 # $(call configured,PRESET,INSTALL-OPTIONS): configures build/PRESET unless it
 # is configured already, installing the packages first. Under CI a tree that

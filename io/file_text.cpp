@@ -13,6 +13,16 @@ namespace netrel {
 
 std::string quoted_file(const std::filesystem::path& file) { return "«" + file.string() + "»"; }
 
+std::string quoted_text(std::string_view text) {
+    constexpr std::size_t kMaxCharacters = 40;
+    std::size_t characters = 0;
+    std::size_t end = 0;
+    for (; end < text.size(); ++end) {
+        if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && characters++ == kMaxCharacters) break;
+    }
+    return "«" + std::string(text.substr(0, end)) + (end < text.size() ? "…»" : "»");
+}
+
 std::string system_reason(int error) {
     switch (error) {
     case ENOENT: return "нет такого файла или папки";

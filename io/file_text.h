@@ -3,11 +3,16 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace netrel {
 
 // A file's name as messages quote it: «name».
 std::string quoted_file(const std::filesystem::path& file);
+
+// A text from a file as messages quote it: «text», cut after 40 characters
+// (between UTF-8 sequences) so that a file cannot fill the message.
+std::string quoted_text(std::string_view text);
 
 // The reason for a failed file operation, from its errno value: the common
 // ones in the program's language, the system's own text for the rest.

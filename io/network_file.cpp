@@ -30,18 +30,6 @@ private:
     std::string text_;
 };
 
-// A text from the file as a message quotes it: at most 40 characters, so
-// that a file cannot fill the message, cut between UTF-8 sequences.
-std::string quoted_text(std::string_view text) {
-    constexpr std::size_t kMaxCharacters = 40;
-    std::size_t characters = 0;
-    std::size_t end = 0;
-    for (; end < text.size(); ++end) {
-        if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && characters++ == kMaxCharacters) break;
-    }
-    return "«" + std::string(text.substr(0, end)) + (end < text.size() ? "…»" : "»");
-}
-
 std::string key_name(std::string_view key) { return quoted_text(key); }
 
 const std::set<std::string, std::less<>> kRequiredKeys = {

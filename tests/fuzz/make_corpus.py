@@ -9,6 +9,7 @@ import shutil
 import struct
 
 HERE = pathlib.Path(__file__).resolve().parent
+DATA = HERE.parent / "data"
 DEFAULT_RATES = [6.77718e-05, 6.64203e-05, 7.14221e-05, 7.27992e-05, 8.6483e-05,
                  6.0123e-05, 8.45783e-05, 5.78592e-05, 6.51966e-05, 3.72877e-05]
 
@@ -83,6 +84,20 @@ corpus = {
         "version_2": network_file(version=2),
         "huge_number": b'{"format": "netrel-network", "version": 1, "tie_rate": 1e400}',
         "bad_json": b'{"format": "netrel-network",, }',
+    },
+    "graph_file": {
+        "abilene_gml": (DATA / "networks" / "Abilene.gml").read_bytes(),
+        "abilene_graphml": (DATA / "networks" / "Abilene.graphml").read_bytes(),
+        "interoute_loops_gml": (DATA / "networks" / "Interoute.gml").read_bytes(),
+        "integer_keys": (DATA / "graphml" / "integer_keys.graphml").read_bytes(),
+        "directed_gml": b"graph [ directed 1 node [ id 3 label \"K\xf6ln\" Latitude 50.9 Longitude 6.95 ] "
+                        b"node [ id 1 ] edge [ source 1 target 3 ] edge [ source 3 target 1 ] "
+                        b"edge [ source 3 target 3 ] ]",
+        "edge_first_graphml": b'<graphml><key id="d0" for="node" attr.name="label" attr.type="string"/>'
+                              b'<graph edgedefault="directed"><edge source="b" target="a"/>'
+                              b'<node id="a"><data key="d0">A</data></node><node id="b"/></graph></graphml>',
+        "unknown_node_gml": b"graph [ node [ id 0 ] node [ id 1 ] edge [ source 0 target 7 ] ]",
+        "cut_graphml": (DATA / "networks" / "Abilene.graphml").read_bytes()[:3000],
     },
     "numbers": {
         "largest_shown": b"1.79769313486232E308",

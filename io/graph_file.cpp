@@ -1,0 +1,629 @@
+#include "graph_file.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include <igraph.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include "file_text.h"
+#include "model_error.h"
+
+namespace netrel {
+
+namespace {
+
+// ---- Text helpers ----
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::string_view without_bom(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    return text;
+}
+
+// A number as a file writes it, in any locale: the whole text but the blanks
+// around it.
+std::optional<double> number_in(std::string_view text) {
+    text = trimmed(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::string number_text(double value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+bool valid_utf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += length;
+    }
+    return true;
+}
+
+// GML's own character set is ISO 8859-1; files from newer tools use UTF-8.
+std::string utf8_name(std::string_view text) {
+    if (valid_utf8(text)) return std::string(text);
+    std::string out;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x80) {
+            out += ch;
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string node_named(int index, const std::string& name) {
+    return "вершины " + std::to_string(index) + (name.empty() ? "" : " (" + quoted_text(name) + ")");
+}
+
+ModelError not_a_number(std::string_view attribute, int index, const std::string& name, std::string_view given) {
+    return ModelError("Значение " + quoted_text(attribute) + " " + node_named(index, name) +
+                      " должно быть числом: в файле " + quoted_text(trimmed(given)));
+}
+
+void check_node_count(std::size_t count) {
+    if (count < 2 || count > static_cast<std::size_t>(kMaxGraphNodes))
+        throw ModelError("Число вершин в файле: " + std::to_string(count) + "; сеть должна иметь от 2 до " +
+                         std::to_string(kMaxGraphNodes) + " вершин");
+}
+
+// The number after "line " in a library's message, when it gives one.
+std::optional<long> line_in(std::string_view reason) {
+    const auto at = reason.find("line ");
+    if (at == std::string_view::npos) return std::nullopt;
+    long line = 0;
+    const char* first = reason.data() + at + 5;
+    const auto [end, error] = std::from_chars(first, reason.data() + reason.size(), line);
+    if (error != std::errc() || end == first) return std::nullopt;
+    return line;
+}
+
+std::string in_line(std::optional<long> line) { return line ? " в строке " + std::to_string(*line) : ""; }
+
+// ---- igraph ----
+
+// igraph keeps its handlers, attribute table and messages in globals: one
+// reading at a time, each with handlers that record the message and return
+// instead of ending the process, and the C locale for igraph's own number
+// parsing on this thread (a window runs in the user's locale, which may
+// write 0,5). Everything is put back as it was afterwards.
+std::mutex& igraph_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<std::string>& igraph_messages() {
+    static std::vector<std::string> messages;
+    return messages;
+}
+
+void record_igraph_error(const char* reason, const char*, int, igraph_error_t) {
+    try {
+        igraph_messages().emplace_back(reason ? reason : "");
+    } catch (...) {  // no exception may cross igraph's C frames; the failure itself is still reported
+    }
+    IGRAPH_FINALLY_FREE();
+}
+
+void ignore_igraph_warning(const char*, const char*, int) {}
+
+class IgraphSession {
+public:
+    IgraphSession() : lock_(igraph_mutex()) {
+        igraph_messages().clear();
+        old_error_ = igraph_set_error_handler(record_igraph_error);
+        old_warning_ = igraph_set_warning_handler(ignore_igraph_warning);
+        old_table_ = igraph_set_attribute_table(&igraph_cattribute_table);
+        if (igraph_enter_safelocale(&locale_) != IGRAPH_SUCCESS) {
+            restore_handlers();
+            throw ModelError("Не удалось подготовить чтение графа: " + first_message());
+        }
+    }
+    IgraphSession(const IgraphSession&) = delete;
+    IgraphSession& operator=(const IgraphSession&) = delete;
+    ~IgraphSession() {
+        igraph_exit_safelocale(&locale_);
+        restore_handlers();
+    }
+
+    static std::string first_message() {
+        return igraph_messages().empty() ? std::string("неизвестная ошибка") : igraph_messages().front();
+    }
+    static std::optional<long> reported_line() {
+        for (const std::string& m : igraph_messages())
+            if (const auto line = line_in(m)) return line;
+        return std::nullopt;
+    }
+    static bool reported(std::string_view text) {
+        for (const std::string& m : igraph_messages())
+            if (m.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+private:
+    void restore_handlers() {
+        igraph_set_attribute_table(old_table_);
+        igraph_set_warning_handler(old_warning_);
+        igraph_set_error_handler(old_error_);
+    }
+
+    std::unique_lock<std::mutex> lock_;
+    igraph_error_handler_t* old_error_ = nullptr;
+    igraph_warning_handler_t* old_warning_ = nullptr;
+    igraph_attribute_table_t* old_table_ = nullptr;
+    igraph_safelocale_t locale_ = nullptr;
+};
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// A graph that igraph has read, destroyed with its attributes at the end.
+class Graph {
+public:
+    Graph() = default;
+    Graph(const Graph&) = delete;
+    Graph& operator=(const Graph&) = delete;
+    ~Graph() {
+        if (read_) igraph_destroy(&graph_);
+    }
+
+    // Reads the text with `reader`; false when igraph refuses it.
+    template <typename Reader>
+    bool read(std::string& text, Reader reader) {
+        const std::unique_ptr<std::FILE, FileCloser> in(fmemopen(text.data(), text.size(), "r"));
+        if (!in) throw ModelError("Не удалось прочитать текст графа: нет памяти");
+        read_ = reader(&graph_, in.get()) == IGRAPH_SUCCESS;
+        return read_;
+    }
+
+    const igraph_t* get() const { return &graph_; }
+
+    // The types of the vertex attributes, by name.
+    std::unordered_map<std::string, int> vertex_attributes() const {
+        igraph_strvector_t names;
+        igraph_vector_int_t types;
+        if (igraph_strvector_init(&names, 0) != IGRAPH_SUCCESS) throw ModelError("Нет памяти для чтения графа");
+        if (igraph_vector_int_init(&types, 0) != IGRAPH_SUCCESS) {
+            igraph_strvector_destroy(&names);
+            throw ModelError("Нет памяти для чтения графа");
+        }
+        std::unordered_map<std::string, int> result;
+        const bool listed =
+            igraph_cattribute_list(&graph_, nullptr, nullptr, &names, &types, nullptr, nullptr) == IGRAPH_SUCCESS;
+        if (listed) {
+            for (igraph_integer_t i = 0; i < igraph_strvector_size(&names); ++i)
+                result.emplace(igraph_strvector_get(&names, i), static_cast<int>(VECTOR(types)[i]));
+        }
+        igraph_vector_int_destroy(&types);
+        igraph_strvector_destroy(&names);
+        if (!listed) throw ModelError("Нет памяти для чтения графа");
+        return result;
+    }
+
+private:
+    igraph_t graph_{};
+    bool read_ = false;
+};
+
+// A vertex attribute's value as text: the text itself, or a number or truth
+// value written out; empty for a missing one (igraph gives NaN for those).
+std::string attribute_text(const igraph_t* graph, const char* name, int type, igraph_integer_t v) {
+    switch (type) {
+    case IGRAPH_ATTRIBUTE_STRING: return VAS(graph, name, v);
+    case IGRAPH_ATTRIBUTE_NUMERIC: {
+        const double value = VAN(graph, name, v);
+        return std::isnan(value) ? std::string() : number_text(value);
+    }
+    case IGRAPH_ATTRIBUTE_BOOLEAN: return VAB(graph, name, v) ? "true" : "false";
+    default: return {};
+    }
+}
+
+// A coordinate of a vertex: nullopt when it has none.
+std::optional<double> coordinate(const igraph_t* graph, const char* name, int type, igraph_integer_t v, int index,
+                                 const std::string& node_name, double limit) {
+    std::optional<double> value;
+    std::string given;
+    if (type == IGRAPH_ATTRIBUTE_NUMERIC) {
+        const double number = VAN(graph, name, v);
+        if (std::isnan(number)) return std::nullopt;
+        value = number;
+        given = number_text(number);
+    } else {
+        given = attribute_text(graph, name, type, v);
+        if (trimmed(given).empty()) return std::nullopt;
+        value = number_in(given);
+        if (!value || std::isnan(*value)) throw not_a_number(name, index, node_name, given);
+    }
+    if (!(std::fabs(*value) <= limit))
+        throw ModelError("Значение " + quoted_text(name) + " " + node_named(index, node_name) + " должно лежать от -" +
+                         number_text(limit) + " до " + number_text(limit) + ": в файле " +
+                         quoted_text(trimmed(given)));
+    return value;
+}
+
+// The network of a graph that igraph has read; `file_index` numbers its
+// vertices in the order of the file.
+TGraphFile network_of(const Graph& read, TGraphFormat format, const std::vector<int>& file_index) {
+    const igraph_t* graph = read.get();
+    const auto count = static_cast<std::size_t>(igraph_vcount(graph));
+    check_node_count(count);
+
+    TGraphFile result;
+    result.format = format;
+    result.directed = igraph_is_directed(graph);
+    result.nodes.resize(count);
+
+    const auto attributes = read.vertex_attributes();
+    const auto type_of = [&attributes](const char* name) {
+        const auto it = attributes.find(name);
+        return it == attributes.end() ? -1 : it->second;
+    };
+    const int label = type_of("label");
+    const int latitude = type_of("Latitude");
+    const int longitude = type_of("Longitude");
+    // In the file's order, so that the first problem reported is the file's first.
+    std::vector<igraph_integer_t> vertex_of(count);
+    for (std::size_t v = 0; v < count; ++v)
+        vertex_of[static_cast<std::size_t>(file_index[v])] = static_cast<igraph_integer_t>(v);
+    for (int index = 0; index < static_cast<int>(count); ++index) {
+        const igraph_integer_t v = vertex_of[static_cast<std::size_t>(index)];
+        TGraphNode& node = result.nodes[static_cast<std::size_t>(index)];
+        if (label >= 0) node.name = utf8_name(attribute_text(graph, "label", label, v));
+        if (latitude < 0 || longitude < 0) continue;
+        const auto north = coordinate(graph, "Latitude", latitude, v, index, node.name, 90);
+        const auto east = coordinate(graph, "Longitude", longitude, v, index, node.name, 180);
+        if (north && east) node.place = TGraphPlace{*north, *east};
+    }
+
+    const auto edges = igraph_ecount(graph);
+    std::unordered_set<std::uint32_t> seen;
+    for (igraph_integer_t e = 0; e < edges; ++e) {
+        int from = file_index[static_cast<std::size_t>(IGRAPH_FROM(graph, e))];
+        int to = file_index[static_cast<std::size_t>(IGRAPH_TO(graph, e))];
+        if (from == to) {
+            ++result.dropped_loops;
+            continue;
+        }
+        if (!result.directed && from > to) std::swap(from, to);
+        if (!seen.insert(static_cast<std::uint32_t>(from) * kMaxGraphNodes + static_cast<std::uint32_t>(to)).second) {
+            ++result.merged_ties;
+            continue;
+        }
+        result.ties.push_back({from, to});
+    }
+    return result;
+}
+
+std::vector<int> identity(std::size_t count) {
+    std::vector<int> index(count);
+    for (std::size_t v = 0; v < count; ++v) index[v] = static_cast<int>(v);
+    return index;
+}
+
+// ---- GML ----
+
+// What a light look at a GML text finds before igraph builds anything from
+// it: whether a `graph [` list is there, and how many `node [` lists (an
+// upper bound on the nodes, so that a huge file is refused early).
+struct GmlOutline {
+    bool has_graph = false;
+    std::size_t nodes = 0;
+};
+
+GmlOutline gml_outline(std::string_view text) {
+    GmlOutline outline;
+    std::size_t i = 0;
+    const auto is_key_char = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    };
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '"') {
+            const auto close = text.find('"', i + 1);
+            i = close == std::string_view::npos ? text.size() : close + 1;
+        } else if (c == '#') {
+            const auto eol = text.find('\n', i);
+            i = eol == std::string_view::npos ? text.size() : eol + 1;
+        } else if (is_key_char(c)) {
+            const std::size_t start = i;
+            while (i < text.size() && is_key_char(text[i])) ++i;
+            const std::string_view key = text.substr(start, i - start);
+            std::size_t next = i;
+            while (next < text.size() && is_space(text[next])) ++next;
+            if (next < text.size() && text[next] == '[') {
+                if (key == "graph") outline.has_graph = true;
+                if (key == "node") ++outline.nodes;
+            }
+        } else {
+            ++i;
+        }
+    }
+    return outline;
+}
+
+TGraphFile read_gml(std::string_view text) {
+    const GmlOutline outline = gml_outline(text);
+    if (!outline.has_graph) throw ModelError("Это не файл GraphML или GML");
+    if (outline.nodes > static_cast<std::size_t>(kMaxGraphNodes)) check_node_count(outline.nodes);
+
+    std::string copy(text);
+    const IgraphSession session;
+    Graph graph;
+    if (!graph.read(copy, igraph_read_graph_gml)) {
+        const auto line = IgraphSession::reported_line();
+        if (IgraphSession::reported("Unknown source node id") || IgraphSession::reported("Unknown target node id"))
+            throw ModelError("Ребро" + in_line(line) + " ссылается на вершину, которой нет в файле");
+        if (IgraphSession::reported("Duplicate node id"))
+            throw ModelError("Номер вершины" + in_line(line) + " уже есть у другой вершины");
+        if (IgraphSession::reported("Parse error"))
+            throw ModelError("Текст GML повреждён или оборван: ошибка" + in_line(line));
+        throw ModelError("Текст GML не прочитан: " + IgraphSession::first_message());
+    }
+    return network_of(graph, TGraphFormat::gml, identity(static_cast<std::size_t>(igraph_vcount(graph.get()))));
+}
+
+// ---- GraphML ----
+
+struct XmlFree {
+    void operator()(xmlChar* p) const { xmlFree(p); }
+    void operator()(xmlDoc* p) const { xmlFreeDoc(p); }
+    void operator()(xmlParserCtxt* p) const { xmlFreeParserCtxt(p); }
+};
+using XmlText = std::unique_ptr<xmlChar, XmlFree>;
+
+bool named(const xmlNode* node, const char* name) {
+    return node->type == XML_ELEMENT_NODE && xmlStrEqual(node->name, BAD_CAST name);
+}
+
+std::optional<std::string> attribute(const xmlNode* node, const char* name) {
+    const XmlText value(xmlGetNoNsProp(node, BAD_CAST name));
+    if (!value) return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(value.get()));
+}
+
+std::string content(const xmlNode* node) {
+    const XmlText value(xmlNodeGetContent(node));
+    return value ? std::string(reinterpret_cast<const char*>(value.get())) : std::string();
+}
+
+// GraphML's own value types, and those that name a number.
+bool numeric_type(std::string_view type) {
+    return type == "int" || type == "long" || type == "float" || type == "double";
+}
+
+struct Key {
+    std::string domain, name, type;
+
+    bool applies_to(std::string_view element) const { return domain == element || domain == "all"; }
+};
+
+// The document as igraph is given it. Keys of the type "integer", which
+// is not GraphML's but which files in the wild declare, become "long". A
+// node key of the file named "id" is renamed, since igraph keeps the nodes'
+// own GraphML ids under that name, and they number the nodes here.
+// Every node's id is collected in the order of the file, every edge must
+// join two of them, and every value of a numeric key must be a number, so
+// that a refusal can name the node or edge that holds it.
+struct GraphmlOutline {
+    std::vector<std::string> ids;
+};
+
+constexpr const char* kRenamedIdKey = "netrel:file-id";
+
+class GraphmlChecks {
+public:
+    explicit GraphmlChecks(xmlNode* root) {
+        for (xmlNode* child = root->children; child; child = child->next) {
+            if (named(child, "key")) {
+                add_key(child);
+            } else if (!graph_ && named(child, "graph")) {
+                graph_ = child;
+            }
+        }
+        if (!graph_) throw ModelError("В файле GraphML нет графа: элемента «graph»");
+    }
+
+    GraphmlOutline outline() const {
+        check_numbers(graph_, "graph", [] { return std::string("графа"); });
+        GraphmlOutline outline;
+        std::unordered_map<std::string, int> index_of;
+        for (const xmlNode* child = graph_->children; child; child = child->next) {
+            if (!named(child, "node")) continue;
+            const int index = static_cast<int>(outline.ids.size());
+            const auto id = attribute(child, "id");
+            if (!id) throw ModelError("У вершины " + std::to_string(index) + " нет атрибута «id»");
+            if (!index_of.emplace(*id, index).second)
+                throw ModelError("Идентификатор вершины " + quoted_text(*id) + " повторяется");
+            outline.ids.push_back(*id);
+            if (outline.ids.size() > static_cast<std::size_t>(kMaxGraphNodes)) {
+                std::size_t count = 0;
+                for (const xmlNode* n = graph_->children; n; n = n->next) count += named(n, "node");
+                check_node_count(count);
+            }
+            for (const xmlNode* inner = child->children; inner; inner = inner->next) {
+                if (named(inner, "graph"))
+                    throw ModelError("Вложенные графы не поддерживаются: вершина " + std::to_string(index) +
+                                     " содержит граф");
+            }
+            check_numbers(child, "node", [&] { return node_named(index, label_of(child)); });
+        }
+        int edge = 0;
+        for (const xmlNode* child = graph_->children; child; child = child->next) {
+            if (named(child, "hyperedge")) throw ModelError("Гиперрёбра не поддерживаются");
+            if (!named(child, "edge")) continue;
+            std::string ends[2];
+            for (int e = 0; e < 2; ++e) {
+                const char* end = e == 0 ? "source" : "target";
+                const auto id = attribute(child, end);
+                if (!id) throw ModelError(std::string("У ребра нет атрибута «") + end + "»");
+                if (!index_of.contains(*id))
+                    throw ModelError("Ребро ссылается на вершину " + quoted_text(*id) + ", которой нет в файле");
+                ends[e] = *id;
+            }
+            check_numbers(child, "edge", [&] {
+                return "ребра " + std::to_string(edge) + " (" + quoted_text(ends[0]) + " – " + quoted_text(ends[1]) +
+                       ")";
+            });
+            ++edge;
+        }
+        check_node_count(outline.ids.size());
+        return outline;
+    }
+
+private:
+    void add_key(xmlNode* key) {
+        auto type = attribute(key, "attr.type");
+        if (type == "integer") {
+            xmlSetProp(key, BAD_CAST "attr.type", BAD_CAST "long");
+            type = "long";
+        }
+        Key described{attribute(key, "for").value_or("all"), attribute(key, "attr.name").value_or(""),
+                      type.value_or("string")};
+        if (described.name == "id" && described.applies_to("node"))
+            xmlSetProp(key, BAD_CAST "attr.name", BAD_CAST kRenamedIdKey);
+        if (const auto id = attribute(key, "id")) keys_[*id] = std::move(described);
+    }
+
+    const Key* key_of(const xmlNode* data, std::string_view element) const {
+        const auto it = keys_.find(attribute(data, "key").value_or(""));
+        return it != keys_.end() && it->second.applies_to(element) ? &it->second : nullptr;
+    }
+
+    std::string label_of(const xmlNode* node) const {
+        for (const xmlNode* data = node->children; data; data = data->next) {
+            if (!named(data, "data")) continue;
+            if (const Key* key = key_of(data, "node"); key && key->name == "label") return content(data);
+        }
+        return {};
+    }
+
+    // `holder` says whose value it is, for the message.
+    template <typename Holder>
+    void check_numbers(const xmlNode* element, std::string_view kind, Holder holder) const {
+        for (const xmlNode* data = element->children; data; data = data->next) {
+            if (!named(data, "data")) continue;
+            const Key* key = key_of(data, kind);
+            if (!key || !numeric_type(key->type)) continue;
+            const std::string value = content(data);
+            if (!trimmed(value).empty() && !number_in(value))
+                throw ModelError("Значение " + quoted_text(key->name) + " " + holder() +
+                                 " должно быть числом: в файле " + quoted_text(trimmed(value)));
+        }
+    }
+
+    std::unordered_map<std::string, Key> keys_;
+    xmlNode* graph_ = nullptr;
+};
+
+GraphmlOutline prepare_graphml(xmlDoc* doc) {
+    xmlNode* root = xmlDocGetRootElement(doc);
+    if (!root || !named(root, "graphml"))
+        throw ModelError("Это XML, но не GraphML: корневой элемент " +
+                         quoted_text(root ? reinterpret_cast<const char*>(root->name) : ""));
+    return GraphmlChecks(root).outline();
+}
+
+TGraphFile read_graphml(std::string_view text) {
+    static std::once_flag xml_ready;
+    std::call_once(xml_ready, xmlInitParser);
+
+    // The file is parsed here first, so that an error says where it is and
+    // what is wrong in terms of the file, and nothing is taken from outside.
+    const std::unique_ptr<xmlParserCtxt, XmlFree> parser(xmlNewParserCtxt());
+    if (!parser) throw ModelError("Не удалось прочитать текст графа: нет памяти");
+    const std::unique_ptr<xmlDoc, XmlFree> doc(
+        xmlCtxtReadMemory(parser.get(), text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    if (!doc || !parser->wellFormed) {
+        const xmlError* error = xmlCtxtGetLastError(parser.get());
+        throw ModelError("Разметка XML повреждена или оборвана: ошибка" +
+                         in_line(error && error->line > 0 ? std::optional<long>(error->line) : std::nullopt));
+    }
+    const GraphmlOutline outline = prepare_graphml(doc.get());
+
+    xmlChar* dumped = nullptr;
+    int size = 0;
+    xmlDocDumpMemoryEnc(doc.get(), &dumped, &size, "UTF-8");
+    const XmlText owned(dumped);
+    if (!dumped || size < 0) throw ModelError("Не удалось прочитать текст графа: нет памяти");
+    std::string prepared(reinterpret_cast<const char*>(dumped), static_cast<std::size_t>(size));
+
+    const IgraphSession session;
+    Graph graph;
+    if (!graph.read(prepared, [](igraph_t* g, std::FILE* in) { return igraph_read_graph_graphml(g, in, 0); }))
+        throw ModelError("Текст GraphML не прочитан: " + IgraphSession::first_message());
+
+    // igraph numbers the nodes as the file first names them, in an edge or
+    // as a node; the file's order is that of the nodes themselves.
+    std::unordered_map<std::string, int> index_of;
+    for (std::size_t i = 0; i < outline.ids.size(); ++i) index_of.emplace(outline.ids[i], static_cast<int>(i));
+    const auto count = static_cast<std::size_t>(igraph_vcount(graph.get()));
+    const auto attributes = graph.vertex_attributes();
+    const auto ids = attributes.find("id");
+    if (count != outline.ids.size() || ids == attributes.end() || ids->second != IGRAPH_ATTRIBUTE_STRING)
+        throw ModelError("Текст GraphML не прочитан: вершины файла не совпали с прочитанными");
+    std::vector<int> file_index(count);
+    for (std::size_t v = 0; v < count; ++v) {
+        const auto it = index_of.find(VAS(graph.get(), "id", static_cast<igraph_integer_t>(v)));
+        if (it == index_of.end())
+            throw ModelError("Текст GraphML не прочитан: вершины файла не совпали с прочитанными");
+        file_index[v] = it->second;
+    }
+    return network_of(graph, TGraphFormat::graphml, file_index);
+}
+
+}  // namespace
+
+TGraphFile read_graph_text(std::string_view text) {
+    text = without_bom(text);
+    std::size_t first = 0;
+    while (first < text.size() && is_space(text[first])) ++first;
+    if (first < text.size() && text[first] == '<') return read_graphml(text.substr(first));
+    return read_gml(text);
+}
+
+TGraphFile load_graph_file(const std::filesystem::path& file) {
+    const std::string text = read_regular_file(file, kMaxGraphFileSize + 1);
+    try {
+        if (text.size() > kMaxGraphFileSize)
+            throw ModelError("Файл больше " + std::to_string(kMaxGraphFileSize / (1024 * 1024)) + " МБ");
+        return read_graph_text(text);
+    } catch (const ModelError& problem) {
+        throw ModelError("Файл " + quoted_file(file) + " не принят. " + problem.what());
+    }
+}
+
+}  // namespace netrel
