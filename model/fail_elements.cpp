@@ -76,7 +76,6 @@ TWorkingElements working_elements(const TFailElement* elements, int n_elements) 
             working.nodes[working.n_slots++] = static_cast<std::uint8_t>(i);
         }
     }
-    working.n_nodes = working.n_slots;
     return working;
 }
 

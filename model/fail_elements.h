@@ -87,7 +87,6 @@ struct TWorkingElements {
     std::array<std::uint8_t, kNodes> nodes{};        // the slots' indices into the list
     std::array<std::uint8_t, kTieSlots> ties{};      // indices into the list
     int n_slots = 0;                                 // the nodes of the list with a rate above 0
-    int n_nodes = 0;                                 // of them, those still working
     int n_ties = 0;
     double tie_rate = 0;
 
@@ -147,7 +146,6 @@ inline void remove_working(TWorkingElements& working, TChoice c) {
         working.n_ties = n - 1;
         return;
     }
-    --working.n_nodes;
     working.node_rates[c.position] = 0;
     double sum = c.position > 0 ? working.node_sums[c.position - 1] : 0.0;
     for (int p = c.position; p < working.n_slots; ++p) {
