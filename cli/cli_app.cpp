@@ -254,10 +254,11 @@ TRunOutcome run(const Options& o, const TNetworkFile& s, TNetModel& model) {
 
     // What the run refuses is refused first, with the message it has without
     // the analysis. A path listing uses the ends and the rates only; the
-    // run's other settings are checked against the defaults, which always pass.
-    const TNetModel defaults;
+    // run's other settings are checked against the defaults, which always
+    // pass: the settings' defaults, not a second run state with its path tables.
+    const TNetworkFile defaults;
     if (o.paths_only) {
-        check_run_parameters(s.network, model.jstart, model.jend, defaults.ntests, defaults.nbars,
+        check_run_parameters(s.network, model.jstart, model.jend, defaults.trials, defaults.intervals,
                              defaults.repair_speed);
     } else {
         check_run_parameters(s.network, model.jstart, model.jend, model.ntests, model.nbars, model.repair_speed);
