@@ -2,19 +2,23 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
+#include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <iomanip>
 #include <locale>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -240,7 +244,70 @@ TNetworkFile settings_of(const Options& o, const TNetworkFile& defaults) {
     return s;
 }
 
-TRunOutcome run(const Options& o, const TNetworkFile& s, TNetModel& model) {
+// The progress of a long run on one line, rewritten in place: from `delay`
+// after the start, a few times a second, the trials done of the trials
+// asked and the time so far. A run that ends sooner shows nothing; a shown
+// line is cleared at the end, so that only the report or the error remains.
+class ProgressLine {
+public:
+    ProgressLine(std::ostream& err, std::chrono::milliseconds delay)
+        : err_(err), delay_(delay), started_(Clock::now()), ticker_([this] { tick(); }) {}
+    ~ProgressLine() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        woken_.notify_one();
+        ticker_.join();
+        if (shown_) err_ << "\r\033[K" << std::flush;
+    }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    // From any thread.
+    void update(int done, int asked) {
+        asked_.store(asked, std::memory_order_relaxed);
+        int seen = done_.load(std::memory_order_relaxed);
+        while (seen < done && !done_.compare_exchange_weak(seen, done, std::memory_order_relaxed)) {
+        }
+    }
+    void set_asked(int asked) { asked_.store(asked, std::memory_order_relaxed); }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds kEvery{250};
+
+    void tick() {
+        std::unique_lock lock(mutex_);
+        if (woken_.wait_until(lock, started_ + delay_, [this] { return stopping_; })) return;
+        do {
+            const int done = done_.load(std::memory_order_relaxed);
+            const int asked = asked_.load(std::memory_order_relaxed);
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - started_).count();
+            std::ostringstream line;
+            line.imbue(std::locale::classic());
+            line << "\rTrials: " << done << " of " << asked;
+            if (asked > 0) line << " (" << std::fixed << std::setprecision(1) << 100.0 * done / asked << " %)";
+            line << ", " << seconds << " s\033[K";
+            err_ << line.str() << std::flush;
+            shown_ = true;
+        } while (!woken_.wait_for(lock, kEvery, [this] { return stopping_; }));
+    }
+
+    std::ostream& err_;
+    const std::chrono::milliseconds delay_;
+    const Clock::time_point started_;
+    std::atomic<int> done_{0};
+    std::atomic<int> asked_{0};
+    std::mutex mutex_;
+    std::condition_variable woken_;
+    bool stopping_ = false;
+    bool shown_ = false;
+    std::thread ticker_;  // last: it starts once everything above exists
+};
+
+TRunOutcome run(const Options& o, const TNetworkFile& s, TNetModel& model, std::ostream& err,
+                const TCliProgress& progress) {
     model.jstart = s.start;
     model.jend = s.end;
     model.ntests = s.trials;
@@ -273,7 +340,14 @@ TRunOutcome run(const Options& o, const TNetworkFile& s, TNetModel& model) {
     if (o.paths_only) {
         find_pathes(model.pathes, model.jstart, model.jend, s.network.conn_matrix);
     } else {
-        chart = run_modeling(model, s.network, {}, random);
+        std::optional<ProgressLine> line;
+        TRunControl control;
+        if (progress.shown) {
+            line.emplace(err, progress.delay);
+            line->set_asked(model.ntests);
+            control.progress = [&line](int done, int asked) { line->update(done, asked); };
+        }
+        chart = run_modeling(model, s.network, {}, random, control);
     }
     // A run leaves its paths in model.pathes, so the list is the one it used.
     return run_outcome(model, s.network, seed, std::move(chart), std::move(exact));
@@ -288,7 +362,7 @@ int fail(std::ostream& err, std::string message, int status) {
 
 }  // namespace
 
-int run_cli(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+int run_cli(int argc, const char* const* argv, std::ostream& out, std::ostream& err, const TCliProgress& progress) {
     TNetModel model;
     const TNetworkFile defaults;  // the program's defaults, as a run state starts with them
 
@@ -313,7 +387,7 @@ int run_cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     std::string report;
     try {
         const TNetworkFile settings = settings_of(options, defaults);
-        const TRunOutcome outcome = run(options, settings, model);
+        const TRunOutcome outcome = run(options, settings, model, err, progress);
         report = options.json ? json_report(model, settings.network, outcome)
                               : text_report(model, settings.network, outcome);
         // Saved only once the run has succeeded, so a failed command writes nothing.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <iosfwd>
 
 namespace netrel {
@@ -16,6 +17,14 @@ inline constexpr int kExitUsage = 2;    // a bad command line
 // The run works on a network of its own, built from the command line or the
 // built-in defaults, and on a generator of its own seeded with the reported
 // seed; the program's globals are not touched.
-int run_cli(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+//
+// With `progress.shown`, a run that lasts longer than `progress.delay` shows
+// how far its trials have got on one line of `err`, rewritten in place and
+// cleared when the run ends; main() asks for it when stderr is a terminal.
+struct TCliProgress {
+    bool shown = false;
+    std::chrono::milliseconds delay{1000};
+};
+int run_cli(int argc, const char* const* argv, std::ostream& out, std::ostream& err, const TCliProgress& progress = {});
 
 }  // namespace netrel

@@ -1,5 +1,12 @@
+#include <unistd.h>
+
+#include <cstdio>
 #include <iostream>
 
 #include "cli_app.h"
 
-int main(int argc, char** argv) { return netrel::run_cli(argc, argv, std::cout, std::cerr); }
+int main(int argc, char** argv) {
+    netrel::TCliProgress progress;
+    progress.shown = isatty(fileno(stderr)) == 1;
+    return netrel::run_cli(argc, argv, std::cout, std::cerr, progress);
+}

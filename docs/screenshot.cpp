@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
     // A fixed seed, so that the pictures change only when the program does.
     netrel::seed_random(1);
     Form1->btnModeling->click();
+    while (Form1->running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
     const auto save = [&](QWidget* widget, const char* name) {
         QTest::qWait(50);
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
     Form1->edit_ntests->setText(QStringLiteral("20000"));
     Form1->PageControl1->setCurrentWidget(Form1->TabSheet1);
     Form1->btnModeling->click();
+    while (Form1->running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     Form1->PageControl1->setCurrentWidget(Form1->TabSheet3);
     Form1->resize(820, 600);
     save(Form1, "window-analysis.png");

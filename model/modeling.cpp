@@ -77,7 +77,7 @@ double all_paths_failed(const std::vector<TPathRateGroup>& groups, double t, dou
 }
 
 TChartData run_modeling(TNetModel& model, const TNetwork& network, const std::function<void()>& trials_done,
-                        TRandom& random) {
+                        TRandom& random, const TRunControl& control) {
     check_run_parameters(network, model.jstart, model.jend, model.ntests, model.nbars, model.repair_speed);
     check_thread_count(model.threads);
 
@@ -94,7 +94,7 @@ TChartData run_modeling(TNetModel& model, const TNetwork& network, const std::fu
                              "слишком велики");
     }
     copy_pathes(model.pathes, n_paths, model.pathes_init);
-    run_trials(model, network, model.jstart, model.jend, model.ntests, model.nbars, random);
+    run_trials(model, network, model.jstart, model.jend, model.ntests, model.nbars, random, control);
     if (trials_done) trials_done();
 
     const int nbars = model.nbars;

@@ -6,6 +6,7 @@
 
 #include "network.h"
 #include "random.h"
+#include "trials.h"
 
 namespace netrel {
 
@@ -39,8 +40,9 @@ double all_paths_failed(const std::vector<TPathRateGroup>& groups, double t, dou
 // from `random`, and the reliability curve P(t) with its bars. trials_done,
 // when given, is called once the trials have ended well: from then on the
 // model holds the new statistics even if the curve fails (nbars = 0), so a
-// window clears the previous run's chart there.
+// window clears the previous run's chart there. `control` reaches the
+// trials (run_trials).
 TChartData run_modeling(TNetModel& model, const TNetwork& network, const std::function<void()>& trials_done = {},
-                        TRandom& random = program_random());
+                        TRandom& random = program_random(), const TRunControl& control = {});
 
 }  // namespace netrel

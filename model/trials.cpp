@@ -194,7 +194,7 @@ std::int64_t run_trial_block(const TTrialStart& start, TRandom random, int first
 }  // namespace
 
 void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend, int ntests, int nbars,
-                TRandom& random) {
+                TRandom& random, const TRunControl& control) {
     check_run_parameters(network, jstart, jend, ntests, nbars, model.repair_speed);
     check_thread_count(model.threads);
 
@@ -221,13 +221,16 @@ void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend,
     const int blocks = (ntests + kTrialsPerBlock - 1) / kTrialsPerBlock;
     std::vector<std::int64_t> block_events(static_cast<std::size_t>(blocks));
     const std::uint64_t key = random.next64();
+    std::atomic<int> trials_done{0};
     program_thread_pool().run(model.threads, blocks, [&](int block) {
+        if (control.cancelled()) throw TRunCancelled();
         std::seed_seq sequence{static_cast<std::uint32_t>(key), static_cast<std::uint32_t>(key >> 32),
                                static_cast<std::uint32_t>(block)};
         const int first = block * kTrialsPerBlock;
         const int last = std::min(ntests, first + kTrialsPerBlock);
         block_events[block] =
             run_trial_block(start, TRandom(sequence), first, last, fail_time.data(), repair_time.data());
+        if (control.progress) control.progress(trials_done.fetch_add(last - first) + (last - first), ntests);
     });
 
     model.hist.fill(0);

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <functional>
 #include <vector>
+
+#include "model_error.h"
 
 #include "network.h"
 #include "random.h"
@@ -81,15 +85,35 @@ int histogram_slot(int nbars, double time, double Tmax);
 void scale_histogram(const std::array<std::int32_t, kHistSlots>& hist_count, int nbars, int ntests,
                      std::array<double, kHistSlots>& hist);
 
+// What a caller may ask of a run while it goes: that it stop, and that it
+// tell how far it has got. Both are looked at once per block of trials, so
+// the trials themselves pay nothing for them.
+struct TRunControl {
+    // Set from any thread; the run ends before its next block with
+    // TRunCancelled, leaving the results as they were.
+    const std::atomic<bool>* cancel = nullptr;
+    // Called after every block with the trials done so far and the trials
+    // asked, from the threads that run the blocks, possibly at once.
+    std::function<void(int done, int asked)> progress;
+
+    bool cancelled() const { return cancel != nullptr && cancel->load(std::memory_order_relaxed); }
+};
+
+// A run ended because its caller asked it to.
+class TRunCancelled : public ModelError {
+public:
+    TRunCancelled() : ModelError("Расчёт отменён") {}
+};
+
 // Runs ntests trials on `network` from jstart to jend, starting from the
 // paths in model.pathes, on model.threads threads, and leaves Tc, Tmin, Tmax,
 // Trep, Kr, hist_count, hist and n_events in the model; the path tables stay
 // as they are. The run takes one 64-bit key from `random`; block b of the
 // trials draws from a stream seeded with (key, b) through std::seed_seq, and
 // the statistics are formed in trial order afterwards, so every figure is
-// the same for any number of threads. An error of the trials leaves the
-// results as they were.
+// the same for any number of threads. An error of the trials, or a
+// cancellation through `control`, leaves the results as they were.
 void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend, int ntests, int nbars,
-                TRandom& random = program_random());
+                TRandom& random = program_random(), const TRunControl& control = {});
 
 }  // namespace netrel

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStackedLayout>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -30,6 +31,11 @@ const QColor kBandColour(255, 255, 255, 120);
 const QColor kIndependentColour(128, 0, 255);
 
 const QString kNoValue = QStringLiteral("—");
+
+constexpr int kDiagramSide = 125;
+// The first division of the tab between the chart and the tabs below it.
+constexpr int kChartShare = 3;
+constexpr int kTablesShare = 2;
 
 // A figure in the given format of finite numbers; infinite ones as "∞".
 QString figure_text(double value, QString (*format)(double) = real_text) {
@@ -68,7 +74,8 @@ QLabel* figure(const char* name, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    label->setMinimumWidth(110);
+    label->setMinimumWidth(90);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
@@ -85,8 +92,6 @@ void set_survival_line(QCPGraph* graph, const std::vector<TSurvivalPoint>& point
     graph->setData(x, y, true);
 }
 
-// The exact curve over the time axis, in even steps.
-constexpr int kExactCurveSteps = 200;
 
 }  // namespace
 
@@ -94,9 +99,7 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TabSheet3"));
     pages_ = new QStackedLayout(this);
 
-    label_no_run = new QLabel(QStringLiteral("Моделирование ещё не выполнялось: результаты анализа появятся "
-                                             "после первого расчёта (кнопка «Моделирование» на вкладке «Графики»)."),
-                              this);
+    label_no_run = new QLabel(this);
     label_no_run->setObjectName(QStringLiteral("label_no_run"));
     label_no_run->setAlignment(Qt::AlignCenter);
     label_no_run->setWordWrap(true);
@@ -106,15 +109,28 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     pages_->addWidget(results_page_);
     auto* page_layout = new QVBoxLayout(results_page_);
     page_layout->setContentsMargins(2, 2, 2, 2);
-    page_layout->setSpacing(4);
+    // The chart with the figures above the tables; the user moves the line
+    // between them.
+    auto* splitter = new QSplitter(Qt::Vertical, results_page_);
+    splitter->setObjectName(QStringLiteral("analysisSplitter"));
+    splitter->setChildrenCollapsible(false);
+    page_layout->addWidget(splitter);
 
-    auto* top = new QHBoxLayout;
-    page_layout->addLayout(top, 3);
-    analysisChart = new TChartView(results_page_);
+    analysisChart = new TChartView(splitter);
     analysisChart->setObjectName(QStringLiteral("analysisChart"));
+    analysisChart->setMinimumSize(200, 140);
+    // The legend in a row of its own below the curves, never over them.
+    auto* legend_row = new QCPLayoutGrid;
+    analysisChart->plotLayout()->addElement(1, 0, legend_row);
+    analysisChart->plotLayout()->setRowStretchFactor(1, 0.001);
+    legend_row->setMargins(QMargins(4, 0, 4, 2));
+    legend_row->addElement(0, 0, analysisChart->legend);
     analysisChart->legend->setVisible(true);
-    analysisChart->legend->setBrush(QColor(255, 255, 255, 200));
-    analysisChart->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
+    analysisChart->legend->setBrush(QColor(255, 255, 255, 160));
+    analysisChart->legend->setFillOrder(QCPLegend::foColumnsFirst);
+    analysisChart->legend->setColumnSpacing(6);
+    analysisChart->legend->setIconSize(18, 9);
+    analysisChart->legend->setMargins(QMargins(3, 1, 3, 1));
     // The band first, so that the curves are drawn over its shading.
     band_low = analysisChart->add_line(QStringLiteral("95 % (нижняя)"), Qt::NoPen);
     band_low->setLineStyle(QCPGraph::lsStepLeft);
@@ -130,42 +146,47 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     QPen dashed(kIndependentColour, 1.5);
     dashed.setStyle(Qt::DashLine);
     independent_line = analysisChart->add_line(QStringLiteral("Независимые пути"), dashed);
-    top->addWidget(analysisChart, 1);
+    // The legend wraps its names into rows when the chart is too narrow
+    // for one.
+    connect(analysisChart, &QCustomPlot::beforeReplot, analysisChart, [this] { fit_legend(); });
 
-    auto* figures = new QGridLayout;
+    // The figures, the element table, the cut sets and the diagram each
+    // take the whole width of a tab of their own.
+    auto* sides = new QTabWidget(splitter);
+    sides->setObjectName(QStringLiteral("analysisSides"));
+    auto* figures_page = new QWidget(sides);
+    auto* figures = new QGridLayout(figures_page);
+    figures->setContentsMargins(4, 4, 4, 4);
     figures->setVerticalSpacing(3);
-    top->addLayout(figures);
-    label_exact_mttf = caption(QStringLiteral("Точное среднее время до отказа:"), results_page_);
-    label_exact_mttf->setWordWrap(true);
-    text_exact_mttf = figure("text_exact_mttf", results_page_);
-    text_Tc_ci = figure("text_Tc_ci", results_page_);
-    text_paths = figure("text_paths", results_page_);
-    text_elements = figure("text_elements", results_page_);
-    edit_at = new QLineEdit(results_page_);
+    figures->setHorizontalSpacing(8);
+    label_exact_mttf = caption(QStringLiteral("Точное среднее время до отказа:"), figures_page);
+    text_exact_mttf = figure("text_exact_mttf", figures_page);
+    text_Tc_ci = figure("text_Tc_ci", figures_page);
+    text_paths = figure("text_paths", figures_page);
+    text_elements = figure("text_elements", figures_page);
+    edit_at = new QLineEdit(figures_page);
     edit_at->setObjectName(QStringLiteral("edit_at"));
-    label_R_at = caption(QStringLiteral("Точная P(t):"), results_page_);
-    label_R_at->setWordWrap(true);
-    text_R_at = figure("text_R_at", results_page_);
-    int row = 0;
-    figures->addWidget(label_exact_mttf, row++, 0);
-    figures->addWidget(text_exact_mttf, row++, 0);
-    figures->addWidget(caption(QStringLiteral("Tc и его 95 % интервал:"), results_page_), row++, 0);
-    figures->addWidget(text_Tc_ci, row++, 0);
-    auto* counts = new QGridLayout;
-    counts->addWidget(caption(QStringLiteral("Путей:"), results_page_), 0, 0);
-    counts->addWidget(text_paths, 0, 1);
-    counts->addWidget(caption(QStringLiteral("Элементов:"), results_page_), 1, 0);
-    counts->addWidget(text_elements, 1, 1);
-    counts->addWidget(caption(QStringLiteral("t:"), results_page_), 2, 0);
-    counts->addWidget(edit_at, 2, 1);
-    figures->addLayout(counts, row++, 0);
-    figures->addWidget(label_R_at, row++, 0);
-    figures->addWidget(text_R_at, row++, 0);
-    figures->setRowStretch(row, 1);
-
-    auto* bottom = new QHBoxLayout;
-    page_layout->addLayout(bottom, 2);
-    importanceTable = new QTableWidget(0, 7, results_page_);
+    label_R_at = caption(QStringLiteral("Точная P(t):"), figures_page);
+    text_R_at = figure("text_R_at", figures_page);
+    // Captions to the left of their figures, two columns of them.
+    figures->addWidget(label_exact_mttf, 0, 0);
+    figures->addWidget(text_exact_mttf, 0, 1);
+    figures->addWidget(caption(QStringLiteral("Tc и его 95 % интервал:"), figures_page), 1, 0);
+    figures->addWidget(text_Tc_ci, 1, 1, 1, 3);
+    figures->addWidget(caption(QStringLiteral("t:"), figures_page), 2, 0);
+    figures->addWidget(edit_at, 2, 1);
+    figures->addWidget(label_R_at, 3, 0);
+    figures->addWidget(text_R_at, 3, 1);
+    figures->addWidget(caption(QStringLiteral("Путей:"), figures_page), 0, 2);
+    figures->addWidget(text_paths, 0, 3);
+    figures->addWidget(caption(QStringLiteral("Элементов:"), figures_page), 2, 2);
+    figures->addWidget(text_elements, 2, 3);
+    figures->setColumnStretch(1, 2);
+    figures->setColumnStretch(3, 1);
+    figures->setRowStretch(4, 1);
+    figures_page->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    sides->addTab(figures_page, QStringLiteral("Показатели"));
+    importanceTable = new QTableWidget(0, 7, sides);
     importanceTable->setObjectName(QStringLiteral("importanceTable"));
     importanceTable->setHorizontalHeaderLabels({QStringLiteral("Элемент"), QStringLiteral("Интенсивность"),
                                                 QStringLiteral("Бирнбаум"), QStringLiteral("Критичность"),
@@ -183,13 +204,12 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     importanceTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     importanceTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     importanceTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    importanceTable->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     importanceTable->setSortingEnabled(true);
     // The most important elements first.
     importanceTable->sortByColumn(2, Qt::DescendingOrder);
-    bottom->addWidget(importanceTable, 3);
-    auto* sides = new QTabWidget(results_page_);
-    sides->setObjectName(QStringLiteral("analysisSides"));
-    bottom->addWidget(sides, 2);
+    sides->addTab(importanceTable, QStringLiteral("Важность"));
+    sides_ = sides;
     cutSetsList = new QListWidget(sides);
     cutSetsList->setObjectName(QStringLiteral("cutSetsList"));
     cutSetsList->setToolTip(QStringLiteral("Минимальные сечения до трёх элементов и их вероятность при t"));
@@ -199,25 +219,58 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     diagram_layout->setContentsMargins(2, 2, 2, 2);
     analysisDiagram = new TNetworkView(diagram_page);
     analysisDiagram->setObjectName(QStringLiteral("analysisDiagram"));
+    // Room for ten nodes on a circle, each clear of its neighbours.
+    analysisDiagram->setMinimumSize(kDiagramSide, kDiagramSide);
     diagram_layout->addWidget(analysisDiagram, 1);
     label_scale = new QLabel(diagram_page);
     label_scale->setObjectName(QStringLiteral("label_scale"));
     label_scale->setAlignment(Qt::AlignCenter);
     diagram_layout->addWidget(label_scale);
     sides->addTab(diagram_page, QStringLiteral("Схема"));
+    // The chart takes what the tabs below leave, and any growth.
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    splitter->setSizes({kChartShare, kTablesShare});
 
     connect(edit_at, &QLineEdit::returnPressed, this, guarded(this, &TAnalysisTab::edit_atReturnPressed));
+    clear();
+}
+
+void TAnalysisTab::fit_legend() {
+    QCPLegend* legend = analysisChart->legend;
+    int names = 0;
+    int width = 0;
+    for (int i = 0; i < legend->itemCount(); ++i) {
+        width += legend->item(i)->minimumOuterSizeHint().width() + legend->columnSpacing();
+        ++names;
+    }
+    const int wrap = width <= analysisChart->width() - 8 ? names : (names + 1) / 2;
+    if (legend->wrap() == wrap) return;
+    legend->setWrap(wrap);
+    legend->setFillOrder(QCPLegend::foColumnsFirst, true);  // places the names anew
+}
+
+void TAnalysisTab::clear() {
+    label_no_run->setText(QStringLiteral("Моделирование ещё не выполнялось: результаты анализа появятся "
+                                         "после первого расчёта (кнопка «Моделирование» на вкладке «Графики»)."));
     pages_->setCurrentWidget(label_no_run);
+    analysis_.reset();
+    curves_ = {};
 }
 
 void TAnalysisTab::show_run(const TNetModel& model, const TNetwork& network, const TChartData& chart,
-                            const std::optional<TNodePositions>& positions) {
-    TExactAnalysis analysis = analyse_exact(network, model.jstart, model.jend);
+                            const std::optional<TNodePositions>& positions, TRunAnalysis exact_run) {
+    if (!exact_run.analysis) {
+        clear();
+        label_no_run->setText(QStringLiteral("Точный анализ для этого расчёта не выполнен: ") +
+                              with_full_stop(QString::fromStdString(exact_run.error)) +
+                              QStringLiteral(" Результаты опытов — на вкладках «Графики» и «Параметры»."));
+        return;
+    }
+    TExactAnalysis analysis = std::move(*exact_run.analysis);
     const double axis_max = chart.axis_max;
-    std::vector<double> times;
-    times.reserve(kExactCurveSteps + 1);
-    for (int i = 0; i <= kExactCurveSteps; ++i) times.push_back(axis_max * i / kExactCurveSteps);
-    const std::vector<double> exact = exact_reliability(network, model.jstart, model.jend, times);
+    const std::vector<double>& times = exact_run.times;
+    const std::vector<double>& exact = exact_run.exact;
 
     network_ = network;
     start_ = model.jstart;
@@ -256,6 +309,8 @@ void TAnalysisTab::show_run(const TNetModel& model, const TNetwork& network, con
 void TAnalysisTab::show_analysis(TExactAnalysis analysis) {
     edit_at->setText(real_text(analysis.at));
     text_R_at->setText(real_text(analysis.R_at));
+    for (QLabel* shown : {text_exact_mttf, text_Tc_ci, text_paths, text_elements, text_R_at})
+        shown->setToolTip(shown->text());
 
     importanceTable->setSortingEnabled(false);
     importanceTable->clearContents();

@@ -8,6 +8,7 @@
 #include "exact_analysis.h"
 #include "modeling.h"
 #include "network.h"
+#include "modeling_job.h"
 #include "network_view.h"
 
 class QCPGraph;
@@ -30,9 +31,12 @@ public:
     explicit TAnalysisTab(QWidget* parent = nullptr);
 
     // Shows a run that has ended well: its trials' figures and survival
-    // curve, its chart's curve, and the exact analysis of its network.
+    // curve, its chart's curve, and the exact analysis of its network
+    // (analyse_run); a run without an exact analysis shows why instead.
     void show_run(const TNetModel& model, const TNetwork& network, const TChartData& chart,
-                  const std::optional<TNodePositions>& positions);
+                  const std::optional<TNodePositions>& positions, TRunAnalysis exact);
+    // Back to the state before the first run.
+    void clear();
     bool has_run() const { return analysis_.has_value(); }
     // The exact analysis shown, at the time of the field "t:".
     const std::optional<TExactAnalysis>& analysis() const { return analysis_; }
@@ -68,9 +72,11 @@ public:
 
 private:
     void show_analysis(TExactAnalysis analysis);
+    void fit_legend();
     void colour_diagram(const TExactAnalysis& analysis);
 
     QStackedLayout* pages_;
+    QTabWidget* sides_;
     QWidget* results_page_;
     TNetwork network_;
     int start_ = 0;

@@ -3,6 +3,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTranslator>
 
 #include <exception>
@@ -19,6 +20,26 @@ namespace {
 void show_in_message_box(const QString& caption, const QString& text) {
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
     box.exec();
+}
+
+TSaveChanges ask_in_message_box(const QString& caption, const QString& text) {
+    QMessageBox box(QMessageBox::Question, caption, QStringLiteral("Сохранить изменения?"), QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    box.setInformativeText(text);
+    QPushButton* save = box.addButton(QStringLiteral("Сохранить"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(QStringLiteral("Не сохранять"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == save) return TSaveChanges::Save;
+    if (box.clickedButton() == discard) return TSaveChanges::Discard;
+    return TSaveChanges::Cancel;
+}
+
+SaveQuestion& save_question() {
+    static SaveQuestion question = ask_in_message_box;
+    return question;
 }
 
 ErrorDisplay& error_display() {
@@ -61,6 +82,14 @@ ErrorDisplay set_error_display(ErrorDisplay display) { return std::exchange(erro
 
 void show_application_error(const QString& message) {
     error_display()(QCoreApplication::applicationName(), with_full_stop(message));
+}
+
+SaveQuestion set_save_question(SaveQuestion question) {
+    return std::exchange(save_question(), std::move(question));
+}
+
+TSaveChanges ask_save_changes(const QString& text) {
+    return save_question()(QCoreApplication::applicationName(), text);
 }
 
 void run_guarded(const std::function<void()>& command) {

@@ -29,6 +29,17 @@ using ErrorDisplay = std::function<void(const QString& caption, const QString& t
 ErrorDisplay set_error_display(ErrorDisplay display);
 void show_application_error(const QString& message);
 
+// The answers to "Сохранить изменения?", asked before a changed network is
+// closed or replaced.
+enum class TSaveChanges { Save, Discard, Cancel };
+
+// Asks it: by default a message box captioned with the application's title,
+// with the buttons "Сохранить", "Не сохранять" and "Отмена" (Escape). Tests
+// answer in its place; the previous asker is returned.
+using SaveQuestion = std::function<TSaveChanges(const QString& caption, const QString& text)>;
+SaveQuestion set_save_question(SaveQuestion question);
+TSaveChanges ask_save_changes(const QString& text);
+
 // Runs a command; an error it ends with goes to the error box.
 void run_guarded(const std::function<void()>& command);
 

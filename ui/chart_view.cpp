@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace netrel::ui {
@@ -11,7 +12,6 @@ namespace {
 
 const QColor kLime(0, 255, 0);
 const QColor kGradientEnd(255, 128, 255);
-constexpr double kInitialTimeMax = 50;
 
 // The bar's share of the space between two bars.
 constexpr double kBarWidthShare = 0.7;
@@ -24,21 +24,35 @@ QFont mark_font() {
     return font;
 }
 
-// Steps of 1, 2 or 5 times a power of ten, never below 1: the labels show
-// whole numbers, and a finer step would repeat them.
-class WholeNumberTicker : public QCPAxisTicker {
+// Steps of 1, 2 or 5 times a power of ten, with as many decimals in the
+// labels as the step needs: whole numbers for a step of 1 or more, 0,05 and
+// 0,1 below it, so that a short time axis is labelled too.
+class TimeTicker : public QCPAxisTicker {
 protected:
     double getTickStep(const QCPRange& range) override {
         const double step = QCPAxisTicker::getTickStep(range);
-        if (!(step > 1)) return 1;
+        if (!(step > 0) || !std::isfinite(step)) return 1;
         const double magnitude = std::pow(10.0, std::floor(std::log10(step)));
         const double mantissa = step / magnitude;
-        if (mantissa <= 1) return magnitude;
-        if (mantissa <= 2) return 2 * magnitude;
-        if (mantissa <= 5) return 5 * magnitude;
-        return 10 * magnitude;
+        double rounded = 10 * magnitude;
+        if (mantissa <= 1) rounded = magnitude;
+        else if (mantissa <= 2) rounded = 2 * magnitude;
+        else if (mantissa <= 5) rounded = 5 * magnitude;
+        decimals_ = rounded >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(rounded) - 1e-9));
+        return rounded;
     }
+    QString getTickLabel(double tick, const QLocale& locale, QChar, int) override {
+        return locale.toString(tick, 'f', decimals_);
+    }
+
+private:
+    int decimals_ = 0;
 };
+
+// Room between two time labels, in widths of the widest, and between two
+// P(t) labels, in their heights.
+constexpr double kLabelSpacing = 1.6;
+constexpr double kRowSpacing = 1.3;
 
 }  // namespace
 
@@ -57,7 +71,7 @@ TChartView::TChartView(QWidget* parent) : QCustomPlot(parent) {
     // Room above the plot for the mark of a bar of height 1.
     axisRect()->setMinimumMargins(QMargins(0, 20, 16, 0));
 
-    xAxis->setTicker(QSharedPointer<WholeNumberTicker>::create());
+    xAxis->setTicker(QSharedPointer<TimeTicker>::create());
     xAxis->setRange(0, kInitialTimeMax);
     xAxis->setLabel(QStringLiteral("t"));
     xAxis->setNumberFormat(QStringLiteral("f"));
@@ -74,6 +88,37 @@ TChartView::TChartView(QWidget* parent) : QCustomPlot(parent) {
     yAxis->setNumberFormat(QStringLiteral("g"));
     yAxis->setNumberPrecision(2);
     yAxis->setBasePen(QPen(Qt::white, 1));
+
+    // After the layout, when the axes have their sizes, before they are drawn.
+    connect(this, &QCustomPlot::afterLayout, this, [this] { fit_time_ticks(); });
+}
+
+void TChartView::fit_time_ticks() {
+    // As many time ticks as labels of the axis' widest value fit side by side.
+    const QCPRange range = xAxis->range();
+    const QString widest = locale().toString(std::max(std::abs(range.lower), std::abs(range.upper)), 'f', 2);
+    const double label_width = QFontMetrics(xAxis->tickLabelFont()).horizontalAdvance(widest);
+    const int axis_width = axisRect()->width() > 0 ? axisRect()->width() : width() - 40;
+    const int ticks = std::clamp(static_cast<int>(axis_width / (kLabelSpacing * label_width)), 1, 6);
+    bool changed = false;
+    if (xAxis->ticker()->tickCount() != ticks) {
+        xAxis->ticker()->setTickCount(ticks);
+        changed = true;
+    }
+
+    // Tenths of P(t) while their labels have room, otherwise fifths or halves.
+    const int axis_height = axisRect()->height() > 0 ? axisRect()->height() : height() - 60;
+    const double label_height = kRowSpacing * QFontMetrics(yAxis->tickLabelFont()).height();
+    double step = 0.5;
+    if (axis_height >= 10 * label_height) step = 0.1;
+    else if (axis_height >= 5 * label_height) step = 0.2;
+    if (auto fixed = qSharedPointerDynamicCast<QCPAxisTickerFixed>(yAxis->ticker()); fixed && fixed->tickStep() != step) {
+        fixed->setTickStep(step);
+        changed = true;
+    }
+    // The layout has placed the ticks already: they take the new steps at
+    // the next replot, which the axes' sizes then leave as they are.
+    if (changed) replot(rpQueuedReplot);
 }
 
 QCPGraph* TChartView::add_line(const QString& name, const QPen& pen) {

@@ -9,8 +9,9 @@
 namespace netrel::ui {
 
 // A reliability chart in the program's style: the lime-to-pink gradient, a
-// time axis "t" with whole-number labels and a P(t) axis from 0 to 1 in
-// tenths. It draws the model's plain chart points; it computes nothing.
+// time axis "t" whose labels never overlap (whole numbers, or decimals on
+// an axis shorter than a few units) and a P(t) axis from 0 to 1 in tenths,
+// or in fifths or halves where the chart is too low for ten labels. It draws the model's plain chart points; it computes nothing.
 class TChartView : public QCustomPlot {
 public:
     explicit TChartView(QWidget* parent = nullptr);
@@ -27,6 +28,13 @@ public:
 
     // Empties every series and removes the marks.
     void clear_series();
+
+    // The ticks of both axes that leave room between their labels, set
+    // at every replot once the axes have their sizes.
+    void fit_time_ticks();
+
+    // The time axis' maximum before the first run.
+    static constexpr double kInitialTimeMax = 50;
 };
 
 }  // namespace netrel::ui

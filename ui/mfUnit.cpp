@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QCompleter>
 #include <QFileDialog>
 #include <QFile>
@@ -14,6 +16,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
@@ -42,6 +45,7 @@
 #include "random.h"
 #include "report.h"
 #include "thread_pool.h"
+#include "trials.h"
 
 namespace netrel::ui {
 
@@ -64,13 +68,13 @@ const char* const kNothingToExport = "Экспортировать нечего:
 // that seed alone, so that a report's seed repeats the run elsewhere.
 std::uint32_t draw_run_seed() { return static_cast<std::uint32_t>(program_random().next64() >> 32); }
 
-// Shows the busy cursor for as long as it lives.
-struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
+// The parameters' group holds its fields at fixed places, the rightmost
+// ending at 521 and the lowest at 232.
+constexpr int kParametersWidth = 529;
+constexpr int kParametersHeight = 240;
+
+// How often the progress of a run is shown.
+constexpr int kProgressEveryMs = 100;
 
 // A dialog accepted by Enter while its name completion list is open leaves
 // that list on screen, where it takes the next click and the keys.
@@ -149,9 +153,15 @@ TForm1::TForm1(QWidget* parent)
     // A run waits for its trials on this thread, as the one-thread run did.
     model_->threads = hardware_threads();
     ExchangeParams(false);
+
+    for (QLineEdit* field : {edit_jstart, edit_jend, edit_ntests, edit_nbars, edit_repair_speed})
+        connect(field, &QLineEdit::textChanged, this, [this] { update_caption(); });
+    connect(CheckBox1, &QCheckBox::toggled, this, [this] { update_caption(); });
+    mark_network_saved();
 }
 
-TForm1::~TForm1() = default;
+// A run still going is cancelled, and waited for, before the window goes.
+TForm1::~TForm1() { job_.reset(); }
 
 void TForm1::centre_frame() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -200,9 +210,12 @@ void TForm1::create_menu() {
     save_network = add_command(N1, "save_network", QStringLiteral("Сохранить сеть…"), &TForm1::save_networkClick,
                                QKeySequence(Qt::CTRL | Qt::Key_S));
     N1->addSeparator()->setObjectName(QStringLiteral("network_separator"));
-    export_chart = add_command(N1, "export_chart", QStringLiteral("Экспорт графика…"), &TForm1::export_chartClick);
-    export_data = add_command(N1, "export_data", QStringLiteral("Экспорт данных…"), &TForm1::export_dataClick);
-    export_report = add_command(N1, "export_report", QStringLiteral("Экспорт отчёта…"), &TForm1::export_reportClick);
+    export_chart = add_command(N1, "export_chart", QStringLiteral("Экспорт графика…"), &TForm1::export_chartClick,
+                               QKeySequence(Qt::CTRL | Qt::Key_E));
+    export_data = add_command(N1, "export_data", QStringLiteral("Экспорт данных…"), &TForm1::export_dataClick,
+                              QKeySequence(Qt::CTRL | Qt::Key_D));
+    export_report = add_command(N1, "export_report", QStringLiteral("Экспорт отчёта…"), &TForm1::export_reportClick,
+                                QKeySequence(Qt::CTRL | Qt::Key_R));
     N8 = N1->addSeparator();
     N8->setObjectName(QStringLiteral("N8"));
     N3 = add_command(N1, "N3", QStringLiteral("В&ыход"), &TForm1::N3Click, QKeySequence(Qt::ALT | Qt::Key_X));
@@ -213,6 +226,12 @@ void TForm1::create_menu() {
     // The matrix commands are hidden from the menu and reached by their keys
     // alone; a hidden item takes no keys, so the window holds them itself.
     for (QAction* hidden : {N5, N6, N7}) hidden->setVisible(false);
+    // "&Файл" opens with Alt+Ф; on a Latin layout the same key gives Alt+F.
+    file_menu_shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F), this);
+    connect(file_menu_shortcut, &QShortcut::activated, this, [this] {
+        if (QApplication::activeModalWidget() != nullptr) return;
+        menuBar()->setActiveAction(N1->menuAction());
+    });
     N5_shortcut = new QShortcut(QKeySequence(Qt::Key_F2), this);
     N6_shortcut = new QShortcut(QKeySequence(Qt::Key_F3), this);
     connect(N5_shortcut, &QShortcut::activated, this, command(&TForm1::N5Click));
@@ -229,22 +248,56 @@ void TForm1::create_chart_tab() {
     PageControl1->addTab(TabSheet1, QStringLiteral("Графики"));
 
     btnModeling = place(new QPushButton(QStringLiteral("Моделирование"), TabSheet1), "btnModeling", 232, 8, 105, 25);
+    btnModeling->setFixedSize(105, 25);
     connect(btnModeling, &QPushButton::clicked, this, guarded(this, &TForm1::btnModelingClick));
     press_on_enter(btnModeling);
+    btnCancel = place(new QPushButton(QStringLiteral("Отмена"), TabSheet1), "btnCancel", 345, 8, 75, 25);
+    btnCancel->setFixedSize(75, 25);
+    btnCancel->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(btnCancel, &QPushButton::clicked, this, guarded(this, &TForm1::btnCancelClick));
+    progressRun = new QProgressBar(TabSheet1);
+    progressRun->setObjectName(QStringLiteral("progressRun"));
+    progressRun->setFormat(QStringLiteral("%v из %m"));
+    progressRun->setFixedHeight(21);
+    progressRun->setMinimumWidth(120);
+    progressRun->setMaximumWidth(220);
+    btnCancel->hide();
+    progressRun->hide();
 
-    // The chart's group sits on the bottom of the tab, below the button.
+    // The button stays in the middle of the tab; the run's cancel button and
+    // progress appear to its right, in a box as wide as the room to its left.
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(4, 8, 4, 7);
+    top->setSpacing(8);
+    auto* progress_box = new QWidget(TabSheet1);
+    auto* progress = new QHBoxLayout(progress_box);
+    progress->setContentsMargins(0, 0, 0, 0);
+    progress->setSpacing(8);
+    progress->addWidget(btnCancel);
+    progress->addWidget(progressRun, 1);
+    progress->addStretch(0);
+    top->addStretch(1);
+    top->addWidget(btnModeling);
+    top->addWidget(progress_box, 1);
+
+    // The chart's group takes the rest of the tab, below the button.
     GroupBox3 = new QGroupBox(TabSheet1);
     GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
-    GroupBox3->setFixedHeight(312);
+    GroupBox3->setMinimumHeight(150);
     auto* tab_layout = new QVBoxLayout(TabSheet1);
     tab_layout->setContentsMargins(0, 0, 0, 0);
-    tab_layout->addStretch(1);
-    tab_layout->addWidget(GroupBox3);
+    tab_layout->setSpacing(0);
+    tab_layout->addLayout(top);
+    tab_layout->addWidget(GroupBox3, 1);
 
     create_chart();
     auto* group_layout = new QVBoxLayout(GroupBox3);
     group_layout->setContentsMargins(2, 2, 2, 2);
     group_layout->addWidget(bgChart);
+
+    progress_timer_ = new QTimer(this);
+    progress_timer_->setInterval(kProgressEveryMs);
+    connect(progress_timer_, &QTimer::timeout, this, [this] { show_progress(); });
 }
 
 void TForm1::create_chart() {
@@ -263,6 +316,9 @@ void TForm1::create_parameters_tab() {
     auto* tab_layout = new QVBoxLayout(TabSheet2);
     tab_layout->setContentsMargins(0, 0, 0, 0);
     tab_layout->addWidget(GroupBox1);
+    // The fields stand where the form puts them; the group never gets
+    // smaller than they need.
+    GroupBox1->setMinimumSize(kParametersWidth, kParametersHeight);
     QWidget* g = GroupBox1;
 
     Label1 = make_label(g, "Label1", QStringLiteral("Начальная вершина:"), 8, 20);
@@ -341,34 +397,95 @@ void TForm1::ExchangeParams(bool from_controls) {
 }
 
 void TForm1::btnModelingClick() {
-    btnModeling->setEnabled(false);
-    try {
-        const BusyCursor busy;
-        ExchangeParams(true);
-        const TNetwork network = global_network();
-        const std::uint32_t seed = draw_run_seed();
-        TRandom random(seed);
-        const TChartData chart = run_modeling(
-            *model_, network,
-            [this] {
-                shown_chart_.reset();
-                kept_run_.reset();
-                bgChart->clear_series();
-            },
-            random);
-        show_chart(chart);
-        TabSheet3->show_run(*model_, network, chart, node_positions);
-        keep_run(network, seed, chart);
-    } catch (...) {
-        btnModeling->setEnabled(true);
-        throw;
+    if (job_) return;
+    ExchangeParams(true);
+    const TNetModel& m = *model_;
+    const TNetwork network = global_network();
+    // What the run would refuse is refused here, before it starts.
+    check_run_parameters(network, m.jstart, m.jend, m.ntests, m.nbars, m.repair_speed);
+    check_thread_count(m.threads);
+    job_ = std::make_unique<TModelingJob>(this, std::make_unique<TNetModel>(m), network, draw_run_seed(),
+                                          [this] { run_guarded([this] { run_finished(); }); });
+    set_running(true);
+}
+
+void TForm1::btnCancelClick() {
+    if (!job_) return;
+    job_->cancel();
+    btnCancel->setEnabled(false);
+    progressRun->setFormat(QStringLiteral("Отмена…"));
+}
+
+void TForm1::set_running(bool on) {
+    const QList<QWidget*> inputs{btnModeling, edit_jstart,       edit_jend, edit_ntests,
+                                 edit_nbars,  edit_repair_speed, CheckBox1, add_prop};
+    if (on) {
+        progressRun->setRange(0, std::max(job_->trials_asked(), 1));
+        progressRun->setValue(0);
+        progressRun->setFormat(QStringLiteral("%v из %m"));
+        btnCancel->setEnabled(true);
+        btnCancel->show();
+        progressRun->show();
+        // Enter pressed again does not cancel the run: the focus goes to
+        // the cancel button, which takes Space, a click or Escape.
+        if (btnModeling->hasFocus()) btnCancel->setFocus();
+        progress_timer_->start();
+    } else {
+        progress_timer_->stop();
     }
-    btnModeling->setEnabled(true);
+    for (QWidget* input : inputs) input->setEnabled(!on);
+    for (QAction* command : {open_network, N6}) command->setEnabled(!on);
+    N6_shortcut->setEnabled(!on);
+    if (!on) {
+        if (btnCancel->hasFocus()) btnModeling->setFocus();
+        btnCancel->hide();
+        progressRun->hide();
+    }
+}
+
+void TForm1::show_progress() {
+    if (job_) progressRun->setValue(job_->trials_done());
+}
+
+void TForm1::run_finished() {
+    const std::unique_ptr<TModelingJob> job = std::move(job_);
+    set_running(false);
+    if (close_after_run_) {
+        close();
+        return;
+    }
+    if (job->error) std::rethrow_exception(job->error);
+    if (!job->result) return;  // cancelled: everything stays as it was
+
+    TRunResult& run = *job->result;
+    *model_ = *run.model;
+    show_chart(run.chart);
+    TabSheet3->show_run(*model_, run.network, run.chart, node_positions, std::move(run.analysis));
+    kept_run_ = TKeptRun{run.seed, run.network, std::shared_ptr<const TNetModel>(std::move(run.model)),
+                         std::move(run.outcome)};
     ExchangeParams(false);
 }
 
-// The chart was emptied when the run's trials ended.
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (!close_after_run_) {
+        bool may_close = false;
+        run_guarded([&] { may_close = may_replace_network(); });
+        if (!may_close) {
+            event->ignore();
+            return;
+        }
+    }
+    if (job_) {
+        close_after_run_ = true;
+        btnCancelClick();
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
 void TForm1::show_chart(const TChartData& chart) {
+    bgChart->clear_series();
     bgChart->xAxis->setRangeUpper(chart.axis_max);
     TChartView::set_line(Series2, chart.line_points);
     bgChart->set_bars(Series1, chart.bar_points, chart.axis_max);
@@ -376,16 +493,12 @@ void TForm1::show_chart(const TChartData& chart) {
     shown_chart_ = chart;
 }
 
-// The report is built now, from the run state as this run left it: the next
-// run writes its fields into the run state before it can fail.
-void TForm1::keep_run(const TNetwork& network, std::uint32_t seed, const TChartData& chart) {
-    TRunOutcome outcome = run_outcome(*model_, network, seed, chart);
-    kept_run_ = TKeptRun{seed, network, std::make_shared<const TNetModel>(*model_), std::move(outcome)};
-}
-
 void TForm1::CheckBox1Click() { model_->with_repair = CheckBox1->isChecked(); }
 
-void TForm1::add_propClick() { form_add_prop->exec(); }
+void TForm1::add_propClick() {
+    form_add_prop->exec();
+    update_caption();
+}
 
 void TForm1::N3Click() { close(); }
 
@@ -398,9 +511,11 @@ void TForm1::N5Click() {
 }
 
 void TForm1::N6Click() {
+    if (!may_replace_network()) return;
     const QString name = choose_file(*OpenDialog1);
     if (name.isEmpty()) return;
     conn_matrix = load_matrix_file(file_path(name));
+    update_caption();
 }
 
 }  // namespace netrel::ui
@@ -484,11 +599,68 @@ TNetworkFile TForm1::network_from_window() const {
     return file;
 }
 
-void TForm1::show_network_file_name(const QString& file_name) {
-    setWindowTitle(kCaption + QStringLiteral(" — ") + QFileInfo(file_name).fileName());
+bool TForm1::network_changed() const {
+    try {
+        return !saved_network_ || network_from_window() != *saved_network_;
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+void TForm1::mark_network_saved() {
+    try {
+        saved_network_ = network_from_window();
+    } catch (const std::exception&) {
+        saved_network_.reset();  // fields that are not numbers: changed until saved
+    }
+    update_caption();
+}
+
+void TForm1::update_caption() {
+    QString caption = kCaption;
+    if (!network_path_.isEmpty()) caption += QStringLiteral(" — ") + QFileInfo(network_path_).fileName();
+    if (network_changed()) caption += u'*';
+    if (windowTitle() != caption) setWindowTitle(caption);
+}
+
+bool TForm1::may_replace_network() {
+    if (!network_changed()) return true;
+    const QString text = network_path_.isEmpty()
+                             ? QStringLiteral("Сеть изменена и не сохранена.")
+                             : QStringLiteral("Сеть «%1» изменена.").arg(QFileInfo(network_path_).fileName());
+    switch (ask_save_changes(text)) {
+    case TSaveChanges::Save:
+        return save_network_to_chosen_file();
+    case TSaveChanges::Discard:
+        return true;
+    case TSaveChanges::Cancel:
+        break;
+    }
+    return false;
+}
+
+void TForm1::clear_results() {
+    bgChart->clear_series();
+    bgChart->xAxis->setRange(0, TChartView::kInitialTimeMax);
+    bgChart->replot();
+    shown_chart_.reset();
+    kept_run_.reset();
+    TabSheet3->clear();
+    TNetModel& m = *model_;
+    m.Tc = m.Tmin = m.Tmax = m.Trep = m.Kr = 0;
+    m.hist.fill(0);
+    m.hist_count.fill(0);
+    m.curve_samples.fill(0);
+    m.n_events = 0;
+    m.Tc_sd.reset();
+    m.Tc_se.reset();
+    m.Tc_ci95.reset();
+    m.survival.clear();
+    for (QLabel* text : {text_Tc, text_Tmin, text_Tmax, text_Trep, text_Kr}) show_value(text, real_text(0.0));
 }
 
 void TForm1::open_networkClick() {
+    if (!may_replace_network()) return;
     QFileDialog dialog(this, QStringLiteral("Открыть сеть"), QStringLiteral("."), kNetworkFilter);
     prepare_network_dialog(dialog, "OpenNetworkDialog", QFileDialog::AcceptOpen);
     const QString name = choose_file(dialog);
@@ -507,19 +679,29 @@ void TForm1::open_networkClick() {
     node_positions = view_positions(file.positions);
     network_name_ = file.name;
     network_notes_ = file.notes;
-    show_network_file_name(name);
+    // The results on screen were of the network that is gone.
+    clear_results();
+    network_path_ = name;
+    mark_network_saved();
 }
 
-void TForm1::save_networkClick() {
+void TForm1::save_networkClick() { save_network_to_chosen_file(); }
+
+bool TForm1::save_network_to_chosen_file() {
     // A bad field or a value that a run would refuse is reported before the
     // user picks a file.
-    const std::string text = network_file_text(network_from_window());
+    const TNetworkFile network = network_from_window();
+    const std::string text = network_file_text(network);
     QFileDialog dialog(this, QStringLiteral("Сохранить сеть"), QStringLiteral("."), kNetworkFilter);
     prepare_network_dialog(dialog, "SaveNetworkDialog", QFileDialog::AcceptSave);
+    if (!network_path_.isEmpty()) dialog.selectFile(network_path_);
     const QString name = choose_file(dialog);
-    if (name.isEmpty()) return;
+    if (name.isEmpty()) return false;
     write_file_atomically(file_path(name), text);
-    show_network_file_name(name);
+    network_path_ = name;
+    saved_network_ = network;
+    update_caption();
+    return true;
 }
 
 void TForm1::export_reportClick() {
@@ -531,7 +713,14 @@ void TForm1::export_reportClick() {
     dialog.setDefaultSuffix(QStringLiteral("json"));
     const QString name = choose_file(dialog);
     if (name.isEmpty()) return;
-    write_file_atomically(file_path(name), kept_run_->report());
+    const std::optional<TExactAnalysis>& shown = TabSheet3->analysis();
+    write_file_atomically(file_path(name), shown ? kept_run_->report(*shown) : kept_run_->report());
+}
+
+std::string TForm1::TKeptRun::report(const TExactAnalysis& shown) const {
+    TRunOutcome with_shown = outcome;
+    if (with_shown.exact) with_shown.exact->analysis = shown;
+    return json_report(*model, network, with_shown);
 }
 
 }  // namespace netrel::ui

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "modeling.h"
+#include "modeling_job.h"
 #include "network.h"
 #include "network_file.h"
 #include "network_view.h"
@@ -18,6 +19,7 @@
 
 class QAction;
 class QCheckBox;
+class QCloseEvent;
 class QCPBars;
 class QCPGraph;
 class QFileDialog;
@@ -25,10 +27,12 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QProgressBar;
 class QPushButton;
 class QShortcut;
 class QShowEvent;
 class QTabWidget;
+class QTimer;
 class QWidget;
 
 namespace netrel::ui {
@@ -37,7 +41,8 @@ class TAnalysisTab;
 class TChartView;
 
 // The main window: owns the run state, moves the parameters between it and
-// the fields, runs the modeling command and draws its chart.
+// the fields, runs the modeling command in the background and draws its
+// chart.
 class TForm1 : public QMainWindow {
 public:
     explicit TForm1(QWidget* parent = nullptr);
@@ -47,7 +52,12 @@ public:
     // the clamp of the repair intensity.
     void ExchangeParams(bool from_controls);
 
+    // Starts a run in the background; its results are shown when it has
+    // formed all of them, and none of them when it fails or is cancelled.
     void btnModelingClick();
+    // Ends the run going before its next block of trials.
+    void btnCancelClick();
+    bool running() const { return job_ != nullptr; }
     void CheckBox1Click();
     void add_propClick();
     void N3Click();
@@ -70,9 +80,10 @@ public:
     // Where the network diagrams put the nodes; none for the circle.
     std::optional<TNodePositions> node_positions;
 
-    // The latest run that drew its chart: the seed it ran on and its report,
-    // as "Экспорт отчёта…" writes it. None before the first run and after a
-    // run that failed once its chart had been emptied.
+    // The latest run that ended well: the seed it ran on and its report, as
+    // "Экспорт отчёта…" writes it, with the exact analysis that the tab
+    // "Анализ" shows. None before the first run and after a network was
+    // opened.
     struct TKeptRun {
         std::uint32_t seed = 0;
         TNetwork network;
@@ -81,6 +92,9 @@ public:
         // Built when asked for: a network of 109,601 paths makes a report of
         // several megabytes, which most runs never need.
         std::string report() const { return json_report(*model, network, outcome); }
+        // The same with the exact analysis at another time, as the tab
+        // "Анализ" shows it after "t:" changed.
+        std::string report(const TExactAnalysis& shown) const;
     };
     const std::optional<TKeptRun>& kept_run() const { return kept_run_; }
 
@@ -103,6 +117,7 @@ public:
     QAction* N3;
     QMenu* N2;
     QAction* N4;
+    QShortcut* file_menu_shortcut;
     QShortcut* N5_shortcut;
     QShortcut* N6_shortcut;
     QFileDialog* SaveDialog1;
@@ -115,6 +130,8 @@ public:
     TAnalysisTab* TabSheet3;
 
     QPushButton* btnModeling;
+    QPushButton* btnCancel;
+    QProgressBar* progressRun;  // the trials done of the trials asked
     QGroupBox* GroupBox3;
     TChartView* bgChart;
     QCPBars* Series1;
@@ -152,6 +169,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // During a run the window closes once the run, cancelled, has ended.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // Puts the window's frame, not only its inside, at the screen's centre.
@@ -164,26 +183,52 @@ private:
     void create_parameters_tab();
     void create_chart();
     void show_chart(const TChartData& chart);
-    void keep_run(const TNetwork& network, std::uint32_t seed, const TChartData& chart);
+    void run_finished();
+    // Disables what would change a run's inputs while it goes, and shows its
+    // progress and the cancel button.
+    void set_running(bool on);
+    void show_progress();
 
     // The parameter fields, the global network and the node positions as a
     // network file would hold them; a field that is not a number is refused
     // as a run refuses it.
     TNetworkFile network_from_window() const;
-    void show_network_file_name(const QString& file_name);
+
+    // Whether the network, as a network file would hold it, differs from
+    // the one opened or saved last (the built-in one at start); fields that
+    // are not numbers count as a change.
+    bool network_changed() const;
+    void mark_network_saved();
+    // The caption: the program's name, the file's and "*" while changed.
+    void update_caption();
+    // Asks "Сохранить изменения?" when the network has changed, and saves
+    // it when told to; false when the network must stay (Отмена, or the
+    // save dialog cancelled).
+    bool may_replace_network();
+    // Asks for a file and writes the network there; false when the user
+    // cancels.
+    bool save_network_to_chosen_file();
+    // Empties the chart, the figures, the analysis and the kept run.
+    void clear_results();
 
     // Refuses an export while no run has drawn the chart.
     const TChartData& chart_to_export() const;
 
     std::unique_ptr<TNetModel> model_;
-    // The chart of the latest run that drew one; none before the first run
-    // and after a run that failed once its chart had been emptied.
+    // The chart of the latest run that ended well; none before the first
+    // run and after a network was opened.
     std::optional<TChartData> shown_chart_;
     std::optional<TKeptRun> kept_run_;
+    std::unique_ptr<TModelingJob> job_;
+    QTimer* progress_timer_ = nullptr;
+    bool close_after_run_ = false;
     // The name and notes of the network file opened last, written back when
     // the network is saved.
     std::string network_name_;
     std::string network_notes_;
+    // The network file opened or saved last, and what it held.
+    QString network_path_;
+    std::optional<TNetworkFile> saved_network_;
     bool centred_with_frame_ = false;
 };
 

@@ -42,12 +42,12 @@ struct CliResult {
     std::string err;
 };
 
-CliResult run_program(const std::vector<std::string>& args) {
+CliResult run_program(const std::vector<std::string>& args, const TCliProgress& progress = {}) {
     std::vector<const char*> argv{"netrel-cli"};
     for (const std::string& arg : args) argv.push_back(arg.c_str());
     std::ostringstream out;
     std::ostringstream err;
-    const int status = run_cli(static_cast<int>(argv.size()), argv.data(), out, err);
+    const int status = run_cli(static_cast<int>(argv.size()), argv.data(), out, err, progress);
     return {status, out.str(), err.str()};
 }
 
@@ -942,6 +942,39 @@ TEST_P(CliErrors, PrintOneLineOnStandardErrorAndNothingElse) {
     } else {
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     }
+}
+
+// The progress line is for a terminal: the report stays as it is, and the
+// line is cleared before the report or the error is written.
+TEST(CliProgress, ALongRunShowsOneRewrittenLineAndClearsIt) {
+    const std::vector<std::string> args{"--seed", "7", "--trials", "200000", "--threads", "3"};
+    const CliResult plain = run_program(args);
+    ASSERT_EQ(plain.status, kExitSuccess) << plain.err;
+    EXPECT_EQ(plain.err, "");
+
+    TCliProgress progress;
+    progress.shown = true;
+    progress.delay = std::chrono::milliseconds(0);
+    const CliResult shown = run_program(args, progress);
+    EXPECT_EQ(shown.status, kExitSuccess);
+    EXPECT_EQ(shown.out, plain.out);
+    EXPECT_EQ(shown.err.rfind("\rTrials: ", 0), 0u) << shown.err;
+    EXPECT_NE(shown.err.find(" of 200000 ("), std::string::npos) << shown.err;
+    EXPECT_EQ(shown.err.find('\n'), std::string::npos);
+    EXPECT_TRUE(shown.err.ends_with("\r\033[K")) << shown.err;
+
+    const CliResult failed = run_program({"--trials", "20", "--start", "3", "--end", "3"}, progress);
+    EXPECT_EQ(failed.status, kExitFailure);
+    const std::string message = "netrel-cli: Invalid floating point operation\n";
+    ASSERT_TRUE(failed.err.ends_with(message)) << failed.err;
+    const std::string before = failed.err.substr(0, failed.err.size() - message.size());
+    EXPECT_TRUE(before.empty() || before.ends_with("\r\033[K")) << failed.err;
+
+    // A run that ends within the delay shows nothing.
+    progress.delay = std::chrono::hours(1);
+    const CliResult quick = run_program(args, progress);
+    EXPECT_EQ(quick.out, plain.out);
+    EXPECT_EQ(quick.err, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CliErrors, ::testing::ValuesIn(error_cases()),

@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <numeric>
 #include <string>
@@ -447,6 +448,86 @@ TEST_F(Trials, RepairThatHoldsBackNearlyEveryFailureEndsTheRunAtTheBound) {
         EXPECT_TRUE(std::string(e.what()).starts_with("Опыт не закончился за 10000000 событий")) << e.what();
     }
     EXPECT_EQ(model.Tc, Tc);
+}
+
+// What a caller asks of a run while it goes is looked at between blocks
+// only: a progress callback and a cancel flag that stays unset change no
+// bit of any figure, for any seed and thread count.
+TEST_F(Trials, ProgressAndAnUnsetCancelFlagChangeNoFigure) {
+    network.conn_matrix = fully_tied();
+    prepare(0, 9);
+    model.with_repair = true;
+    model.repair_speed = 0.005;
+    const int ntests = 4 * kTrialsPerBlock + 5;
+    const int blocks = 5;
+    for (const std::uint32_t seed : {1u, 2026u, 4294967295u}) {
+        for (const int threads : {1, 3, 7}) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(threads) + " threads");
+            model.threads = threads;
+            auto figures = [&] {
+                return std::tuple{model.Tc, model.Tmin, model.Tmax, model.Trep, model.Kr, model.n_events,
+                                  model.hist_count, model.hist, model.Tc_sd, model.survival.size()};
+            };
+            random.seed(seed);
+            run_trials(model, network, 0, 9, ntests, 30, random);
+            const auto plain = figures();
+
+            std::atomic<bool> cancel{false};
+            std::mutex mutex;
+            std::vector<int> done;
+            TRunControl control;
+            control.cancel = &cancel;
+            control.progress = [&](int trials, int asked) {
+                const std::lock_guard lock(mutex);
+                EXPECT_EQ(asked, ntests);
+                done.push_back(trials);
+            };
+            random.seed(seed);
+            run_trials(model, network, 0, 9, ntests, 30, random, control);
+            EXPECT_TRUE(figures() == plain);
+            // Once per block, each time with a count of its own, the last
+            // with all of them.
+            ASSERT_EQ(done.size(), static_cast<std::size_t>(blocks));
+            std::sort(done.begin(), done.end());
+            EXPECT_EQ(std::adjacent_find(done.begin(), done.end()), done.end());
+            EXPECT_EQ(done.back(), ntests);
+            EXPECT_GE(done.front(), 5);
+        }
+    }
+}
+
+TEST_F(Trials, CancellingEndsTheRunBeforeItsNextBlockAndKeepsTheResults) {
+    prepare(0, 9);
+    run(3000, 26);
+    const TNetModel before = model;
+    auto unchanged = [&] {
+        return model.Tc == before.Tc && model.Tmin == before.Tmin && model.Tmax == before.Tmax &&
+               model.Trep == before.Trep && model.Kr == before.Kr && model.n_events == before.n_events &&
+               model.hist_count == before.hist_count && model.hist == before.hist &&
+               model.Tc_sd == before.Tc_sd && model.survival == before.survival;
+    };
+    std::atomic<bool> cancel{false};
+    TRunControl control;
+    control.cancel = &cancel;
+
+    // Asked for during the first block, on one thread: no second block runs.
+    int calls = 0;
+    control.progress = [&](int, int) {
+        ++calls;
+        cancel = true;
+    };
+    model.threads = 1;
+    expect_model_error([&] { run_trials(model, network, 0, 9, 5 * kTrialsPerBlock, 26, random, control); },
+                       "Расчёт отменён");
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(unchanged());
+
+    // Asked for before the run, on several threads: no block runs at all.
+    calls = 0;
+    model.threads = 4;
+    EXPECT_THROW(run_trials(model, network, 0, 9, 5 * kTrialsPerBlock, 26, random, control), TRunCancelled);
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(unchanged());
 }
 
 // Nothing on the path can fail: every block fails at its first event.

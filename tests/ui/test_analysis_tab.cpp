@@ -24,7 +24,7 @@ class TestAnalysisTab : public QObject {
     Q_OBJECT
 
     TAnalysisTab* tab() const { return Form1->TabSheet3; }
-    void run() { Form1->btnModeling->click(); }
+    void run() { run_and_wait(); }
 
     // Nodes 1..7 in parallel between node 0 and node 8, then 8-9: paths
     // share nodes 0, 8 and 9, so the chart's curve is far from the truth.

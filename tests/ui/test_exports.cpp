@@ -90,15 +90,18 @@ private Q_SLOTS:
         QVERIFY(dialogs_run.isEmpty());
         QVERIFY(folder.files().isEmpty());
 
-        // A run that fails after emptying the chart leaves nothing to export.
-        Form1->btnModeling->click();
+        // A run that fails after its trials shows none of its results: the
+        // previous run's are exported, whole.
+        run_and_wait();
+        const std::string previous = Form1->kept_run()->report(*Form1->TabSheet3->analysis());
         Form1->edit_nbars->setText("0");
-        Form1->btnModeling->click();
+        run_and_wait();
+        QCOMPARE(errors.texts().size(), 4);
         errors.shown.clear();
-        export_data(path("data.csv"));
+        filter.clear();
         export_report(path("report.json"));
-        QCOMPARE(errors.texts(), (QStringList{refused, refused}));
-        QVERIFY(folder.files().isEmpty());
+        QCOMPARE(errors.texts(), QStringList());
+        QCOMPARE(TestFolder::read(path("report.json")), QByteArray::fromStdString(previous));
     }
 
     // The filter picks the format unless the name ends in one; a name with
@@ -120,7 +123,7 @@ private Q_SLOTS:
         QFETCH(QString, chosen_filter);
         QFETCH(QString, written);
         QFETCH(QByteArray, header);
-        Form1->btnModeling->click();
+        run_and_wait();
         ErrorRecorder errors;
         export_chart(path(typed), chosen_filter);
         QVERIFY2(errors.shown.isEmpty(), qPrintable(errors.texts().join('\n')));
@@ -137,7 +140,7 @@ private Q_SLOTS:
     void the_data_reads_back_as_the_chart() {
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         Form1->ExchangeParams(false);
-        Form1->btnModeling->click();
+        run_and_wait();
         export_data(path("data.csv"));
         QCOMPARE(dialogs_run, QStringList{"ExportDataDialog"});
         const QStringList rows = QString::fromUtf8(TestFolder::read(path("data.csv"))).split('\n', Qt::SkipEmptyParts);
@@ -178,7 +181,7 @@ private Q_SLOTS:
     // On the tab "Анализ" the exports take its chart and its data: the
     // curves, then the importance table, a row for every element.
     void on_the_analysis_tab_the_exports_take_its_chart_and_data() {
-        Form1->btnModeling->click();
+        run_and_wait();
         Form1->PageControl1->setCurrentWidget(Form1->TabSheet3);
         QCOMPARE(Form1->current_chart(), Form1->TabSheet3->analysisChart);
         export_chart(path("analysis.png"), "Рисунки PNG (*.png)");
@@ -196,17 +199,21 @@ private Q_SLOTS:
     }
 
     // The exported report is what the command line prints for the run's
-    // seed and settings: the same run, and the same report builder.
+    // seed and settings with the exact analysis: the same run, the same
+    // analysis as the tab "Анализ" shows, and the same report builder.
     void the_report_is_the_command_lines_for_the_same_run_data() {
         QTest::addColumn<bool>("changed");
         QTest::addColumn<int>("runs");
-        QTest::newRow("the defaults, first run") << false << 1;
-        QTest::newRow("every setting changed, second run") << true << 2;
+        QTest::addColumn<QString>("at");
+        QTest::newRow("the defaults, first run") << false << 1 << QString();
+        QTest::newRow("every setting changed, second run") << true << 2 << QString();
+        QTest::newRow("another time on the analysis tab") << true << 1 << QStringLiteral("1234.5");
     }
     void the_report_is_the_command_lines_for_the_same_run() {
         QFETCH(bool, changed);
         QFETCH(int, runs);
-        std::vector<std::string> args{"netrel-cli", "--json"};
+        QFETCH(QString, at);
+        std::vector<std::string> args{"netrel-cli", "--json", "--exact"};
         if (changed) {
             QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
             TNetwork network = default_network();
@@ -229,7 +236,15 @@ private Q_SLOTS:
                                      "--bars", "12", "--repair", "--repair-speed", "0.002", "--tie-rate", "3e-06",
                                      "--node-rates", rates});
         }
-        for (int run = 0; run < runs; ++run) Form1->btnModeling->click();
+        for (int run = 0; run < runs; ++run) run_and_wait();
+        if (!at.isEmpty()) {
+            ErrorRecorder errors;
+            Form1->TabSheet3->edit_at->setText(real_text(at.toDouble()));
+            QTest::keyClick(Form1->TabSheet3->edit_at, Qt::Key_Return);
+            QCOMPARE(errors.texts(), QStringList());
+            QCOMPARE(Form1->TabSheet3->analysis()->at, at.toDouble());
+            args.insert(args.end(), {"--at", at.toStdString()});
+        }
         export_report(path("report.json"));
         QCOMPARE(dialogs_run, QStringList{"ExportReportDialog"});
         QVERIFY(Form1->kept_run());
@@ -244,15 +259,16 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(err.str()), QString());
         const QByteArray report = TestFolder::read(path("report.json"));
         QVERIFY(report.contains("\"Tc\":"));
+        QVERIFY(report.contains("\"exact\":{\"mttf\":"));
         QCOMPARE(report, QByteArray::fromStdString(out.str()));
     }
 
     // Each run draws a seed of its own, and the report follows the latest run.
     void each_run_reports_a_seed_of_its_own() {
         Form1->edit_ntests->setText("50");
-        Form1->btnModeling->click();
+        run_and_wait();
         const auto first = *Form1->kept_run();
-        Form1->btnModeling->click();
+        run_and_wait();
         const auto second = *Form1->kept_run();
         QVERIFY(first.seed != second.seed);
         QVERIFY(first.report() != second.report());
@@ -279,7 +295,7 @@ private Q_SLOTS:
         const bool chart = kind == Chart;
         for (const char* taken : {"taken.png/inside", "taken.csv/inside", "taken.json/inside"})
             QVERIFY(QDir(folder.path()).mkpath(taken));
-        Form1->btnModeling->click();
+        run_and_wait();
         const QString file = path(name);
         ErrorRecorder errors;
         if (kind == Chart)
@@ -303,7 +319,7 @@ private Q_SLOTS:
     }
 
     void exports_do_nothing_while_a_modal_dialog_is_open() {
-        Form1->btnModeling->click();
+        run_and_wait();
         QVERIFY(while_open(form_about, [] { Form1->N4Click(); },
                            [&] {
                                export_chart(path("chart.png"), "Рисунки PNG (*.png)");
@@ -315,7 +331,7 @@ private Q_SLOTS:
     }
 
     void a_cancelled_export_writes_nothing() {
-        Form1->btnModeling->click();
+        run_and_wait();
         export_chart(QString(), "Рисунки PNG (*.png)");
         export_data(QString());
         export_report(QString());

@@ -11,6 +11,7 @@
 
 #include <cmath>
 
+#include "analysis_tab.h"
 #include "chart_view.h"
 #include "number_text.h"
 
@@ -42,7 +43,7 @@ class TestMainWindow : public QObject {
         return texts;
     }
     int line_count() const { return Form1->Series2->dataCount(); }
-    void run() { Form1->btnModeling->click(); }
+    void run() { run_and_wait(); }
 
 private Q_SLOTS:
     void init() {
@@ -213,20 +214,29 @@ private Q_SLOTS:
         QCOMPARE(Form1->bgChart->xAxis->range().upper, axis_max);
     }
 
-    void no_intervals_fail_after_the_trials_with_an_empty_chart() {
+    // A run shows all of its results or none: one that fails after its
+    // trials leaves the chart, the figures, the analysis and the report of
+    // the previous run, and the model's results too.
+    void no_intervals_fail_after_the_trials_and_leave_the_previous_run_whole() {
         run();
         const double axis_max = Form1->bgChart->xAxis->range().upper;
-        const QString Tc = Form1->text_Tc->text();
+        const QStringList results = shown_results();
+        const QStringList marks = mark_texts();
+        const double Tc = Form1->model().Tc;
+        const std::uint32_t seed = Form1->kept_run()->seed;
+        const QString mttf = Form1->TabSheet3->text_exact_mttf->text();
         Form1->edit_nbars->setText("0");
         ErrorRecorder errors;
         run();
         QCOMPARE(errors.texts(), QStringList{"Floating point division by zero."});
-        QCOMPARE(QApplication::overrideCursor(), nullptr);  // the busy cursor is gone
-        QCOMPARE(Form1->Series1->dataCount(), 0);
-        QCOMPARE(Form1->Series2->dataCount(), 0);
-        QCOMPARE(Form1->bgChart->itemCount(), 0);
+        QCOMPARE(Form1->Series1->dataCount(), 26);
+        QCOMPARE(mark_texts(), marks);
         QCOMPARE(Form1->bgChart->xAxis->range().upper, axis_max);
-        QCOMPARE(Form1->text_Tc->text(), Tc);  // the new figures are in the model only
+        QCOMPARE(shown_results(), results);
+        QCOMPARE(Form1->model().Tc, Tc);
+        QCOMPARE(Form1->kept_run()->seed, seed);
+        QVERIFY(Form1->TabSheet3->has_run());
+        QCOMPARE(Form1->TabSheet3->text_exact_mttf->text(), mttf);
         QVERIFY(Form1->btnModeling->isEnabled());
         QCOMPARE(Form1->edit_nbars->text(), QStringLiteral("0"));
     }
@@ -267,7 +277,18 @@ private Q_SLOTS:
             QTest::keyClick(button, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         };
         press(Form1->btnModeling);
+        QVERIFY(Form1->running());
+        wait_for_run();
         QCOMPARE(Form1->Series1->dataCount(), 26);
+        // The focus is back on the button, so that Enter runs again.
+        QCOMPARE(QApplication::focusWidget(), Form1->btnModeling);
+        const double Tc = Form1->model().Tc;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key),
+                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QVERIFY(Form1->running());
+        wait_for_run();
+        QVERIFY(Form1->model().Tc != Tc);
+        QCOMPARE(QApplication::focusWidget(), Form1->btnModeling);
 
         Form1->PageControl1->setCurrentWidget(Form1->TabSheet2);
         bool closed_by_ok = false;
@@ -327,21 +348,38 @@ private Q_SLOTS:
         }
     }
 
-    void time_axis_labels_never_repeat_data() {
+    // Each label is its tick's value, with the decimals its step needs (a
+    // short axis gets decimal labels rather than one "0"), and labels stand
+    // apart at the start-up width and at the smallest one.
+    void time_axis_labels_are_distinct_and_apart_data() {
         QTest::addColumn<double>("axis_max");
-        for (const double max : {0.3, 1.0, 2.2, 3.0, 4.9, 7.5, 13.0, 50.0, 61.7, 2.5e6})
-            QTest::newRow(qPrintable(QString::number(max))) << max;
+        QTest::addColumn<bool>("smallest");
+        for (const double max : {0.004, 0.3, 0.95, 1.0, 2.2, 3.0, 4.9, 7.5, 13.0, 50.0, 61.7, 2.5e6, 4.1e5, 1.23e9})
+            for (const bool smallest : {false, true})
+                QTest::newRow(qPrintable(QString::number(max) + (smallest ? " smallest" : ""))) << max << smallest;
     }
-    void time_axis_labels_never_repeat() {
+    void time_axis_labels_are_distinct_and_apart() {
         QFETCH(double, axis_max);
-        Form1->bgChart->xAxis->setRangeUpper(axis_max);
-        Form1->bgChart->replot();
-        const QVector<QString> labels = Form1->bgChart->xAxis->tickVectorLabels();
-        const QVector<double> ticks = Form1->bgChart->xAxis->tickVector();
-        QVERIFY(!labels.isEmpty());
+        QFETCH(bool, smallest);
+        if (smallest) Form1->resize(1, 1);
+        TChartView* chart = Form1->bgChart;
+        chart->xAxis->setRangeUpper(axis_max);
+        chart->replot();
+        QCoreApplication::processEvents();  // a replot the fitted ticks queued
+        const QVector<QString> labels = chart->xAxis->tickVectorLabels();
+        const QVector<double> ticks = chart->xAxis->tickVector();
+        QVERIFY(labels.size() >= 3);
         QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), labels.size());
-        for (const double tick : ticks) QCOMPARE(tick, std::round(tick));
-        if (axis_max >= 2) QVERIFY(labels.size() >= 3);
+        const QFontMetrics metrics(chart->xAxis->tickLabelFont());
+        for (qsizetype i = 0; i < labels.size(); ++i) {
+            bool read = false;
+            QCOMPARE(chart->locale().toDouble(labels[i], &read), ticks[i]);
+            QVERIFY(read);
+            if (i == 0) continue;
+            const double gap = chart->xAxis->coordToPixel(ticks[i]) - chart->xAxis->coordToPixel(ticks[i - 1]);
+            const double room = (metrics.horizontalAdvance(labels[i]) + metrics.horizontalAdvance(labels[i - 1])) / 2.0;
+            QVERIFY2(gap > room + 4, qPrintable(labels[i - 1] + " " + labels[i]));
+        }
     }
 
     void the_frame_sits_at_the_centre_of_the_screen() {

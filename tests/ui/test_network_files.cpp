@@ -197,7 +197,7 @@ private Q_SLOTS:
         Form1->edit_jstart->setText("2");
         Form1->edit_ntests->setText("300");
         Form1->edit_repair_speed->setText("1");
-        QCOMPARE(Form1->windowTitle(), kCaption);
+        QCOMPARE(Form1->windowTitle(), kCaption + u'*');  // changed, not saved yet
         save_network(path("mine.nrl.json"));
 
         TNetworkFile expected;
@@ -242,7 +242,7 @@ private Q_SLOTS:
         QCOMPARE(errors.texts(), QStringList{expected});
         QVERIFY(dialogs_run.isEmpty());
         QVERIFY(folder.files().isEmpty());
-        QCOMPARE(Form1->windowTitle(), kCaption);
+        QCOMPARE(Form1->windowTitle(), kCaption + u'*');  // still not saved
     }
 
     // A file that is refused shows one box with the reader's message, which

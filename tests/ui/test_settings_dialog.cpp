@@ -327,7 +327,7 @@ private Q_SLOTS:
         rates()->set_cell_text(9, 0, "0");
         dialog()->Button1->click();
         QVERIFY(!dialog()->isVisible());
-        Form1->btnModeling->click();
+        run_and_wait();
         QVERIFY(Form1->kept_run());
 
         TNetwork edited = default_network();
@@ -350,7 +350,7 @@ private Q_SLOTS:
         type_into(0, 9, "1");
         type_into(9, 0, "1");
         dialog()->Button1->click();
-        Form1->btnModeling->click();
+        run_and_wait();
         QCOMPARE(Form1->model().pathes[1][0], 0);
         QCOMPARE(Form1->model().pathes[2][0], -1);
     }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QList>
 #include <QLocale>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 #include "abfUnit.h"
 #include "afUnit.h"
@@ -56,6 +58,32 @@ private:
     ErrorDisplay previous_;
 };
 
+// Answers "Сохранить изменения?" in place of the message box for as long as
+// it lives, and keeps the texts it was asked with.
+class SaveQuestions {
+public:
+    explicit SaveQuestions(TSaveChanges answer = TSaveChanges::Discard)
+        : answer(answer), previous_(set_save_question([this](const QString&, const QString& text) {
+              asked << text;
+              return this->answer;
+          })) {}
+    ~SaveQuestions() { set_save_question(std::move(previous_)); }
+    SaveQuestions(const SaveQuestions&) = delete;
+    SaveQuestions& operator=(const SaveQuestions&) = delete;
+
+    TSaveChanges answer;
+    QStringList asked;
+
+private:
+    SaveQuestion previous_;
+};
+
+// The answer of every test that does not give its own: "Не сохранять".
+inline std::unique_ptr<SaveQuestions>& default_save_questions() {
+    static std::unique_ptr<SaveQuestions> questions;
+    return questions;
+}
+
 // A temporary folder for the files a test writes through the window's file
 // dialogs; clear() removes what a test left there.
 class TestFolder {
@@ -94,12 +122,25 @@ inline bool while_open(QDialog* dialog, const std::function<void()>& open, const
 // The three forms as the program creates them, on the built-in network, with
 // the main window shown and active and the generator on a fixed seed.
 inline void start_forms() {
+    default_save_questions() = std::make_unique<SaveQuestions>();
     reset_network();
     create_forms();
     seed_random(12345);
     Form1->show();
     QApplication::setActiveWindow(Form1);
     QVERIFY(QTest::qWaitForWindowActive(Form1));
+}
+
+// Waits until the run of the main window has ended and its results, if
+// any, are shown.
+inline void wait_for_run() {
+    while (Form1->running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// A run started as the button starts it, waited for.
+inline void run_and_wait() {
+    Form1->btnModeling->click();
+    wait_for_run();
 }
 
 // Whether text shows value in the general format with a comma, as a Russian
@@ -117,6 +158,7 @@ inline bool is_russian_number(const QString& text, double value) {
 inline void stop_forms() {
     destroy_forms();
     reset_network();
+    default_save_questions().reset();
 }
 
 }  // namespace netrel::ui::test

@@ -1,0 +1,78 @@
+#include "modeling_job.h"
+
+#include <QMetaObject>
+
+#include <utility>
+
+#include "trials.h"
+
+namespace netrel::ui {
+
+namespace {
+
+// The exact curve over the time axis, in even steps.
+constexpr int kExactCurveSteps = 200;
+
+}  // namespace
+
+TRunAnalysis analyse_run(const TNetwork& network, int start, int end, double axis_max) {
+    TRunAnalysis run;
+    try {
+        TExactAnalysis analysis = analyse_exact(network, start, end);
+        run.times.reserve(kExactCurveSteps + 1);
+        for (int i = 0; i <= kExactCurveSteps; ++i) run.times.push_back(axis_max * i / kExactCurveSteps);
+        run.exact = exact_reliability(network, start, end, run.times);
+        run.analysis = std::move(analysis);
+    } catch (const std::exception& e) {
+        run = TRunAnalysis{};
+        run.error = e.what();
+    }
+    return run;
+}
+
+TModelingJob::TModelingJob(QObject* receiver, std::unique_ptr<TNetModel> model, const TNetwork& network,
+                           std::uint32_t seed, std::function<void()> finished)
+    : receiver_(receiver),
+      finished_(std::move(finished)),
+      asked_(model->ntests),
+      thread_([this, m = std::move(model), network, seed]() mutable { work(std::move(m), network, seed); }) {}
+
+TModelingJob::~TModelingJob() {
+    cancel();
+    thread_.join();
+}
+
+void TModelingJob::work(std::unique_ptr<TNetModel> model, TNetwork network, std::uint32_t seed) {
+    try {
+        TRunControl control;
+        control.cancel = &cancel_;
+        control.progress = [this](int done, int) {
+            int seen = done_.load(std::memory_order_relaxed);
+            while (seen < done && !done_.compare_exchange_weak(seen, done, std::memory_order_relaxed)) {
+            }
+        };
+        TRandom random(seed);
+        auto run = std::make_unique<TRunResult>();
+        run->chart = run_modeling(*model, network, {}, random, control);
+        if (cancel_asked()) throw TRunCancelled();
+        run->analysis = analyse_run(network, model->jstart, model->jend, run->chart.axis_max);
+        if (cancel_asked()) throw TRunCancelled();
+        try {
+            run->outcome = run_outcome(*model, network, seed, run->chart, run->analysis.analysis);
+        } catch (const std::exception&) {
+            // The report's exact curve failed where the tab's did not: the
+            // report then goes without the analysis, as the tab would.
+            run->outcome = run_outcome(*model, network, seed, run->chart);
+        }
+        run->model = std::move(model);
+        run->network = network;
+        run->seed = seed;
+        result = std::move(run);
+    } catch (const TRunCancelled&) {
+    } catch (...) {
+        error = std::current_exception();
+    }
+    QMetaObject::invokeMethod(receiver_, finished_, Qt::QueuedConnection);
+}
+
+}  // namespace netrel::ui

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QObject>
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "exact_analysis.h"
+#include "modeling.h"
+#include "network.h"
+#include "report.h"
+
+namespace netrel::ui {
+
+// The exact analysis of a run's network for the tab "Анализ": the analysis
+// and its curve over the run's time axis, or why there is none.
+struct TRunAnalysis {
+    std::optional<TExactAnalysis> analysis;
+    std::vector<double> times;
+    std::vector<double> exact;  // R at each of `times`
+    std::string error;          // the model's message when there is no analysis
+};
+
+// Computes it; an error of the analysis becomes its message.
+TRunAnalysis analyse_run(const TNetwork& network, int start, int end, double axis_max);
+
+// Everything one run shows, formed off the window's thread.
+struct TRunResult {
+    std::unique_ptr<TNetModel> model;
+    TNetwork network;
+    std::uint32_t seed = 0;
+    TChartData chart;
+    TRunAnalysis analysis;
+    TRunOutcome outcome;  // the report's outcome, with the exact analysis when there is one
+};
+
+// One modeling run on a thread of its own, on a model of its own: the
+// window's model and everything it shows stay as they are until the run has
+// formed all of its results. `finished` runs on the thread of `receiver`
+// once the run has ended, however it ended; the receiver must outlive the
+// job, and a call still queued when it is destroyed is dropped with it.
+class TModelingJob {
+public:
+    TModelingJob(QObject* receiver, std::unique_ptr<TNetModel> model, const TNetwork& network, std::uint32_t seed,
+                 std::function<void()> finished);
+    // Cancels the run and waits for it to end.
+    ~TModelingJob();
+    TModelingJob(const TModelingJob&) = delete;
+    TModelingJob& operator=(const TModelingJob&) = delete;
+
+    // The run ends before its next block of trials.
+    void cancel() { cancel_.store(true); }
+    bool cancel_asked() const { return cancel_.load(); }
+
+    int trials_done() const { return done_.load(std::memory_order_relaxed); }
+    int trials_asked() const { return asked_; }
+
+    // Once finished: the results of a run that ended well, or the error it
+    // ended with; neither when it was cancelled.
+    std::unique_ptr<TRunResult> result;
+    std::exception_ptr error;
+
+private:
+    void work(std::unique_ptr<TNetModel> model, TNetwork network, std::uint32_t seed);
+
+    QObject* receiver_;
+    std::function<void()> finished_;
+    std::atomic<bool> cancel_{false};
+    std::atomic<int> done_{0};
+    int asked_ = 0;
+    std::thread thread_;  // last: it starts once everything above exists
+};
+
+}  // namespace netrel::ui
