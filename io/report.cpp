@@ -155,6 +155,26 @@ public:
         return *this;
     }
 
+    // A path's nodes as one array, formed in a buffer and appended at once:
+    // one append per path rather than per character.
+    JsonText& nodes(const std::int32_t* nodes, int length) {
+        separate();
+        char text[kNodes * 12 + 2];  // a sign and ten digits a node, and commas
+        char* end = text;
+        *end++ = '[';
+        for (int i = 0; i < std::min(length, kNodes); ++i) {
+            if (i > 0) *end++ = ',';
+            if (nodes[i] >= 0 && nodes[i] < 10) {
+                *end++ = static_cast<char>('0' + nodes[i]);
+            } else {
+                end = std::to_chars(end, text + sizeof text, nodes[i]).ptr;
+            }
+        }
+        *end++ = ']';
+        out_.append(text, static_cast<std::size_t>(end - text));
+        return *this;
+    }
+
     template <typename... Values>
     JsonText& row(const Values&... values) {
         begin_array();
@@ -272,12 +292,16 @@ std::string text_report(const TNetModel& model, const TNetwork&, const TRunOutco
     // A network can have 109,601 paths, so the lines are built as plain
     // characters. Node numbers are single digits.
     for_each_path(model.pathes, [&text](const std::int32_t* nodes, int length) {
-        text += ' ';
-        for (int i = 0; i < length; ++i) {
-            text += ' ';
-            text += static_cast<char>('0' + nodes[i]);
+        // A line at a time: one append per path rather than per character.
+        char line[2 * kNodes + 2];
+        std::size_t size = 0;
+        line[size++] = ' ';
+        for (int i = 0; i < std::min(length, kNodes); ++i) {
+            line[size++] = ' ';
+            line[size++] = static_cast<char>('0' + nodes[i]);
         }
-        text += '\n';
+        line[size++] = '\n';
+        text.append(line, size);
     });
 
     text += "Failure elements: " + std::to_string(outcome.counts.n_elements) + '\n';
@@ -348,11 +372,7 @@ std::string json_report(const TNetModel& model, const TNetwork& network, const T
     json.key("threads").value(model.threads);
 
     json.key("paths").begin_array();
-    for_each_path(model.pathes, [&json](const std::int32_t* nodes, int length) {
-        json.begin_array();
-        for (int i = 0; i < length; ++i) json.value(nodes[i]);
-        json.end_array();
-    });
+    for_each_path(model.pathes, [&json](const std::int32_t* nodes, int length) { json.nodes(nodes, length); });
     json.end_array();
 
     json.key("elements").begin_array();

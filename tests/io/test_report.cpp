@@ -333,6 +333,9 @@ TEST_F(Report, JsonWritesEveryNumberAndTextAsTheTreeDumpDoes) {
     model_.threads = 15;
     model_.with_repair = true;
     TRunOutcome o = outcome(chart);
+    // Node numbers of more than one digit, in a second path.
+    model_.pathes[1] = {0, 10, 123456789, 9, -1};
+    model_.pathes[2][0] = -1;
     o.seed = 4294967295u;
     o.exact = hand_made_analysis();
     o.exact->curve.push_back({nan, -kInf});
