@@ -1,17 +1,22 @@
 #include "cli_app.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <charconv>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstdint>
 #include <ctime>
+#include <exception>
 #include <filesystem>
 #include <iomanip>
 #include <locale>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -23,8 +28,10 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "atomic_file.h"
 #include "exact_analysis.h"
 #include "matrix_file.h"
+#include "memory_reserve.h"
 #include "model_error.h"
 #include "modeling.h"
 #include "network.h"
@@ -132,6 +139,22 @@ double parse_real(std::string_view option, std::string_view text) {
     }
 }
 
+// The time of --at: a finite number of at least 0, whatever is wrong with
+// the text given refused alike.
+double parse_time(std::string_view text) {
+    constexpr std::string_view option = "--at";
+    double time = 0;
+    try {
+        time = netrel::parse_real(text, '.') + 0.0;
+    } catch (const ModelError&) {
+        time = -1;
+    }
+    if (!(time >= 0))
+        throw UsageError(std::string(option) + ": " + quoted(text) +
+                         " is not a finite number of at least 0 (the decimal separator is '.')");
+    return time;
+}
+
 std::array<double, kNodes> parse_node_rates(std::string_view text) {
     constexpr std::string_view option = "--node-rates";
     const auto count = static_cast<int>(std::count(text.begin(), text.end(), ',')) + 1;
@@ -200,6 +223,22 @@ void describe_options(CLI::App& app, CommandLine& line, const TNetworkFile& defa
         ->type_name("FILE");
 }
 
+// A flag is on when it is given: CLI11 would take "--json=0" or
+// "--exact=false" as the flag turned off, quietly.
+void refuse_flag_values(const CLI::App& app, int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") break;
+        const std::size_t equals = arg.find('=');
+        if (!arg.starts_with("--") || equals == std::string_view::npos) continue;
+        const std::string name(arg.substr(2, equals - 2));
+        for (const CLI::Option* option : app.get_options()) {
+            if (option->get_expected_min() == 0 && option->check_lname(name))
+                throw UsageError("--" + name + " takes no value (given " + quoted(arg) + ")");
+        }
+    }
+}
+
 Options read_options(const CLI::App& app, const CommandLine& line) {
     const auto given = [&app](const char* name) { return app.count(name) > 0; };
 
@@ -222,7 +261,7 @@ Options read_options(const CLI::App& app, const CommandLine& line) {
                     : hardware_threads();
     o.paths_only = line.paths;
     o.exact = line.exact;
-    if (given("--at")) o.at = parse_real("--at", line.at);
+    if (given("--at")) o.at = parse_time(line.at);
     o.json = line.json;
     return o;
 }
@@ -360,9 +399,8 @@ int fail(std::ostream& err, std::string message, int status) {
     return status;
 }
 
-}  // namespace
-
-int run_cli(int argc, const char* const* argv, std::ostream& out, std::ostream& err, const TCliProgress& progress) {
+int run_program(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                const TCliProgress& progress) {
     TNetModel model;
     const TNetworkFile defaults;  // the program's defaults, as a run state starts with them
 
@@ -373,6 +411,7 @@ int run_cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
 
     Options options;
     try {
+        refuse_flag_values(app, argc, argv);
         app.parse(argc, argv);
         options = read_options(app, line);
     } catch (const CLI::CallForHelp&) {
@@ -385,20 +424,66 @@ int run_cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     }
 
     std::string report;
+    // The network file is written before the report, so that what can fail
+    // in writing it fails first, and put in place only once the report is
+    // out: a failed command leaves no network file.
+    std::optional<TPreparedFile> network_file;
     try {
         const TNetworkFile settings = settings_of(options, defaults);
         const TRunOutcome outcome = run(options, settings, model, err, progress);
         report = options.json ? json_report(model, settings.network, outcome)
                               : text_report(model, settings.network, outcome);
-        // Saved only once the run has succeeded, so a failed command writes nothing.
-        if (options.save_network) save_network_file(*options.save_network, settings);
+        if (options.save_network) network_file.emplace(*options.save_network, network_file_text(settings));
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception& e) {
         return fail(err, e.what(), kExitFailure);
     }
 
     if (!out.write(report.data(), static_cast<std::streamsize>(report.size())).flush())
         return fail(err, "Cannot write the report", kExitFailure);
+    if (network_file) {
+        try {
+            network_file->commit();
+        } catch (const std::exception& e) {
+            return fail(err, e.what(), kExitFailure);
+        }
+    }
     return kExitSuccess;
+}
+
+}  // namespace
+
+void exit_with_message_when_out_of_memory() {
+    static const std::terminate_handler earlier = std::set_terminate([] {
+        // A destructor that allocates (nlohmann's do) cannot throw: memory
+        // that runs out inside one ends the program here. The line is
+        // written without allocating.
+        try {
+            if (const std::exception_ptr current = std::current_exception()) std::rethrow_exception(current);
+        } catch (const std::bad_alloc&) {
+            const std::string_view parts[] = {kProgram, ": ", kOutOfMemoryMessage, "\n"};
+            for (const std::string_view part : parts) {
+                if (::write(STDERR_FILENO, part.data(), part.size()) < 0) break;
+            }
+            std::_Exit(kExitFailure);
+        } catch (...) {
+        }
+        if (earlier) earlier();
+        std::abort();
+    });
+}
+
+int run_cli(int argc, const char* const* argv, std::ostream& out, std::ostream& err, const TCliProgress& progress) {
+    reserve_memory_for_errors();
+    try {
+        return run_program(argc, argv, out, err, progress);
+    } catch (const std::bad_alloc&) {
+        // Wherever it ran out: the run, the report, or the parsing of the line.
+        const int status = fail(err, kOutOfMemoryMessage, kExitFailure);
+        reserve_memory_for_errors();
+        return status;
+    }
 }
 
 }  // namespace netrel

@@ -33,6 +33,13 @@ std::string system_reason(int error) {
     case EDQUOT: return "нет места на диске";
     case EROFS: return "файловая система только для чтения";
     case ENAMETOOLONG: return "слишком длинное имя";
+    case EBUSY: return "файл или устройство заняты";
+    case ENOTEMPTY: return "папка не пуста";
+    case ENOTDIR: return "часть пути не является папкой";
+    case ELOOP: return "слишком много символических ссылок в пути";
+    case EEXIST: return "файл уже существует";
+    case EIO: return "ошибка ввода-вывода";
+    case EFBIG: return "файл слишком велик";
     default: return std::generic_category().message(error);
     }
 }

@@ -1,11 +1,13 @@
 #include "network_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -109,15 +111,76 @@ void check_contents(const TNetworkFile& contents) {
     if (contents.positions) check_positions(*contents.positions);
 }
 
-TNetworkFile contents_of(std::string_view text) {
+// The deepest the format nests: the root object, the matrix, its rows (and
+// the positions, their pairs). Anything deeper is refused while it is read,
+// so that no value is ever deeper than this.
+constexpr int kMaxDepth = 3;
+
+// A value as a message may show it: its JSON text, cut after some 40
+// characters without forming more of it than that.
+void append_short_dump(const json& value, std::string& out) {
+    constexpr std::size_t kEnough = 41;
+    if (out.size() >= kEnough) return;
+    if (value.is_array() || value.is_object()) {
+        out += value.is_array() ? '[' : '{';
+        bool first = true;
+        for (auto it = value.begin(); it != value.end() && out.size() < kEnough; ++it) {
+            if (!first) out += ',';
+            first = false;
+            if (value.is_object()) out += json(it.key()).dump() + ':';
+            append_short_dump(*it, out);
+        }
+        if (out.size() < kEnough) out += value.is_array() ? ']' : '}';
+    } else if (value.is_string()) {
+        // Enough bytes for the characters shown; a sequence cut at the end
+        // becomes a replacement character, past what is shown.
+        const std::string& text = value.get_ref<const std::string&>();
+        out += json(text.substr(0, 4 * kEnough)).dump(-1, ' ', false, json::error_handler_t::replace);
+    } else {
+        out += value.dump();
+    }
+}
+
+std::string short_text(const json& value) {
+    std::string text;
+    append_short_dump(value, text);
+    return quoted_text(text);
+}
+
+// Parses the file's text as one JSON value, refusing what the format never
+// holds: nesting deeper than kMaxDepth, a key twice in one object, and
+// anything but blanks after the value. nlohmann stops at a NUL byte as at
+// the end of the text, so what follows one is refused here.
+json parse_file_text(std::string_view text) {
+    const std::size_t nul = std::min(text.find('\0'), text.size());
+    std::vector<std::set<std::string, std::less<>>> keys(kMaxDepth + 1);
+    const json::parser_callback_t check = [&keys](int depth, json::parse_event_t event, json& parsed) {
+        if (event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) {
+            if (depth >= kMaxDepth)
+                throw FileProblem("Значения вложены глубже " + std::to_string(kMaxDepth) +
+                                  " уровней: в файле сети таких нет");
+            if (event == json::parse_event_t::object_start) keys[static_cast<std::size_t>(depth) + 1].clear();
+        } else if (event == json::parse_event_t::key) {
+            const std::string& key = parsed.get_ref<const std::string&>();
+            if (!keys[static_cast<std::size_t>(depth)].insert(key).second)
+                throw FileProblem("Ключ " + key_name(key) + " повторяется");
+        }
+        return true;
+    };
     json root;
     try {
-        root = json::parse(text);
+        root = json::parse(text.substr(0, nul), check);
     } catch (const json::parse_error& e) {
         throw FileProblem("Это не JSON: ошибка в " + place_of(text, e.byte == 0 ? 0 : e.byte - 1));
     } catch (const json::out_of_range&) {
         throw FileProblem("Число в файле слишком велико для программы");
     }
+    if (nul < text.size()) throw FileProblem("Это не JSON: ошибка в " + place_of(text, nul));
+    return root;
+}
+
+TNetworkFile contents_of(std::string_view text) {
+    const json root = parse_file_text(text);
     if (!root.is_object()) throw FileProblem("Файл должен содержать объект JSON");
 
     const json& format = value_of(root, "format");
@@ -125,7 +188,7 @@ TNetworkFile contents_of(std::string_view text) {
         throw FileProblem(std::string("Это не файл сети: ключ «format» должен быть \"") + kNetworkFileFormat + "\"");
     const json& version = value_of(root, "version");
     if (version != kNetworkFileVersion) {
-        const std::string given = version.is_number() ? version.dump() : quoted_text(version.dump());
+        const std::string given = version.is_number() ? version.dump() : short_text(version);
         throw FileProblem("Версия файла " + given + " не поддерживается: программа читает версию " +
                           std::to_string(kNetworkFileVersion));
     }

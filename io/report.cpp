@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "number_format.h"
+#include "trials.h"
 
 namespace netrel {
 
@@ -242,6 +243,13 @@ void write_exact(JsonText& json, const TExactOutcome& exact) {
         json.end_object();
     }
     json.end_array();
+    json.key("method").value(analysis.method == TExactMethod::frontier ? "frontier" : "recursion");
+    json.key("width").value(analysis.width);
+    json.key("lives").begin_object();
+    json.key("b10").value(exact.lives.b10);
+    json.key("median").value(exact.lives.median);
+    json.key("b90").value(exact.lives.b90);
+    json.end_object();
     json.end_object();
 }
 
@@ -271,6 +279,7 @@ TRunOutcome run_outcome(TNetModel& model, const TNetwork& network, std::uint32_t
         TExactOutcome& e = outcome.exact.emplace();
         e.analysis = std::move(*exact);
         for (std::size_t i = 0; i < times.size(); ++i) e.curve.push_back({times[i], R[i]});
+        e.lives = exact_lives(network, model.jstart, model.jend);
     }
     return outcome;
 }
@@ -322,6 +331,11 @@ std::string text_report(const TNetModel& model, const TNetwork&, const TRunOutco
         figure("Tc95", model.Tc_ci95 ? format_general(model.Tc_ci95->low, '.') + " … " +
                                            format_general(model.Tc_ci95->high, '.')
                                      : std::string(kNone));
+        if (model.capped_intervals > 0) {
+            text += "Warning: " + std::to_string(model.capped_intervals) +
+                    " failure intervals were drawn conditioned on staying below " + kMaxIntervalText +
+                    ": the trials describe that bounded model, not the network's exact mean time to failure\n";
+        }
     }
     if (outcome.exact) {
         const TExactAnalysis& analysis = outcome.exact->analysis;
@@ -392,6 +406,7 @@ std::string json_report(const TNetModel& model, const TNetwork& network, const T
         json.key("Tmax").value(model.Tmax);
         json.key("Trep").value(model.Trep);
         json.key("Kr").value(model.Kr);
+        json.key("capped_intervals").value(model.capped_intervals);
         // Slot nbars holds the trials that lasted exactly Tmax.
         json.key("hist_count").begin_array();
         for (int i = 0; i <= model.nbars; ++i) json.value(model.hist_count[i]);

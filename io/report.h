@@ -19,11 +19,12 @@ struct TReliabilityPoint {
     bool operator==(const TReliabilityPoint&) const = default;
 };
 
-// The exact analysis as a report gives it: the analysis itself and the exact
-// R(t) at the times of the run's curve.
+// The exact analysis as a report gives it: the analysis itself, the exact
+// R(t) at the times of the run's curve and the lives.
 struct TExactOutcome {
     TExactAnalysis analysis;
     std::vector<TReliabilityPoint> curve;
+    TLives lives;
 };
 
 inline constexpr int kExactCurveSteps = 100;
@@ -46,13 +47,15 @@ struct TRunOutcome {
 
 // The outcome of a run that has just left its paths in model.pathes: the
 // element list is the one the run used. An exact analysis of the same
-// network and ends, when given, comes with its curve at exact_curve_times.
+// network and ends, when given, comes with its curve at exact_curve_times
+// and its lives.
 TRunOutcome run_outcome(TNetModel& model, const TNetwork& network, std::uint32_t seed,
                         std::optional<TChartData> chart, std::optional<TExactAnalysis> exact = {});
 
 // The report as text: the paths, the failure elements, and after a run the
 // figures Tc, Tmin (a negative one as 0), Tmax, Trep and Kr and the 95 %
-// interval of Tc ("—" when there is none); with an exact analysis its mean
+// interval of Tc ("—" when there is none), and a warning when some failure
+// intervals were drawn below their bound; with an exact analysis its mean
 // time to failure ("∞" when infinite), t and R(t), the importance of every
 // element at t ("—" for a ratio that does not exist) and the minimal cut
 // sets with their probabilities; then the seed.
@@ -60,7 +63,7 @@ std::string text_report(const TNetModel& model, const TNetwork& network, const T
 
 // The same as one JSON object on one line, doubles printed so that they read
 // back exactly; a value that does not exist or is infinite is null. After a
-// run it adds the spread of the times (Tc_sd, Tc_se, Tc_ci95 as [low, high])
+// run it adds capped_intervals, the spread of the times (Tc_sd, Tc_se, Tc_ci95 as [low, high])
 // and the survival curve as [t, S, low, high]; an exact analysis is the
 // object "exact" with mttf, at, R_at, curve ([t, R]), importance (one object
 // per element: kind, j, k, rate, birnbaum, criticality, raw, rrw,

@@ -5,12 +5,13 @@
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <numbers>
 #include <string>
 
+#include "frontier_analysis.h"
 #include "model_error.h"
 #include "number_format.h"
 #include "pathes.h"
+#include "quadrature.h"
 #include "trials.h"
 
 namespace netrel {
@@ -29,6 +30,7 @@ constexpr int kMaxSets = 1 << (kNodes - 1);  // sets of local nodes 0..m-1, m <=
 struct TStructure {
     std::int64_t n_paths = 0;
     std::vector<TFailElement> elements;  // nodes by number, then ties by j and k
+    double total_rate = 0;               // of the elements
     int m = 0;                           // the end's local number
     std::array<int, kNodes> local_node{};     // local number -> node
     std::array<int, kNodes> node_element{};   // local number -> element index
@@ -97,6 +99,9 @@ TStructure reduce(const TNetwork& network, int start, int end) {
             }
         }
     }
+
+    for (const TFailElement& e : s.elements) s.total_rate += e.rate;
+    check_total_rate(s.total_rate);
 
     s.local_node[0] = start;
     for (int v = 0; v < kNodes; ++v) {
@@ -197,8 +202,10 @@ public:
         const double p_end = p_[s_.node_element[m_]];
         const double q_end = q_[s_.node_element[m_]];
         reached_ = reached;
-        R_ = p_end * reached;
-        Q_ = node_q_[0] + p_start * q_end + p_end * not_reached;
+        // Each is a sum of non-negative terms; rounding alone can take it
+        // past 1.
+        R_ = std::min(1.0, p_end * reached);
+        Q_ = std::min(1.0, node_q_[0] + p_start * q_end + p_end * not_reached);
     }
 
     // dR/dp of every element at the state of the last forward().
@@ -297,41 +304,6 @@ private:
     std::array<double, kMaxSets> node_product_{}, acc_{}, h_{}, h_bar_{}, term_{}, cut_{}, cut_bar_{};
 };
 
-// Gauss-Legendre nodes and weights on [-1, 1], by Newton's method on the
-// Legendre polynomial (its roots are close to cos(pi (i - 1/4) / (n + 1/2))).
-constexpr int kGaussPoints = 20;
-struct TGaussRule {
-    std::array<double, kGaussPoints> x{};
-    std::array<double, kGaussPoints> w{};
-};
-
-const TGaussRule& gauss_rule() {
-    static const TGaussRule rule = [] {
-        TGaussRule r;
-        constexpr int n = kGaussPoints;
-        for (int i = 0; i < n; ++i) {
-            double x = std::cos(std::numbers::pi * (i + 0.75) / (n + 0.5));
-            double derivative = 0;
-            for (int iteration = 0; iteration < 100; ++iteration) {
-                double p0 = 1, p1 = x;
-                for (int k = 2; k <= n; ++k) {
-                    const double p2 = ((2 * k - 1) * x * p1 - (k - 1) * p0) / k;
-                    p0 = p1;
-                    p1 = p2;
-                }
-                derivative = n * (x * p1 - p0) / (x * x - 1);
-                const double step = p1 / derivative;
-                x -= step;
-                if (std::abs(step) < 1e-16) break;
-            }
-            r.x[i] = x;
-            r.w[i] = 2 / ((1 - x * x) * derivative * derivative);
-        }
-        return r;
-    }();
-    return rule;
-}
-
 // The smallest summed rate of the elements of a path from the start to the
 // end, with the element `perfect` (if any) counted as never failing: R(t)
 // decays as exp(-that * t), and is bounded by n_paths times that. Shortest
@@ -387,9 +359,6 @@ TMeans integrate_means(const TStructure& s, bool each_perfect) {
     if (each_perfect) {
         for (std::size_t i = 0; i < n; ++i) lambdas.push_back(smallest_path_rate(s, static_cast<int>(i)));
     }
-    double total_rate = 0;
-    for (const TFailElement& e : s.elements) total_rate += e.rate;
-
     TEvaluator evaluator(s);
     std::vector<double> dR;
     std::vector<double> extra(n, 0.0);  // the integrals of (1 - p_i) dR/dp_i
@@ -401,7 +370,7 @@ TMeans integrate_means(const TStructure& s, bool each_perfect) {
 
     double mttf = 0;
     double a = 0;
-    double b = 1 / total_rate;
+    double b = 1 / s.total_rate;
     for (;;) {
         if (!std::isfinite(b))
             throw ModelError("Среднее время до отказа не представимо числом: интенсивности отказов слишком малы");
@@ -503,13 +472,56 @@ double exact_mttf(const TNetwork& network, int start, int end) {
     return integrate_means(reduce(network, start, end), false).mttf;
 }
 
+namespace {
+
+// The analysis by the frontier, its elements in the order of the trials'
+// list: nodes by number, then ties by j and k, as reliability_graph_of
+// numbers them too.
+TExactAnalysis frontier_exact(const TNetwork& network, int start, int end, std::optional<double> at,
+                              const TStructure& s, int width) {
+    const TReliabilityGraph graph = reliability_graph_of(network);
+    const TFrontierAnalysis f = analyse_frontier(graph, two_terminal(start, end), at);
+    TExactAnalysis analysis;
+    analysis.method = TExactMethod::frontier;
+    analysis.width = width;
+    analysis.n_paths = s.n_paths;
+    analysis.mttf = f.mttf;
+    analysis.at = f.at;
+    analysis.R_at = f.R_at;
+    std::vector<int> index(graph.n_elements(), -1);
+    for (std::size_t i = 0; i < f.elements.size(); ++i) {
+        const TFrontierImportance& e = f.elements[i];
+        TElementImportance importance;
+        importance.element = s.elements.at(i);
+        importance.birnbaum = e.birnbaum;
+        importance.criticality = e.criticality;
+        importance.raw = e.raw;
+        importance.rrw = e.rrw;
+        importance.mttf_if_perfect = e.mttf_if_perfect;
+        index[e.element] = static_cast<int>(i);
+        analysis.elements.push_back(importance);
+    }
+    for (const TFrontierCutSet& c : f.cut_sets) {
+        TCutSet cut;
+        cut.probability = c.probability;
+        for (int e : c.elements) cut.elements.push_back(index[e]);
+        analysis.cut_sets.push_back(std::move(cut));
+    }
+    return analysis;
+}
+
+}  // namespace
+
 TExactAnalysis analyse_exact(const TNetwork& network, int start, int end, std::optional<double> at) {
     check_network(network, start, end);
     if (at) check_time(*at);
     const TStructure s = reduce(network, start, end);
+    const TMethodChoice choice = choose_exact_method(network, start, end);
+    if (choice.method == TExactMethod::frontier) return frontier_exact(network, start, end, at, s, choice.width);
     const TMeans means = integrate_means(s, true);
 
     TExactAnalysis analysis;
+    analysis.width = choice.width;
     analysis.n_paths = s.n_paths;
     analysis.mttf = means.mttf;
     analysis.at = at ? *at : std::isfinite(means.mttf) ? means.mttf : 0.0;
@@ -530,27 +542,57 @@ TExactAnalysis analyse_exact(const TNetwork& network, int start, int end, std::o
     for (int i = 0; i < n; ++i) {
         TElementImportance importance;
         importance.element = s.elements[i];
-        // R never falls when an element improves; rounding may leave a
-        // vanishing derivative just below 0.
-        const double birnbaum = std::max(0.0, dR[i]);
+        // R never falls when an element improves, and a difference of two
+        // probabilities lies within [-1, 1]; rounding may leave a vanishing
+        // derivative just below 0.
+        const double birnbaum = std::clamp(dR[i], 0.0, 1.0);
         const double p = evaluator.p(i);
         const double q = evaluator.q(i);
         importance.birnbaum = birnbaum;
         importance.mttf_if_perfect = means.if_perfect[i];
-        if (Q != 0) {
-            importance.criticality = birnbaum * q / Q;
-            importance.raw = (Q + p * birnbaum) / Q;
-        }
-        // 1 - R(t | up) again from the recursion rather than Q - q * birnbaum,
+        // 1 - R(t | up) from the recursion rather than Q - q * birnbaum,
         // which would lose its digits where the element carries most of Q.
         perfect.set_state(i, 1, 0);
         perfect.forward();
-        if (perfect.Q() != 0) importance.rrw = Q / perfect.Q();
+        const double Q_up = perfect.Q();
         perfect.set_state(i, p, q);
+        // The ratios from the parts of 1 - R = q I_B + (1 - R(t | up)) and
+        // 1 - R(t | down) = I_B + (1 - R(t | up)), all non-negative, so that
+        // criticality stays within [0, 1] and RAW and RRW at 1 or above
+        // whatever the rounding of the recursion's own Q.
+        const double Q_parts = q * birnbaum + Q_up;
+        if (Q != 0 && Q_parts != 0) {
+            importance.criticality = q * birnbaum / Q_parts;
+            importance.raw = (birnbaum + Q_up) / Q_parts;
+        }
+        if (Q_up != 0) importance.rrw = Q_parts / Q_up;
         analysis.elements.push_back(importance);
     }
     analysis.cut_sets = minimal_cut_sets(network, start, end, s, evaluator);
     return analysis;
+}
+
+TLives exact_lives(const TNetwork& network, int start, int end) {
+    check_network(network, start, end);
+    if (choose_exact_method(network, start, end).method == TExactMethod::frontier)
+        return TFrontierReliability(reliability_graph_of(network), two_terminal(start, end)).lives();
+    const TStructure s = reduce(network, start, end);
+    if (!s.connected()) return {0.0, 0.0, 0.0};
+    if (smallest_path_rate(s, -1) == 0) return {};
+    double total_rate = 0;
+    for (const TFailElement& e : s.elements) total_rate += e.rate;
+    TEvaluator evaluator(s);
+    return lives_of_curve(
+        [&](const std::vector<double>& times) {
+            std::vector<double> R;
+            for (double t : times) {
+                evaluator.set_time(t);
+                evaluator.forward();
+                R.push_back(evaluator.R());
+            }
+            return R;
+        },
+        total_rate);
 }
 
 }  // namespace netrel

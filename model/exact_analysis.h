@@ -17,7 +17,8 @@ namespace netrel {
 // independent of the others. Start = end, or no path, gives R = 0.
 //
 // All functions refuse node numbers outside 0..9, negative or non-finite
-// rates and negative or non-finite times with a ModelError.
+// rates, rates whose sum overflows, and negative or non-finite times with a
+// ModelError.
 
 // R(t) at each of `times`: the probability that the end can still be
 // reached from the start over working nodes and arcs.
@@ -51,7 +52,21 @@ struct TCutSet {
 
 inline constexpr int kMaxCutSetSize = 3;
 
+// The method an exact figure came from: the recursion over the sets of nodes
+// reached from the start, or the frontier sweep (frontier_analysis.h).
+enum class TExactMethod { recursion, frontier };
+
+// The times at which R falls to 0.9, 0.5 and 0.1; empty when it never does,
+// 0 when the end is never reached.
+struct TLives {
+    std::optional<double> b10, median, b90;
+};
+
 struct TExactAnalysis {
+    // The faster method for this network (choose_exact_method), and the
+    // width of the frontier order weighed against the recursion.
+    TExactMethod method = TExactMethod::recursion;
+    int width = 0;
     std::int64_t n_paths = 0;  // simple paths from start to end
     double mttf = 0;           // as exact_mttf: +infinity when R does not tend to 0
     double at = 0;             // the time of the importance figures and cut set probabilities
@@ -65,7 +80,12 @@ struct TExactAnalysis {
 };
 
 // The whole analysis at time `at`; without it, at the exact mean time to
-// failure, or at 0 when that is infinite.
+// failure, or at 0 when that is infinite. By the faster method: the
+// frontier sweep for a network of two-way ties whose recursion would be
+// slow, else the recursion.
 TExactAnalysis analyse_exact(const TNetwork& network, int start, int end, std::optional<double> at = {});
+
+// The lives B10, median and B90 by root finding on R, by the faster method.
+TLives exact_lives(const TNetwork& network, int start, int end);
 
 }  // namespace netrel

@@ -100,6 +100,11 @@ struct TNetModel {
     std::array<double, kHistSlots> curve_samples{};
     // Events over all trials of the latest run.
     std::int64_t n_events = 0;
+    // Failure intervals of the latest run drawn conditioned on staying below
+    // the bound of an interval (the total rate below table_rate_floor()):
+    // where there are any, the trials describe that bounded model rather
+    // than the network's exact mean time to failure.
+    std::int64_t capped_intervals = 0;
     // How far Tc may be off: the sample standard deviation of the times, the
     // standard error of Tc and Tc ± 1.96 SE; empty after a single trial.
     std::optional<double> Tc_sd;

@@ -1,6 +1,7 @@
 #include "thread_pool.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace netrel {
 
@@ -67,7 +68,13 @@ void TThreadPool::run(int threads, int tasks, const std::function<void(int)>& ta
         std::unique_lock lock(mutex_);
         while (static_cast<int>(helpers_.size()) < job.helpers) {
             const int index = static_cast<int>(helpers_.size());
-            helpers_.emplace_back([this, index] { helper_loop(index); });
+            try {
+                helpers_.emplace_back([this, index] { helper_loop(index); });
+            } catch (const std::system_error&) {
+                // No more threads to be had (a limit, or memory for their
+                // stacks): the job runs on those there are, with the same results.
+                job.helpers = index;
+            }
         }
         job_ = &job;
         busy_helpers_ = job.helpers;

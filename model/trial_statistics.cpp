@@ -8,19 +8,55 @@
 
 namespace netrel {
 
+namespace {
+
+// The sum of the squared deviations from the mean, each deviation scaled by
+// `scale`. Four sums side by side: a million times take a quarter of the time.
+double scaled_squares(std::span<const double> times, double mean, double scale) {
+    const std::size_t n = times.size();
+    std::array<double, 4> squares{};
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            const double d = (times[i + k] - mean) * scale;
+            squares[k] += d * d;
+        }
+    }
+    for (; i < n; ++i) {
+        const double d = (times[i] - mean) * scale;
+        squares[0] += d * d;
+    }
+    return (squares[0] + squares[1]) + (squares[2] + squares[3]);
+}
+
+// 2^-e for a value of about 2^e: scaling by it is exact, so that the
+// figures are those of the plain sums wherever these neither overflow nor
+// underflow.
+double scale_for(double magnitude) { return std::ldexp(1.0, -std::ilogb(magnitude)); }
+
+}  // namespace
+
 TTimeSpread time_spread(std::span<const double> times, double mean) {
     TTimeSpread spread;
     const std::size_t n = times.size();
     if (n < 2) return spread;
-    // Four sums side by side: a million times take a quarter of the time.
-    std::array<double, 4> squares{};
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        for (std::size_t k = 0; k < 4; ++k) squares[k] += (times[i + k] - mean) * (times[i + k] - mean);
+    // Squares of times of 1e-170 or 1e170 leave the range of a double, so the
+    // deviations are scaled to about 1 first. Times are not negative, so no
+    // deviation exceeds n times the mean; any other case is scaled by the
+    // largest deviation.
+    double scale = 1;
+    double sum = 0;
+    if (std::isfinite(mean) && mean > 0) {
+        scale = scale_for(mean);
+        sum = scaled_squares(times, mean, scale);
     }
-    for (; i < n; ++i) squares[0] += (times[i] - mean) * (times[i] - mean);
-    const double sum = (squares[0] + squares[1]) + (squares[2] + squares[3]);
-    const double sd = std::sqrt(sum / static_cast<double>(n - 1));
+    if (!(std::isfinite(sum) && sum > 0)) {
+        double largest = 0;
+        for (const double t : times) largest = std::max(largest, std::abs(t - mean));
+        scale = largest > 0 && std::isfinite(largest) ? scale_for(largest) : 1;
+        sum = scaled_squares(times, mean, scale);
+    }
+    const double sd = std::sqrt(sum / static_cast<double>(n - 1)) / scale;
     const double se = sd / std::sqrt(static_cast<double>(n));
     spread.sd = sd;
     spread.se = se;

@@ -102,6 +102,11 @@ void check_network_rates(const TNetwork& network) {
     for (int v = 0; v < kNodes; ++v) check_node_rate(v, network.jfr[v]);
 }
 
+void check_total_rate(double total_rate) {
+    if (!std::isfinite(total_rate))
+        throw ModelError("Суммарная интенсивность отказов элементов не является конечным числом");
+}
+
 void check_thread_count(int threads) {
     if (threads < 1 || threads > kMaxThreads)
         throw ModelError("Количество потоков должно быть от 1 до " + std::to_string(kMaxThreads) + " (задано " +
@@ -156,11 +161,18 @@ struct TTrialStart {
     double rate_floor = 0;
 };
 
-// Trials first..last-1, drawing from `random`; returns their events.
-std::int64_t run_trial_block(const TTrialStart& start, TRandom random, int first, int last, double* fail_time,
+struct TBlockCounts {
+    std::int64_t events = 0;
+    std::int64_t conditioned = 0;  // intervals drawn below the bound
+};
+
+// Trials first..last-1, drawing from `random`; returns their events and
+// their conditioned intervals.
+TBlockCounts run_trial_block(const TTrialStart& start, TRandom random, int first, int last, double* fail_time,
                              double* repair_time) {
     const TExponentialDraws& draws = *start.draws;
     std::int64_t events = 0;
+    std::int64_t conditioned = 0;
     for (int t = first; t < last; ++t) {
         TWorkingElements working = start.working;
         TNeighbourSets neighbours = start.neighbours;
@@ -172,7 +184,7 @@ std::int64_t run_trial_block(const TTrialStart& start, TRandom random, int first
         // The trials never list paths again: after a failure they only ask
         // whether the ends are still joined, which the neighbour sets answer.
         while (connected) {
-            const double h = draw_interval(random, working.total_rate(), draws, start.rate_floor);
+            const double h = draw_interval(random, working.total_rate(), draws, start.rate_floor, conditioned);
             const double g = draws[random.draw()] / start.repair_speed;
             if (!start.with_repair || g >= h) {
                 draw_failure(random, neighbours, working, start.elements);
@@ -188,7 +200,7 @@ std::int64_t run_trial_block(const TTrialStart& start, TRandom random, int first
         fail_time[t] = T;
         repair_time[t] = longest_repair;
     }
-    return events;
+    return {events, conditioned};
 }
 
 }  // namespace
@@ -203,8 +215,7 @@ void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend,
     TTrialStart start;
     start.elements = elements.data();
     start.working = working_elements(elements.data(), counts.n_elements);
-    if (!std::isfinite(start.working.total_rate()))
-        throw ModelError("Суммарная интенсивность отказов элементов не является конечным числом");
+    check_total_rate(start.working.total_rate());
     start.neighbours = neighbour_sets(network.conn_matrix);
     start.connected = model.pathes[0][0] != -1;
     start.jstart = jstart;
@@ -219,7 +230,7 @@ void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend,
     std::vector<double> fail_time(static_cast<std::size_t>(ntests));
     std::vector<double> repair_time(static_cast<std::size_t>(ntests));
     const int blocks = (ntests + kTrialsPerBlock - 1) / kTrialsPerBlock;
-    std::vector<std::int64_t> block_events(static_cast<std::size_t>(blocks));
+    std::vector<TBlockCounts> block_counts(static_cast<std::size_t>(blocks));
     const std::uint64_t key = random.next64();
     std::atomic<int> trials_done{0};
     program_thread_pool().run(model.threads, blocks, [&](int block) {
@@ -228,7 +239,7 @@ void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend,
                                static_cast<std::uint32_t>(block)};
         const int first = block * kTrialsPerBlock;
         const int last = std::min(ntests, first + kTrialsPerBlock);
-        block_events[block] =
+        block_counts[block] =
             run_trial_block(start, TRandom(sequence), first, last, fail_time.data(), repair_time.data());
         if (control.progress) control.progress(trials_done.fetch_add(last - first) + (last - first), ntests);
     });
@@ -239,7 +250,11 @@ void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend,
     model.Tmax = 0;
     model.Tmin = kTminStart;
     model.n_events = 0;
-    for (const std::int64_t events : block_events) model.n_events += events;
+    model.capped_intervals = 0;
+    for (const TBlockCounts& counts : block_counts) {
+        model.n_events += counts.events;
+        model.capped_intervals += counts.conditioned;
+    }
     // Tmin is the shortest time even when every time exceeds kTminStart, as
     // with tiny rates; kTminStart stays only when there is no trial.
     if (ntests > 0) model.Tmin = fail_time[0];

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -15,6 +16,7 @@ namespace netrel {
 
 inline constexpr double kTminStart = 268435455.0;  // 2^28 - 1
 inline constexpr double kMaxInterval = 1e10;
+inline constexpr const char* kMaxIntervalText = "1E10";  // as messages show the bound
 // With repair an event may hold its failure back, and with failure rates far
 // below the repair intensity nearly every event does: a trial could then run
 // for hours. A run whose trial reaches this many events is refused.
@@ -47,11 +49,13 @@ double bounded_interval(int r1, int r2, double rate);
 // One failure interval for the total rate `rate`: a table value over the
 // rate from one draw, or, when the rate is below rate_floor (the
 // table_rate_floor()) and some table values would reach kMaxInterval, the
-// conditioned interval from two draws. Either way an interval costs a fixed
-// number of draws.
-inline double draw_interval(TRandom& random, double rate, const TExponentialDraws& draws, double rate_floor) {
+// conditioned interval from two draws, counted in `conditioned`. Either way
+// an interval costs a fixed number of draws.
+inline double draw_interval(TRandom& random, double rate, const TExponentialDraws& draws, double rate_floor,
+                            std::int64_t& conditioned) {
     if (rate >= rate_floor) [[likely]]
         return draws[random.draw()] / rate;
+    ++conditioned;
     const int r1 = random.draw();
     const int r2 = random.draw();
     return bounded_interval(r1, r2, rate);
@@ -70,6 +74,10 @@ void check_ends(int jstart, int jend);
 void check_node_rate(int node, double rate);
 void check_tie_rate(double rate);
 void check_network_rates(const TNetwork& network);
+
+// Refuses a sum of the elements' failure rates that overflows: every rate
+// is finite, but no interval can then be drawn, nor a time scale found.
+void check_total_rate(double total_rate);
 
 // Refuses a thread count outside 1..kMaxThreads.
 void check_thread_count(int threads);
@@ -107,7 +115,8 @@ public:
 
 // Runs ntests trials on `network` from jstart to jend, starting from the
 // paths in model.pathes, on model.threads threads, and leaves Tc, Tmin, Tmax,
-// Trep, Kr, hist_count, hist and n_events in the model; the path tables stay
+// Trep, Kr, hist_count, hist, n_events and capped_intervals in the model;
+// the path tables stay
 // as they are. The run takes one 64-bit key from `random`; block b of the
 // trials draws from a stream seeded with (key, b) through std::seed_seq, and
 // the statistics are formed in trial order afterwards, so every figure is

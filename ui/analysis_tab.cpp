@@ -20,6 +20,7 @@
 #include "chart_view.h"
 #include "element_text.h"
 #include "number_text.h"
+#include "trials.h"
 
 namespace netrel::ui {
 
@@ -162,6 +163,11 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     label_exact_mttf = caption(QStringLiteral("Точное среднее время до отказа:"), figures_page);
     text_exact_mttf = figure("text_exact_mttf", figures_page);
     text_Tc_ci = figure("text_Tc_ci", figures_page);
+    label_capped = new QLabel(figures_page);
+    label_capped->setObjectName(QStringLiteral("label_capped"));
+    label_capped->setWordWrap(true);
+    label_capped->setStyleSheet(QStringLiteral("color: #b00000"));
+    label_capped->hide();
     text_paths = figure("text_paths", figures_page);
     text_elements = figure("text_elements", figures_page);
     edit_at = new QLineEdit(figures_page);
@@ -181,9 +187,10 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     figures->addWidget(text_paths, 0, 3);
     figures->addWidget(caption(QStringLiteral("Элементов:"), figures_page), 2, 2);
     figures->addWidget(text_elements, 2, 3);
+    figures->addWidget(label_capped, 4, 0, 1, 4);
     figures->setColumnStretch(1, 2);
     figures->setColumnStretch(3, 1);
-    figures->setRowStretch(4, 1);
+    figures->setRowStretch(5, 1);
     figures_page->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     sides->addTab(figures_page, QStringLiteral("Показатели"));
     importanceTable = new QTableWidget(0, 7, sides);
@@ -285,6 +292,12 @@ void TAnalysisTab::show_run(const TNetModel& model, const TNetwork& network, con
     text_Tc_ci->setText(model.Tc_ci95 ? real_text(model.Tc) + QStringLiteral(" (") + real_text(model.Tc_ci95->low) +
                                             QStringLiteral(" … ") + real_text(model.Tc_ci95->high) + ')'
                                       : real_text(model.Tc));
+    label_capped->setVisible(model.capped_intervals > 0);
+    label_capped->setText(model.capped_intervals > 0
+                              ? QStringLiteral("Интервалов до отказа, взятых с ограничением %1: %2. Опыты описывают "
+                                               "модель с этим ограничением, а не точное среднее время до отказа сети.")
+                                    .arg(QString::fromUtf8(kMaxIntervalText), integer_text(model.capped_intervals))
+                              : QString());
     text_paths->setText(integer_text(analysis.n_paths));
     text_elements->setText(integer_text(static_cast<std::int64_t>(analysis.elements.size())));
 

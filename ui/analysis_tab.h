@@ -58,6 +58,9 @@ public:
     QLabel* label_exact_mttf;
     QLabel* text_exact_mttf;
     QLabel* text_Tc_ci;
+    // Shown only when some failure intervals of the run were drawn below
+    // their bound: the trials then describe that bounded model.
+    QLabel* label_capped;
     QLabel* text_paths;
     QLabel* text_elements;
     QLineEdit* edit_at;

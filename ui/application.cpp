@@ -7,10 +7,12 @@
 #include <QTranslator>
 
 #include <exception>
+#include <new>
 
 #include "abfUnit.h"
 #include "afUnit.h"
 #include "form_style.h"
+#include "memory_reserve.h"
 #include "mfUnit.h"
 
 namespace netrel::ui {
@@ -47,9 +49,18 @@ ErrorDisplay& error_display() {
     return display;
 }
 
+// The reserve set aside for this has been given back by the failed
+// allocation; the box has memory to be shown, and the reserve is set aside
+// again for the next time.
+void show_out_of_memory() {
+    show_application_error(QString::fromUtf8(kOutOfMemoryMessage));
+    reserve_memory_for_errors();
+}
+
 }  // namespace
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    reserve_memory_for_errors();
     // The message and file boxes in the forms' font too.
     setFont(form_font());
     // Qt's own texts (file dialogs, buttons) in the user's language, where
@@ -65,6 +76,8 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     // event handler of a widget itself may throw.
     try {
         return QApplication::notify(receiver, event);
+    } catch (const std::bad_alloc&) {
+        show_out_of_memory();
     } catch (const std::exception& e) {
         show_application_error(QString::fromUtf8(e.what()));
     } catch (...) {
@@ -95,6 +108,8 @@ TSaveChanges ask_save_changes(const QString& text) {
 void run_guarded(const std::function<void()>& command) {
     try {
         command();
+    } catch (const std::bad_alloc&) {
+        show_out_of_memory();
     } catch (const std::exception& e) {
         show_application_error(QString::fromUtf8(e.what()));
     } catch (...) {

@@ -3,17 +3,15 @@
 #include <qcustomplot.h>
 
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
 
-#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <string>
-#include <system_error>
 
+#include "atomic_file.h"
 #include "file_text.h"
 #include "model_error.h"
 
@@ -27,15 +25,36 @@ QString ending_of(TChartFormat format) {
 
 std::filesystem::path file_path(const QString& name) { return QFile::encodeName(name).toStdString(); }
 
-// Puts what was written on the disk before the rename makes it the file,
-// and the rename itself after it; 0 or the error.
-int sync_path(const std::filesystem::path& path, int flags) {
-    const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (descriptor < 0) return errno;
-    const int result = ::fsync(descriptor) == 0 ? 0 : errno;
-    ::close(descriptor);
-    return result;
-}
+// An anonymous file in memory, closed with the object: the chart library
+// saves only to a name, and this one is in no folder.
+class MemoryFile {
+public:
+    MemoryFile() : fd_(::memfd_create("netrel-chart", MFD_CLOEXEC)) {}
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+    ~MemoryFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int fd() const { return fd_; }
+    QString name() const { return QStringLiteral("/proc/self/fd/%1").arg(fd_); }
+
+    // Everything written to it through its name; false, with errno set,
+    // when it cannot be read.
+    bool read(std::string& bytes) const {
+        char buffer[65536];
+        for (off_t offset = 0;;) {
+            const ssize_t n = ::pread(fd_, buffer, sizeof buffer, offset);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return false;
+            if (n == 0) return true;
+            bytes.append(buffer, static_cast<std::size_t>(n));
+            offset += n;
+        }
+    }
+
+private:
+    int fd_;
+};
 
 }  // namespace
 
@@ -49,31 +68,16 @@ TChartFormat chart_format_for(QString& file, TChartFormat chosen) {
 
 void save_chart(QCustomPlot& chart, const QString& file, TChartFormat format, QSize size) {
     const std::string failed = "Не удалось записать файл " + quoted_file(file_path(file)) + ": ";
-    const QString folder = QFileInfo(file).absolutePath();
-    QTemporaryFile temporary(folder + QStringLiteral("/.netrel-XXXXXX"));
-    errno = 0;
-    if (!temporary.open()) {
-        const int error = errno != 0 ? errno : EIO;
-        throw ModelError(failed + "не удалось создать временный файл в папке " + quoted_file(file_path(folder)) +
-                         ": " + system_reason(error));
-    }
-    temporary.close();
-    // As a file the program creates otherwise would be, not private.
-    temporary.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                             QFileDevice::ReadOther);
-
-    const bool saved = format == TChartFormat::Png ? chart.savePng(temporary.fileName(), size.width(), size.height())
-                                                   : chart.savePdf(temporary.fileName(), size.width(), size.height());
-    if (!saved) throw ModelError(failed + "не удалось построить изображение графика");
-    if (const int error = sync_path(file_path(temporary.fileName()), O_RDONLY); error != 0)
-        throw ModelError(failed + system_reason(error));
-
-    std::error_code renamed;
-    std::filesystem::rename(file_path(temporary.fileName()), file_path(file), renamed);
-    if (renamed) throw ModelError(failed + system_reason(renamed.value()));
-    temporary.setAutoRemove(false);
-    // The file is in place; a folder that cannot be synced leaves it so.
-    sync_path(file_path(folder), O_RDONLY | O_DIRECTORY);
+    // Rendered in memory first, then saved as every other file is.
+    const MemoryFile image;
+    if (image.fd() < 0) throw ModelError(failed + system_reason(errno));
+    const bool rendered = format == TChartFormat::Png
+                              ? chart.savePng(image.name(), size.width(), size.height())
+                              : chart.savePdf(image.name(), size.width(), size.height());
+    if (!rendered) throw ModelError(failed + "не удалось построить изображение графика");
+    std::string bytes;
+    if (!image.read(bytes)) throw ModelError(failed + system_reason(errno));
+    write_file_atomically(file_path(file), bytes);
 }
 
 }  // namespace netrel::ui

@@ -17,10 +17,10 @@ inline constexpr QSize kExportSize(800, 500);
 // gets the format's ending.
 TChartFormat chart_format_for(QString& file, TChartFormat chosen);
 
-// Writes the chart through the chart library's own saver, into a temporary
-// file in the target's folder that is then renamed into place: a failure
-// leaves any earlier file as it was and no partial one. A failure is a
-// ModelError naming the file and the reason.
+// Renders the chart through the chart library's own saver into memory and
+// writes it as write_file_atomically does: a failure leaves any earlier file
+// as it was and no partial one. A failure is a ModelError naming the file
+// and the reason.
 void save_chart(QCustomPlot& chart, const QString& file, TChartFormat format, QSize size = kExportSize);
 
 }  // namespace netrel::ui

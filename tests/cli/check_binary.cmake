@@ -7,11 +7,16 @@
 #             block after the line "<!-- example: netrel-cli CLI_ARGS -->"
 #             "write-error": standard output is /dev/full; exit status 1
 #             and one line on stderr
+#             "out-of-memory": run with its address space held to 28 MB;
+#             exit status 1, nothing on stdout and the one line that says so
 #   README    the README, for "readme"
 separate_arguments(args UNIX_COMMAND "${CLI_ARGS}")
 if(EXPECT STREQUAL "write-error")
   execute_process(COMMAND "${CLI}" ${args}
     RESULT_VARIABLE status OUTPUT_FILE /dev/full ERROR_VARIABLE err)
+elseif(EXPECT STREQUAL "out-of-memory")
+  execute_process(COMMAND sh -c "ulimit -v 28000 && exec \"$0\" \"$@\"" "${CLI}" ${args}
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 else()
   execute_process(COMMAND "${CLI}" ${args}
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -52,6 +57,11 @@ elseif(EXPECT STREQUAL "write-error")
   if(NOT status STREQUAL "1" OR NOT err MATCHES "^netrel-cli: [^\n]+\n$")
     message(FATAL_ERROR "netrel-cli ${CLI_ARGS} > /dev/full: exit status ${status}, stderr: ${err}")
   endif()
+elseif(EXPECT STREQUAL "out-of-memory")
+  if(NOT status STREQUAL "1" OR NOT out STREQUAL "" OR
+     NOT err STREQUAL "netrel-cli: Недостаточно памяти для выполнения команды\n")
+    message(FATAL_ERROR "netrel-cli ${CLI_ARGS} in 28 MB: exit status ${status}, stderr: ${err}")
+  endif()
 else()
-  message(FATAL_ERROR "EXPECT must be report, usage-error, readme or write-error, not \"${EXPECT}\"")
+  message(FATAL_ERROR "EXPECT must be report, usage-error, readme, write-error or out-of-memory, not \"${EXPECT}\"")
 endif()

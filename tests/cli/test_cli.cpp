@@ -71,7 +71,7 @@ const std::set<std::string> kSettingKeys = {"seed",       "start",   "end",   "t
                                             "paths",      "elements"};
 const std::set<std::string> kRunKeys = {"Tc",         "Tmin",     "Tmax",        "Trep",       "Kr",
                                         "hist_count", "axis_max", "line_points", "bar_points", "Tc_sd",
-                                        "Tc_se",      "Tc_ci95",  "survival"};
+                                        "Tc_se",      "Tc_ci95",  "survival",    "capped_intervals"};
 
 struct ExpectedElement {
     const char* kind;
@@ -128,6 +128,13 @@ void expect_exact(const json& exact, const TExactAnalysis& analysis, const TNetw
         for (int i : analysis.cut_sets[c].elements) elements.push_back(element_json(analysis.elements[i].element));
         EXPECT_EQ(cut_sets[c], (json{{"elements", elements}, {"probability", analysis.cut_sets[c].probability}})) << c;
     }
+
+    EXPECT_EQ(exact.at("method"), analysis.method == TExactMethod::frontier ? "frontier" : "recursion");
+    EXPECT_EQ(exact.at("width"), analysis.width);
+    const TLives lives = exact_lives(network, start, end);
+    EXPECT_EQ(exact.at("lives"), (json{{"b10", nullable(lives.b10)},
+                                       {"median", nullable(lives.median)},
+                                       {"b90", nullable(lives.b90)}}));
 }
 
 std::vector<double> line_times(const json& report) {
@@ -505,6 +512,25 @@ TEST_F(Cli, HostileRatesAreRefusedOrGiveSoundFigures) {
     }
 }
 
+// Intervals drawn below their bound change the mean: the report says how
+// many, and the text says what the trials then describe.
+TEST_F(Cli, IntervalsDrawnBelowTheBoundAreReported) {
+    const std::string tiny = "1e-10,1e-10,1e-10,1e-10,1e-10,1e-10,1e-10,1e-10,1e-10,1e-10";
+    const std::vector<std::string> bounded = {"--tie-rate", "1e-10", "--node-rates", tiny, "--trials", "300",
+                                              "--seed", "1"};
+    std::vector<std::string> args = bounded;
+    EXPECT_EQ(run_json(args).at("capped_intervals"), 300);  // one event per trial, every one below the floor
+    EXPECT_EQ(run_json({"--seed", "1"}).at("capped_intervals"), 0);
+
+    const CliResult text = run_program(bounded);
+    ASSERT_EQ(text.status, kExitSuccess) << text.err;
+    EXPECT_NE(text.out.find("\nWarning: 300 failure intervals were drawn conditioned on staying below 1E10: the "
+                            "trials describe that bounded model, not the network's exact mean time to failure\nSeed"),
+              std::string::npos)
+        << text.out;
+    EXPECT_EQ(run_program({"--seed", "1"}).out.find("Warning"), std::string::npos);
+}
+
 TEST_F(Cli, HelpGoesToStandardOutput) {
     const CliResult result = run_program({"--help"});
     EXPECT_EQ(result.status, kExitSuccess);
@@ -831,8 +857,8 @@ TEST_F(CliNetworkFile, RefusedCommandsWriteNothing) {
         {"failed run", {"--start", "4", "--end", "4", "--save-network", out}, "Invalid floating point operation"},
         {"settings a run refuses", {"--paths", "--trials", "-5", "--save-network", out},
          "Сеть не записана. Количество опытов должно быть от 0 до 1000000 (задано -5)"},
-        {"bad --at", {"--exact", "--at", "-1", "--save-network", out},
-         "Время должно быть неотрицательным конечным числом (задано -1)"},
+        {"refused exact analysis", {"--exact", "--tie-rate", "6e307", "--save-network", out},
+         "Суммарная интенсивность отказов элементов не является конечным числом"},
         {"missing folder", {"--trials", "50", "--save-network", path("no/such.nrl.json")},
          "не удалось создать временный файл в папке «" + path("no") + "»"},
     };
@@ -848,6 +874,18 @@ TEST_F(CliNetworkFile, RefusedCommandsWriteNothing) {
     }
 }
 
+// The network file is written only once the report is out.
+TEST_F(CliNetworkFile, AReportThatCannotBeWrittenSavesNoNetwork) {
+    FailingBuffer buffer;
+    std::ostream out(&buffer);
+    std::ostringstream err;
+    const std::string saved = path("f.nrl.json");
+    const std::vector<const char*> argv{"netrel-cli", "--seed", "1", "--save-network", saved.c_str()};
+    EXPECT_EQ(run_cli(static_cast<int>(argv.size()), argv.data(), out, err), kExitFailure);
+    EXPECT_EQ(err.str(), "netrel-cli: Cannot write the report\n");
+    EXPECT_FALSE(std::filesystem::exists(saved));
+}
+
 // Opening a FIFO for reading would wait for a writer for ever.
 TEST_F(CliNetworkFile, FifosAreRefusedWithoutBlocking) {
     ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
@@ -856,6 +894,11 @@ TEST_F(CliNetworkFile, FifosAreRefusedWithoutBlocking) {
         EXPECT_EQ(result.status, kExitFailure) << option;
         EXPECT_EQ(result.err, "netrel-cli: Файл «" + path("pipe") + "» не является обычным файлом\n") << option;
     }
+    // Nor is a FIFO (or a device) replaced by the saved file.
+    const CliResult saved = run_program({"--paths", "--save-network", path("pipe")});
+    EXPECT_EQ(saved.status, kExitFailure);
+    EXPECT_EQ(saved.err, "netrel-cli: Не удалось записать файл «" + path("pipe") + "»: это не обычный файл\n");
+    EXPECT_EQ(std::filesystem::symlink_status(path("pipe")).type(), std::filesystem::file_type::fifo);
 }
 
 struct ErrorCase {
@@ -906,22 +949,44 @@ std::vector<ErrorCase> error_cases() {
         {"NegativeThreads", {"--threads", "-4"}, kExitFailure, "Количество потоков"},
         {"ThreadsNotANumber", {"--threads", "all"}, kExitUsage, "--threads"},
         {"FractionalThreads", {"--threads", "2.5"}, kExitUsage, "--threads"},
+        // Whatever is wrong with the time, one rule: a bad command line.
         {"AtNotANumber", {"--exact", "--at", "soon"}, kExitUsage,
-         "--at: \"soon\" is not a finite number (the decimal separator is '.')", true},
+         "--at: \"soon\" is not a finite number of at least 0 (the decimal separator is '.')", true},
         {"AtCommaAsDecimalSeparator", {"--exact", "--at", "2,5"}, kExitUsage, "--at: \"2,5\""},
         {"AtInfinite", {"--exact", "--at", "inf"}, kExitUsage, "--at: \"inf\""},
-        {"AtNan", {"--exact", "--at", "nan"}, kExitUsage, "--at: \"nan\""},
+        {"AtNan", {"--exact", "--at", "nan"}, kExitUsage,
+         "--at: \"nan\" is not a finite number of at least 0 (the decimal separator is '.')", true},
         {"AtOverflowing", {"--exact", "--at", "1e400"}, kExitUsage, "--at: \"1e400\""},
         {"AtMissingValue", {"--exact", "--at"}, kExitUsage, "--at"},
         {"AtWithoutExact", {"--paths", "--at", "5"}, kExitUsage, "--at requires --exact", true},
-        {"AtNegative", {"--exact", "--at", "-1"}, kExitFailure,
-         "Время должно быть неотрицательным конечным числом (задано -1)", true},
-        {"AtNegativeForPathsOnly", {"--paths", "--exact", "--at", "-0.5"}, kExitFailure,
-         "Время должно быть неотрицательным конечным числом (задано -0.5)", true},
+        {"AtNegative", {"--exact", "--at", "-1"}, kExitUsage,
+         "--at: \"-1\" is not a finite number of at least 0 (the decimal separator is '.')", true},
+        {"AtNegativeForPathsOnly", {"--paths", "--exact", "--at", "-0.5"}, kExitUsage,
+         "--at: \"-0.5\" is not a finite number of at least 0 (the decimal separator is '.')", true},
+        // A flag is on when given, and takes no value that could turn it off.
+        {"FlagWithZero", {"--json=0"}, kExitUsage, "--json takes no value (given \"--json=0\")", true},
+        {"FlagWithTrue", {"--json=true"}, kExitUsage, "--json takes no value"},
+        {"FlagWithMinusOne", {"--json=-1"}, kExitUsage, "--json"},
+        {"FlagWithFalse", {"--paths=false"}, kExitUsage, "--paths"},
+        {"ExactWithZero", {"--paths", "--exact=0"}, kExitUsage, "--exact"},
+        {"RepairWithZero", {"--repair=0"}, kExitUsage, "--repair"},
+        {"NoRepairWithZero", {"--no-repair=0"}, kExitUsage, "--no-repair"},
+        // A folder is never replaced by the network file, and the reason is given in Russian.
+        {"SaveNetworkOntoTheCurrentFolder", {"--paths", "--save-network", "."}, kExitFailure,
+         "Не удалось записать файл «.»: это папка", true},
+        {"SaveNetworkOntoAFolderName", {"--paths", "--save-network", "/tmp/"}, kExitFailure,
+         "Не удалось записать файл «/tmp/»: это папка", true},
         // What a run refuses is refused as it is without the analysis.
         {"ExactWithTooManyTrials", {"--exact", "--trials", "2000000"}, kExitFailure, "Количество опытов"},
         {"ExactWithStartOutOfRange", {"--exact", "--start", "12"}, kExitFailure,
          "Начальная вершина должна быть от 0 до 9 (задано 12)", true},
+        {"ExactWithLargestTieRate", {"--paths", "--exact", "--tie-rate", "1.7976931348623157e308"}, kExitFailure,
+         "Суммарная интенсивность отказов элементов не является конечным числом", true},
+        {"ExactWithOverflowingTieRates", {"--exact", "--tie-rate", "6e307"}, kExitFailure,
+         "Суммарная интенсивность отказов элементов не является конечным числом", true},
+        {"ExactWithOverflowingNodeRates",
+         {"--paths", "--exact", "--tie-rate", "0", "--node-rates", "1e308,1e308,0,0,0,0,0,0,0,0"}, kExitFailure,
+         "Суммарная интенсивность отказов элементов не является конечным числом", true},
         {"ExactWithNoPath", {"--exact", "--start", "3", "--end", "3"}, kExitFailure,
          "Invalid floating point operation", true},
     };

@@ -111,8 +111,9 @@ bool finite_numbers(const json& value) {
 }
 
 // The report without the values it gives as null where they do not exist:
-// the spread of a single time, an infinite exact mean and a ratio without a
-// denominator. Any null left is a NaN or an infinity.
+// the spread of a single time, an infinite exact mean, a ratio without a
+// denominator and a life R never reaches. Any null left is a NaN or an
+// infinity.
 json without_nulls_by_design(json report) {
     for (const char* key : {"Tc_sd", "Tc_se", "Tc_ci95"}) {
         if (report.contains(key) && report[key].is_null()) report.erase(key);
@@ -120,6 +121,11 @@ json without_nulls_by_design(json report) {
     if (!report.contains("exact")) return report;
     json& exact = report["exact"];
     if (exact.contains("mttf") && exact["mttf"].is_null()) exact.erase("mttf");
+    if (exact.contains("lives")) {
+        for (const char* key : {"b10", "median", "b90"}) {
+            if (exact["lives"].contains(key) && exact["lives"][key].is_null()) exact["lives"].erase(key);
+        }
+    }
     if (!exact.contains("importance")) return report;
     for (json& element : exact["importance"]) {
         for (const char* key : {"criticality", "raw", "rrw", "mttf_if_perfect"}) {

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +51,87 @@ TEST_F(AtomicFile, SavesATargetWhoseNameIsNearTheLimit) {
     EXPECT_EQ(files_in_dir(), 1u);
 }
 
+// The folder is opened once and the names are relative to it, so that a
+// path of 4,092 characters (the limit is 4,095) with a short name, shorter
+// than the temporary file's, saves too.
+TEST_F(AtomicFile, SavesATargetWhosePathIsNearTheLimit) {
+    const std::size_t length = 4092;
+    const std::string name(10, 'n');
+    fs::path folder = dir_;
+    while (folder.string().size() + 1 + 200 + 1 + name.size() < length) folder /= std::string(200, 'd');
+    folder /= std::string(length - folder.string().size() - 1 - name.size() - 1, 'd');
+    fs::create_directories(folder);
+    const fs::path target = folder / name;
+    ASSERT_EQ(target.string().size(), length);
+    write_file_atomically(target, "first");
+    write_file_atomically(target, "second");
+    EXPECT_EQ(text_of(target), "second");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+// A device, a FIFO or a folder in the target's place stays as it was; a
+// symbolic link is written through to its file and stays a link.
+TEST_F(AtomicFile, ReplacesOnlyRegularFilesAndWritesThroughLinks) {
+    ASSERT_EQ(::mkfifo(file("pipe").c_str(), 0600), 0);
+    fs::create_directories(file("folder"));
+    write_file_atomically(file("real.txt"), "old");
+    fs::create_symlink("real.txt", file("link"));
+    fs::create_symlink("pipe", file("link to pipe"));
+    fs::create_symlink("folder", file("link to folder"));
+    const struct {
+        std::string name;
+        std::string reason;
+    } refused[] = {
+        {"pipe", "это не обычный файл"},
+        {"link to pipe", "это не обычный файл"},
+        {"folder", "это папка"},
+        {"link to folder", "это папка"},
+        {"folder/", "это папка"},
+        {"folder/.", "это папка"},
+        {"no such folder/", "это папка"},
+    };
+    for (const auto& c : refused)
+        EXPECT_EQ(message_of([&] { write_file_atomically(file(c.name), "data"); }), failed(c.name) + c.reason);
+    EXPECT_EQ(fs::symlink_status(file("pipe")).type(), fs::file_type::fifo);
+    EXPECT_EQ(fs::symlink_status(file("link to pipe")).type(), fs::file_type::symlink);
+    EXPECT_TRUE(fs::is_empty(file("folder")));
+
+    write_file_atomically(file("link"), "new");
+    EXPECT_EQ(fs::symlink_status(file("link")).type(), fs::file_type::symlink);
+    EXPECT_EQ(text_of(file("real.txt")), "new");
+    EXPECT_EQ(files_in_dir(), 6u);
+}
+
+// A save killed while it writes leaves nothing behind: the data goes into a
+// file without a name until it is complete. The file size limit kills the
+// child (SIGXFSZ) in the middle of its write.
+TEST_F(AtomicFile, ASaveKilledWhileWritingLeavesNoFile) {
+    const std::string bytes(1 << 20, 'x');
+    for (const bool existing : {false, true}) {
+        if (existing) write_file_atomically(file("a.txt"), "earlier");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit no_core{0, 0};
+            ::setrlimit(RLIMIT_CORE, &no_core);
+            const rlimit small{4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            try {
+                write_file_atomically(file("a.txt"), bytes);
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        EXPECT_EQ(files_in_dir(), existing ? 1u : 0u);
+        if (existing) {
+            EXPECT_EQ(text_of(file("a.txt")), "earlier");
+        }
+    }
+}
+
 TEST_F(AtomicFile, FailuresNameTheFileAndTheReasonInRussian) {
     fs::create_directories(file("folder") / "inside");
     const std::string too_long(300, 'n');
@@ -77,6 +164,9 @@ TEST(SystemReason, CommonReasonsAreInRussianOthersKeepTheSystemsText) {
         {ENOSPC, "нет места на диске"},
         {EROFS, "файловая система только для чтения"},
         {ENAMETOOLONG, "слишком длинное имя"},
+        {EBUSY, "файл или устройство заняты"},
+        {ENOTEMPTY, "папка не пуста"},
+        {ENOTDIR, "часть пути не является папкой"},
     };
     for (const auto& c : cases) EXPECT_EQ(system_reason(c.error), c.reason) << c.error;
     EXPECT_EQ(system_reason(EXDEV), std::generic_category().message(EXDEV));

@@ -56,7 +56,10 @@ TExactOutcome hand_made_analysis() {
     tie.mttf_if_perfect = 4;
     a.elements = {node, tie};
     a.cut_sets = {{{0}, 0.5}, {{0, 1}, 0.0625}};
+    a.method = TExactMethod::frontier;
+    a.width = 3;
     exact.curve = {{0, 1}, {2, 0.75}};
+    exact.lives.b10 = 0.5;
     return exact;
 }
 
@@ -143,7 +146,8 @@ TEST_F(Report, JsonGivesNullForWhatDoesNotExistOrIsInfinite) {
              "rrw": null, "mttf_if_perfect": 4.0}],
         "cut_sets": [
             {"elements": [{"kind": "node", "j": 0, "k": 0}], "probability": 0.5},
-            {"elements": [{"kind": "node", "j": 0, "k": 0}, {"kind": "tie", "j": 1, "k": 0}], "probability": 0.0625}]
+            {"elements": [{"kind": "node", "j": 0, "k": 0}, {"kind": "tie", "j": 1, "k": 0}], "probability": 0.0625}],
+        "method": "frontier", "width": 3, "lives": {"b10": 0.5, "median": null, "b90": null}
     })"));
 
     model_.Tc_sd = 2;
@@ -209,6 +213,7 @@ std::string tree_json_report(const TNetModel& model, const TNetwork& network, co
         report["Tmax"] = model.Tmax;
         report["Trep"] = model.Trep;
         report["Kr"] = model.Kr;
+        report["capped_intervals"] = model.capped_intervals;
         report["hist_count"] =
             std::vector<std::int32_t>(model.hist_count.begin(), model.hist_count.begin() + model.nbars + 1);
         report["axis_max"] = chart.axis_max;
@@ -252,6 +257,10 @@ std::string tree_json_report(const TNetModel& model, const TNetwork& network, co
             }
             cut_sets.push_back({{"elements", std::move(members)}, {"probability", cut.probability}});
         }
+        exact["method"] = analysis.method == TExactMethod::frontier ? "frontier" : "recursion";
+        exact["width"] = analysis.width;
+        const TLives& lives = outcome.exact->lives;
+        exact["lives"] = {{"b10", tree_of(lives.b10)}, {"median", tree_of(lives.median)}, {"b90", tree_of(lives.b90)}};
     }
     return report.dump() + "\n";
 }
@@ -332,6 +341,7 @@ TEST_F(Report, JsonWritesEveryNumberAndTextAsTheTreeDumpDoes) {
     model_.survival = {{0, 1, 0.5, 1}, {4, nan, -0.0, kInf}};
     model_.threads = 15;
     model_.with_repair = true;
+    model_.capped_intervals = 12345678901;
     TRunOutcome o = outcome(chart);
     // Node numbers of more than one digit, in a second path.
     model_.pathes[1] = {0, 10, 123456789, 9, -1};
@@ -376,6 +386,10 @@ TEST_F(Report, RunOutcomeAddsTheExactCurveAtThoseTimes) {
     for (std::size_t i = 0; i < times.size(); ++i) {
         EXPECT_EQ(o.exact->curve[i], (TReliabilityPoint{times[i], R[i]})) << i;
     }
+    const TLives lives = exact_lives(network_, 0, 9);
+    EXPECT_EQ(o.exact->lives.b10, lives.b10);
+    EXPECT_EQ(o.exact->lives.median, lives.median);
+    EXPECT_EQ(o.exact->lives.b90, lives.b90);
     EXPECT_FALSE(run_outcome(model_, network_, 7, std::nullopt).exact);
 }
 

@@ -2,6 +2,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <tuple>
@@ -332,6 +333,22 @@ TEST_F(ExactAnalysis, RefusesBadNodesRatesAndTimes) {
               "Время должно быть неотрицательным конечным числом (задано NAN)");
     EXPECT_EQ(error_of([&] { analyse_exact(network, 0, 9, kInf); }),
               "Время должно быть неотрицательным конечным числом (задано INF)");
+
+    // Finite rates whose sum overflows leave no time scale: refused as the
+    // trials refuse them, rather than halving a panel width of 0 for ever.
+    const std::string overflow = "Суммарная интенсивность отказов элементов не является конечным числом";
+    TNetwork largest_ties = network;
+    largest_ties.frtie = std::numeric_limits<double>::max();
+    TNetwork large_ties = network;
+    large_ties.frtie = 6e307;
+    TNetwork large_nodes = network;
+    large_nodes.frtie = 0;
+    large_nodes.jfr = {1e308, 1e308, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (const TNetwork& n : {largest_ties, large_ties, large_nodes}) {
+        EXPECT_EQ(error_of([&] { analyse_exact(n, 0, 9); }), overflow);
+        EXPECT_EQ(error_of([&] { exact_mttf(n, 0, 9); }), overflow);
+        EXPECT_EQ(error_of([&] { exact_reliability(n, 0, 9, {0, 1}); }), overflow);
+    }
 }
 
 // A mesh of 13 ties with 15 paths from 0 to 9.
@@ -365,6 +382,60 @@ std::vector<NamedNetwork> importance_networks() {
     meshed.conn_matrix = mesh();
     meshed.frtie = 3e-5;
     return {{"mesh", meshed}, {"fully tied", fully_tied_fast_ties()}, {"directed", directed_mixture()}};
+}
+
+// Probabilities lie in [0, 1] and RAW and RRW at 1 or above, at every
+// magnitude of the rates; the recursion's rounding must not take them past
+// their bounds (with ties at 1e300 and a direct tie 0-9, that tie once had a
+// criticality just above 1).
+TEST_F(ExactAnalysis, ProbabilityLikeFiguresStayInTheirRanges) {
+    TConnMatrix six_and_end{};
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 6; ++c) six_and_end[cell(r, c)] = r == c ? 0 : 1;
+    for (const int v : {0, 5}) six_and_end[cell(v, 9)] = six_and_end[cell(9, v)] = 1;
+    // The fully tied network at the analysis' own time only: its means take long.
+    std::vector<NamedNetwork> cases = {
+        {"six fully tied and the end, ties at 1e300", {six_and_end, default_jfr(), 1e300}},
+        {"fully tied, all at 1e-300", {fully_tied(), {}, 1e-300}},
+        {"mesh, mixed magnitudes", {mesh(), {1e-17, 1e-14, 1, 5e-324, 0, 1e-17, 0.3, 5e-324, 1e-17, 1e-20}, 1e-3}},
+        {"mesh, huge nodes", {mesh(), {}, 1e-5}},
+    };
+    const std::size_t fully_tied_cases = 2;
+    cases[1].network.jfr.fill(1e-300);
+    cases[3].network.jfr.fill(1e250);
+    std::mt19937 engine(77);
+    for (int i = 0; i < 20; ++i) {
+        TNetwork random = random_network(engine, MatrixKind::undirected);
+        const double scale = std::pow(10.0, std::uniform_real_distribution<double>(-300, 300)(engine));
+        for (double& rate : random.jfr) rate *= scale;
+        random.frtie *= scale;
+        cases.push_back({"random", random});
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const NamedNetwork& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::vector<double> factors =
+            i < fully_tied_cases ? std::vector<double>{1.0} : std::vector<double>{1.0, 0.01, 30.0};
+        double mttf = 0;
+        for (const double factor : factors) {
+            // At the mean first, which the analysis finds itself.
+            const std::optional<double> at =
+                factor != 1.0 && std::isfinite(mttf) && mttf > 0 ? std::optional<double>(factor * mttf) : std::nullopt;
+            const TExactAnalysis analysis = analyse_exact(c.network, 0, 9, at);
+            if (!at) mttf = analysis.mttf;
+            EXPECT_TRUE(analysis.R_at >= 0 && analysis.R_at <= 1) << analysis.R_at;
+            for (const TElementImportance& e : analysis.elements) {
+                SCOPED_TRACE(element_name(e.element));
+                EXPECT_TRUE(e.birnbaum >= 0 && e.birnbaum <= 1) << e.birnbaum;
+                EXPECT_TRUE(!e.criticality || (*e.criticality >= 0 && *e.criticality <= 1)) << *e.criticality;
+                EXPECT_GE(e.raw.value_or(1.0), 1.0);
+                EXPECT_GE(e.rrw.value_or(1.0), 1.0);
+            }
+            for (const TCutSet& cut : analysis.cut_sets) EXPECT_TRUE(cut.probability >= 0 && cut.probability <= 1);
+            for (const double R : exact_reliability(c.network, 0, 9, {0, analysis.at, 2 * analysis.at}))
+                EXPECT_TRUE(R >= 0 && R <= 1) << R;
+        }
+    }
 }
 
 // dR/dlambda = dR/dp * dp/dlambda = -t p I_B; all ties share frtie, so

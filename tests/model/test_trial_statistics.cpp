@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -20,6 +22,47 @@ TEST(TimeSpread, HandComputedOnFiveTimes) {
     EXPECT_DOUBLE_EQ(*spread.se, std::sqrt(0.5));
     EXPECT_DOUBLE_EQ(spread.ci95->low, 3 - 1.96 * std::sqrt(0.5));
     EXPECT_DOUBLE_EQ(spread.ci95->high, 3 + 1.96 * std::sqrt(0.5));
+}
+
+// The spread scales with the times: their squares leave the range of a
+// double from times of about 1e-155 and 1e155, but the deviations do not.
+TEST(TimeSpread, ScalesWithTheTimesAtEveryMagnitude) {
+    const std::vector<double> base = {1, 5, 3, 2, 4};
+    for (const double unit : {1e-300, 1e-200, 1e-170, 1e-155, 1e-20, 1.0, 1e20, 1e155, 1e170, 1e200, 1e300}) {
+        SCOPED_TRACE(unit);
+        std::vector<double> times;
+        for (const double t : base) times.push_back(t * unit);
+        const TTimeSpread spread = time_spread(times, 3 * unit);
+        ASSERT_TRUE(spread.sd && spread.se);
+        EXPECT_NEAR(*spread.sd, std::sqrt(2.5) * unit, 1e-14 * std::sqrt(2.5) * unit);
+        EXPECT_NEAR(*spread.se, std::sqrt(0.5) * unit, 1e-14 * std::sqrt(0.5) * unit);
+    }
+    // Times far apart, one of them subnormal, and a mean of 0.
+    const TTimeSpread wide = time_spread(std::vector<double>{5e-324, 1e300, 0, 2e300}, 0.75e300);
+    ASSERT_TRUE(wide.sd);
+    EXPECT_NEAR(*wide.sd, std::sqrt((0.5625 + 0.0625 + 0.5625 + 1.5625) / 3) * 1e300, 1e-14 * 1e300);
+    const TTimeSpread around_zero = time_spread(std::vector<double>{-1e-200, 1e-200}, 0);
+    ASSERT_TRUE(around_zero.sd);
+    EXPECT_NEAR(*around_zero.sd, std::sqrt(2.0) * 1e-200, 1e-14 * 1e-200);
+}
+
+// Scaling by a power of two changes no rounding: at ordinary times the
+// figures are those of the plain sum of squares, bit for bit.
+TEST(TimeSpread, OrdinaryTimesGiveThePlainSumsFigures) {
+    std::mt19937 engine(5);
+    std::exponential_distribution<double> draw(1.0 / 3869);
+    std::vector<double> times(20000);
+    for (double& t : times) t = draw(engine);
+    double mean = 0;
+    for (const double t : times) mean += t;
+    mean /= static_cast<double>(times.size());
+    std::array<double, 4> squares{};
+    std::size_t i = 0;
+    for (; i + 4 <= times.size(); i += 4) {
+        for (std::size_t k = 0; k < 4; ++k) squares[k] += (times[i + k] - mean) * (times[i + k] - mean);
+    }
+    const double plain = std::sqrt(((squares[0] + squares[1]) + (squares[2] + squares[3])) / (times.size() - 1.0));
+    EXPECT_EQ(time_spread(times, mean).sd, plain);
 }
 
 TEST(TimeSpread, NeedsTwoTimes) {
@@ -154,6 +197,23 @@ TEST_F(TrialStatistics, RunLeavesSpreadAndCurveOfItsTimes) {
         EXPECT_EQ(model.survival[1].t, model.Tmin);
         EXPECT_EQ(model.survival.back().t, model.Tmax);
         EXPECT_EQ(model.survival.back().S, 0.0);
+    }
+}
+
+// With every rate 1e300 the times are of about 1e-300: the spread must be
+// that of the same run's times at rate 1, scaled, not 0.
+TEST_F(TrialStatistics, SpreadOfHugeRatesIsThatOfTheScaledTimes) {
+    std::optional<double> sd_at_one;
+    for (const double rate : {1.0, 1e170, 1e300}) {
+        SCOPED_TRACE(rate);
+        network.jfr.fill(rate);
+        network.frtie = rate;
+        random = TRandom(3);
+        run(2000, 26, false);
+        ASSERT_TRUE(model.Tc_sd);
+        if (!sd_at_one) sd_at_one = *model.Tc_sd;
+        EXPECT_NEAR(*model.Tc_sd * rate, *sd_at_one, 1e-12 * *sd_at_one);
+        EXPECT_NEAR(*model.Tc_se * std::sqrt(2000.0), *model.Tc_sd, 1e-15 * *model.Tc_sd);
     }
 }
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -185,6 +186,40 @@ TEST_F(Trials, FiguresAreBitIdenticalForAnyNumberOfThreads) {
     }
 }
 
+// An interval is drawn below the bound while the working elements' total
+// rate is below the table's floor: every one of them, some, or none, and
+// the count is the same for any number of threads.
+TEST_F(Trials, IntervalsDrawnBelowTheBoundAreCounted) {
+    struct Case {
+        const char* name;
+        TConnMatrix matrix;
+        double rate;
+        bool all, some;
+    } cases[] = {
+        {"built-in, ordinary rates", default_conn_matrix(), 1e-4, false, false},
+        {"built-in, every total below the floor", default_conn_matrix(), 1e-10, true, true},
+        {"fully tied, totals that fall below the floor", fully_tied(), 1e-10, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        network.conn_matrix = c.matrix;
+        network.jfr.fill(c.rate);
+        network.frtie = c.rate;
+        prepare(0, 9);
+        std::optional<std::int64_t> one_thread;
+        for (const int threads : {1, 2, 7}) {
+            model.threads = threads;
+            random.seed(2026);
+            run(3 * kTrialsPerBlock + 5, 30);
+            if (!one_thread) one_thread = model.capped_intervals;
+            EXPECT_EQ(model.capped_intervals, *one_thread) << threads << " threads";
+        }
+        EXPECT_EQ(*one_thread == model.n_events, c.all);
+        EXPECT_EQ(*one_thread > 0, c.some);
+        EXPECT_LE(*one_thread, model.n_events);
+    }
+}
+
 TEST(ThreadPool, RunsEveryTaskOnceAndReportsTheLowestFailure) {
     TThreadPool pool;
     for (const int threads : {1, 3, 16}) {
@@ -294,18 +329,22 @@ TEST(Intervals, EveryRateGivesABoundedIntervalFromAFixedNumberOfDraws) {
     for (auto c : cases) {
         SCOPED_TRACE(c.rate);
         TRandom random(99), follower(99);
+        std::int64_t conditioned = 0;
         for (int i = 0; i < 1000; ++i) {
-            const double h = draw_interval(random, c.rate, draws, floor);
+            const double h = draw_interval(random, c.rate, draws, floor, conditioned);
             ASSERT_GE(h, 0.0);
             ASSERT_LT(h, kMaxInterval);
             for (int d = 0; d < c.draws_per_interval; ++d) follower.draw();
         }
         EXPECT_EQ(random.draw(), follower.draw());
+        // Every interval of the second way is one drawn below the bound.
+        EXPECT_EQ(conditioned, c.draws_per_interval == 2 ? 1000 : 0);
     }
     EXPECT_LT(conditioned_interval(1 - 1e-16, 1e-300), kMaxInterval);
     EXPECT_LT(conditioned_interval(1 - 1e-16, 2e-9), kMaxInterval);
     EXPECT_GT(conditioned_interval(1e-9, 2e-9), 0.0);
-    EXPECT_THROW(draw_interval(*std::make_unique<TRandom>(1), 0.0, draws, floor), ModelError);
+    std::int64_t conditioned = 0;
+    EXPECT_THROW(draw_interval(*std::make_unique<TRandom>(1), 0.0, draws, floor, conditioned), ModelError);
 }
 
 TEST(Intervals, TinyRatesKeepTheExponentialConditionedBelowTheBound) {
@@ -316,7 +355,8 @@ TEST(Intervals, TinyRatesKeepTheExponentialConditionedBelowTheBound) {
         TRandom random(4242);
         const int n = 40000;
         double sum = 0;
-        for (int i = 0; i < n; ++i) sum += draw_interval(random, rate, draws, floor);
+        std::int64_t conditioned = 0;
+        for (int i = 0; i < n; ++i) sum += draw_interval(random, rate, draws, floor, conditioned);
         const Moments exact = conditioned_moments(rate);
         EXPECT_NEAR(sum / n, exact.mean, 4 * std::sqrt(exact.variance / n));
     }

@@ -221,6 +221,25 @@ private Q_SLOTS:
         QCOMPARE(tab()->importanceTable->rowCount(), rows);
     }
 
+    // With every total rate below the table's floor each interval is drawn
+    // below the bound, and the tab says what the trials then describe.
+    void intervals_drawn_below_the_bound_are_said_to_bound_the_trials() {
+        run();
+        QVERIFY(!tab()->label_capped->isVisibleTo(tab()));
+        jfr.fill(1e-10);
+        frtie = 1e-10;
+        run();
+        QVERIFY(tab()->label_capped->isVisibleTo(tab()));
+        // The built-in network from 0 to 9 is one path: one interval per trial.
+        QCOMPARE(tab()->label_capped->text(),
+                 QStringLiteral("Интервалов до отказа, взятых с ограничением 1E10: %1. Опыты описывают модель с этим "
+                                "ограничением, а не точное среднее время до отказа сети.")
+                     .arg(integer_text(Form1->model().ntests)));
+        reset_network();
+        run();
+        QVERIFY(!tab()->label_capped->isVisibleTo(tab()));
+    }
+
     void with_repair_the_exact_figures_say_they_are_without_it() {
         run();
         QVERIFY(!tab()->label_exact_mttf->text().contains(QStringLiteral("без восстановления")));

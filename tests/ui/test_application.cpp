@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 
+#include <new>
 #include <stdexcept>
 
 #include "ui_test.h"
@@ -64,7 +65,8 @@ private Q_SLOTS:
         ErrorRecorder errors;
         run_guarded([] { throw std::runtime_error("from a handler"); });
         run_guarded([] { throw 42; });
-        QCOMPARE(errors.texts(), (QStringList{"from a handler.", ""}));
+        run_guarded([] { throw std::bad_alloc(); });
+        QCOMPARE(errors.texts(), (QStringList{"from a handler.", "", "Недостаточно памяти для выполнения команды."}));
         QCOMPARE(errors.shown[0].caption, QCoreApplication::applicationName());
     }
 

@@ -9,6 +9,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -316,6 +319,52 @@ private Q_SLOTS:
         QVERIFY(folder.files().isEmpty());
         QVERIFY(QFileInfo(path("taken.png/inside")).isDir());
         for (const char* taken : {"taken.png", "taken.csv", "taken.json"}) QDir(path(taken)).removeRecursively();
+    }
+
+    // A FIFO (or a device) in the way is refused and stays; a symbolic link
+    // is written through to its file and stays a link.
+    void an_export_replaces_only_regular_files_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("chart") << int(Chart) << ".png";
+        QTest::newRow("data") << int(Data) << ".csv";
+        QTest::newRow("report") << int(Report) << ".json";
+    }
+    void an_export_replaces_only_regular_files() {
+        QFETCH(int, kind);
+        QFETCH(QString, ending);
+        namespace fs = std::filesystem;
+        const auto as_path = [](const QString& name) { return fs::path(QFile::encodeName(name).toStdString()); };
+        const fs::path pipe = as_path(path("pipe" + ending));
+        QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
+        {
+            QFile real(path("real" + ending));
+            QVERIFY(real.open(QIODevice::WriteOnly));
+            QCOMPARE(real.write("old"), 3);
+        }
+        fs::create_symlink("real" + ending.toStdString(), as_path(path("link" + ending)));
+        run_and_wait();
+        const auto run_export = [&](const QString& file) {
+            if (kind == Chart)
+                export_chart(file, "Рисунки PNG (*.png)");
+            else if (kind == Data)
+                export_data(file);
+            else
+                export_report(file);
+        };
+        {
+            ErrorRecorder errors;
+            run_export(path("pipe" + ending));
+            QCOMPARE(errors.texts(),
+                     QStringList{"Не удалось записать файл «" + path("pipe" + ending) + "»: это не обычный файл."});
+        }
+        QCOMPARE(fs::symlink_status(pipe).type(), fs::file_type::fifo);
+        fs::remove(pipe);
+
+        run_export(path("link" + ending));
+        QCOMPARE(fs::symlink_status(as_path(path("link" + ending))).type(), fs::file_type::symlink);
+        QVERIFY(TestFolder::read(path("real" + ending)).size() > 3);
+        QCOMPARE(folder.files(), (QStringList{"link" + ending, "real" + ending}));
     }
 
     void exports_do_nothing_while_a_modal_dialog_is_open() {

@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -157,6 +160,27 @@ private Q_SLOTS:
         QCOMPARE(dialogs_run, (QStringList{"OpenNetworkDialog", "SaveNetworkDialog"}));
         QCOMPARE(load_network_file(fs(path("copy.nrl.json"))), file);
         QCOMPARE(Form1->windowTitle(), kCaption + " — copy.nrl.json");
+    }
+
+    // A FIFO (or a device) where the file would go is refused and stays;
+    // a symbolic link is written through to its file and stays a link.
+    void saving_replaces_only_regular_files() {
+        namespace stdfs = std::filesystem;
+        QCOMPARE(::mkfifo(fs(path("pipe.nrl.json")).c_str(), 0600), 0);
+        {
+            ErrorRecorder errors;
+            save_network(path("pipe.nrl.json"));
+            QCOMPARE(errors.texts(), QStringList{"Не удалось записать файл «" + path("pipe.nrl.json") +
+                                                 "»: это не обычный файл."});
+        }
+        QCOMPARE(stdfs::symlink_status(fs(path("pipe.nrl.json"))).type(), stdfs::file_type::fifo);
+        stdfs::remove(fs(path("pipe.nrl.json")));
+
+        save_network_file(fs(path("real.nrl.json")), study());
+        stdfs::create_symlink("real.nrl.json", fs(path("link.nrl.json")));
+        save_network(path("link.nrl.json"));
+        QCOMPARE(stdfs::symlink_status(fs(path("link.nrl.json"))).type(), stdfs::file_type::symlink);
+        QCOMPARE(load_network_file(fs(path("real.nrl.json"))).network, global_network());
     }
 
     // A Russian desktop: large and small rates of a file show with a comma

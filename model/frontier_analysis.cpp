@@ -1,0 +1,1214 @@
+#include "frontier_analysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <numeric>
+#include <string>
+
+#include "exact_analysis.h"
+#include "model_error.h"
+#include "number_format.h"
+#include "quadrature.h"
+#include "trials.h"
+
+namespace netrel {
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// The share of a mean that the tail left out of the integral may hold.
+constexpr double kTailShare = 1e-13;
+// Panels of the mean's quadrature evaluated in one sweep.
+constexpr int kPanelsPerSweep = 8;
+// The weights of one evaluation with importance (a double per diagram node
+// and point) stay below this; more points are taken in several sweeps. The
+// buffers are kept per thread between sweeps (touching fresh pages costs
+// more than the sweep), so this also bounds what a thread keeps.
+constexpr std::size_t kEvaluationBytes = std::size_t{64} << 20;
+
+void check_cancel(const std::atomic<bool>* cancel) {
+    if (cancel && cancel->load(std::memory_order_relaxed)) throw ModelError("Расчёт прерван");
+}
+
+void check_time(double t) {
+    if (!std::isfinite(t) || t < 0)
+        throw ModelError("Время должно быть неотрицательным конечным числом (задано " + format_general(t) + ")");
+}
+
+// Union-find over the nodes of the reduced graph.
+struct TJoin {
+    std::vector<int> parent;
+    explicit TJoin(int n) : parent(n) { std::iota(parent.begin(), parent.end(), 0); }
+    int find(int v) {
+        while (parent[v] != v) v = parent[v] = parent[parent[v]];
+        return v;
+    }
+    void join(int a, int b) { parent[find(a)] = find(b); }
+};
+
+// Whether the terminals stay joined for ever: joined by nodes and ties that
+// never fail, with `perfect` (a reduced element, or -1) counted among them.
+bool joined_for_ever(const TReducedGraph& r, int perfect) {
+    const TReliabilityGraph& g = r.graph;
+    auto never_fails = [&](int e) { return e == perfect || g.element_rate(e) == 0; };
+    for (int v : r.terminals)
+        if (!never_fails(v)) return false;
+    TJoin join(g.n);
+    for (int i = 0; i < static_cast<int>(g.edges.size()); ++i) {
+        const auto& e = g.edges[i];
+        if (never_fails(g.n + i) && never_fails(e.u) && never_fails(e.v)) join.join(e.u, e.v);
+    }
+    for (int v : r.terminals)
+        if (join.find(v) != join.find(r.terminals[0])) return false;
+    return true;
+}
+
+// Upper bounds on the tail of the mean past b. For any cut C (a set of
+// elements whose joint failure parts the terminals), R(t) <= P(some element
+// of C works) <= sum over C of exp(-rate t), so the integral of R past b is
+// below sum over C of exp(-rate b) / rate. The cuts tried: each terminal
+// alone, the ties at each terminal, and every element that can fail (a cut
+// whenever the terminals are not joined for ever).
+class TTailBound {
+public:
+    explicit TTailBound(const TReducedGraph& r) : r_(r) {
+        const TReliabilityGraph& g = r.graph;
+        std::vector<std::vector<int>> ties(g.n);
+        for (int i = 0; i < static_cast<int>(g.edges.size()); ++i) {
+            ties[g.edges[i].u].push_back(g.n + i);
+            ties[g.edges[i].v].push_back(g.n + i);
+        }
+        for (int v : r.terminals) {
+            cuts_.push_back({v});
+            if (!ties[v].empty() && r.terminals.size() > 1) cuts_.push_back(ties[v]);
+        }
+        for (int e = 0; e < g.n_elements(); ++e) perfect_joins_.push_back(joined_for_ever(r, e));
+    }
+
+    // For the network as it is (perfect = -1) and with one element never
+    // failing: the smallest bound, +infinity when none holds.
+    void at(double b, std::vector<double>& bound_each) {
+        const TReliabilityGraph& g = r_.graph;
+        const int n = g.n_elements();
+        weight_.resize(n);
+        double all = 0;
+        for (int e = 0; e < n; ++e) {
+            const double rate = g.element_rate(e);
+            weight_[e] = rate > 0 ? std::exp(-rate * b) / rate : kInfinity;
+            if (rate > 0) all += weight_[e];
+        }
+        values_.clear();
+        for (std::size_t c = 0; c < cuts_.size(); ++c) {
+            double sum = 0;
+            for (int e : cuts_[c]) sum += weight_[e];
+            values_.push_back({sum, static_cast<int>(c)});
+        }
+        std::sort(values_.begin(), values_.end());
+        bound_ = values_.empty() ? kInfinity : values_[0].first;
+        if (!joined_for_ever(r_, -1)) bound_ = std::min(bound_, all);
+        bound_each.assign(n, kInfinity);
+        for (int e = 0; e < n; ++e) {
+            if (perfect_joins_[e]) continue;
+            double best = g.element_rate(e) > 0 ? all - weight_[e] : all;
+            for (const auto& [value, c] : values_) {
+                if (value >= best) break;
+                if (std::find(cuts_[c].begin(), cuts_[c].end(), e) == cuts_[c].end()) {
+                    best = value;
+                    break;
+                }
+            }
+            bound_each[e] = std::max(0.0, best);
+        }
+    }
+    double bound() const { return bound_; }
+    bool perfect_joins(int e) const { return perfect_joins_[e]; }
+
+private:
+    const TReducedGraph& r_;
+    std::vector<std::vector<int>> cuts_;
+    std::vector<char> perfect_joins_;
+    std::vector<double> weight_;
+    std::vector<std::pair<double, int>> values_;
+    double bound_ = kInfinity;
+};
+
+struct TMeans {
+    double mttf = 0;
+    std::vector<double> if_perfect;  // per reduced element, when asked for
+};
+
+// How many panels [0, tau], [tau, 2 tau], ..., [2^(K-2) tau, 2^(K-1) tau]
+// leave every tail below kTailShare of its mean, from the diagram itself, or
+// 0 when that cannot be told. Every path of the diagram to the 1 sink holds
+// a set of working elements that joins the terminals, so R(t) is below
+// G(t), the sum over those paths of the product of their working elements'
+// p (the failed ones counted as 1): a sum of exponentials, each decaying at
+// least at the smallest summed rate L of such a set. So the tail past b is
+// below G(b) / L, and every mean is at least 1 / L (R(t) >= exp(-L t)).
+// With an element perfect, G is G + (1 - p) dG/dp (G is linear in each p),
+// and L the smallest summed rate without it.
+int planned_panels(const TFrontierReliability& f, bool each_perfect, double tau) {
+    constexpr int kMostPanels = 64;
+    const TFrontierReliability::TJoiningRates rates = f.joining_rates();
+    if (!(rates.smallest > 0)) return 0;
+    const double least_mean = 1 / rates.smallest;
+    std::vector<double> ends;
+    for (int k = 0; k < kMostPanels; ++k) ends.push_back(std::ldexp(tau, k));
+    auto bounding_states = [&](const std::vector<double>& times) {
+        TFrontierReliability::TStates s = f.states_at(times);
+        std::fill(s.q.begin(), s.q.end(), 1.0);
+        return s;
+    };
+    const std::vector<double> G = f.evaluate(bounding_states(ends), false).R;
+    int K = -1;
+    for (int k = 0; k < kMostPanels && K < 0; ++k)
+        if (G[k] / rates.smallest <= kTailShare * least_mean) K = k;
+    if (K < 0) return 0;
+    if (!each_perfect) return K + 1;
+
+    constexpr int kTried = 4;
+    std::vector<double> tried;
+    for (int k = K; k < K + kTried; ++k) tried.push_back(std::ldexp(tau, k));
+    const TFrontierReliability::TStates states = bounding_states(tried);
+    const TFrontierReliability::TValues v = f.evaluate(states, true);
+    const int n = f.reduced().graph.n_elements();
+    for (int k = 0; k < kTried; ++k) {
+        bool all = true;
+        for (int e = 0; e < n && all; ++e) {
+            const double L = rates.without[e];
+            if (L == 0) continue;  // joined for ever with it perfect: its mean is infinite
+            const double G_perfect = v.R[k] + (1 - states.p[e * kTried + k]) * v.birnbaum[e * kTried + k];
+            all = G_perfect / L <= kTailShare * least_mean;
+        }
+        if (all) return K + k + 1;
+    }
+    return 0;
+}
+
+// Same panels as the ten-node recursion: [0, tau], [tau, 2 tau], [2 tau,
+// 4 tau], ... with tau = 1 / (the sum of all rates), each by 20-point
+// Gauss-Legendre, until every tail is bounded below kTailShare of its mean.
+// With `each_perfect` also the integrals of R(t | e up) = R + (1 - p_e) dR/dp_e.
+TMeans integrate_means(const TFrontierReliability& f, bool each_perfect) {
+    const TReducedGraph& r = f.reduced();
+    const TReliabilityGraph& g = r.graph;
+    const int n = g.n_elements();
+    TMeans means;
+    if (each_perfect) means.if_perfect.assign(n, 0.0);
+    if (r.never_joined) return means;
+    if (joined_for_ever(r, -1)) {
+        means.mttf = kInfinity;
+        std::fill(means.if_perfect.begin(), means.if_perfect.end(), kInfinity);
+        return means;
+    }
+    double total_rate = 0;
+    for (int e = 0; e < n; ++e) total_rate += g.element_rate(e);
+
+    TTailBound tail(r);
+    std::vector<double> bound_each;
+    std::vector<double> extra(n, 0.0);
+    const TGaussRule& rule = gauss_rule();
+    double mttf = 0;
+    double a = 0;
+    double b = 1 / total_rate;
+    std::vector<double> times, weights;
+    const int planned = planned_panels(f, each_perfect, b);
+    for (;;) {
+        times.clear();
+        weights.clear();
+        for (int panel = 0; panel < (planned > 0 ? planned : kPanelsPerSweep); ++panel) {
+            if (!std::isfinite(b))
+                throw ModelError("Среднее время до отказа не представимо числом: интенсивности отказов слишком малы");
+            const double half = (b - a) / 2;
+            for (int k = 0; k < kGaussPoints; ++k) {
+                times.push_back(a + half * (rule.x[k] + 1));
+                weights.push_back(half * rule.w[k]);
+            }
+            a = b;
+            b *= 2;
+        }
+        const TFrontierReliability::TStates states = f.states_at(times);
+        const TFrontierReliability::TValues values = f.evaluate(states, each_perfect);
+        const int T = states.T;
+        for (int j = 0; j < T; ++j) mttf += weights[j] * values.R[j];
+        if (each_perfect) {
+            for (int e = 0; e < n; ++e) {
+                double sum = 0;
+                for (int j = 0; j < T; ++j) sum += weights[j] * states.q[e * T + j] * values.birnbaum[e * T + j];
+                extra[e] += sum;
+            }
+        }
+        if (planned > 0) break;
+        tail.at(a, bound_each);
+        bool done = tail.bound() <= kTailShare * mttf;
+        for (int e = 0; done && each_perfect && e < n; ++e) {
+            if (!tail.perfect_joins(e)) done = bound_each[e] <= kTailShare * (mttf + extra[e]);
+        }
+        if (done) break;
+    }
+    means.mttf = mttf;
+    for (int e = 0; e < static_cast<int>(means.if_perfect.size()); ++e)
+        means.if_perfect[e] = tail.perfect_joins(e) ? kInfinity : mttf + extra[e];
+    return means;
+}
+
+void check_repair(const TReliabilityGraph& g, const std::vector<double>& repair) {
+    if (static_cast<int>(repair.size()) != g.n_elements())
+        throw ModelError("Интенсивности восстановления заданы для " + std::to_string(repair.size()) +
+                         " элементов, а в сети их " + std::to_string(g.n_elements()));
+    for (double mu : repair) {
+        if (!std::isfinite(mu) || mu <= 0)
+            throw ModelError("Интенсивность восстановления должна быть положительным конечным числом (задано " +
+                             format_general(mu) + ")");
+    }
+}
+
+}  // namespace
+
+TFrontierReliability::TFrontierReliability(const TReliabilityGraph& graph, const TTerminals& terminals,
+                                           const std::atomic<bool>* cancel)
+    : graph_(graph), terminals_(terminals), reduced_(reduce_to_terminal_blocks(graph, terminals)), cancel_(cancel) {
+    if (reduced_.never_joined) {
+        diagram_.root = 0;
+        diagram_.first.push_back(0);
+        return;
+    }
+    const TReliabilityGraph& g = reduced_.graph;
+    double total_rate = 0;
+    for (int e = 0; e < g.n_elements(); ++e) total_rate += g.element_rate(e);
+    check_total_rate(total_rate);
+    std::vector<std::vector<int>> ties(g.n);
+    for (int i = 0; i < static_cast<int>(g.edges.size()); ++i) {
+        ties[g.edges[i].u].push_back(i);
+        ties[g.edges[i].v].push_back(i);
+    }
+    std::vector<char> terminal(g.n, 0);
+    for (int t : reduced_.terminals) terminal[t] = 1;
+    auto other_end = [&](int tie, int v) { return g.edges[tie].u == v ? g.edges[tie].v : g.edges[tie].u; };
+    auto inner = [&](int v) {
+        return !terminal[v] && ties[v].size() == 2 && other_end(ties[v][0], v) != other_end(ties[v][1], v);
+    };
+    // Kept nodes first, in their order; then one tie per chain between two
+    // kept nodes (a chain that would close on itself is left as it is).
+    std::vector<int> kept(g.n, -1);
+    for (int v = 0; v < g.n; ++v) {
+        if (inner(v)) continue;
+        kept[v] = contracted_.n++;
+        contracted_.node_rate.push_back(g.node_rate[v]);
+        members_.push_back({v});
+    }
+    std::vector<char> used(g.edges.size(), 0);
+    std::vector<std::vector<int>> chains;
+    for (int start = 0; start < g.n; ++start) {
+        if (kept[start] < 0) continue;
+        for (int first : ties[start]) {
+            if (used[first]) continue;
+            std::vector<int> chain{g.n + first};
+            used[first] = 1;
+            int v = other_end(first, start);
+            int tie = first;
+            while (kept[v] < 0) {
+                const int next = ties[v][0] == tie ? ties[v][1] : ties[v][0];
+                chain.push_back(v);
+                chain.push_back(g.n + next);
+                used[next] = 1;
+                tie = next;
+                v = other_end(next, v);
+            }
+            double rate = 0;
+            for (int e : chain) rate += g.element_rate(e);
+            contracted_.edges.push_back({kept[start], kept[v], rate});
+            chains.push_back(std::move(chain));
+        }
+    }
+    // A chain that closes on its kept node is a tie from it to itself: it
+    // gets no level and changes nothing.
+    for (auto& chain : chains) members_.push_back(std::move(chain));
+    for (int t : reduced_.terminals) contracted_terminals_.push_back(kept[t]);
+    const TFrontierOrder order = frontier_order(contracted_, contracted_terminals_);
+    const TFrontierSpec spec(contracted_, contracted_terminals_, order.nodes);
+    diagram_ = build_frontier_diagram(spec, cancel);
+}
+
+std::vector<int> TFrontierReliability::relevant_elements() const { return reduced_.original; }
+
+TFrontierReliability::TJoiningRates TFrontierReliability::joining_rates() const {
+    // Shortest paths to the 1 sink with a working element's rate as the
+    // length of its branch, forward and backward; at a level, the paths
+    // through it that take the element down (or skip it, or ended before)
+    // and those that take it up, whose length holds the rates of all its
+    // members.
+    const TFrontierDiagram& d = diagram_;
+    const TReliabilityGraph& c = contracted_;
+    TJoiningRates rates;
+    rates.without.assign(reduced_.graph.n_elements(), kInfinity);
+    if (d.root < 2) {
+        rates.smallest = d.root == 1 ? 0.0 : kInfinity;
+        std::fill(rates.without.begin(), rates.without.end(), rates.smallest);
+        return rates;
+    }
+    const int L = d.levels();
+    std::vector<double> forward(d.nodes(), kInfinity), ended(L + 1, kInfinity);
+    forward[0] = 0;
+    double reached = kInfinity;
+    for (int l = 0; l < L; ++l) {
+        ended[l] = reached;
+        const double rate = c.element_rate(d.element[l]);
+        for (std::uint32_t i = d.first[l]; i < d.first[l + 1]; ++i) {
+            auto relax = [&](std::uint32_t child, double length) {
+                if (child == 1) reached = std::min(reached, length);
+                else if (child >= 2) forward[child - 2] = std::min(forward[child - 2], length);
+            };
+            relax(d.lo[i], forward[i]);
+            relax(d.hi[i], forward[i] + (d.lo[i] == d.hi[i] ? 0.0 : rate));
+        }
+    }
+    rates.smallest = reached;
+    std::vector<double> backward(d.nodes(), kInfinity);
+    auto to_sink = [&](std::uint32_t child) { return child == 1 ? 0.0 : child == 0 ? kInfinity : backward[child - 2]; };
+    for (int l = L - 1; l >= 0; --l) {
+        const int e = d.element[l];
+        const double rate = c.element_rate(e);
+        double down = ended[l];
+        double up = kInfinity;
+        for (std::uint32_t i = d.first[l]; i < d.first[l + 1]; ++i) {
+            const double lo = to_sink(d.lo[i]);
+            const double hi = to_sink(d.hi[i]);
+            if (d.lo[i] == d.hi[i]) {
+                backward[i] = lo;
+                down = std::min(down, forward[i] + lo);
+                continue;
+            }
+            backward[i] = std::min(lo, hi + rate);
+            down = std::min(down, forward[i] + lo);
+            up = std::min(up, forward[i] + hi + rate);
+        }
+        for (int m : members_[e]) {
+            // Without m's rate an up path is shorter by it; never below 0.
+            rates.without[m] = std::min(down, std::max(0.0, up - reduced_.graph.element_rate(m)));
+        }
+    }
+    return rates;
+}
+
+TFrontierReliability::TStates TFrontierReliability::states_at(const std::vector<double>& times) const {
+    TStates s;
+    s.T = static_cast<int>(times.size());
+    const int n = reduced_.graph.n_elements();
+    s.p.resize(static_cast<std::size_t>(n) * s.T);
+    s.q.resize(s.p.size());
+    for (int e = 0; e < n; ++e) {
+        const double rate = reduced_.graph.element_rate(e);
+        for (int j = 0; j < s.T; ++j) {
+            const double x = -rate * times[j];
+            s.p[e * s.T + j] = std::exp(x);
+            s.q[e * s.T + j] = -std::expm1(x);
+        }
+    }
+    return s;
+}
+
+TFrontierReliability::TValues TFrontierReliability::evaluate(const TStates& states, bool importance, bool parted) const {
+    // A chain works when all its members do: p = the product of theirs, and
+    // q = 1 - prod (1 - q) from their own q, so that small ones keep their
+    // digits (and q = 1 for all gives q = 1, as the tail bound wants).
+    const int T = states.T;
+    const int n = static_cast<int>(members_.size());
+    TStates c;
+    c.T = T;
+    c.p.assign(static_cast<std::size_t>(n) * T, 1.0);
+    c.q.assign(c.p.size(), 0.0);
+    std::vector<double> log_p(T);
+    for (int e = 0; e < n; ++e) {
+        if (members_[e].size() == 1) {
+            std::copy_n(states.p.begin() + members_[e][0] * T, T, c.p.begin() + e * T);
+            std::copy_n(states.q.begin() + members_[e][0] * T, T, c.q.begin() + e * T);
+            continue;
+        }
+        std::fill(log_p.begin(), log_p.end(), 0.0);
+        for (int m : members_[e]) {
+            for (int j = 0; j < T; ++j) {
+                c.p[e * T + j] *= states.p[m * T + j];
+                log_p[j] += std::log1p(-states.q[m * T + j]);
+            }
+        }
+        for (int j = 0; j < T; ++j) c.q[e * T + j] = -std::expm1(log_p[j]);
+    }
+    const TValues cv = evaluate_contracted(c, importance, parted);
+    if (!importance) return cv;
+
+    // Back to the members: dR/dp_m = dR/dp_chain * (the others' product);
+    // with m up the chain works with that product, so R(m up) is a mix of
+    // the chain's up and down figures, and R(m down) is the chain's down.
+    const int reduced_count = reduced_.graph.n_elements();
+    TValues v;
+    v.R = cv.R;
+    v.Q = cv.Q;
+    v.birnbaum.assign(static_cast<std::size_t>(reduced_count) * T, 0.0);
+    if (parted)
+        for (auto* x : {&v.R_up, &v.R_down, &v.Q_up, &v.Q_down}) x->assign(v.birnbaum.size(), 0.0);
+    std::vector<double> others(T);
+    for (int e = 0; e < n; ++e) {
+        for (int m : members_[e]) {
+            std::fill(others.begin(), others.end(), 1.0);
+            std::fill(log_p.begin(), log_p.end(), 0.0);
+            for (int o : members_[e]) {
+                if (o == m) continue;
+                for (int j = 0; j < T; ++j) {
+                    others[j] *= states.p[o * T + j];
+                    log_p[j] += std::log1p(-states.q[o * T + j]);
+                }
+            }
+            for (int j = 0; j < T; ++j) {
+                const std::size_t to = static_cast<std::size_t>(m) * T + j;
+                const std::size_t from = static_cast<std::size_t>(e) * T + j;
+                v.birnbaum[to] = cv.birnbaum[from] * others[j];
+                if (!parted) continue;
+                const double down = -std::expm1(log_p[j]);
+                v.R_up[to] = down * cv.R_down[from] + others[j] * cv.R_up[from];
+                v.Q_up[to] = down * cv.Q_down[from] + others[j] * cv.Q_up[from];
+                v.R_down[to] = cv.R_down[from];
+                v.Q_down[to] = cv.Q_down[from];
+            }
+        }
+    }
+    return v;
+}
+
+TFrontierReliability::TValues TFrontierReliability::evaluate_contracted(const TStates& states, bool importance,
+                                                                        bool parted) const {
+    const int T = states.T;
+    const int n = static_cast<int>(members_.size());
+    const TFrontierDiagram& d = diagram_;
+    const std::size_t N = d.nodes();
+    TValues v;
+    v.R.assign(T, 0.0);
+    v.Q.assign(T, 0.0);
+    if (importance) {
+        v.birnbaum.assign(static_cast<std::size_t>(n) * T, 0.0);
+        if (parted)
+            for (auto* x : {&v.R_up, &v.R_down, &v.Q_up, &v.Q_down}) x->assign(static_cast<std::size_t>(n) * T, 0.0);
+    }
+    if (T == 0) return v;
+    if (d.root < 2) {
+        std::fill((d.root == 1 ? v.R : v.Q).begin(), (d.root == 1 ? v.R : v.Q).end(), 1.0);
+        if (importance) {
+            if (parted) v.R_up = v.R_down = std::vector<double>(static_cast<std::size_t>(n) * T, d.root == 1 ? 1.0 : 0.0);
+            if (parted) v.Q_up = v.Q_down = std::vector<double>(static_cast<std::size_t>(n) * T, d.root == 1 ? 0.0 : 1.0);
+        }
+        return v;
+    }
+
+    if (importance && N * static_cast<std::size_t>(T) * sizeof(double) > kEvaluationBytes && T > 1) {
+        // Too many points for one sweep's weights: take them in parts.
+        const int part = std::max<int>(1, static_cast<int>(kEvaluationBytes / (N * sizeof(double))));
+        for (int from = 0; from < T; from += part) {
+            const int count = std::min(part, T - from);
+            TStates sub;
+            sub.T = count;
+            for (int e = 0; e < n; ++e) {
+                sub.p.insert(sub.p.end(), states.p.begin() + e * T + from, states.p.begin() + e * T + from + count);
+                sub.q.insert(sub.q.end(), states.q.begin() + e * T + from, states.q.begin() + e * T + from + count);
+            }
+            const TValues part_values = evaluate_contracted(sub, true, parted);
+            std::copy_n(part_values.R.begin(), count, v.R.begin() + from);
+            std::copy_n(part_values.Q.begin(), count, v.Q.begin() + from);
+            for (auto [to, of] : {std::pair{&v.R_up, &part_values.R_up}, {&v.R_down, &part_values.R_down},
+                                  {&v.Q_up, &part_values.Q_up}, {&v.Q_down, &part_values.Q_down},
+                                  {&v.birnbaum, &part_values.birnbaum}}) {
+                if (of->empty()) continue;
+                for (int e = 0; e < n; ++e)
+                    std::copy_n(of->begin() + e * count, count, to->begin() + e * T + from);
+            }
+        }
+        return v;
+    }
+
+    const int L = d.levels();
+    // Forward: the probability of reaching each node, and what has reached
+    // each sink before each level.
+    // Kept per thread between sweeps: they are large, and the mean takes
+    // several sweeps of the same size.
+    // With importance every node's weight is kept for the backward pass;
+    // without, two levels at a time.
+    thread_local std::vector<double> all_forward, current, next, R_before, Q_before;
+    thread_local std::vector<char> touched;
+    double* level_weights;
+    if (importance) {
+        all_forward.resize(N * T);
+        if (parted) {
+            R_before.resize(static_cast<std::size_t>(L) * T);
+            Q_before.resize(static_cast<std::size_t>(L) * T);
+        }
+        level_weights = all_forward.data();
+    } else {
+        current.resize(static_cast<std::size_t>(d.widest_level) * T);
+        next.resize(current.size());
+        level_weights = current.data();
+    }
+    std::fill_n(level_weights, T, 1.0);
+    for (int l = 0; l < L; ++l) {
+        check_cancel(cancel_);
+        const std::uint32_t begin = d.first[l];
+        const std::uint32_t end = d.first[l + 1];
+        const std::uint32_t next_count = l + 1 < L ? d.first[l + 2] - end : 0;
+        if (parted) {
+            std::copy(v.R.begin(), v.R.end(), R_before.begin() + static_cast<std::size_t>(l) * T);
+            std::copy(v.Q.begin(), v.Q.end(), Q_before.begin() + static_cast<std::size_t>(l) * T);
+        }
+        double* const next_weights =
+            importance ? all_forward.data() + static_cast<std::size_t>(end) * T
+                       : (level_weights == current.data() ? next.data() : current.data());
+        // Every node of the next level has a parent here: the first to reach
+        // it writes its weights, the others add to them.
+        touched.assign(next_count, 0);
+        const int e = d.element[l];
+        const double* p = &states.p[static_cast<std::size_t>(e) * T];
+        const double* q = &states.q[static_cast<std::size_t>(e) * T];
+        double* const Q_sink = v.Q.data();
+        double* const R_sink = v.R.data();
+        auto send = [&](std::uint32_t child, const double* f, const double* w) {
+            double* to = child == 0 ? Q_sink
+                         : child == 1 ? R_sink
+                                      : next_weights + (child - 2 - end) * static_cast<std::size_t>(T);
+            const bool first = child >= 2 && !touched[child - 2 - end];
+            if (first) touched[child - 2 - end] = 1;
+            if (w == nullptr) {
+                if (first) std::copy_n(f, T, to);
+                else
+                    for (int j = 0; j < T; ++j) to[j] += f[j];
+            } else if (first) {
+                for (int j = 0; j < T; ++j) to[j] = f[j] * w[j];
+            } else {
+                for (int j = 0; j < T; ++j) to[j] += f[j] * w[j];
+            }
+        };
+        for (std::uint32_t i = begin; i < end; ++i) {
+            const double* f = level_weights + static_cast<std::size_t>(i - begin) * T;
+            const std::uint32_t lo = d.lo[i], hi = d.hi[i];
+            if (lo == hi) {
+                send(lo, f, nullptr);
+            } else {
+                send(lo, f, q);
+                send(hi, f, p);
+            }
+        }
+        level_weights = next_weights;
+    }
+    if (!importance) return v;
+
+    // Backward: from each node, the probability of ending joined (BR) and
+    // parted (BQ), each a sum of non-negative terms. At a level, the nodes'
+    // forward weights times their children's give the element up and down.
+    const std::vector<double> ones(T, 1.0), zeros(T, 0.0);
+    thread_local std::vector<double> BR_next, BQ_next, BR, BQ;
+    std::vector<double> r_up(T), r_down(T), q_up(T), q_down(T), birn(T);
+    for (int l = L - 1; l >= 0; --l) {
+        check_cancel(cancel_);
+        const std::uint32_t begin = d.first[l];
+        const std::uint32_t end = d.first[l + 1];
+        BR.resize(static_cast<std::size_t>(end - begin) * T);
+        if (parted) BQ.resize(BR.size());
+        std::fill(r_up.begin(), r_up.end(), 0.0);
+        std::fill(r_down.begin(), r_down.end(), 0.0);
+        std::fill(q_up.begin(), q_up.end(), 0.0);
+        std::fill(q_down.begin(), q_down.end(), 0.0);
+        std::fill(birn.begin(), birn.end(), 0.0);
+        const int e = d.element[l];
+        const double* p = &states.p[static_cast<std::size_t>(e) * T];
+        const double* q = &states.q[static_cast<std::size_t>(e) * T];
+        auto joined = [&](std::uint32_t c) {
+            return c == 0 ? zeros.data() : c == 1 ? ones.data() : &BR_next[(c - 2 - end) * T];
+        };
+        auto parted_from = [&](std::uint32_t c) {
+            return c == 0 ? ones.data() : c == 1 ? zeros.data() : &BQ_next[(c - 2 - end) * T];
+        };
+        for (std::uint32_t i = begin; i < end; ++i) {
+            const double* f = &all_forward[static_cast<std::size_t>(i) * T];
+            const std::uint32_t lo = d.lo[i], hi = d.hi[i];
+            const double* rl = joined(lo);
+            const double* rh = joined(hi);
+            double* br = &BR[static_cast<std::size_t>(i - begin) * T];
+            if (lo == hi) {
+                std::copy_n(rl, T, br);
+            } else {
+                for (int j = 0; j < T; ++j) {
+                    br[j] = q[j] * rl[j] + p[j] * rh[j];
+                    birn[j] += f[j] * (rh[j] - rl[j]);
+                }
+            }
+            if (!parted) continue;
+            if (lo == hi) {
+                for (int j = 0; j < T; ++j) {
+                    r_up[j] += f[j] * rl[j];
+                    r_down[j] += f[j] * rl[j];
+                }
+            } else {
+                for (int j = 0; j < T; ++j) {
+                    r_up[j] += f[j] * rh[j];
+                    r_down[j] += f[j] * rl[j];
+                }
+            }
+            const double* ql = parted_from(lo);
+            const double* qh = parted_from(hi);
+            double* bq = &BQ[static_cast<std::size_t>(i - begin) * T];
+            if (lo == hi) {
+                for (int j = 0; j < T; ++j) {
+                    bq[j] = ql[j];
+                    q_up[j] += f[j] * ql[j];
+                    q_down[j] += f[j] * ql[j];
+                }
+            } else {
+                for (int j = 0; j < T; ++j) {
+                    bq[j] = q[j] * ql[j] + p[j] * qh[j];
+                    q_up[j] += f[j] * qh[j];
+                    q_down[j] += f[j] * ql[j];
+                }
+            }
+        }
+        const std::size_t at = static_cast<std::size_t>(e) * T;
+        for (int j = 0; j < T; ++j) {
+            if (parted) {
+                const double r0 = R_before[static_cast<std::size_t>(l) * T + j];
+                const double q0 = Q_before[static_cast<std::size_t>(l) * T + j];
+                v.R_up[at + j] = r0 + r_up[j];
+                v.R_down[at + j] = r0 + r_down[j];
+                v.Q_up[at + j] = q0 + q_up[j];
+                v.Q_down[at + j] = q0 + q_down[j];
+            }
+            v.birnbaum[at + j] = birn[j];
+        }
+        BR_next.swap(BR);
+        if (parted) BQ_next.swap(BQ);
+    }
+    // An element with no level (a tie from a node to itself) changes nothing.
+    if (parted) {
+        std::vector<char> has_level(n, 0);
+        for (int l = 0; l < L; ++l) has_level[d.element[l]] = 1;
+        for (int e = 0; e < n; ++e) {
+            if (has_level[e]) continue;
+            std::copy_n(v.R.begin(), T, v.R_up.begin() + e * T);
+            std::copy_n(v.R.begin(), T, v.R_down.begin() + e * T);
+            std::copy_n(v.Q.begin(), T, v.Q_up.begin() + e * T);
+            std::copy_n(v.Q.begin(), T, v.Q_down.begin() + e * T);
+        }
+    }
+    return v;
+}
+
+double TFrontierReliability::reliability_with(const std::vector<double>& p) const {
+    const int n = reduced_.graph.n_elements();
+    TStates s;
+    s.T = 1;
+    for (int e = 0; e < n; ++e) {
+        const double x = p.at(reduced_.original[e]);
+        s.p.push_back(x);
+        s.q.push_back(1 - x);
+    }
+    return evaluate(s, false).R[0];
+}
+
+std::vector<double> TFrontierReliability::reliability(const std::vector<double>& times) const {
+    for (double t : times) check_time(t);
+    return evaluate(states_at(times), false).R;
+}
+
+double TFrontierReliability::mttf() const { return integrate_means(*this, false).mttf; }
+
+TLives lives_of_curve(const std::function<std::vector<double>(const std::vector<double>&)>& curve, double total_rate) {
+    TLives lives;
+    const double targets[3] = {0.9, 0.5, 0.1};
+    double low[3], high[3], R_low[3], R_high[3];
+    bool bracketed[3] = {false, false, false};
+    // A geometric grid from far below the shortest time scale until R has
+    // fallen below the last target; R(0) = 1.
+    double previous = 0;
+    double previous_R = 1;
+    double t = 1e-3 / total_rate;
+    std::vector<double> times;
+    while (!bracketed[2]) {
+        times.clear();
+        for (int k = 0; k < 64; ++k, t *= 1.25) times.push_back(t);
+        if (!std::isfinite(times.back()))
+            throw ModelError("Время, за которое надёжность падает до 0,1, не представимо числом");
+        const std::vector<double> R = curve(times);
+        for (int i = 0; i < 3; ++i) {
+            for (std::size_t k = 0; k < times.size() && !bracketed[i]; ++k) {
+                if (R[k] <= targets[i]) {
+                    bracketed[i] = true;
+                    low[i] = k == 0 ? previous : times[k - 1];
+                    R_low[i] = k == 0 ? previous_R : R[k - 1];
+                    high[i] = times[k];
+                    R_high[i] = R[k];
+                }
+            }
+        }
+        previous = times.back();
+        previous_R = R.back();
+    }
+    // Each round puts 15 points into every bracket and keeps the piece where
+    // R crosses its target: spread over the whole bracket at first, and
+    // then over a window 1/32 of it around where the straight line through
+    // the bracket's ends crosses the target (R is smooth, so the window
+    // nearly always holds the crossing; when it does not, the next round
+    // spreads again). Once the bracket is narrow, that straight line is
+    // within rounding of R.
+    auto crossing = [&](int i) {
+        if (R_low[i] == R_high[i]) return (low[i] + high[i]) / 2;
+        return low[i] + (high[i] - low[i]) * (R_low[i] - targets[i]) / (R_low[i] - R_high[i]);
+    };
+    constexpr int kInside = 15;
+    bool spread[3] = {true, true, true};
+    for (int round = 0; round < 60; ++round) {
+        times.clear();
+        for (int i = 0; i < 3; ++i) {
+            const double w = high[i] - low[i];
+            double a = low[i] + w / (kInside + 1), b = high[i] - w / (kInside + 1);
+            if (!spread[i]) {
+                const double x = crossing(i);
+                a = std::max(low[i], x - w / 64);
+                b = std::min(high[i], x + w / 64);
+            }
+            for (int k = 0; k < kInside; ++k) times.push_back(a + (b - a) * k / (kInside - 1));
+        }
+        const std::vector<double> R = curve(times);
+        bool narrow = true;
+        for (int i = 0; i < 3; ++i) {
+            int above = 0;
+            for (int k = 0; k < kInside; ++k) {
+                const double x = times[i * kInside + k];
+                const double y = R[i * kInside + k];
+                if (y > targets[i]) {
+                    if (x > low[i]) {
+                        low[i] = x;
+                        R_low[i] = y;
+                    }
+                    ++above;
+                } else {
+                    if (x < high[i]) {
+                        high[i] = x;
+                        R_high[i] = y;
+                    }
+                    break;
+                }
+            }
+            spread[i] = above == 0 || above == kInside;
+            narrow &= high[i] - low[i] <= 1e-9 * high[i];
+        }
+        if (narrow) break;
+    }
+    lives.b10 = crossing(0);
+    lives.median = crossing(1);
+    lives.b90 = crossing(2);
+    return lives;
+}
+
+TFrontierReliability::TLives TFrontierReliability::lives() const {
+    if (reduced_.never_joined) return {0.0, 0.0, 0.0};
+    // Some paths never fail: R tends to 1, the lives do not exist.
+    if (joined_for_ever(reduced_, -1)) return {};
+    const TReliabilityGraph& g = reduced_.graph;
+    double total_rate = 0;
+    for (int e = 0; e < g.n_elements(); ++e) total_rate += g.element_rate(e);
+    return lives_of_curve([this](const std::vector<double>& times) { return evaluate(states_at(times), false).R; },
+                    total_rate);
+}
+
+std::vector<double> TFrontierReliability::point_availability(const std::vector<double>& repair,
+                                                             const std::vector<double>& times) const {
+    check_repair(graph_, repair);
+    for (double t : times) check_time(t);
+    const int n = reduced_.graph.n_elements();
+    TStates s;
+    s.T = static_cast<int>(times.size());
+    for (int e = 0; e < n; ++e) {
+        const double lambda = reduced_.graph.element_rate(e);
+        const double mu = repair[reduced_.original[e]];
+        for (double t : times) {
+            const double down = lambda / (lambda + mu) * -std::expm1(-(lambda + mu) * t);
+            s.q.push_back(down);
+            s.p.push_back(1 - down);
+        }
+    }
+    return evaluate(s, false).R;
+}
+
+TFrontierReliability::TAvailability TFrontierReliability::steady_availability(const std::vector<double>& repair) const {
+    check_repair(graph_, repair);
+    const int n = reduced_.graph.n_elements();
+    TStates s;
+    s.T = 1;
+    for (int e = 0; e < n; ++e) {
+        const double lambda = reduced_.graph.element_rate(e);
+        const double mu = repair[reduced_.original[e]];
+        s.p.push_back(mu / (lambda + mu));
+        s.q.push_back(lambda / (lambda + mu));
+    }
+    const TValues v = evaluate(s, true);
+    TAvailability a;
+    a.availability = v.R[0];
+    // A system failure is an element failing while it is critical.
+    for (int e = 0; e < n; ++e)
+        a.failure_frequency += std::max(0.0, v.birnbaum[e]) * s.p[e] * reduced_.graph.element_rate(e);
+    if (a.failure_frequency > 0) {
+        a.mean_up_time = v.R[0] / a.failure_frequency;
+        a.mean_down_time = v.Q[0] / a.failure_frequency;
+    }
+    return a;
+}
+
+namespace {
+
+// The elements of the reduced graph whose failure alone parts the
+// terminals, with `removed` (reduced elements) failed already; empty when
+// those have parted them already. One depth-first search from a terminal
+// with low points and terminal counts of the subtrees.
+class TSeparators {
+public:
+    explicit TSeparators(const TReducedGraph& r) : r_(r), g_(r.graph) {
+        first_.assign(g_.n + 1, 0);
+        for (const auto& e : g_.edges) {
+            ++first_[e.u + 1];
+            ++first_[e.v + 1];
+        }
+        std::partial_sum(first_.begin(), first_.end(), first_.begin());
+        edge_.resize(first_[g_.n]);
+        other_.resize(first_[g_.n]);
+        std::vector<int> next(first_.begin(), first_.end() - 1);
+        for (int i = 0; i < static_cast<int>(g_.edges.size()); ++i) {
+            const auto& e = g_.edges[i];
+            edge_[next[e.u]] = i;
+            other_[next[e.u]++] = e.v;
+            edge_[next[e.v]] = i;
+            other_[next[e.v]++] = e.u;
+        }
+        terminal_.assign(g_.n, 0);
+        for (int v : r.terminals) terminal_[v] = 1;
+        removed_.assign(g_.n_elements(), 0);
+        disc_.resize(g_.n);
+        low_.resize(g_.n);
+        count_.resize(g_.n);
+    }
+
+    // Returns false when `removed` parts the terminals already.
+    bool find(std::initializer_list<int> removed, std::vector<int>& out) {
+        out.clear();
+        for (int e : removed) removed_[e] = 1;
+        const bool joined = search(out);
+        for (int e : removed) removed_[e] = 0;
+        return joined;
+    }
+
+private:
+    struct TFrame {
+        int v, parent_edge, next;
+    };
+
+    bool search(std::vector<int>& out) {
+        const int n = g_.n;
+        const int K = static_cast<int>(r_.terminals.size());
+        const int root = r_.terminals[0];
+        for (int v : r_.terminals)
+            if (removed_[v]) return false;
+        std::fill(disc_.begin(), disc_.end(), -1);
+        stack_.clear();
+        stack_.push_back({root, -1, first_[root]});
+        int clock = 0;
+        disc_[root] = low_[root] = clock++;
+        count_[root] = 1;
+        int reached = 1;
+        while (!stack_.empty()) {
+            TFrame& f = stack_.back();
+            if (f.next < first_[f.v + 1]) {
+                const int i = f.next++;
+                const int e = edge_[i];
+                const int w = other_[i];
+                if (e == f.parent_edge || removed_[n + e] || removed_[w]) continue;
+                if (disc_[w] < 0) {
+                    disc_[w] = low_[w] = clock++;
+                    count_[w] = terminal_[w];
+                    reached += terminal_[w];
+                    stack_.push_back({w, e, first_[w]});
+                } else {
+                    low_[f.v] = std::min(low_[f.v], disc_[w]);
+                }
+                continue;
+            }
+            const TFrame done = f;
+            stack_.pop_back();
+            if (stack_.empty()) break;
+            const int u = stack_.back().v;
+            low_[u] = std::min(low_[u], low_[done.v]);
+            count_[u] += count_[done.v];
+            const bool parts = count_[done.v] > 0 && count_[done.v] < K;
+            if (parts && low_[done.v] > disc_[u]) out.push_back(n + done.parent_edge);
+            if (parts && low_[done.v] >= disc_[u] && !terminal_[u]) out.push_back(u);
+        }
+        if (reached < K) {
+            out.clear();
+            return false;
+        }
+        for (int v : r_.terminals) out.push_back(v);
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return true;
+    }
+
+    const TReducedGraph& r_;
+    const TReliabilityGraph& g_;
+    std::vector<int> first_, edge_, other_;
+    std::vector<char> terminal_, removed_;
+    std::vector<int> disc_, low_, count_;
+    std::vector<TFrame> stack_;
+};
+
+}  // namespace
+
+TFrontierAnalysis analyse_frontier(const TReliabilityGraph& graph, const TTerminals& terminals, std::optional<double> at,
+                                   const std::atomic<bool>* cancel) {
+    if (at) check_time(*at);
+    return analyse_frontier(TFrontierReliability(graph, terminals, cancel), at);
+}
+
+TFrontierAnalysis analyse_frontier(const TFrontierReliability& f, std::optional<double> at) {
+    if (at) check_time(*at);
+    const std::atomic<bool>* cancel = f.cancel();
+    const TReducedGraph& r = f.reduced();
+    const TReliabilityGraph& g = r.graph;
+    const int n = g.n_elements();
+    TFrontierAnalysis analysis;
+    analysis.width = f.width();
+    analysis.states = f.states();
+    const TMeans means = integrate_means(f, true);
+    analysis.mttf = means.mttf;
+    analysis.at = at ? *at : std::isfinite(means.mttf) ? means.mttf : 0.0;
+    analysis.lives = f.lives();
+    if (r.never_joined) return analysis;
+
+    const TFrontierReliability::TStates states = f.states_at({analysis.at});
+    const TFrontierReliability::TValues v = f.evaluate(states, true, true);
+    // Sums of non-negative terms: rounding alone can take one past 1.
+    analysis.R_at = std::min(1.0, v.R[0]);
+    const double Q = std::min(1.0, v.Q[0]);
+    for (int e = 0; e < n; ++e) {
+        TFrontierImportance importance;
+        importance.element = r.original[e];
+        // R never falls when an element improves, and a difference of two
+        // probabilities lies within [-1, 1]; rounding may leave a vanishing
+        // derivative just below 0.
+        const double birnbaum = std::clamp(v.birnbaum[e], 0.0, 1.0);
+        importance.birnbaum = birnbaum;
+        importance.mttf_if_perfect = means.if_perfect[e];
+        // The ratios from the parts of 1 - R = q I_B + (1 - R(t | up)) and
+        // 1 - R(t | down) = I_B + (1 - R(t | up)), all non-negative, so that
+        // criticality stays within [0, 1] and RAW and RRW at 1 or above, as
+        // the recursion gives them.
+        const double q = states.q[e];
+        const double Q_up = v.Q_up[e];
+        const double Q_parts = q * birnbaum + Q_up;
+        if (Q != 0 && Q_parts != 0) {
+            importance.criticality = q * birnbaum / Q_parts;
+            importance.raw = (birnbaum + Q_up) / Q_parts;
+        }
+        if (Q_up != 0) importance.rrw = Q_parts / Q_up;
+        analysis.elements.push_back(importance);
+    }
+
+    // Minimal cut sets: single separators; for each other element, the
+    // separators once it has failed; for each pair that is no cut, the
+    // separators once both have failed. Minimal when no part is a cut.
+    // The search runs on the contracted graph: the members of a chain break
+    // it alike, so a minimal cut holds at most one of them and any one may
+    // stand for the others.
+    TReducedGraph contracted;
+    contracted.graph = f.contracted();
+    contracted.terminals = f.contracted_terminals();
+    const int n_contracted = contracted.graph.n_elements();
+    const double work = 0.5 * n_contracted * n_contracted * n_contracted;
+    analysis.cut_sets_up_to = work <= kMaxTripleCutWork ? 3 : 2;
+    TSeparators separators(contracted);
+    std::vector<int> found;
+    const std::size_t nc = static_cast<std::size_t>(n_contracted);
+    std::vector<char> single(nc, 0);
+    std::vector<char> pair(nc * nc, 0);
+    std::vector<std::vector<int>> cuts;
+    auto add_product = [&](std::initializer_list<int> of) {
+        std::vector<std::vector<int>> sets{{}};
+        for (int e : of) {
+            const std::vector<int>& m = f.members(e);
+            std::vector<std::vector<int>> grown;
+            for (const auto& set : sets)
+                for (int x : m) {
+                    grown.push_back(set);
+                    grown.back().push_back(x);
+                }
+            sets.swap(grown);
+        }
+        for (auto& set : sets) {
+            std::sort(set.begin(), set.end());
+            cuts.push_back(std::move(set));
+        }
+    };
+    separators.find({}, found);
+    for (int e : found) {
+        single[e] = 1;
+        add_product({e});
+    }
+    for (int i = 0; i < n_contracted; ++i) {
+        if (single[i]) continue;
+        check_cancel(cancel);
+        separators.find({i}, found);
+        for (int j : found) {
+            if (single[j] || j == i) continue;
+            pair[i * nc + j] = pair[j * nc + i] = 1;
+            if (i < j) add_product({i, j});
+        }
+    }
+    if (analysis.cut_sets_up_to == 3) {
+        for (int i = 0; i < n_contracted; ++i) {
+            if (single[i]) continue;
+            check_cancel(cancel);
+            for (int j = i + 1; j < n_contracted; ++j) {
+                if (single[j] || pair[i * nc + j]) continue;
+                separators.find({i, j}, found);
+                for (int k : found) {
+                    if (k <= j || single[k] || pair[i * nc + k] || pair[j * nc + k]) continue;
+                    add_product({i, j, k});
+                }
+            }
+        }
+    }
+    std::sort(cuts.begin(), cuts.end());
+    for (const std::vector<int>& cut : cuts) {
+        TFrontierCutSet set;
+        set.probability = 1;
+        for (int e : cut) {
+            set.elements.push_back(r.original[e]);
+            set.probability *= states.q[e];
+        }
+        analysis.cut_sets.push_back(std::move(set));
+    }
+    std::stable_sort(analysis.cut_sets.begin(), analysis.cut_sets.end(),
+                     [](const TFrontierCutSet& x, const TFrontierCutSet& y) {
+                         if (x.elements.size() != y.elements.size()) return x.elements.size() < y.elements.size();
+                         return x.probability > y.probability;
+                     });
+    return analysis;
+}
+
+namespace {
+
+// The recursion's work is about m 3^(m - 1) for m path nodes; the sweep's,
+// its levels times the partitions of the frontier (Bell numbers).
+TMethodChoice choose_for(const TReducedGraph& r, bool recursion_takes_it) {
+    TMethodChoice choice;
+    choice.method = recursion_takes_it ? TExactMethod::recursion : TExactMethod::frontier;
+    if (r.never_joined) return choice;
+    const TFrontierOrder order = frontier_order(r.graph, r.terminals);
+    choice.width = order.width;
+    if (!recursion_takes_it) return choice;
+    static constexpr double kBell[] = {1, 1, 2, 5, 15, 52, 203, 877, 4140, 21147, 115975};
+    const int m = r.graph.n;
+    const double recursion = m * std::pow(3.0, m - 1);
+    const double frontier = 4.0 * r.graph.n_elements() * kBell[std::min(order.width, 10)];
+    if (recursion > kRecursionAlwaysFast && frontier < recursion) choice.method = TExactMethod::frontier;
+    return choice;
+}
+
+// The reduced graph as a ten-node network for the recursion: at most ten
+// nodes, no parallel ties, one rate for every tie.
+std::optional<TNetwork> ten_node_network(const TReducedGraph& r) {
+    const TReliabilityGraph& g = r.graph;
+    if (r.never_joined || g.n > kNodes) return std::nullopt;
+    TNetwork network;
+    for (int v = 0; v < g.n; ++v) network.jfr[v] = g.node_rate[v];
+    for (const auto& e : g.edges) {
+        if (network.conn_matrix[cell(e.u, e.v)] == 1) return std::nullopt;
+        if (&e != &g.edges[0] && e.rate != g.edges[0].rate) return std::nullopt;
+        network.conn_matrix[cell(e.u, e.v)] = network.conn_matrix[cell(e.v, e.u)] = 1;
+        network.frtie = e.rate;
+    }
+    return network;
+}
+
+}  // namespace
+
+TMethodChoice choose_exact_method(const TReliabilityGraph& graph, const TTerminals& terminals) {
+    const TReducedGraph r = reduce_to_terminal_blocks(graph, terminals);
+    return choose_for(r, terminals.kind == TTerminals::TKind::two && ten_node_network(r).has_value());
+}
+
+TFrontierAnalysis analyse_network(const TReliabilityGraph& graph, const TTerminals& terminals, std::optional<double> at,
+                                  const std::atomic<bool>* cancel) {
+    if (at) check_time(*at);
+    const TReducedGraph r = reduce_to_terminal_blocks(graph, terminals);
+    const std::optional<TNetwork> network =
+        terminals.kind == TTerminals::TKind::two ? ten_node_network(r) : std::nullopt;
+    const TMethodChoice choice = choose_for(r, network.has_value());
+    if (choice.method == TExactMethod::frontier) {
+        TFrontierAnalysis analysis = analyse_frontier(graph, terminals, at, cancel);
+        analysis.method = TExactMethod::frontier;
+        return analysis;
+    }
+
+    const int start = r.terminals[0];
+    const int end = r.terminals[1];
+    const TExactAnalysis x = analyse_exact(*network, start, end, at);
+    TFrontierAnalysis analysis;
+    analysis.method = TExactMethod::recursion;
+    analysis.width = choice.width;
+    analysis.mttf = x.mttf;
+    analysis.at = x.at;
+    analysis.R_at = x.R_at;
+    // The recursion lists nodes by number, then ties by j > k.
+    std::vector<int> original;
+    for (const TElementImportance& e : x.elements) {
+        int element = -1;
+        if (e.element.kind == kNodeElement) {
+            element = r.original[e.element.j];
+        } else {
+            for (int i = 0; i < static_cast<int>(r.graph.edges.size()); ++i) {
+                const auto& tie = r.graph.edges[i];
+                if (std::minmax(tie.u, tie.v) == std::minmax(e.element.j, e.element.k)) element = r.original[r.graph.n + i];
+            }
+        }
+        original.push_back(element);
+        analysis.elements.push_back({element, e.birnbaum, e.criticality, e.raw, e.rrw, e.mttf_if_perfect});
+    }
+    std::sort(analysis.elements.begin(), analysis.elements.end(),
+              [](const TFrontierImportance& a, const TFrontierImportance& b) { return a.element < b.element; });
+    for (const TCutSet& c : x.cut_sets) {
+        TFrontierCutSet set{{}, c.probability};
+        for (int i : c.elements) set.elements.push_back(original[i]);
+        std::sort(set.elements.begin(), set.elements.end());
+        analysis.cut_sets.push_back(std::move(set));
+    }
+    std::stable_sort(analysis.cut_sets.begin(), analysis.cut_sets.end(),
+                     [](const TFrontierCutSet& a, const TFrontierCutSet& b) {
+                         if (a.elements.size() != b.elements.size()) return a.elements.size() < b.elements.size();
+                         if (a.probability != b.probability) return a.probability > b.probability;
+                         return a.elements < b.elements;
+                     });
+    if (std::isinf(x.mttf)) {
+        analysis.lives = {};
+    } else if (x.elements.empty()) {
+        analysis.lives = {0.0, 0.0, 0.0};
+    } else {
+        double total_rate = 0;
+        for (const TElementImportance& e : x.elements) total_rate += e.element.rate;
+        analysis.lives = lives_of_curve(
+            [&](const std::vector<double>& times) { return exact_reliability(*network, start, end, times); }, total_rate);
+    }
+    return analysis;
+}
+
+TMethodChoice choose_exact_method(const TNetwork& network, int start, int end) {
+    if (!ties_are_two_way(network) || start == end || start < 0 || end < 0 || start >= kNodes || end >= kNodes)
+        return {};
+    return choose_for(reduce_to_terminal_blocks(reliability_graph_of(network), two_terminal(start, end)), true);
+}
+
+}  // namespace netrel
+

@@ -1,0 +1,428 @@
+#include "frontier_graph.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <string>
+
+#include "model_error.h"
+#include "number_format.h"
+
+namespace netrel {
+
+TTerminals two_terminal(int start, int end) { return {TTerminals::TKind::two, {start, end}}; }
+TTerminals k_terminal(std::vector<int> nodes) { return {TTerminals::TKind::k, std::move(nodes)}; }
+TTerminals all_terminal() { return {TTerminals::TKind::all, {}}; }
+
+namespace {
+
+void check_rate(double rate, const std::string& what) {
+    if (!std::isfinite(rate) || rate < 0)
+        throw ModelError("Интенсивность отказов " + what + " должна быть неотрицательным конечным числом (задано " +
+                         format_general(rate) + ")");
+}
+
+// Adjacency as flat lists: the ties at node v are incident[first[v] .. first[v + 1]).
+struct TAdjacency {
+    std::vector<int> first;
+    std::vector<int> edge;   // tie index
+    std::vector<int> other;  // the node at its other end
+
+    explicit TAdjacency(const TReliabilityGraph& g) : first(g.n + 1, 0) {
+        for (const auto& e : g.edges) {
+            if (e.u == e.v) continue;
+            ++first[e.u + 1];
+            ++first[e.v + 1];
+        }
+        std::partial_sum(first.begin(), first.end(), first.begin());
+        edge.resize(first[g.n]);
+        other.resize(first[g.n]);
+        std::vector<int> next(first.begin(), first.end() - 1);
+        for (int i = 0; i < static_cast<int>(g.edges.size()); ++i) {
+            const auto& e = g.edges[i];
+            if (e.u == e.v) continue;
+            edge[next[e.u]] = i;
+            other[next[e.u]++] = e.v;
+            edge[next[e.v]] = i;
+            other[next[e.v]++] = e.u;
+        }
+    }
+    int degree(int v) const { return first[v + 1] - first[v]; }
+};
+
+std::vector<int> terminal_nodes(const TReliabilityGraph& graph, const TTerminals& terminals) {
+    std::vector<int> nodes = terminals.nodes;
+    if (terminals.kind == TTerminals::TKind::all) {
+        nodes.resize(graph.n);
+        std::iota(nodes.begin(), nodes.end(), 0);
+    }
+    std::sort(nodes.begin(), nodes.end());
+    nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+    return nodes;
+}
+
+}  // namespace
+
+void check_graph(const TReliabilityGraph& graph) {
+    if (graph.n < 0 || static_cast<int>(graph.node_rate.size()) != graph.n)
+        throw ModelError("Число вершин сети (" + std::to_string(graph.n) + ") не совпадает с числом их интенсивностей (" +
+                         std::to_string(graph.node_rate.size()) + ")");
+    for (int v = 0; v < graph.n; ++v) check_rate(graph.node_rate[v], "вершины " + std::to_string(v));
+    for (std::size_t i = 0; i < graph.edges.size(); ++i) {
+        const auto& e = graph.edges[i];
+        if (e.u < 0 || e.u >= graph.n || e.v < 0 || e.v >= graph.n)
+            throw ModelError("Связь " + std::to_string(e.u) + "–" + std::to_string(e.v) + " ведёт к вершине вне 0.." +
+                             std::to_string(graph.n - 1));
+        check_rate(e.rate, "связи " + std::to_string(e.u) + "–" + std::to_string(e.v));
+    }
+}
+
+void check_terminals(const TReliabilityGraph& graph, const TTerminals& terminals) {
+    if (terminals.kind == TTerminals::TKind::two && terminals.nodes.size() != 2)
+        throw ModelError("Для связности двух вершин нужны ровно две вершины");
+    if (terminals.kind == TTerminals::TKind::k && terminals.nodes.empty())
+        throw ModelError("Не задано ни одной вершины, которые должны быть связаны");
+    if (terminals.kind == TTerminals::TKind::all && graph.n == 0) throw ModelError("В сети нет ни одной вершины");
+    for (int v : terminals.nodes) {
+        if (v < 0 || v >= graph.n)
+            throw ModelError("Вершина " + std::to_string(v) + " вне 0.." + std::to_string(graph.n - 1));
+    }
+}
+
+bool ties_are_two_way(const TNetwork& network) {
+    const TConnMatrix& m = network.conn_matrix;
+    for (int j = 1; j < kNodes; ++j)
+        for (int k = 0; k < j; ++k)
+            if ((m[cell(j, k)] == 1) != (m[cell(k, j)] == 1)) return false;
+    return true;
+}
+
+TReliabilityGraph reliability_graph_of(const TNetwork& network) {
+    const TConnMatrix& m = network.conn_matrix;
+    TReliabilityGraph graph;
+    graph.n = kNodes;
+    graph.node_rate.assign(network.jfr.begin(), network.jfr.end());
+    for (int j = 1; j < kNodes; ++j) {
+        for (int k = 0; k < j; ++k) {
+            const bool down = m[cell(j, k)] == 1;
+            const bool up = m[cell(k, j)] == 1;
+            if (down != up)
+                throw ModelError("Связь " + std::to_string(down ? j : k) + "→" + std::to_string(down ? k : j) +
+                                 " односторонняя: метод фронта считает только связи в обе стороны");
+            if (down) graph.edges.push_back({j, k, network.frtie});
+        }
+    }
+    return graph;
+}
+
+TReducedGraph reduce_to_terminal_blocks(const TReliabilityGraph& graph, const TTerminals& terminals) {
+    check_graph(graph);
+    check_terminals(graph, terminals);
+    TReducedGraph reduced;
+    const std::vector<int> K = terminal_nodes(graph, terminals);
+    if (terminals.kind == TTerminals::TKind::two && K.size() == 1) {
+        reduced.never_joined = true;
+        return reduced;
+    }
+    if (K.size() == 1) {
+        // One terminal: joined whenever it works.
+        reduced.graph.n = 1;
+        reduced.graph.node_rate = {graph.node_rate[K[0]]};
+        reduced.original = {K[0]};
+        reduced.terminals = {0};
+        return reduced;
+    }
+    const TAdjacency adj(graph);
+    const int n = graph.n;
+
+    // Blocks by the edge stack of a depth-first search from the first
+    // terminal, without recursion.
+    std::vector<int> disc(n, -1), low(n, 0), edge_block(graph.edges.size(), -1);
+    std::vector<int> edge_stack;
+    int blocks = 0;
+    struct TFrame {
+        int v, parent_edge, next;
+    };
+    std::vector<TFrame> stack{{K[0], -1, adj.first[K[0]]}};
+    int clock = 0;
+    disc[K[0]] = low[K[0]] = clock++;
+    while (!stack.empty()) {
+        TFrame& f = stack.back();
+        if (f.next < adj.first[f.v + 1]) {
+            const int i = f.next++;
+            const int e = adj.edge[i];
+            const int w = adj.other[i];
+            if (e == f.parent_edge) continue;
+            if (disc[w] < 0) {
+                edge_stack.push_back(e);
+                disc[w] = low[w] = clock++;
+                stack.push_back({w, e, adj.first[w]});
+            } else if (disc[w] < disc[f.v]) {
+                edge_stack.push_back(e);
+                low[f.v] = std::min(low[f.v], disc[w]);
+            }
+            continue;
+        }
+        const TFrame done = f;
+        stack.pop_back();
+        if (stack.empty()) break;
+        const int parent = stack.back().v;
+        low[parent] = std::min(low[parent], low[done.v]);
+        if (low[done.v] >= disc[parent]) {
+            // Everything stacked since the tie parent-done is one block.
+            for (;;) {
+                const int e = edge_stack.back();
+                edge_stack.pop_back();
+                edge_block[e] = blocks;
+                if (e == done.parent_edge) break;
+            }
+            ++blocks;
+        }
+    }
+    for (int v : K) {
+        if (disc[v] < 0) {
+            reduced.never_joined = true;
+            return reduced;
+        }
+    }
+
+    // The block tree: blocks 0..blocks-1, then one tree node per node of the
+    // graph that lies in two blocks or more. A terminal stands for itself
+    // when it is such a cut node, else for its one block.
+    std::vector<std::vector<int>> node_blocks(n);
+    for (std::size_t e = 0; e < graph.edges.size(); ++e) {
+        const int b = edge_block[e];
+        if (b < 0) continue;
+        for (int v : {graph.edges[e].u, graph.edges[e].v}) {
+            if (node_blocks[v].empty() || node_blocks[v].back() != b) node_blocks[v].push_back(b);
+        }
+    }
+    for (auto& list : node_blocks) {
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+    }
+    std::vector<int> tree_id(n, -1);
+    int tree_nodes = blocks;
+    for (int v = 0; v < n; ++v)
+        if (node_blocks[v].size() >= 2) tree_id[v] = tree_nodes++;
+    std::vector<std::vector<int>> tree(tree_nodes);
+    for (int v = 0; v < n; ++v) {
+        if (tree_id[v] < 0) continue;
+        for (int b : node_blocks[v]) {
+            tree[tree_id[v]].push_back(b);
+            tree[b].push_back(tree_id[v]);
+        }
+    }
+    std::vector<char> marked(tree_nodes, 0);
+    int root = -1;
+    for (int v : K) {
+        const int t = tree_id[v] >= 0 ? tree_id[v] : node_blocks[v].empty() ? -1 : node_blocks[v][0];
+        if (t < 0) continue;  // a lone terminal without ties: the only node
+        marked[t] = 1;
+        if (root < 0) root = t;
+    }
+
+    std::vector<char> keep_block(blocks, 0);
+    if (root >= 0) {
+        // Keep the tree nodes whose subtree, hanging from a terminal's node,
+        // holds a terminal: that is the smallest subtree joining them.
+        std::vector<int> parent(tree_nodes, -2), order;
+        std::vector<int> todo{root};
+        parent[root] = -1;
+        while (!todo.empty()) {
+            const int x = todo.back();
+            todo.pop_back();
+            order.push_back(x);
+            for (int y : tree[x]) {
+                if (parent[y] != -2) continue;
+                parent[y] = x;
+                todo.push_back(y);
+            }
+        }
+        std::vector<char> holds(marked);
+        for (auto it = order.rbegin(); it != order.rend(); ++it)
+            if (holds[*it] && parent[*it] >= 0) holds[parent[*it]] = 1;
+        for (int b = 0; b < blocks; ++b) keep_block[b] = holds[b];
+    }
+
+    std::vector<int> local(n, -1);
+    std::vector<char> keep_node(n, 0);
+    for (int v : K) keep_node[v] = 1;
+    for (std::size_t e = 0; e < graph.edges.size(); ++e) {
+        if (edge_block[e] >= 0 && keep_block[edge_block[e]]) keep_node[graph.edges[e].u] = keep_node[graph.edges[e].v] = 1;
+    }
+    TReliabilityGraph& g = reduced.graph;
+    for (int v = 0; v < n; ++v) {
+        if (!keep_node[v]) continue;
+        local[v] = g.n++;
+        g.node_rate.push_back(graph.node_rate[v]);
+        reduced.original.push_back(v);
+    }
+    for (std::size_t e = 0; e < graph.edges.size(); ++e) {
+        if (edge_block[e] < 0 || !keep_block[edge_block[e]]) continue;
+        g.edges.push_back({local[graph.edges[e].u], local[graph.edges[e].v], graph.edges[e].rate});
+        reduced.original.push_back(n + static_cast<int>(e));
+    }
+    for (int v : K) reduced.terminals.push_back(local[v]);
+    return reduced;
+}
+
+TFrontierOrder measure_order(const TReliabilityGraph& graph, std::vector<int> nodes) {
+    const TAdjacency adj(graph);
+    std::vector<int> position(graph.n, -1);
+    for (int i = 0; i < static_cast<int>(nodes.size()); ++i) position[nodes[i]] = i;
+    std::vector<int> remaining(graph.n);
+    for (int v = 0; v < graph.n; ++v) remaining[v] = adj.degree(v);
+    TFrontierOrder order;
+    int frontier = 0;
+    for (int v : nodes) {
+        const int size = frontier + 1;
+        order.width = std::max(order.width, size);
+        order.cost += std::pow(3.0, size);
+        ++frontier;
+        for (int i = adj.first[v]; i < adj.first[v + 1]; ++i) {
+            const int w = adj.other[i];
+            if (position[w] > position[v]) continue;
+            if (--remaining[w] == 0) --frontier;
+            if (--remaining[v] == 0) --frontier;
+        }
+        if (adj.degree(v) == 0) --frontier;
+    }
+    order.nodes = std::move(nodes);
+    return order;
+}
+
+namespace {
+
+std::vector<int> breadth_first(const TAdjacency& adj, int n, int start, std::vector<int>* distance = nullptr) {
+    std::vector<int> order, dist(n, -1);
+    order.reserve(n);
+    dist[start] = 0;
+    order.push_back(start);
+    for (std::size_t head = 0; head < order.size(); ++head) {
+        const int v = order[head];
+        for (int i = adj.first[v]; i < adj.first[v + 1]; ++i) {
+            const int w = adj.other[i];
+            if (dist[w] >= 0) continue;
+            dist[w] = dist[v] + 1;
+            order.push_back(w);
+        }
+    }
+    for (int v = 0; v < n; ++v)
+        if (dist[v] < 0) order.push_back(v);
+    if (distance) *distance = std::move(dist);
+    return order;
+}
+
+// Greedy: always place the node that leaves the fewest nodes on the
+// frontier; among those, the one with the most placed neighbours, then the
+// nearest to the start.
+std::vector<int> greedy(const TAdjacency& adj, int n, int start) {
+    std::vector<int> dist;
+    breadth_first(adj, n, start, &dist);
+    std::vector<int> remaining(n), placed_neighbours(n, 0);
+    for (int v = 0; v < n; ++v) remaining[v] = adj.degree(v);
+    std::vector<char> placed(n, 0), candidate(n, 0);
+    std::vector<int> candidates{start}, order;
+    candidate[start] = 1;
+    order.reserve(n);
+    while (static_cast<int>(order.size()) < n) {
+        if (candidates.empty()) {
+            for (int v = 0; v < n; ++v)
+                if (!placed[v]) {
+                    candidates.push_back(v);
+                    candidate[v] = 1;
+                    break;
+                }
+        }
+        int best = -1;
+        int best_index = -1;
+        long best_key = std::numeric_limits<long>::max();
+        for (int c = 0; c < static_cast<int>(candidates.size()); ++c) {
+            const int v = candidates[c];
+            // Change of the frontier: v joins unless all its ties lead to
+            // placed nodes; each placed neighbour whose last open tie is to
+            // v leaves.
+            int change = remaining[v] > placed_neighbours[v] ? 1 : 0;
+            for (int i = adj.first[v]; i < adj.first[v + 1]; ++i) {
+                const int w = adj.other[i];
+                if (placed[w] && remaining[w] == 1) --change;
+            }
+            const long key = (static_cast<long>(change) * (n + 1) - placed_neighbours[v]) * (n + 1) + dist[v];
+            if (key < best_key) {
+                best_key = key;
+                best = v;
+                best_index = c;
+            }
+        }
+        candidates[best_index] = candidates.back();
+        candidates.pop_back();
+        placed[best] = 1;
+        order.push_back(best);
+        for (int i = adj.first[best]; i < adj.first[best + 1]; ++i) {
+            const int w = adj.other[i];
+            if (placed[w]) {
+                --remaining[w];
+                --remaining[best];
+            } else {
+                ++placed_neighbours[w];
+                if (!candidate[w]) {
+                    candidate[w] = 1;
+                    candidates.push_back(w);
+                }
+            }
+        }
+    }
+    return order;
+}
+
+}  // namespace
+
+// Starts tried besides the terminals and the ends of a longest shortest path,
+// at most, and the work they may take together (in steps of about n^2 each).
+constexpr int kOrderStarts = 256;
+constexpr double kOrderWork = 4e7;
+
+TFrontierOrder frontier_order(const TReliabilityGraph& graph, const std::vector<int>& terminals) {
+    const TAdjacency adj(graph);
+    const int n = graph.n;
+    std::vector<int> starts(terminals.begin(), terminals.begin() + std::min<std::size_t>(terminals.size(), 4));
+    if (n > 0) {
+        // Both ends of a longest shortest path, by two sweeps.
+        std::vector<int> far = breadth_first(adj, n, starts.empty() ? 0 : starts[0]);
+        const int a = far.back();
+        const int b = breadth_first(adj, n, a).back();
+        starts.push_back(a);
+        starts.push_back(b);
+        int least = 0;
+        for (int v = 1; v < n; ++v)
+            if (adj.degree(v) < adj.degree(least)) least = v;
+        starts.push_back(least);
+        // Small graphs: every node as a start; larger ones, a spread of them,
+        // fewer as the graph grows (each greedy order costs about n^2).
+        const double affordable = kOrderWork / (static_cast<double>(n) * n);
+        const int count = static_cast<int>(std::clamp(affordable, 8.0, static_cast<double>(kOrderStarts)));
+        const int step = std::max(1, n / count);
+        for (int v = 0; v < n; v += step) starts.push_back(v);
+    }
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+
+    TFrontierOrder best = measure_order(graph, {});
+    bool have = false;
+    auto consider = [&](std::vector<int> nodes) {
+        TFrontierOrder o = measure_order(graph, std::move(nodes));
+        if (!have || o.width < best.width || (o.width == best.width && o.cost < best.cost)) {
+            best = std::move(o);
+            have = true;
+        }
+    };
+    for (int s : starts) {
+        consider(breadth_first(adj, n, s));
+        consider(greedy(adj, n, s));
+    }
+    return best;
+}
+
+}  // namespace netrel
