@@ -35,7 +35,7 @@ struct FinishedRun {
         model->ntests = 20000;
         TRandom random(1);
         TChartData chart = run_modeling(*model, network, {}, random);
-        outcome = run_outcome(*model, network, 1, std::move(chart));
+        outcome = run_outcome(*model, network, 1, std::move(chart), std::nullopt);
     }
 };
 

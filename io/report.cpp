@@ -17,18 +17,14 @@ namespace netrel {
 namespace {
 
 template <typename Visit>
-void for_each_path(const TPathTable& pathes, Visit visit) {
-    for (const TPathRow& row : pathes) {
-        if (row[0] == -1) break;
-        const auto length = std::find(row.begin(), row.end(), -1) - row.begin();
-        visit(row.data(), static_cast<int>(length));
-    }
+void for_each_path(const TPathList& pathes, int count, Visit visit) {
+    for (int p = 0; p < count; ++p) visit(pathes.path(p), pathes.length(p));
 }
 
-int path_count(const TPathTable& pathes) {
-    int count = 0;
-    for_each_path(pathes, [&count](const std::int32_t*, int) { ++count; });
-    return count;
+// How many paths a report lists.
+int listed_count(const TNetwork& network, const TNetModel& model, const TRunOutcome& outcome) {
+    if (outcome.all_paths || network.n() <= kNodes) return model.pathes.count();
+    return std::min(model.pathes.count(), kReportedPaths);
 }
 
 constexpr std::string_view kNone = "—";
@@ -39,6 +35,28 @@ std::string text_of(double value) {
 }
 
 std::string text_of(const std::optional<double>& value) { return value ? text_of(*value) : std::string(kNone); }
+
+// A node number and the character before it: at most a sign, ten digits
+// and one more.
+constexpr std::size_t kDigitsAndComma = 12;
+
+// Room for `most` more characters at the end of `out`, to be written in
+// place; shrink() then cuts off what was not used.
+char* grow(std::string& out, std::size_t most) {
+    const std::size_t size = out.size();
+    out.resize(size + most);
+    return out.data() + size;
+}
+
+void shrink(std::string& out, const char* end) { out.resize(static_cast<std::size_t>(end - out.data())); }
+
+char* put_number(char* at, std::int32_t number) {
+    if (number >= 0 && number < 10) {
+        *at++ = static_cast<char>('0' + number);
+        return at;
+    }
+    return std::to_chars(at, at + kDigitsAndComma, number).ptr;
+}
 
 // `text` and blanks up to `width` bytes; a longer text as it is.
 void append_padded(std::string& out, std::string_view text, std::size_t width) {
@@ -133,6 +151,13 @@ public:
         out_.append(digits, static_cast<std::size_t>(end - digits));
         return *this;
     }
+    JsonText& value(std::uint64_t number) {
+        separate();
+        char digits[24];
+        const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        out_.append(digits, static_cast<std::size_t>(end - digits));
+        return *this;
+    }
     JsonText& value(std::int32_t number) { return value(static_cast<std::int64_t>(number)); }
     JsonText& value(std::uint32_t number) { return value(static_cast<std::int64_t>(number)); }
 
@@ -156,23 +181,18 @@ public:
         return *this;
     }
 
-    // A path's nodes as one array, formed in a buffer and appended at once:
-    // one append per path rather than per character.
+    // A path's nodes as one array, formed in place and not a character at a
+    // time: one append per character would cost more than the rest.
     JsonText& nodes(const std::int32_t* nodes, int length) {
         separate();
-        char text[kNodes * 12 + 2];  // a sign and ten digits a node, and commas
-        char* end = text;
+        char* end = grow(out_, static_cast<std::size_t>(length) * kDigitsAndComma + 2);
         *end++ = '[';
-        for (int i = 0; i < std::min(length, kNodes); ++i) {
+        for (int i = 0; i < length; ++i) {
             if (i > 0) *end++ = ',';
-            if (nodes[i] >= 0 && nodes[i] < 10) {
-                *end++ = static_cast<char>('0' + nodes[i]);
-            } else {
-                end = std::to_chars(end, text + sizeof text, nodes[i]).ptr;
-            }
+            end = put_number(end, nodes[i]);
         }
         *end++ = ']';
-        out_.append(text, static_cast<std::size_t>(end - text));
+        shrink(out_, end);
         return *this;
     }
 
@@ -267,11 +287,11 @@ std::vector<double> exact_curve_times(const TExactAnalysis& analysis, const std:
     return times;
 }
 
-TRunOutcome run_outcome(TNetModel& model, const TNetwork& network, std::uint32_t seed,
+TRunOutcome run_outcome(const TNetModel& model, const TNetwork& network, std::uint32_t seed,
                         std::optional<TChartData> chart, std::optional<TExactAnalysis> exact) {
     TRunOutcome outcome;
     outcome.seed = seed;
-    outcome.counts = prepare_fail_elements(model, network, outcome.elements);
+    outcome.elements = fail_elements(network, model.jstart, model.jend, model.pathes);
     outcome.chart = std::move(chart);
     if (exact) {
         const std::vector<double> times = exact_curve_times(*exact, outcome.chart);
@@ -284,38 +304,46 @@ TRunOutcome run_outcome(TNetModel& model, const TNetwork& network, std::uint32_t
     return outcome;
 }
 
-std::string text_report(const TNetModel& model, const TNetwork&, const TRunOutcome& outcome) {
-    const int n_paths = path_count(model.pathes);
+std::string text_report(const TNetModel& model, const TNetwork& network, const TRunOutcome& outcome) {
+    const TPathList& pathes = model.pathes;
+    const int listed = listed_count(network, model, outcome);
     std::string text;
     // The paths make nearly all of the report: room for them and the rest
-    // from the start, so that the text is never copied as it grows.
-    text.reserve(static_cast<std::size_t>(n_paths) * (2 * kNodes + 2) + 4096);
+    // from the start, so that the text is not copied as it grows.
+    text.reserve(pathes.nodes.size() * 2 + static_cast<std::size_t>(listed) * 3 + 4096);
     const auto figure = [&text](std::string_view label, const std::string& value) {
         append_padded(text, label, 6);
         text += value;
         text += '\n';
     };
 
-    text += "Paths from node " + std::to_string(model.jstart) + " to node " + std::to_string(model.jend) + ": " +
-            std::to_string(n_paths) + '\n';
-    // A network can have 109,601 paths, so the lines are built as plain
-    // characters. Node numbers are single digits.
-    for_each_path(model.pathes, [&text](const std::int32_t* nodes, int length) {
-        // A line at a time: one append per path rather than per character.
-        char line[2 * kNodes + 2];
-        std::size_t size = 0;
-        line[size++] = ' ';
-        for (int i = 0; i < std::min(length, kNodes); ++i) {
-            line[size++] = ' ';
-            line[size++] = static_cast<char>('0' + nodes[i]);
+    text += "Paths from node " + std::to_string(model.jstart) + " to node " + std::to_string(model.jend) + ": ";
+    if (pathes.complete) {
+        text += std::to_string(pathes.count()) + '\n';
+    } else {
+        text += "at least " + std::to_string(pathes.found) + " (the list stops there)\n";
+    }
+    // A network can have a million paths: each line is formed in place, not
+    // a character at a time.
+    for_each_path(pathes, listed, [&text](const std::int32_t* nodes, int length) {
+        char* end = grow(text, static_cast<std::size_t>(length) * kDigitsAndComma + 2);
+        *end++ = ' ';
+        for (int i = 0; i < length; ++i) {
+            *end++ = ' ';
+            end = put_number(end, nodes[i]);
         }
-        line[size++] = '\n';
-        text.append(line, size);
+        *end++ = '\n';
+        shrink(text, end);
     });
+    if (listed < pathes.count())
+        text += "  … " + std::to_string(pathes.count() - listed) + " more (--paths lists them all)\n";
 
-    text += "Failure elements: " + std::to_string(outcome.counts.n_elements) + '\n';
-    for (int i = 0; i < outcome.counts.n_elements; ++i) {
-        const TFailElement& e = outcome.elements[i];
+    if (const auto& graph = outcome.merged_ties_and_dropped_loops) {
+        text += "Graph file: " + std::to_string(graph->first) + " repeated ties merged, " +
+                std::to_string(graph->second) + " loops dropped\n";
+    }
+    text += "Failure elements: " + std::to_string(outcome.elements.size()) + '\n';
+    for (const TFailElement& e : outcome.elements) {
         text += "  ";
         append_padded(text, element_name(e), 9);
         text += format_general(e.rate, '.');
@@ -366,9 +394,12 @@ std::string text_report(const TNetModel& model, const TNetwork&, const TRunOutco
 }
 
 std::string json_report(const TNetModel& model, const TNetwork& network, const TRunOutcome& outcome) {
+    const bool all_paths = outcome.all_paths || network.n() <= kNodes;
     std::string text;
-    // Room for the paths, at most 2 bytes a node and 3 a row, and the rest.
-    text.reserve(static_cast<std::size_t>(path_count(model.pathes)) * (2 * kNodes + 3) + 65536);
+    // Room for the paths, at most 2 bytes a node and 3 a path, and the rest.
+    text.reserve((all_paths ? model.pathes.nodes.size() * 2 + static_cast<std::size_t>(model.pathes.count()) * 3
+                            : 0) +
+                 65536);
     JsonText json(text);
     // Keys in the order of the text report rather than sorted.
     json.begin_object();
@@ -381,17 +412,31 @@ std::string json_report(const TNetModel& model, const TNetwork& network, const T
     json.key("repair_speed").value(model.repair_speed);
     json.key("tie_rate").value(network.frtie);
     json.key("node_rates").begin_array();
-    for (const double rate : network.jfr) json.value(rate);
+    for (const TNode& node : network.nodes) json.value(node.rate);
     json.end_array();
     json.key("threads").value(model.threads);
+    json.key("nodes").value(network.n());
+    json.key("ties").value(static_cast<std::uint64_t>(network.ties.size()));
+    if (network.has_names()) {
+        json.key("start_name").value(network.nodes[static_cast<std::size_t>(model.jstart)].name);
+        json.key("end_name").value(network.nodes[static_cast<std::size_t>(model.jend)].name);
+    }
 
-    json.key("paths").begin_array();
-    for_each_path(model.pathes, [&json](const std::int32_t* nodes, int length) { json.nodes(nodes, length); });
-    json.end_array();
+    if (all_paths) {
+        json.key("paths").begin_array();
+        for_each_path(model.pathes, model.pathes.count(),
+                      [&json](const std::int32_t* nodes, int length) { json.nodes(nodes, length); });
+        json.end_array();
+    }
+    if (const auto& graph = outcome.merged_ties_and_dropped_loops) {
+        json.key("merged_ties").value(graph->first);
+        json.key("dropped_loops").value(graph->second);
+    }
+    json.key("path_count").value(model.pathes.found);
+    json.key("paths_complete").value(model.pathes.complete);
 
     json.key("elements").begin_array();
-    for (int i = 0; i < outcome.counts.n_elements; ++i) {
-        const TFailElement& e = outcome.elements[i];
+    for (const TFailElement& e : outcome.elements) {
         json.begin_object();
         write_element(json, e);
         json.key("rate").value(e.rate);
@@ -409,7 +454,7 @@ std::string json_report(const TNetModel& model, const TNetwork& network, const T
         json.key("capped_intervals").value(model.capped_intervals);
         // Slot nbars holds the trials that lasted exactly Tmax.
         json.key("hist_count").begin_array();
-        for (int i = 0; i <= model.nbars; ++i) json.value(model.hist_count[i]);
+        for (int i = 0; i <= model.nbars; ++i) json.value(model.hist_count[static_cast<std::size_t>(i)]);
         json.end_array();
         json.key("axis_max").value(chart.axis_max);
         json.key("line_points").begin_array();

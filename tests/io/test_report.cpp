@@ -26,10 +26,10 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // The built-in network's one path, listed as a run leaves it.
 class Report : public ::testing::Test {
 protected:
-    void SetUp() override { find_pathes(model_.pathes, model_.jstart, model_.jend, network_.conn_matrix); }
+    void SetUp() override { find_pathes(model_.pathes, model_.jstart, model_.jend, *network_.matrix()); }
 
     TRunOutcome outcome(std::optional<TChartData> chart = {}) {
-        return run_outcome(model_, network_, 7, std::move(chart));
+        return run_outcome(model_, network_, 7, std::move(chart), std::nullopt);
     }
 
     TNetwork network_ = default_network();
@@ -178,9 +178,47 @@ nlohmann::ordered_json tree_of(const std::optional<double>& value) {
 
 const char* tree_kind(const TFailElement& e) { return e.kind == kNodeElement ? "node" : "tie"; }
 
+nlohmann::ordered_json tree_exact(const TExactOutcome& exact) {
+    const TExactAnalysis& analysis = exact.analysis;
+    nlohmann::ordered_json json;
+    json["mttf"] = tree_of(analysis.mttf);
+    json["at"] = analysis.at;
+    json["R_at"] = analysis.R_at;
+    auto& curve = json["curve"] = nlohmann::ordered_json::array();
+    for (const TReliabilityPoint& p : exact.curve) curve.push_back({p.t, p.R});
+    auto& importance = json["importance"] = nlohmann::ordered_json::array();
+    for (const TElementImportance& e : analysis.elements) {
+        importance.push_back({{"kind", tree_kind(e.element)},
+                              {"j", e.element.j},
+                              {"k", e.element.k},
+                              {"rate", e.element.rate},
+                              {"birnbaum", e.birnbaum},
+                              {"criticality", tree_of(e.criticality)},
+                              {"raw", tree_of(e.raw)},
+                              {"rrw", tree_of(e.rrw)},
+                              {"mttf_if_perfect", tree_of(e.mttf_if_perfect)}});
+    }
+    auto& cut_sets = json["cut_sets"] = nlohmann::ordered_json::array();
+    for (const TCutSet& cut : analysis.cut_sets) {
+        auto elements = nlohmann::ordered_json::array();
+        for (const int i : cut.elements) {
+            const TFailElement& e = analysis.elements[i].element;
+            elements.push_back({{"kind", tree_kind(e)}, {"j", e.j}, {"k", e.k}});
+        }
+        cut_sets.push_back({{"elements", std::move(elements)}, {"probability", cut.probability}});
+    }
+    json["method"] = analysis.method == TExactMethod::frontier ? "frontier" : "recursion";
+    json["width"] = analysis.width;
+    json["lives"] = {{"b10", tree_of(exact.lives.b10)},
+                     {"median", tree_of(exact.lives.median)},
+                     {"b90", tree_of(exact.lives.b90)}};
+    return json;
+}
+
+
 std::string tree_json_report(const TNetModel& model, const TNetwork& network, const TRunOutcome& outcome) {
-    using nlohmann::ordered_json;
-    ordered_json report;
+    // Keys in the order of the text report rather than sorted.
+    nlohmann::ordered_json report;
     report["seed"] = outcome.seed;
     report["start"] = model.jstart;
     report["end"] = model.jend;
@@ -189,23 +227,34 @@ std::string tree_json_report(const TNetModel& model, const TNetwork& network, co
     report["with_repair"] = model.with_repair;
     report["repair_speed"] = model.repair_speed;
     report["tie_rate"] = network.frtie;
-    report["node_rates"] = network.jfr;
+    auto& node_rates = report["node_rates"] = nlohmann::ordered_json::array();
+    for (const TNode& node : network.nodes) node_rates.push_back(node.rate);
     report["threads"] = model.threads;
-    auto& paths = report["paths"] = ordered_json::array();
-    for (const TPathRow& row : model.pathes) {
-        if (row[0] == -1) break;
-        std::vector<std::int32_t> nodes;
-        for (const std::int32_t node : row) {
-            if (node == -1) break;
-            nodes.push_back(node);
+    report["nodes"] = network.n();
+    report["ties"] = network.ties.size();
+    if (network.has_names()) {
+        report["start_name"] = network.nodes[static_cast<std::size_t>(model.jstart)].name;
+        report["end_name"] = network.nodes[static_cast<std::size_t>(model.jend)].name;
+    }
+
+    if (outcome.all_paths || network.n() <= kNodes) {
+        auto& paths = report["paths"] = nlohmann::ordered_json::array();
+        for (int p = 0; p < model.pathes.count(); ++p) {
+            const std::int32_t* nodes = model.pathes.path(p);
+            paths.push_back(std::vector<std::int32_t>(nodes, nodes + model.pathes.length(p)));
         }
-        paths.push_back(nodes);
     }
-    auto& elements = report["elements"] = ordered_json::array();
-    for (int i = 0; i < outcome.counts.n_elements; ++i) {
-        const TFailElement& e = outcome.elements[i];
+    if (const auto& graph = outcome.merged_ties_and_dropped_loops) {
+        report["merged_ties"] = graph->first;
+        report["dropped_loops"] = graph->second;
+    }
+    report["path_count"] = model.pathes.found;
+    report["paths_complete"] = model.pathes.complete;
+
+    auto& elements = report["elements"] = nlohmann::ordered_json::array();
+    for (const TFailElement& e : outcome.elements)
         elements.push_back({{"kind", tree_kind(e)}, {"j", e.j}, {"k", e.k}, {"rate", e.rate}});
-    }
+
     if (outcome.chart) {
         const TChartData& chart = *outcome.chart;
         report["Tc"] = model.Tc;
@@ -214,56 +263,26 @@ std::string tree_json_report(const TNetModel& model, const TNetwork& network, co
         report["Trep"] = model.Trep;
         report["Kr"] = model.Kr;
         report["capped_intervals"] = model.capped_intervals;
+        // Slot nbars holds the trials that lasted exactly Tmax.
         report["hist_count"] =
             std::vector<std::int32_t>(model.hist_count.begin(), model.hist_count.begin() + model.nbars + 1);
         report["axis_max"] = chart.axis_max;
-        auto& line = report["line_points"] = ordered_json::array();
+        auto& line = report["line_points"] = nlohmann::ordered_json::array();
         for (const TChartPoint& p : chart.line_points) line.push_back({p.x, p.y});
-        auto& bars = report["bar_points"] = ordered_json::array();
+        auto& bars = report["bar_points"] = nlohmann::ordered_json::array();
         for (const TChartPoint& p : chart.bar_points) bars.push_back({p.x, p.y, p.label});
         report["Tc_sd"] = tree_of(model.Tc_sd);
         report["Tc_se"] = tree_of(model.Tc_se);
-        report["Tc_ci95"] = model.Tc_ci95 ? ordered_json{tree_of(model.Tc_ci95->low), tree_of(model.Tc_ci95->high)}
-                                          : ordered_json(nullptr);
-        auto& survival = report["survival"] = ordered_json::array();
+        report["Tc_ci95"] = model.Tc_ci95
+                                ? nlohmann::ordered_json{tree_of(model.Tc_ci95->low), tree_of(model.Tc_ci95->high)}
+                                : nlohmann::ordered_json(nullptr);
+        auto& survival = report["survival"] = nlohmann::ordered_json::array();
         for (const TSurvivalPoint& p : model.survival) survival.push_back({p.t, p.S, p.low, p.high});
     }
-    if (outcome.exact) {
-        const TExactAnalysis& analysis = outcome.exact->analysis;
-        ordered_json& exact = report["exact"];
-        exact["mttf"] = tree_of(analysis.mttf);
-        exact["at"] = analysis.at;
-        exact["R_at"] = analysis.R_at;
-        auto& curve = exact["curve"] = ordered_json::array();
-        for (const TReliabilityPoint& p : outcome.exact->curve) curve.push_back({p.t, p.R});
-        auto& importance = exact["importance"] = ordered_json::array();
-        for (const TElementImportance& e : analysis.elements) {
-            importance.push_back({{"kind", tree_kind(e.element)},
-                                  {"j", e.element.j},
-                                  {"k", e.element.k},
-                                  {"rate", e.element.rate},
-                                  {"birnbaum", e.birnbaum},
-                                  {"criticality", tree_of(e.criticality)},
-                                  {"raw", tree_of(e.raw)},
-                                  {"rrw", tree_of(e.rrw)},
-                                  {"mttf_if_perfect", tree_of(e.mttf_if_perfect)}});
-        }
-        auto& cut_sets = exact["cut_sets"] = ordered_json::array();
-        for (const TCutSet& cut : analysis.cut_sets) {
-            auto members = ordered_json::array();
-            for (const int i : cut.elements) {
-                const TFailElement& e = analysis.elements[i].element;
-                members.push_back({{"kind", tree_kind(e)}, {"j", e.j}, {"k", e.k}});
-            }
-            cut_sets.push_back({{"elements", std::move(members)}, {"probability", cut.probability}});
-        }
-        exact["method"] = analysis.method == TExactMethod::frontier ? "frontier" : "recursion";
-        exact["width"] = analysis.width;
-        const TLives& lives = outcome.exact->lives;
-        exact["lives"] = {{"b10", tree_of(lives.b10)}, {"median", tree_of(lives.median)}, {"b90", tree_of(lives.b90)}};
-    }
+    if (outcome.exact) report["exact"] = tree_exact(*outcome.exact);
     return report.dump() + "\n";
 }
+
 
 // Real runs, from the built-in network's one path to the fully tied
 // network's 109,601, down to runs of two trials and listings of no path.
@@ -297,7 +316,7 @@ TEST(JsonReport, WritesWhatTheTreeDumpWrites) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto model = std::make_unique<TNetModel>();
-        const TNetwork network{c.matrix, default_jfr(), kDefaultFrtie};
+        const TNetwork network = TMatrixNetwork{c.matrix, default_jfr(), kDefaultFrtie};
         model->jstart = c.start;
         model->jend = c.end;
         model->ntests = c.ntests;
@@ -309,7 +328,7 @@ TEST(JsonReport, WritesWhatTheTreeDumpWrites) {
         if (c.run) {
             chart = run_modeling(*model, network, {}, random);
         } else {
-            find_pathes(model->pathes, c.start, c.end, network.conn_matrix);
+            find_pathes(model->pathes, c.start, c.end, *network.matrix());
         }
         std::optional<TExactAnalysis> exact;
         if (c.exact) exact = analyse_exact(network, c.start, c.end);
@@ -344,8 +363,8 @@ TEST_F(Report, JsonWritesEveryNumberAndTextAsTheTreeDumpDoes) {
     model_.capped_intervals = 12345678901;
     TRunOutcome o = outcome(chart);
     // Node numbers of more than one digit, in a second path.
-    model_.pathes[1] = {0, 10, 123456789, 9, -1};
-    model_.pathes[2][0] = -1;
+    for (const std::int32_t node : {0, 10, 123456789, 9}) model_.pathes.nodes.push_back(node);
+    model_.pathes.ends.push_back(static_cast<std::int64_t>(model_.pathes.nodes.size()));
     o.seed = 4294967295u;
     o.exact = hand_made_analysis();
     o.exact->curve.push_back({nan, -kInf});
@@ -390,7 +409,7 @@ TEST_F(Report, RunOutcomeAddsTheExactCurveAtThoseTimes) {
     EXPECT_EQ(o.exact->lives.b10, lives.b10);
     EXPECT_EQ(o.exact->lives.median, lives.median);
     EXPECT_EQ(o.exact->lives.b90, lives.b90);
-    EXPECT_FALSE(run_outcome(model_, network_, 7, std::nullopt).exact);
+    EXPECT_FALSE(run_outcome(model_, network_, 7, std::nullopt, std::nullopt).exact);
 }
 
 }  // namespace
