@@ -15,7 +15,7 @@ constexpr int kExactCurveSteps = 200;
 
 }  // namespace
 
-TRunAnalysis analyse_run(const TNetwork& network, int start, int end, double axis_max) {
+TRunAnalysis analyse_run(const TNetwork& network, int start, int end, double axis_max, const TPathList& pathes) {
     TRunAnalysis run;
     try {
         TExactAnalysis analysis = analyse_exact(network, start, end);
@@ -26,6 +26,11 @@ TRunAnalysis analyse_run(const TNetwork& network, int start, int end, double axi
     } catch (const std::exception& e) {
         run = TRunAnalysis{};
         run.error = e.what();
+        try {
+            run.elements = fail_elements(network, start, end, pathes);
+        } catch (const std::exception& also) {
+            run.error += std::string("; ") + also.what();
+        }
     }
     return run;
 }
@@ -55,7 +60,7 @@ void TModelingJob::work(std::unique_ptr<TNetModel> model, TNetwork network, std:
         auto run = std::make_unique<TRunResult>();
         run->chart = run_modeling(*model, network, {}, random, control);
         if (cancel_asked()) throw TRunCancelled();
-        run->analysis = analyse_run(network, model->jstart, model->jend, run->chart.axis_max);
+        run->analysis = analyse_run(network, model->jstart, model->jend, run->chart.axis_max, model->pathes);
         if (cancel_asked()) throw TRunCancelled();
         try {
             run->outcome = run_outcome(*model, network, seed, run->chart, run->analysis.analysis);

@@ -26,10 +26,14 @@ struct TRunAnalysis {
     std::vector<double> times;
     std::vector<double> exact;  // R at each of `times`
     std::string error;          // the model's message when there is no analysis
+    // Without an analysis, the run's failure elements, so that the tab can
+    // still list them; empty when even they are refused.
+    TElementList elements;
 };
 
-// Computes it; an error of the analysis becomes its message.
-TRunAnalysis analyse_run(const TNetwork& network, int start, int end, double axis_max);
+// Computes it; an error of the analysis becomes its message. `pathes` are
+// the run's paths, which a ten-node network takes its elements from.
+TRunAnalysis analyse_run(const TNetwork& network, int start, int end, double axis_max, const TPathList& pathes);
 
 // Everything one run shows, formed off the window's thread.
 struct TRunResult {
