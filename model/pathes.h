@@ -15,10 +15,12 @@ namespace netrel {
 inline constexpr std::int64_t kMaxListedPaths = 1'000'000;
 inline constexpr std::int64_t kMaxListedPathNodes = 16'000'000;
 // Nor does the listing of a network other than a ten-node one take more
-// than kMaxPathListSteps steps (a step enters or leaves a node): the list
-// only draws a curve, so it gets a tenth of a second or so, while the search
-// for failure elements, which a run cannot do without, gets kMaxSearchSteps.
-inline constexpr std::int64_t kMaxPathListSteps = 20'000'000;
+// than kMaxPathListSteps steps (a step enters or leaves a node): enough for
+// a million paths of a dense network (twelve nodes all tied take about 11
+// steps a path), about a tenth of a second. The list only draws a curve,
+// while the search for failure elements, which a run cannot do without,
+// gets kMaxSearchSteps.
+inline constexpr std::int64_t kMaxPathListSteps = 12'000'000;
 inline constexpr std::int64_t kMaxSearchSteps = 200'000'000;
 
 // Depth-first search for every simple path from `start` to `end` over a
