@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -53,7 +54,8 @@ constexpr std::string_view kUsage =
     "Usage: netrel-cli [--network FILE | --matrix FILE] [--start N] [--end N] [--trials N]\n"
     "                  [--bars N] [--repair | --no-repair] [--repair-speed X] [--tie-rate X]\n"
     "                  [--node-rates X,X,...] [--seed N] [--threads N] [--paths]\n"
-    "                  [--exact [--at T]] [--json] [--save-network FILE]\n";
+    "                  [--exact [--at T] [--terminals N,N,... | --all-terminal]\n"
+    "                  [--element-repair-rate X]] [--json] [--save-network FILE]\n";
 
 class UsageError : public std::runtime_error {
 public:
@@ -84,11 +86,14 @@ struct CommandLine {
     std::string seed;
     std::string threads;
     std::string at;
+    std::string terminals;
+    std::string element_repair_rate;
     std::string save_network;
     bool repair = false;
     bool no_repair = false;
     bool paths = false;
     bool exact = false;
+    bool all_terminal = false;
     bool json = false;
 };
 
@@ -111,6 +116,9 @@ struct Options {
     bool paths_only = false;
     bool exact = false;
     std::optional<double> at;  // the time of the importance figures; the model's default without it
+    std::optional<std::vector<int>> terminals;
+    bool all_terminal = false;
+    std::optional<double> element_repair_rate;
     bool json = false;
 };
 
@@ -153,6 +161,22 @@ double parse_time(std::string_view text) {
         throw UsageError(std::string(option) + ": " + quoted(text) +
                          " is not a finite number of at least 0 (the decimal separator is '.')");
     return time;
+}
+
+// The nodes of --terminals: numbers separated by commas, none twice.
+std::vector<int> parse_terminals(std::string_view text) {
+    constexpr std::string_view option = "--terminals";
+    std::vector<int> nodes;
+    while (true) {
+        const std::size_t comma = std::min(text.find(','), text.size());
+        const int node = parse_whole<int>(option, text.substr(0, comma), "0 to 9");
+        if (std::find(nodes.begin(), nodes.end(), node) != nodes.end())
+            throw UsageError(std::string(option) + ": node " + std::to_string(node) + " is given twice");
+        nodes.push_back(node);
+        if (comma == text.size()) break;
+        text.remove_prefix(comma + 1);
+    }
+    return nodes;
 }
 
 std::array<double, kNodes> parse_node_rates(std::string_view text) {
@@ -217,6 +241,22 @@ void describe_options(CLI::App& app, CommandLine& line, const TNetworkFile& defa
                    "time to failure)")
         ->type_name("T")
         ->needs(exact);
+    CLI::Option* terminals =
+        app.add_option("--terminals", line.terminals,
+                       "Exact analysis of these nodes all working and joined (k-terminal) instead of the start and "
+                       "the end; the trials still run between the start and the end, which must be among them")
+            ->type_name("N,N,...")
+            ->needs(exact);
+    app.add_flag("--all-terminal", line.all_terminal,
+                 "Exact analysis of every node working and all joined (all-terminal) instead of the start and the "
+                 "end; the trials still run between the start and the end")
+        ->needs(exact)
+        ->excludes(terminals);
+    app.add_option("--element-repair-rate", line.element_repair_rate,
+                   "Add the exact availability when every node and tie is repaired at this rate, independently "
+                   "(steady state, at the time of --at, failure frequency, mean up and down times)")
+        ->type_name("X")
+        ->needs(exact);
     app.add_flag("--json", line.json, "Print one JSON object instead of the text report");
     app.add_option("--save-network", line.save_network,
                    "Also write the network and the settings used to a network file (.nrl.json)")
@@ -262,6 +302,21 @@ Options read_options(const CLI::App& app, const CommandLine& line) {
     o.paths_only = line.paths;
     o.exact = line.exact;
     if (given("--at")) o.at = parse_time(line.at);
+    if (given("--terminals")) o.terminals = parse_terminals(line.terminals);
+    o.all_terminal = line.all_terminal;
+    if (given("--element-repair-rate"))
+        o.element_repair_rate = parse_real("--element-repair-rate", line.element_repair_rate);
+    // The trials run between the start and the end; with terminals named,
+    // an end given that is not one of them asks for two different questions.
+    if (o.terminals) {
+        for (const char* name : {"--start", "--end"}) {
+            if (!given(name)) continue;
+            const int node = std::string_view(name) == "--start" ? *o.start : *o.end;
+            if (std::find(o.terminals->begin(), o.terminals->end(), node) == o.terminals->end())
+                throw UsageError(std::string(name) + " " + std::to_string(node) + " is not one of --terminals " +
+                                 line.terminals + ": the trials run between the start and the end");
+        }
+    }
     o.json = line.json;
     return o;
 }
@@ -372,7 +427,12 @@ TRunOutcome run(const Options& o, const TNetworkFile& s, TNetModel& model, std::
     // The analysis goes first, so that what it refuses (a bad --at) is
     // refused before the trials take their time.
     std::optional<TExactAnalysis> exact;
-    if (o.exact) exact = analyse_exact(s.network, model.jstart, model.jend, o.at);
+    if (o.exact) {
+        const TTerminals terminals = o.all_terminal ? all_terminal()
+                                     : o.terminals ? k_terminal(*o.terminals)
+                                                   : two_terminal(model.jstart, model.jend);
+        exact = analyse_exact(s.network, terminals, o.at, o.element_repair_rate);
+    }
 
     std::optional<TChartData> chart;
     if (o.paths_only) {

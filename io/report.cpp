@@ -76,6 +76,29 @@ std::string cut_set_name(const TCutSet& cut, const TExactAnalysis& analysis) {
 
 const char* kind_name(const TFailElement& e) { return e.kind == kNodeElement ? "node" : "tie"; }
 
+const char* kind_name(const TTerminals& terminals) {
+    switch (terminals.kind) {
+        case TTerminals::TKind::k: return "k-terminal";
+        case TTerminals::TKind::all: return "all-terminal";
+        case TTerminals::TKind::two: break;
+    }
+    return "two-terminal";
+}
+
+// What the exact figures are of, when it is not the trials' start and end.
+std::string exact_heading(const TTerminals& terminals) {
+    if (terminals.kind == TTerminals::TKind::all)
+        return "Exact analysis of all nodes joined (all-terminal), without repair; the trials are between the start "
+               "and the end\n";
+    if (terminals.kind == TTerminals::TKind::k) {
+        std::string nodes;
+        for (const int v : terminals.nodes) nodes += (nodes.empty() ? "" : ", ") + std::to_string(v);
+        return "Exact analysis of nodes " + nodes +
+               " joined (k-terminal), without repair; the trials are between the start and the end\n";
+    }
+    return "Exact analysis, without repair\n";
+}
+
 nlohmann::ordered_json json_of(double value) {
     return std::isfinite(value) ? nlohmann::ordered_json(value) : nlohmann::ordered_json(nullptr);
 }
@@ -118,6 +141,15 @@ nlohmann::ordered_json exact_json(const TExactOutcome& exact) {
     json["lives"] = {{"b10", json_of(exact.lives.b10)},
                      {"median", json_of(exact.lives.median)},
                      {"b90", json_of(exact.lives.b90)}};
+    json["kind"] = kind_name(analysis.terminals);
+    json["terminals"] = analysis.terminals.nodes;
+    if (const auto& a = analysis.availability) {
+        json["availability"] = {{"steady", a->steady},
+                                {"at", a->at},
+                                {"frequency", a->frequency},
+                                {"mean_up", json_of(a->mean_up)},
+                                {"mean_down", json_of(a->mean_down)}};
+    }
     return json;
 }
 
@@ -143,11 +175,11 @@ TRunOutcome run_outcome(TNetModel& model, const TNetwork& network, std::uint32_t
     outcome.chart = std::move(chart);
     if (exact) {
         const std::vector<double> times = exact_curve_times(*exact, outcome.chart);
-        const std::vector<double> R = exact_reliability(network, model.jstart, model.jend, times);
+        const std::vector<double> R = exact_reliability(network, exact->terminals, times);
         TExactOutcome& e = outcome.exact.emplace();
         e.analysis = std::move(*exact);
         for (std::size_t i = 0; i < times.size(); ++i) e.curve.push_back({times[i], R[i]});
-        e.lives = exact_lives(network, model.jstart, model.jend);
+        e.lives = exact_lives(network, e.analysis.terminals);
     }
     return outcome;
 }
@@ -199,7 +231,7 @@ std::string text_report(const TNetModel& model, const TNetwork&, const TRunOutco
     }
     if (outcome.exact) {
         const TExactAnalysis& analysis = outcome.exact->analysis;
-        text << "Exact analysis, without repair\n";
+        text << exact_heading(analysis.terminals);
         figure("MTTF", text_of(analysis.mttf));
         figure("t", format_general(analysis.at, '.'));
         figure("R(t)", format_general(analysis.R_at, '.'));
@@ -219,6 +251,14 @@ std::string text_report(const TNetModel& model, const TNetwork&, const TRunOutco
         for (const TCutSet& cut : analysis.cut_sets)
             rows.push_back({cut_set_name(cut, analysis), format_general(cut.probability, '.')});
         write_table(text, rows);
+        if (const auto& a = analysis.availability) {
+            text << "Availability with repair of every element\n";
+            figure("A", format_general(a->steady, '.'));
+            figure("A(t)", format_general(a->at, '.'));
+            figure("Freq", format_general(a->frequency, '.'));
+            figure("Tup", text_of(a->mean_up));
+            figure("Tdown", text_of(a->mean_down));
+        }
     }
     figure("Seed", std::to_string(outcome.seed));
     return text.str();

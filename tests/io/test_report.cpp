@@ -52,6 +52,7 @@ TExactOutcome hand_made_analysis() {
     a.cut_sets = {{{0}, 0.5}, {{0, 1}, 0.0625}};
     a.method = TExactMethod::frontier;
     a.width = 3;
+    a.terminals = two_terminal(0, 9);
     exact.curve = {{0, 1}, {2, 0.75}};
     exact.lives.b10 = 0.5;
     return exact;
@@ -141,8 +142,15 @@ TEST_F(Report, JsonGivesNullForWhatDoesNotExistOrIsInfinite) {
         "cut_sets": [
             {"elements": [{"kind": "node", "j": 0, "k": 0}], "probability": 0.5},
             {"elements": [{"kind": "node", "j": 0, "k": 0}, {"kind": "tie", "j": 1, "k": 0}], "probability": 0.0625}],
-        "method": "frontier", "width": 3, "lives": {"b10": 0.5, "median": null, "b90": null}
+        "method": "frontier", "width": 3, "lives": {"b10": 0.5, "median": null, "b90": null},
+        "kind": "two-terminal", "terminals": [0, 9]
     })"));
+
+    // Availability that never fails has no mean up or down time.
+    o.exact->analysis.availability = TExactAvailability{1.0, 1.0, 0.0, std::nullopt, std::nullopt};
+    EXPECT_EQ(json::parse(json_report(model_, network_, o)).at("exact").at("availability"),
+              json::parse(R"({"steady": 1.0, "at": 1.0, "frequency": 0.0, "mean_up": null, "mean_down": null})"));
+    o.exact->analysis.availability.reset();
 
     model_.Tc_sd = 2;
     model_.Tc_se = 0.5;
