@@ -681,7 +681,7 @@ void check_terminals_of(const TNetwork& network, const TTerminals& terminals) {
 }  // namespace
 
 TExactAnalysis analyse_exact(const TNetwork& network, const TTerminals& terminals, std::optional<double> at,
-                             std::optional<double> element_repair_rate) {
+                             std::optional<double> element_repair_rate, const std::atomic<bool>* cancel) {
     if (element_repair_rate) check_repair_rate(*element_repair_rate);
     if (terminals.kind == TTerminals::TKind::two) {
         if (terminals.nodes.size() != 2) throw ModelError("Для связности двух вершин нужны ровно две вершины");
@@ -695,7 +695,7 @@ TExactAnalysis analyse_exact(const TNetwork& network, const TTerminals& terminal
     check_terminals_of(network, terminals);
     if (at) check_time(*at);
     const TReliabilityGraph graph = reliability_graph_of(network);
-    const TFrontierReliability reliability(graph, terminals);
+    const TFrontierReliability reliability(graph, terminals, cancel);
     const TFrontierAnalysis f = analyse_frontier(reliability, at);
     TExactAnalysis analysis;
     analysis.terminals = terminals;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -110,8 +111,10 @@ TLives exact_lives(const TNetwork& network, int start, int end);
 // by number, then ties by j and then k; n_paths is 0. With
 // `element_repair_rate` (positive and finite) every element is repaired at
 // that rate and the analysis carries the availability figures at `at`.
+// The frontier's sweeps stop with a ModelError once *cancel turns true.
 TExactAnalysis analyse_exact(const TNetwork& network, const TTerminals& terminals, std::optional<double> at = {},
-                             std::optional<double> element_repair_rate = {});
+                             std::optional<double> element_repair_rate = {},
+                             const std::atomic<bool>* cancel = nullptr);
 std::vector<double> exact_reliability(const TNetwork& network, const TTerminals& terminals,
                                       const std::vector<double>& times);
 TLives exact_lives(const TNetwork& network, const TTerminals& terminals);
