@@ -18,7 +18,9 @@ namespace {
 using namespace netrel;
 
 using bench::fully_tied;
+using bench::grid;
 using bench::network_of;
+using bench::ring_with_chords;
 
 std::unique_ptr<TNetModel> model_for(int ntests, bool with_repair, int threads = 1) {
     auto model = std::make_unique<TNetModel>();
@@ -92,8 +94,7 @@ void BM_RunTrialsFullyTied(benchmark::State& state) {
     auto model = model_for(20000, state.range(0) != 0);
     const TNetwork network = network_of(fully_tied());
     TRandom random(1);
-    find_pathes(model->pathes, 0, 9, network.conn_matrix);
-    model->pathes_init = model->pathes;
+    find_pathes(model->pathes, 0, 9, fully_tied());
     std::int64_t trials = 0, events = 0;
     for (auto _ : state) {
         run_trials(*model, network, 0, 9, model->ntests, model->nbars, random);
@@ -113,14 +114,35 @@ void BM_FindPathesFullyTied(benchmark::State& state) {
 }
 BENCHMARK(BM_FindPathesFullyTied)->Unit(benchmark::kMillisecond);
 
-// The curve's rates: one group per set of nodes on the paths.
-void BM_PathRateGroupsFullyTied(benchmark::State& state) {
-    auto model = model_for(0, false);
-    const TNetwork network = network_of(fully_tied());
-    find_pathes(model->pathes, 0, 9, network.conn_matrix);
-    for (auto _ : state) benchmark::DoNotOptimize(path_rate_groups(model->pathes, network));
+// The trial loop on large sparse networks, which keeps one working path and
+// searches again only when a failure hits it: its cost per event is to be
+// set beside that of the fully tied ten-node network above.
+void BM_RunTrialsLarge(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    const int size = static_cast<int>(state.range(1));
+    const TNetwork network = kind == 0 ? ring_with_chords(size) : grid(size);
+    const int end = kind == 0 ? network.n() / 2 : network.n() - 1;
+    auto model = model_for(2000, state.range(2) != 0);
+    model->jend = end;
+    TRandom random(1);
+    std::int64_t trials = 0, events = 0;
+    for (auto _ : state) {
+        run_trials(*model, network, 0, end, model->ntests, model->nbars, random);
+        trials += model->ntests;
+        events += model->n_events;
+    }
+    count_trials_and_events(state, trials, events);
+    state.counters["nodes"] = network.n();
+    state.counters["ties"] = static_cast<double>(network.ties.size());
 }
-BENCHMARK(BM_PathRateGroupsFullyTied)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunTrialsLarge)
+    ->ArgNames({"grid", "size", "repair"})
+    ->Args({0, 120, 0})
+    ->Args({0, 750, 0})
+    ->Args({0, 750, 1})
+    ->Args({1, 10, 0})
+    ->Args({1, 27, 0})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

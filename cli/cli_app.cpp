@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <atomic>
 #include <charconv>
@@ -24,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -51,7 +53,7 @@ namespace {
 constexpr std::string_view kProgram = "netrel-cli";
 
 constexpr std::string_view kUsage =
-    "Usage: netrel-cli [--network FILE | --matrix FILE] [--start N] [--end N] [--trials N]\n"
+    "Usage: netrel-cli [--network FILE | --matrix FILE] [--start NODE] [--end NODE] [--trials N]\n"
     "                  [--bars N] [--repair | --no-repair] [--repair-speed X] [--tie-rate X]\n"
     "                  [--node-rates X,X,...] [--seed N] [--threads N] [--paths]\n"
     "                  [--exact [--at T] [--terminals N,N,... | --all-terminal]\n"
@@ -103,20 +105,20 @@ struct Options {
     std::optional<std::filesystem::path> network_file;
     std::optional<std::filesystem::path> matrix_file;
     std::optional<std::filesystem::path> save_network;
-    std::optional<int> start;
-    std::optional<int> end;
+    std::optional<std::string> start;  // a node's number or name
+    std::optional<std::string> end;
     std::optional<int> trials;
     std::optional<int> bars;
     std::optional<bool> with_repair;
     std::optional<double> repair_speed;
     std::optional<double> tie_rate;
-    std::optional<std::array<double, kNodes>> node_rates;
+    std::optional<std::vector<double>> node_rates;  // one for every node, or one per node
     std::optional<std::uint32_t> seed;
     int threads = 1;
     bool paths_only = false;
     bool exact = false;
     std::optional<double> at;  // the time of the importance figures; the model's default without it
-    std::optional<std::vector<int>> terminals;
+    std::optional<std::string> terminals;  // numbers or names, separated by commas
     bool all_terminal = false;
     std::optional<double> element_repair_rate;
     bool json = false;
@@ -163,35 +165,50 @@ double parse_time(std::string_view text) {
     return time;
 }
 
-// The nodes of --terminals: numbers separated by commas, none twice.
-std::vector<int> parse_terminals(std::string_view text) {
-    constexpr std::string_view option = "--terminals";
-    std::vector<int> nodes;
-    while (true) {
+std::vector<double> parse_node_rates(std::string_view text) {
+    constexpr std::string_view option = "--node-rates";
+    std::vector<double> rates;
+    for (;;) {
         const std::size_t comma = std::min(text.find(','), text.size());
-        const int node = parse_whole<int>(option, text.substr(0, comma), "0 to 9");
-        if (std::find(nodes.begin(), nodes.end(), node) != nodes.end())
-            throw UsageError(std::string(option) + ": node " + std::to_string(node) + " is given twice");
-        nodes.push_back(node);
+        rates.push_back(parse_real(option, text.substr(0, comma)));
         if (comma == text.size()) break;
         text.remove_prefix(comma + 1);
     }
-    return nodes;
+    return rates;
 }
 
-std::array<double, kNodes> parse_node_rates(std::string_view text) {
-    constexpr std::string_view option = "--node-rates";
-    const auto count = static_cast<int>(std::count(text.begin(), text.end(), ',')) + 1;
-    if (count != kNodes)
-        throw UsageError(std::string(option) + ": expected " + std::to_string(kNodes) +
-                         " values separated by commas, got " + std::to_string(count));
-    std::array<double, kNodes> rates{};
-    for (double& rate : rates) {
-        const std::size_t comma = std::min(text.find(','), text.size());
-        rate = parse_real(option, text.substr(0, comma));
-        text.remove_prefix(std::min(comma + 1, text.size()));
+std::string lower_ascii(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// A node given by its number or its name. An unknown name is refused with
+// the names that hold it, an ambiguous one with the numbers of its nodes.
+int node_of(std::string_view option, const std::string& text, const TNetwork& network) {
+    const bool digits =
+        !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+    if (digits || !network.has_names()) return parse_whole<int>(option, text, "0 to " + std::to_string(network.n() - 1));
+    std::vector<int> named;
+    for (int v = 0; v < network.n(); ++v)
+        if (network.nodes[v].name == text) named.push_back(v);
+    if (named.size() == 1) return named.front();
+    std::string list;
+    if (named.size() > 1) {
+        for (const int v : named) list += (list.empty() ? "" : ", ") + std::to_string(v);
+        throw UsageError(std::string(option) + ": " + netrel::quoted(text) + " names several nodes: " + list +
+                         "; give the node's number");
     }
-    return rates;
+    const std::string wanted = lower_ascii(text);
+    int shown = 0;
+    for (int v = 0; v < network.n() && shown < 10; ++v) {
+        const std::string& name = network.nodes[v].name;
+        if (!name.empty() && lower_ascii(name).find(wanted) != std::string::npos) {
+            list += (list.empty() ? "" : ", ") + netrel::quoted(name) + " (" + std::to_string(v) + ")";
+            ++shown;
+        }
+    }
+    throw UsageError(std::string(option) + ": no node is named " + netrel::quoted(text) +
+                     (list.empty() ? std::string() : "; similar names: " + list));
 }
 
 void describe_options(CLI::App& app, CommandLine& line, const TNetworkFile& defaults) {
@@ -201,17 +218,19 @@ void describe_options(CLI::App& app, CommandLine& line, const TNetworkFile& defa
     app.formatter(std::make_shared<HelpFormatter>());
     CLI::Option* network =
         app.add_option("--network", line.network,
-                       "Network file (.nrl.json) to start from: its network and settings, which the other "
-                       "options override")
+                       "Network file (.nrl.json, GraphML or GML, told apart by the content) to start from: its "
+                       "network and settings, which the other options override")
             ->type_name("FILE");
     app.add_option("--matrix", line.matrix, "Connection matrix file to use instead of the built-in network")
         ->type_name("FILE")
         ->excludes(network);
-    app.add_option("--start", line.start, "Start node, 0 to 9" + default_whole(defaults.start))->type_name("N");
-    app.add_option("--end", line.end, "End node, 0 to 9" + default_whole(defaults.end))->type_name("N");
-    app.add_option("--trials", line.trials, "Number of trials, 0 to 1000000" + default_whole(defaults.trials))
+    app.add_option("--start", line.start, "Start node: its number or its name" + default_whole(defaults.settings.start))
+        ->type_name("NODE");
+    app.add_option("--end", line.end, "End node: its number or its name" + default_whole(defaults.settings.end))
+        ->type_name("NODE");
+    app.add_option("--trials", line.trials, "Number of trials, 0 to 1000000" + default_whole(defaults.settings.trials))
         ->type_name("N");
-    app.add_option("--bars", line.bars, "Number of histogram intervals, 0 to 499" + default_whole(defaults.intervals))
+    app.add_option("--bars", line.bars, "Number of histogram intervals, 0 to 499" + default_whole(defaults.settings.intervals))
         ->type_name("N");
     CLI::Option* repair = app.add_flag("--repair", line.repair,
                                        "Repair mode: an event whose repair time is shorter than its failure "
@@ -220,11 +239,12 @@ void describe_options(CLI::App& app, CommandLine& line, const TNetworkFile& defa
         ->excludes(repair);
     app.add_option("--repair-speed", line.repair_speed,
                    "Repair intensity, held to " + format_general(kMinRepairSpeed, '.') + " to " +
-                       format_general(kMaxRepairSpeed, '.') + default_real(defaults.repair_speed))
+                       format_general(kMaxRepairSpeed, '.') + default_real(defaults.settings.repair_speed))
         ->type_name("X");
-    app.add_option("--tie-rate", line.tie_rate, "Failure rate of every tie" + default_real(kDefaultFrtie))
+    app.add_option("--tie-rate", line.tie_rate,
+                   "Failure rate of every tie without a rate of its own" + default_real(kDefaultFrtie))
         ->type_name("X");
-    app.add_option("--node-rates", line.node_rates, "Failure rates of the ten nodes (default: the built-in ones)")
+    app.add_option("--node-rates", line.node_rates, "Failure rates of the nodes: one for every node, or one per node (default: the network's)")
         ->type_name("X,X,...");
     app.add_option("--seed", line.seed, "Random seed, 0 to 4294967295 (default: from the clock)")->type_name("N");
     app.add_option("--threads", line.threads,
@@ -232,7 +252,8 @@ void describe_options(CLI::App& app, CommandLine& line, const TNetworkFile& defa
                        "; same figures for any (default: all, " + std::to_string(hardware_threads()) + " here)")
         ->type_name("N");
     app.add_flag("--paths", line.paths,
-                 "Only list the paths and the failure elements, run no trials (--exact still adds its analysis)");
+                 "Only list the paths (all of them) and the failure elements, run no trials (--exact still adds its "
+                 "analysis)");
     CLI::Option* exact = app.add_flag(
         "--exact", line.exact,
         "Add the exact analysis, without repair: mean time to failure, R(t), importance, minimal cut sets");
@@ -286,8 +307,8 @@ Options read_options(const CLI::App& app, const CommandLine& line) {
     if (given("--network")) o.network_file = line.network;
     if (given("--matrix")) o.matrix_file = line.matrix;
     if (given("--save-network")) o.save_network = line.save_network;
-    if (given("--start")) o.start = parse_whole<int>("--start", line.start, "0 to 9");
-    if (given("--end")) o.end = parse_whole<int>("--end", line.end, "0 to 9");
+    if (given("--start")) o.start = line.start;
+    if (given("--end")) o.end = line.end;
     if (given("--trials")) o.trials = parse_whole<int>("--trials", line.trials, "0 to 1000000");
     if (given("--bars")) o.bars = parse_whole<int>("--bars", line.bars, "0 to 499");
     if (line.repair) o.with_repair = true;
@@ -302,40 +323,45 @@ Options read_options(const CLI::App& app, const CommandLine& line) {
     o.paths_only = line.paths;
     o.exact = line.exact;
     if (given("--at")) o.at = parse_time(line.at);
-    if (given("--terminals")) o.terminals = parse_terminals(line.terminals);
+    if (given("--terminals")) o.terminals = line.terminals;
     o.all_terminal = line.all_terminal;
     if (given("--element-repair-rate"))
         o.element_repair_rate = parse_real("--element-repair-rate", line.element_repair_rate);
-    // The trials run between the start and the end; with terminals named,
-    // an end given that is not one of them asks for two different questions.
-    if (o.terminals) {
-        for (const char* name : {"--start", "--end"}) {
-            if (!given(name)) continue;
-            const int node = std::string_view(name) == "--start" ? *o.start : *o.end;
-            if (std::find(o.terminals->begin(), o.terminals->end(), node) == o.terminals->end())
-                throw UsageError(std::string(name) + " " + std::to_string(node) + " is not one of --terminals " +
-                                 line.terminals + ": the trials run between the start and the end");
-        }
-    }
     o.json = line.json;
     return o;
 }
 
 // The network and the settings of the run: the network file's or the
 // defaults, then every option given.
-TNetworkFile settings_of(const Options& o, const TNetworkFile& defaults) {
-    TNetworkFile s = o.network_file ? load_network_file(*o.network_file) : defaults;
-    if (o.matrix_file) s.network.conn_matrix = load_matrix_file(*o.matrix_file);
-    if (o.start) s.start = *o.start;
-    if (o.end) s.end = *o.end;
+TNetworkFile settings_of(const Options& o, const TNetworkFile& defaults, TLoadedNetwork& loaded) {
+    if (o.network_file) loaded = load_any_network_file(*o.network_file);
+    else loaded.file = defaults;
+    TNetworkFile file = loaded.file;
+    if (o.matrix_file) {
+        TMatrixNetwork m = *file.network.matrix_network();
+        m.conn_matrix = load_matrix_file(*o.matrix_file);
+        file.network = m;
+    }
+    TNetwork& network = file.network;
+    TRunSettings& s = file.settings;
+    if (o.start) s.start = node_of("--start", *o.start, network);
+    if (o.end) s.end = node_of("--end", *o.end, network);
     if (o.trials) s.trials = *o.trials;
     if (o.bars) s.intervals = *o.bars;
     if (o.with_repair) s.repair = *o.with_repair;
     if (o.repair_speed) s.repair_speed = *o.repair_speed;
-    if (o.tie_rate) s.network.frtie = *o.tie_rate;
-    if (o.node_rates) s.network.jfr = *o.node_rates;
+    if (o.tie_rate) network.frtie = *o.tie_rate;
+    if (o.node_rates) {
+        const std::vector<double>& rates = *o.node_rates;
+        if (rates.size() != 1 && rates.size() != network.nodes.size())
+            throw UsageError("--node-rates: expected 1 value or " + std::to_string(network.n()) +
+                             " values separated by commas, got " + std::to_string(rates.size()));
+        for (std::size_t v = 0; v < network.nodes.size(); ++v)
+            network.nodes[v].rate = rates.size() == 1 ? rates.front() : rates[v];
+    }
     s.repair_speed = clamp_repair_speed(s.repair_speed);
-    return s;
+    s.threads = o.threads;
+    return file;
 }
 
 // The progress of a long run on one line, rewritten in place: from `delay`
@@ -400,43 +426,62 @@ private:
     std::thread ticker_;  // last: it starts once everything above exists
 };
 
-TRunOutcome run(const Options& o, const TNetworkFile& s, TNetModel& model, std::ostream& err,
+// The question of the exact analysis: the start and the end, every node,
+// or the nodes of --terminals, each by its number or its name and none
+// twice. The trials run between the start and the end, so an end given
+// beside --terminals that is not one of them asks two different questions.
+TTerminals terminals_of(const Options& o, const TNetwork& network, int start, int end) {
+    if (o.all_terminal) return all_terminal();
+    if (!o.terminals) return two_terminal(start, end);
+    constexpr std::string_view option = "--terminals";
+    std::vector<int> nodes;
+    std::string_view text = *o.terminals;
+    while (true) {
+        const std::size_t comma = std::min(text.find(','), text.size());
+        const int node = node_of(option, std::string(text.substr(0, comma)), network);
+        if (std::find(nodes.begin(), nodes.end(), node) != nodes.end())
+            throw UsageError(std::string(option) + ": node " + std::to_string(node) + " is given twice");
+        nodes.push_back(node);
+        if (comma == text.size()) break;
+        text.remove_prefix(comma + 1);
+    }
+    const std::pair<const char*, int> ends[] = {{"--start", o.start ? start : -1}, {"--end", o.end ? end : -1}};
+    for (const auto& [name, node] : ends) {
+        if (node >= 0 && std::find(nodes.begin(), nodes.end(), node) == nodes.end())
+            throw UsageError(std::string(name) + " " + std::to_string(node) + " is not one of --terminals " +
+                             *o.terminals + ": the trials run between the start and the end");
+    }
+    return k_terminal(std::move(nodes));
+}
+
+TRunOutcome run(const Options& o, const TNetworkFile& file, TNetModel& model, std::ostream& err,
                 const TCliProgress& progress) {
-    model.jstart = s.start;
-    model.jend = s.end;
-    model.ntests = s.trials;
-    model.nbars = s.intervals;
-    model.with_repair = s.repair;
-    model.repair_speed = s.repair_speed;
-    model.threads = o.threads;
+    const TNetwork& network = file.network;
+    model.set_settings(file.settings);
 
     const std::uint32_t seed = o.seed ? *o.seed : static_cast<std::uint32_t>(std::time(nullptr));
     TRandom random(seed);
 
     // What the run refuses is refused first, with the message it has without
-    // the analysis. A path listing uses the ends and the rates only; the
+    // the analysis. A path listing uses the ends and the network only; the
     // run's other settings are checked against the defaults, which always pass.
-    const TNetModel defaults;
     if (o.paths_only) {
-        check_run_parameters(s.network, model.jstart, model.jend, defaults.ntests, defaults.nbars,
-                             defaults.repair_speed);
+        TRunSettings listing;
+        listing.start = model.jstart;
+        listing.end = model.jend;
+        check_run_settings(network, listing);
     } else {
-        check_run_parameters(s.network, model.jstart, model.jend, model.ntests, model.nbars, model.repair_speed);
-        check_thread_count(model.threads);
+        check_run_settings(network, model.settings());
     }
     // The analysis goes first, so that what it refuses (a bad --at) is
     // refused before the trials take their time.
     std::optional<TExactAnalysis> exact;
-    if (o.exact) {
-        const TTerminals terminals = o.all_terminal ? all_terminal()
-                                     : o.terminals ? k_terminal(*o.terminals)
-                                                   : two_terminal(model.jstart, model.jend);
-        exact = analyse_exact(s.network, terminals, o.at, o.element_repair_rate);
-    }
+    if (o.exact) exact = analyse_exact(network, terminals_of(o, network, model.jstart, model.jend), o.at,
+                                       o.element_repair_rate);
 
     std::optional<TChartData> chart;
     if (o.paths_only) {
-        find_pathes(model.pathes, model.jstart, model.jend, s.network.conn_matrix);
+        find_pathes(model.pathes, model.jstart, model.jend, network);
     } else {
         std::optional<ProgressLine> line;
         TRunControl control;
@@ -445,10 +490,12 @@ TRunOutcome run(const Options& o, const TNetworkFile& s, TNetModel& model, std::
             line->set_asked(model.ntests);
             control.progress = [&line](int done, int asked) { line->update(done, asked); };
         }
-        chart = run_modeling(model, s.network, {}, random, control);
+        chart = run_modeling(model, network, {}, random, control);
     }
     // A run leaves its paths in model.pathes, so the list is the one it used.
-    return run_outcome(model, s.network, seed, std::move(chart), std::move(exact));
+    TRunOutcome outcome = run_outcome(model, network, seed, std::move(chart), std::move(exact));
+    outcome.all_paths = o.paths_only;
+    return outcome;
 }
 
 int fail(std::ostream& err, std::string message, int status) {
@@ -463,7 +510,7 @@ int run_program(int argc, const char* const* argv, std::ostream& out, std::ostre
     TNetModel model;
     const TNetworkFile defaults;  // the program's defaults, as a run state starts with them
 
-    CLI::App app{"Estimates the reliability of a ten-node network by Monte Carlo simulation.",
+    CLI::App app{"Estimates the reliability of a network by Monte Carlo simulation.",
                  std::string(kProgram)};
     CommandLine line;
     describe_options(app, line, defaults);
@@ -488,13 +535,17 @@ int run_program(int argc, const char* const* argv, std::ostream& out, std::ostre
     // out: a failed command leaves no network file.
     std::optional<TPreparedFile> network_file;
     try {
-        const TNetworkFile settings = settings_of(options, defaults);
-        const TRunOutcome outcome = run(options, settings, model, err, progress);
+        TLoadedNetwork loaded;
+        const TNetworkFile settings = settings_of(options, defaults, loaded);
+        TRunOutcome outcome = run(options, settings, model, err, progress);
+        if (loaded.graph) outcome.merged_ties_and_dropped_loops = std::pair{loaded.merged_ties, loaded.dropped_loops};
         report = options.json ? json_report(model, settings.network, outcome)
                               : text_report(model, settings.network, outcome);
         if (options.save_network) network_file.emplace(*options.save_network, network_file_text(settings));
     } catch (const std::bad_alloc&) {
         throw;
+    } catch (const UsageError& e) {
+        return fail(err, e.what(), kExitUsage);
     } catch (const std::exception& e) {
         return fail(err, e.what(), kExitFailure);
     }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,15 @@ void save_matrix_file(const std::filesystem::path& file, const TConnMatrix& matr
     }
 
     write_file_atomically(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+void save_network_matrix(const std::filesystem::path& file, const TNetwork& network) {
+    const std::optional<TConnMatrix> matrix = network.matrix();
+    if (!matrix)
+        throw ModelError("Матрица соединений не записана в " + quoted_file(file) +
+                         ": файл матрицы хранит только сети из десяти вершин, а в этой сети " +
+                         std::to_string(network.n()) + " вершин");
+    save_matrix_file(file, *matrix);
 }
 
 }  // namespace netrel

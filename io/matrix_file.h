@@ -20,4 +20,8 @@ TConnMatrix load_matrix_file(const std::filesystem::path& file);
 // failed write leaves any earlier file as it was; a failure is a ModelError.
 void save_matrix_file(const std::filesystem::path& file, const TConnMatrix& matrix);
 
+// Writes the connection matrix of a ten-node network; a network of another
+// size is refused with a ModelError that says so, and nothing is written.
+void save_network_matrix(const std::filesystem::path& file, const TNetwork& network);
+
 }  // namespace netrel

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 
 #include "atomic_file.h"
 #include "file_text.h"
+#include "graph_file.h"
 #include "model_error.h"
 #include "trials.h"
 
@@ -34,11 +36,19 @@ private:
 
 std::string key_name(std::string_view key) { return quoted_text(key); }
 
-const std::set<std::string, std::less<>> kRequiredKeys = {
+using TKeys = std::set<std::string, std::less<>>;
+const TKeys kRequiredKeys = {
     "format", "version", "matrix", "node_rates", "tie_rate", "start", "end",
     "trials", "intervals", "repair", "repair_speed",
 };
-const std::set<std::string, std::less<>> kOptionalKeys = {"name", "notes", "positions"};
+const TKeys kOptionalKeys = {"name", "notes", "positions"};
+const TKeys kRequiredKeys2 = {
+    "format", "version", "nodes", "ties", "tie_rate", "start", "end",
+    "trials", "intervals", "repair", "repair_speed",
+};
+const TKeys kOptionalKeys2 = {"name", "notes", "positions", "kept_cells"};
+const TKeys kNodeKeys = {"rate", "name", "place"};
+const TKeys kTieKeys = {"a", "b", "rate", "one_way"};
 
 // The line and column of a byte offset, both from 1, as an editor shows them.
 std::string place_of(std::string_view text, std::size_t byte) {
@@ -89,8 +99,10 @@ const json& array_of(const json& value, std::size_t size, const std::string& wha
     return value;
 }
 
-void check_positions(const TNodePositions& positions) {
-    for (int v = 0; v < kNodes; ++v) {
+void check_positions(const TNodePositions& positions, int n) {
+    if (static_cast<int>(positions.size()) != n)
+        throw FileProblem("Значение «positions» должно быть массивом из " + std::to_string(n) + " пар [x, y]");
+    for (int v = 0; v < n; ++v) {
         const TNodePosition& p = positions[static_cast<std::size_t>(v)];
         for (const double c : {p.x, p.y}) {
             if (!(c >= 0 && c <= 1))
@@ -103,18 +115,108 @@ void check_positions(const TNodePositions& positions) {
 // What a run would refuse, the file refuses too: the model's own checks.
 void check_contents(const TNetworkFile& contents) {
     try {
-        check_run_parameters(contents.network, contents.start, contents.end, contents.trials, contents.intervals,
-                             contents.repair_speed);
+        TRunSettings settings = contents.settings;
+        settings.threads = 1;  // not kept in the file
+        check_run_settings(contents.network, settings);
     } catch (const ModelError& e) {
         throw FileProblem(e.what());
     }
-    if (contents.positions) check_positions(*contents.positions);
+    if (contents.positions) check_positions(*contents.positions, contents.network.n());
 }
 
-// The deepest the format nests: the root object, the matrix, its rows (and
-// the positions, their pairs). Anything deeper is refused while it is read,
-// so that no value is ever deeper than this.
-constexpr int kMaxDepth = 3;
+void read_matrix(const json& root, TNetwork& network) {
+    TMatrixNetwork m;
+    const json& matrix = array_of(value_of(root, "matrix"), kNodes, "Значение «matrix» должно", "строк");
+    for (int r = 0; r < kNodes; ++r) {
+        const std::string row_name = "Строка " + std::to_string(r) + " матрицы должна";
+        const json& row = array_of(matrix[static_cast<std::size_t>(r)], kNodes, row_name, "целых чисел");
+        for (int c = 0; c < kNodes; ++c) {
+            m.conn_matrix[cell(r, c)] =
+                whole_number(row[static_cast<std::size_t>(c)],
+                             "Ячейка матрицы в строке " + std::to_string(r) + ", столбце " + std::to_string(c) +
+                                 " должна");
+        }
+    }
+    const json& rates = array_of(value_of(root, "node_rates"), kNodes, "Значение «node_rates» должно", "чисел");
+    for (int v = 0; v < kNodes; ++v) {
+        m.jfr[static_cast<std::size_t>(v)] = real_number(rates[static_cast<std::size_t>(v)],
+                                                         "Интенсивность отказов вершины " + std::to_string(v) +
+                                                             " должна");
+    }
+    m.frtie = real_number(value_of(root, "tie_rate"), "Значение «tie_rate» должно");
+    network = m;
+}
+
+void check_keys(const json& object, const TKeys& known, const std::string& owner) {
+    for (const auto& [key, value] : object.items()) {
+        if (!known.contains(key)) throw FileProblem("Неизвестный ключ " + key_name(key) + " у " + owner);
+    }
+}
+
+void read_nodes_and_ties(const json& root, TNetwork& network) {
+    network = TNetwork{};
+    const json& nodes = value_of(root, "nodes");
+    if (!nodes.is_array() || nodes.size() < static_cast<std::size_t>(kMinNodes) ||
+        nodes.size() > static_cast<std::size_t>(kMaxNodes))
+        throw FileProblem("Значение «nodes» должно быть массивом из " + std::to_string(kMinNodes) + "…" +
+                          std::to_string(kMaxNodes) + " вершин");
+    for (std::size_t v = 0; v < nodes.size(); ++v) {
+        const std::string owner = "вершины " + std::to_string(v);
+        const json& node = nodes[v];
+        if (!node.is_object()) throw FileProblem("Вершина " + std::to_string(v) + " должна быть объектом");
+        check_keys(node, kNodeKeys, owner);
+        TNode& out = network.nodes.emplace_back();
+        out.rate = real_number(value_of(node, "rate"), "Интенсивность отказов " + owner + " должна");
+        if (const auto it = node.find("name"); it != node.end()) {
+            if (!it->is_string()) throw FileProblem("Название " + owner + " должно быть текстом");
+            out.name = it->get<std::string>();
+        }
+        if (const auto it = node.find("place"); it != node.end()) {
+            const std::string what = "Место " + owner + " должно";
+            const json& pair = array_of(*it, 2, what, "чисел [широта, долгота]");
+            const TPlace place{real_number(pair[0], what), real_number(pair[1], what)};
+            if (!(place.latitude >= -90 && place.latitude <= 90 && place.longitude >= -180 && place.longitude <= 180))
+                throw FileProblem(what + " иметь широту от −90 до 90 и долготу от −180 до 180");
+            out.place = place;
+        }
+    }
+    network.frtie = real_number(value_of(root, "tie_rate"), "Значение «tie_rate» должно");
+    const json& ties = value_of(root, "ties");
+    if (!ties.is_array()) throw FileProblem("Значение «ties» должно быть массивом связей");
+    for (std::size_t t = 0; t < ties.size(); ++t) {
+        const std::string owner = "связи " + std::to_string(t);
+        const json& tie = ties[t];
+        if (!tie.is_object()) throw FileProblem("Связь " + std::to_string(t) + " должна быть объектом");
+        check_keys(tie, kTieKeys, owner);
+        TTie& out = network.ties.emplace_back();
+        out.a = whole_number(value_of(tie, "a"), "Вершина «a» " + owner + " должна");
+        out.b = whole_number(value_of(tie, "b"), "Вершина «b» " + owner + " должна");
+        if (const auto it = tie.find("rate"); it != tie.end())
+            out.rate = real_number(*it, "Интенсивность отказов " + owner + " должна");
+        if (const auto it = tie.find("one_way"); it != tie.end()) {
+            if (!it->is_boolean()) throw FileProblem("Значение «one_way» " + owner + " должно быть true или false");
+            out.one_way = it->get<bool>();
+        }
+    }
+    if (const auto it = root.find("kept_cells"); it != root.end()) {
+        if (!it->is_array()) throw FileProblem("Значение «kept_cells» должно быть массивом троек [строка, столбец, значение]");
+        for (const json& kept : *it) {
+            const json& triple = array_of(kept, 3, "Ячейка в «kept_cells» должна", "целых чисел");
+            TKeptCell c{whole_number(triple[0], "Строка ячейки должна"), whole_number(triple[1], "Столбец ячейки должен"),
+                        whole_number(triple[2], "Значение ячейки должно")};
+            if (c.row < 0 || c.row >= kNodes || c.column < 0 || c.column >= kNodes || c.value == 0 ||
+                (c.value == 1 && c.row != c.column))
+                throw FileProblem("Ячейка в «kept_cells» должна лежать в матрице 10 × 10 и не быть связью или нулём");
+            network.kept_cells.push_back(c);
+        }
+    }
+}
+
+// The deepest the format nests: the root object, the nodes, a node, its
+// place (version 1: the matrix and its rows, the positions and their
+// pairs). Anything deeper is refused while it is read, so that no value is
+// ever deeper than this.
+constexpr int kMaxDepth = 4;
 
 // A value as a message may show it: its JSON text, cut after some 40
 // characters without forming more of it than that.
@@ -187,43 +289,44 @@ TNetworkFile contents_of(std::string_view text) {
     if (format != kNetworkFileFormat)
         throw FileProblem(std::string("Это не файл сети: ключ «format» должен быть \"") + kNetworkFileFormat + "\"");
     const json& version = value_of(root, "version");
-    if (version != kNetworkFileVersion) {
+    if (version != kNetworkFileVersion && version != kNetworkFileVersion2) {
         const std::string given = version.is_number() ? version.dump() : short_text(version);
-        throw FileProblem("Версия файла " + given + " не поддерживается: программа читает версию " +
-                          std::to_string(kNetworkFileVersion));
+        throw FileProblem("Версия файла " + given + " не поддерживается: программа читает версии " +
+                          std::to_string(kNetworkFileVersion) + " и " + std::to_string(kNetworkFileVersion2));
     }
+    const bool second = version == kNetworkFileVersion2;
     for (const auto& [key, value] : root.items()) {
-        if (!kRequiredKeys.contains(key) && !kOptionalKeys.contains(key))
+        if (!(second ? kRequiredKeys2 : kRequiredKeys).contains(key) &&
+            !(second ? kOptionalKeys2 : kOptionalKeys).contains(key))
             throw FileProblem("Неизвестный ключ " + key_name(key));
     }
 
     TNetworkFile contents;
-    const json& matrix = array_of(value_of(root, "matrix"), kNodes, "Значение «matrix» должно", "строк");
-    for (int r = 0; r < kNodes; ++r) {
-        const std::string row_name = "Строка " + std::to_string(r) + " матрицы должна";
-        const json& row = array_of(matrix[static_cast<std::size_t>(r)], kNodes, row_name, "целых чисел");
-        for (int c = 0; c < kNodes; ++c) {
-            contents.network.conn_matrix[cell(r, c)] =
-                whole_number(row[static_cast<std::size_t>(c)],
-                             "Ячейка матрицы в строке " + std::to_string(r) + ", столбце " + std::to_string(c) +
-                                 " должна");
+    if (second) {
+        read_nodes_and_ties(root, contents.network);
+        // A network that version 1 holds is kept as its matrix reads it, so
+        // that it writes and reads back the same whatever its ties' order.
+        if (fits_version1(contents.network)) {
+            try {
+                check_network(contents.network);
+            } catch (const ModelError& e) {
+                throw FileProblem(e.what());
+            }
+            contents.network = *contents.network.matrix_network();
+            contents.network.frtie = real_number(value_of(root, "tie_rate"), "Значение «tie_rate» должно");
         }
+    } else {
+        read_matrix(root, contents.network);
     }
-    const json& rates = array_of(value_of(root, "node_rates"), kNodes, "Значение «node_rates» должно", "чисел");
-    for (int v = 0; v < kNodes; ++v) {
-        contents.network.jfr[static_cast<std::size_t>(v)] =
-            real_number(rates[static_cast<std::size_t>(v)],
-                        "Интенсивность отказов вершины " + std::to_string(v) + " должна");
-    }
-    contents.network.frtie = real_number(value_of(root, "tie_rate"), "Значение «tie_rate» должно");
-    contents.start = whole_number(value_of(root, "start"), "Значение «start» должно");
-    contents.end = whole_number(value_of(root, "end"), "Значение «end» должно");
-    contents.trials = whole_number(value_of(root, "trials"), "Значение «trials» должно");
-    contents.intervals = whole_number(value_of(root, "intervals"), "Значение «intervals» должно");
+    TRunSettings& settings = contents.settings;
+    settings.start = whole_number(value_of(root, "start"), "Значение «start» должно");
+    settings.end = whole_number(value_of(root, "end"), "Значение «end» должно");
+    settings.trials = whole_number(value_of(root, "trials"), "Значение «trials» должно");
+    settings.intervals = whole_number(value_of(root, "intervals"), "Значение «intervals» должно");
     const json& repair = value_of(root, "repair");
     if (!repair.is_boolean()) throw FileProblem("Значение «repair» должно быть true или false");
-    contents.repair = repair.get<bool>();
-    contents.repair_speed = real_number(value_of(root, "repair_speed"), "Значение «repair_speed» должно");
+    settings.repair = repair.get<bool>();
+    settings.repair_speed = real_number(value_of(root, "repair_speed"), "Значение «repair_speed» должно");
 
     for (const auto& [key, target] : {std::pair<const char*, std::string*>{"name", &contents.name},
                                       std::pair<const char*, std::string*>{"notes", &contents.notes}}) {
@@ -233,12 +336,13 @@ TNetworkFile contents_of(std::string_view text) {
         *target = it->get<std::string>();
     }
     if (const auto it = root.find("positions"); it != root.end()) {
-        const json& positions = array_of(*it, kNodes, "Значение «positions» должно", "пар [x, y]");
-        TNodePositions places{};
-        for (int v = 0; v < kNodes; ++v) {
+        const std::size_t n = contents.network.nodes.size();
+        const json& positions = array_of(*it, n, "Значение «positions» должно", "пар [x, y]");
+        TNodePositions places(n);
+        for (std::size_t v = 0; v < n; ++v) {
             const std::string what = "Положение вершины " + std::to_string(v) + " должно";
-            const json& pair = array_of(positions[static_cast<std::size_t>(v)], 2, what, "чисел [x, y]");
-            places[static_cast<std::size_t>(v)] = {real_number(pair[0], what), real_number(pair[1], what)};
+            const json& pair = array_of(positions[v], 2, what, "чисел [x, y]");
+            places[v] = {real_number(pair[0], what), real_number(pair[1], what)};
         }
         contents.positions = places;
     }
@@ -249,14 +353,58 @@ TNetworkFile contents_of(std::string_view text) {
 
 }  // namespace
 
+bool fits_version1(const TNetwork& network) {
+    return network.n() == kNodes &&
+           std::none_of(network.ties.begin(), network.ties.end(), [](const TTie& t) { return t.rate.has_value(); }) &&
+           std::none_of(network.nodes.begin(), network.nodes.end(),
+                        [](const TNode& node) { return !node.name.empty() || node.place; });
+}
+
 TNetworkFile load_network_file(const std::filesystem::path& file) {
     const std::string text = read_regular_file(file, kMaxNetworkFileSize + 1);
     try {
-        if (text.size() > kMaxNetworkFileSize) throw FileProblem("Файл больше 1 МБ");
+        if (text.size() > kMaxNetworkFileSize) throw FileProblem("Файл больше 8 МБ");
         return contents_of(text);
     } catch (const FileProblem& problem) {
         throw ModelError("Файл " + quoted_file(file) + " не принят. " + problem.what());
     }
+}
+
+TLoadedNetwork load_any_network_file(const std::filesystem::path& file) {
+    const std::string text = read_regular_file(file, kMaxNetworkFileSize + 1);
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    TLoadedNetwork loaded;
+    if (first != std::string::npos && text[first] == '{') {
+        loaded.file = load_network_file(file);
+        return loaded;
+    }
+    const TGraphFile graph = load_graph_file(file);
+    loaded.graph = true;
+    loaded.merged_ties = graph.merged_ties;
+    loaded.dropped_loops = graph.dropped_loops;
+    TNetwork& network = loaded.file.network;
+    network = TNetwork{};
+    for (const TGraphNode& node : graph.nodes) {
+        TNode& out = network.nodes.emplace_back();
+        out.rate = kDefaultNodeRate;
+        out.name = node.name;
+        if (node.place) out.place = TPlace{node.place->latitude, node.place->longitude};
+    }
+    // A directed graph's a→b and b→a are one tie both ways here: the model
+    // takes one tie between two nodes.
+    std::map<std::pair<int, int>, std::size_t> tie_of_pair;
+    for (const TGraphTie& tie : graph.ties) {
+        const std::pair<int, int> pair = std::minmax(tie.from, tie.to);
+        if (const auto it = tie_of_pair.find(pair); it != tie_of_pair.end()) {
+            network.ties[it->second].one_way = false;
+            ++loaded.merged_ties;
+            continue;
+        }
+        tie_of_pair.emplace(pair, network.ties.size());
+        network.ties.push_back({tie.from, tie.to, graph.directed, {}});
+    }
+    loaded.file.settings.end = network.n() - 1;
+    return loaded;
 }
 
 std::string network_file_text(const TNetworkFile& contents) {
@@ -274,28 +422,64 @@ std::string network_file_text(const TNetworkFile& contents) {
     };
     std::string text = "{\n";
     text += line("format", kNetworkFileFormat);
-    text += line("version", kNetworkFileVersion);
+    text += line("version", fits_version1(contents.network) ? kNetworkFileVersion : kNetworkFileVersion2);
     try {
         if (!contents.name.empty()) text += line("name", contents.name);
         if (!contents.notes.empty()) text += line("notes", contents.notes);
     } catch (const json::type_error&) {
         throw ModelError("Сеть не записана. Название и заметки должны быть текстом в кодировке UTF-8");
     }
-    text += "  \"matrix\": [\n";
-    for (int r = 0; r < kNodes; ++r) {
-        json row = json::array();
-        for (int c = 0; c < kNodes; ++c) row.push_back(contents.network.conn_matrix[cell(r, c)]);
-        text += "    " + row.dump() + (r + 1 < kNodes ? ",\n" : "\n");
+    const TNetwork& network = contents.network;
+    if (fits_version1(network)) {
+        const TConnMatrix matrix = *network.matrix();
+        text += "  \"matrix\": [\n";
+        for (int r = 0; r < kNodes; ++r) {
+            json row = json::array();
+            for (int c = 0; c < kNodes; ++c) row.push_back(matrix[cell(r, c)]);
+            text += "    " + row.dump() + (r + 1 < kNodes ? ",\n" : "\n");
+        }
+        text += "  ],\n";
+        json rates = json::array();
+        for (const TNode& node : network.nodes) rates.push_back(node.rate);
+        text += line("node_rates", rates);
+    } else {
+        // One node and one tie to a line.
+        try {
+            text += "  \"nodes\": [\n";
+            for (std::size_t v = 0; v < network.nodes.size(); ++v) {
+                const TNode& node = network.nodes[v];
+                json object = {{"rate", node.rate}};
+                if (!node.name.empty()) object["name"] = node.name;
+                if (node.place) object["place"] = {node.place->latitude, node.place->longitude};
+                text += "    " + object.dump() + (v + 1 < network.nodes.size() ? ",\n" : "\n");
+            }
+            text += "  ],\n";
+        } catch (const json::type_error&) {
+            throw ModelError("Сеть не записана. Названия вершин должны быть текстом в кодировке UTF-8");
+        }
+        text += "  \"ties\": [";
+        for (std::size_t t = 0; t < network.ties.size(); ++t) {
+            const TTie& tie = network.ties[t];
+            json object = {{"a", tie.a}, {"b", tie.b}};
+            if (tie.rate) object["rate"] = *tie.rate;
+            if (tie.one_way) object["one_way"] = true;
+            text += std::string(t == 0 ? "\n" : ",\n") + "    " + object.dump();
+        }
+        text += network.ties.empty() ? "],\n" : "\n  ],\n";
+        if (!network.kept_cells.empty()) {
+            json cells = json::array();
+            for (const TKeptCell& c : network.kept_cells) cells.push_back({c.row, c.column, c.value});
+            text += line("kept_cells", cells);
+        }
     }
-    text += "  ],\n";
-    text += line("node_rates", contents.network.jfr);
-    text += line("tie_rate", contents.network.frtie);
-    text += line("start", contents.start);
-    text += line("end", contents.end);
-    text += line("trials", contents.trials);
-    text += line("intervals", contents.intervals);
-    text += line("repair", contents.repair);
-    text += line("repair_speed", contents.repair_speed);
+    text += line("tie_rate", network.frtie);
+    const TRunSettings& settings = contents.settings;
+    text += line("start", settings.start);
+    text += line("end", settings.end);
+    text += line("trials", settings.trials);
+    text += line("intervals", settings.intervals);
+    text += line("repair", settings.repair);
+    text += line("repair_speed", settings.repair_speed);
     if (contents.positions) {
         json places = json::array();
         for (const TNodePosition& p : *contents.positions) places.push_back({p.x, p.y});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -12,10 +13,13 @@ namespace netrel {
 
 // The whole-network file (.nrl.json): the network, the ends and the run's
 // settings, an optional name and notes, and optional places of the nodes in
-// the diagram. The format is described in the README.
+// the diagram. The format is described in the README. Version 1 holds a
+// ten-node network as its connection matrix, version 2 any network as its
+// nodes and ties.
 inline constexpr const char* kNetworkFileFormat = "netrel-network";
 inline constexpr int kNetworkFileVersion = 1;
-inline constexpr std::size_t kMaxNetworkFileSize = 1024 * 1024;
+inline constexpr int kNetworkFileVersion2 = 2;
+inline constexpr std::size_t kMaxNetworkFileSize = 8 * 1024 * 1024;
 
 struct TNodePosition {
     double x = 0;  // in the diagram's unit square, x to the right
@@ -23,18 +27,21 @@ struct TNodePosition {
 
     bool operator==(const TNodePosition&) const = default;
 };
-using TNodePositions = std::array<TNodePosition, kNodes>;
+using TNodePositions = std::vector<TNodePosition>;  // one per node
 
 struct TNetworkFile {
     TNetwork network = default_network();
-    int start = 0, end = 9, trials = 5000, intervals = 26;
-    bool repair = false;
-    double repair_speed = 0.0005;
-    std::string name, notes;                 // empty when absent
-    std::optional<TNodePositions> positions;  // JSON: 10 arrays [x, y]
+    TRunSettings settings;                    // the threads are not kept
+    std::string name, notes;                  // empty when absent
+    std::optional<TNodePositions> positions;  // JSON: one [x, y] per node
 
     bool operator==(const TNetworkFile&) const = default;
 };
+
+// Whether a file of this network is written as version 1: a ten-node
+// network whose ties have no rates of their own and whose nodes have no
+// names or places.
+bool fits_version1(const TNetwork& network);
 
 // Reads a network file. A file that is not a regular file, is larger than
 // kMaxNetworkFileSize, is not JSON, lacks a key or has one it does not know,
@@ -42,6 +49,26 @@ struct TNetworkFile {
 // a value that a run would refuse, is refused whole: a ModelError naming the
 // file and the first problem.
 TNetworkFile load_network_file(const std::filesystem::path& file);
+
+// A node's failure rate when a file gives none: about the mean of the
+// built-in network's node rates.
+inline constexpr double kDefaultNodeRate = 6.5e-5;
+
+// A network read from any file the program takes, and what the reading of
+// a graph file changed.
+struct TLoadedNetwork {
+    TNetworkFile file;
+    bool graph = false;     // read from GraphML or GML
+    int merged_ties = 0;    // tie records that repeated a tie
+    int dropped_loops = 0;  // tie records that joined a node to itself
+};
+
+// Reads a network file (.nrl.json) or a GraphML or GML file, told apart by
+// the content: a text that begins with '{' is a network file. A graph file
+// gives the network and the default settings, from node 0 to the last
+// node, every node failing at kDefaultNodeRate and every tie at the default
+// tie rate; in a directed graph, ties a→b and b→a become one tie both ways.
+TLoadedNetwork load_any_network_file(const std::filesystem::path& file);
 
 // The file's text as save_network_file writes it; refuses, as the reader
 // would, settings that a run would refuse.

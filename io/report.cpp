@@ -1,6 +1,7 @@
 #include "report.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <iomanip>
 #include <locale>
@@ -18,18 +19,14 @@ namespace netrel {
 namespace {
 
 template <typename Visit>
-void for_each_path(const TPathTable& pathes, Visit visit) {
-    for (const TPathRow& row : pathes) {
-        if (row[0] == -1) break;
-        const auto length = std::find(row.begin(), row.end(), -1) - row.begin();
-        visit(row.data(), static_cast<int>(length));
-    }
+void for_each_path(const TPathList& pathes, int count, Visit visit) {
+    for (int p = 0; p < count; ++p) visit(pathes.path(p), pathes.length(p));
 }
 
-int path_count(const TPathTable& pathes) {
-    int count = 0;
-    for_each_path(pathes, [&count](const std::int32_t*, int) { ++count; });
-    return count;
+// How many paths a report lists.
+int listed_count(const TNetwork& network, const TNetModel& model, const TRunOutcome& outcome) {
+    if (outcome.all_paths || network.n() <= kNodes) return model.pathes.count();
+    return std::min(model.pathes.count(), kReportedPaths);
 }
 
 constexpr std::string_view kNone = "—";
@@ -167,11 +164,11 @@ std::vector<double> exact_curve_times(const TExactAnalysis& analysis, const std:
     return times;
 }
 
-TRunOutcome run_outcome(TNetModel& model, const TNetwork& network, std::uint32_t seed,
+TRunOutcome run_outcome(const TNetModel& model, const TNetwork& network, std::uint32_t seed,
                         std::optional<TChartData> chart, std::optional<TExactAnalysis> exact) {
     TRunOutcome outcome;
     outcome.seed = seed;
-    outcome.counts = prepare_fail_elements(model, network, outcome.elements);
+    outcome.elements = fail_elements(network, model.jstart, model.jend, model.pathes);
     outcome.chart = std::move(chart);
     if (exact) {
         const std::vector<double> times = exact_curve_times(*exact, outcome.chart);
@@ -184,33 +181,44 @@ TRunOutcome run_outcome(TNetModel& model, const TNetwork& network, std::uint32_t
     return outcome;
 }
 
-std::string text_report(const TNetModel& model, const TNetwork&, const TRunOutcome& outcome) {
+std::string text_report(const TNetModel& model, const TNetwork& network, const TRunOutcome& outcome) {
     std::ostringstream text;
     text.imbue(std::locale::classic());
     const auto figure = [&text](std::string_view label, const std::string& value) {
         text << std::left << std::setw(6) << label << value << '\n';
     };
 
-    text << "Paths from node " << model.jstart << " to node " << model.jend << ": " << path_count(model.pathes)
-         << '\n';
-    // A network can have 109,601 paths; a stream insertion per node would
+    const TPathList& pathes = model.pathes;
+    text << "Paths from node " << model.jstart << " to node " << model.jend << ": ";
+    if (pathes.complete) text << pathes.count() << '\n';
+    else text << "at least " << pathes.found << " (the list stops there)\n";
+    // A network can have a million paths; a stream insertion per node would
     // cost more than the whole run, so the lines are built as plain text.
-    // Node numbers are single digits.
+    const int listed = listed_count(network, model, outcome);
     std::string lines;
-    lines.reserve(static_cast<std::size_t>(path_count(model.pathes)) * (2 * kNodes + 2));
-    for_each_path(model.pathes, [&lines](const std::int32_t* nodes, int length) {
+    lines.reserve(static_cast<std::size_t>(listed) * (2 * kNodes + 2));
+    char digits[16];
+    for_each_path(pathes, listed, [&](const std::int32_t* nodes, int length) {
         lines += ' ';
         for (int i = 0; i < length; ++i) {
             lines += ' ';
-            lines += static_cast<char>('0' + nodes[i]);
+            if (nodes[i] < 10) {
+                lines += static_cast<char>('0' + nodes[i]);
+            } else {
+                const auto [end, error] = std::to_chars(digits, digits + sizeof digits, nodes[i]);
+                lines.append(digits, end);
+            }
         }
         lines += '\n';
     });
     text << lines;
+    if (listed < pathes.count())
+        text << "  … " << pathes.count() - listed << " more (--paths lists them all)\n";
 
-    text << "Failure elements: " << outcome.counts.n_elements << '\n';
-    for (int i = 0; i < outcome.counts.n_elements; ++i) {
-        const TFailElement& e = outcome.elements[i];
+    if (const auto& graph = outcome.merged_ties_and_dropped_loops)
+        text << "Graph file: " << graph->first << " repeated ties merged, " << graph->second << " loops dropped\n";
+    text << "Failure elements: " << outcome.elements.size() << '\n';
+    for (const TFailElement& e : outcome.elements) {
         const std::string name = element_name(e);
         text << "  " << std::left << std::setw(9) << name << format_general(e.rate, '.') << '\n';
     }
@@ -275,19 +283,32 @@ std::string json_report(const TNetModel& model, const TNetwork& network, const T
     report["with_repair"] = model.with_repair;
     report["repair_speed"] = model.repair_speed;
     report["tie_rate"] = network.frtie;
-    report["node_rates"] = network.jfr;
+    auto& node_rates = report["node_rates"] = nlohmann::ordered_json::array();
+    for (const TNode& node : network.nodes) node_rates.push_back(node.rate);
     report["threads"] = model.threads;
+    report["nodes"] = network.n();
+    report["ties"] = network.ties.size();
+    if (network.has_names()) {
+        report["start_name"] = network.nodes[static_cast<std::size_t>(model.jstart)].name;
+        report["end_name"] = network.nodes[static_cast<std::size_t>(model.jend)].name;
+    }
 
-    auto& paths = report["paths"] = nlohmann::ordered_json::array();
-    for_each_path(model.pathes, [&paths](const std::int32_t* nodes, int length) {
-        paths.push_back(std::vector<std::int32_t>(nodes, nodes + length));
-    });
+    if (outcome.all_paths || network.n() <= kNodes) {
+        auto& paths = report["paths"] = nlohmann::ordered_json::array();
+        for_each_path(model.pathes, model.pathes.count(), [&paths](const std::int32_t* nodes, int length) {
+            paths.push_back(std::vector<std::int32_t>(nodes, nodes + length));
+        });
+    }
+    if (const auto& graph = outcome.merged_ties_and_dropped_loops) {
+        report["merged_ties"] = graph->first;
+        report["dropped_loops"] = graph->second;
+    }
+    report["path_count"] = model.pathes.found;
+    report["paths_complete"] = model.pathes.complete;
 
     auto& elements = report["elements"] = nlohmann::ordered_json::array();
-    for (int i = 0; i < outcome.counts.n_elements; ++i) {
-        const TFailElement& e = outcome.elements[i];
+    for (const TFailElement& e : outcome.elements)
         elements.push_back({{"kind", kind_name(e)}, {"j", e.j}, {"k", e.k}, {"rate", e.rate}});
-    }
 
     if (outcome.chart) {
         const TChartData& chart = *outcome.chart;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "exact_analysis.h"
@@ -39,18 +40,25 @@ std::vector<double> exact_curve_times(const TExactAnalysis& analysis, const std:
 // What a report says of one run besides its run state and network.
 struct TRunOutcome {
     std::uint32_t seed = 0;
-    TElementList elements{};
-    TElementCounts counts;
+    TElementList elements;
     std::optional<TChartData> chart;  // none when only the paths were asked for
     std::optional<TExactOutcome> exact;
+    // Every listed path goes into the report; otherwise a network of more
+    // than ten nodes lists only the first kReportedPaths in the text and
+    // only their count in the JSON.
+    bool all_paths = false;
+    // What reading a graph file changed: none when the network came otherwise.
+    std::optional<std::pair<int, int>> merged_ties_and_dropped_loops;
 };
+
+inline constexpr int kReportedPaths = 100;
 
 // The outcome of a run that has just left its paths in model.pathes: the
 // element list is the one the run used. An exact analysis of the same
 // network and ends, when given, comes with its curve at exact_curve_times
 // and its lives.
-TRunOutcome run_outcome(TNetModel& model, const TNetwork& network, std::uint32_t seed,
-                        std::optional<TChartData> chart, std::optional<TExactAnalysis> exact = {});
+TRunOutcome run_outcome(const TNetModel& model, const TNetwork& network, std::uint32_t seed,
+                        std::optional<TChartData> chart, std::optional<TExactAnalysis> exact);
 
 // The report as text: the paths, the failure elements, and after a run the
 // figures Tc, Tmin (a negative one as 0), Tmax, Trep and Kr and the 95 %

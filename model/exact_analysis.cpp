@@ -12,6 +12,8 @@
 #include "frontier_analysis.h"
 #include "model_error.h"
 #include "number_format.h"
+#include "fail_elements.h"
+#include "frontier_graph.h"
 #include "pathes.h"
 #include "quadrature.h"
 #include "trials.h"
@@ -27,18 +29,18 @@ namespace {
 // the end is reached.
 constexpr int kNoArc = -2;
 constexpr int kPerfectArc = -1;
-constexpr int kMaxSets = 1 << (kNodes - 1);  // sets of local nodes 0..m-1, m <= 9
+constexpr int kMaxLocal = kMaxExactNodes;
 
 struct TStructure {
     std::int64_t n_paths = 0;
     std::vector<TFailElement> elements;  // nodes by number, then ties by j and k
     double total_rate = 0;               // of the elements
     int m = 0;                           // the end's local number
-    std::array<int, kNodes> local_node{};     // local number -> node
-    std::array<int, kNodes> node_element{};   // local number -> element index
+    std::array<int, kMaxLocal> local_node{};     // local number -> node
+    std::array<int, kMaxLocal> node_element{};   // local number -> element index
     // arc[a][b], a in 0..m-1, b in 1..m: kNoArc, kPerfectArc or the index
     // of the tie element whose failure cuts it.
-    std::array<std::array<int, kNodes>, kNodes> arc{};
+    std::array<std::array<int, kMaxLocal>, kMaxLocal> arc{};
 
     bool connected() const { return !elements.empty(); }
 };
@@ -48,74 +50,117 @@ void check_time(double t) {
         throw ModelError("Время должно быть неотрицательным конечным числом (задано " + format_general(t) + ")");
 }
 
-void check_network(const TNetwork& network, int start, int end) {
+void check_exact(const TNetwork& network, int start, int end) {
     // The same refusals, with the same messages, as a run's for its nodes and rates.
-    check_ends(start, end);
-    check_network_rates(network);
+    check_ends(start, end, network.n());
+    check_network(network);
 }
 
 TStructure reduce(const TNetwork& network, int start, int end) {
     TStructure s;
     if (start == end) return s;
-    const TConnMatrix& matrix = network.conn_matrix;
-    TNeighbourSets neighbours = neighbour_sets(matrix);
-    for (int v = 0; v < kNodes; ++v) neighbours[v] &= static_cast<std::uint16_t>(~(1u << v));
+    // The nodes that may lie on a path: all ten of a ten-node network, else
+    // the failure elements' nodes, which the recursion must be able to hold.
+    std::vector<int> candidates;
+    std::vector<char> listed_tie(network.ties.size(), 0);
+    if (network.n() == kNodes) {
+        for (int v = 0; v < kNodes; ++v) candidates.push_back(v);
+    } else {
+        for (const TFailElement& e : fail_elements(network, start, end, TPathList{})) {
+            if (e.kind == kNodeElement) candidates.push_back(e.j);
+            else listed_tie[e.tie] = 1;
+        }
+        if (static_cast<int>(candidates.size()) > kMaxExactNodes)
+            throw ModelError("Точный расчёт возможен, когда пути между начальной и конечной вершинами проходят не "
+                             "больше чем через " + std::to_string(kMaxExactNodes) + " вершин (здесь " +
+                             std::to_string(candidates.size()) + ")");
+        if (candidates.empty()) return s;
+    }
+    const int c = static_cast<int>(candidates.size());
+    std::vector<int> local_of(static_cast<std::size_t>(network.n()), -1);
+    for (int i = 0; i < c; ++i) local_of[candidates[i]] = i;
+    const int cstart = local_of[start];
+    const int cend = local_of[end];
+
+    // arc_tie[i][j]: the tie of the arc from candidate i to candidate j, or -1.
+    std::vector<std::vector<int>> arc_tie(static_cast<std::size_t>(c), std::vector<int>(static_cast<std::size_t>(c), -1));
+    std::vector<std::uint32_t> neighbours(static_cast<std::size_t>(c), 0);
+    for (int t = 0; t < static_cast<int>(network.ties.size()); ++t) {
+        const TTie& tie = network.ties[t];
+        const int a = local_of[tie.a];
+        const int b = local_of[tie.b];
+        if (a < 0 || b < 0) continue;
+        arc_tie[a][b] = t;
+        neighbours[a] |= 1u << b;
+        if (!tie.one_way) {
+            arc_tie[b][a] = t;
+            neighbours[b] |= 1u << a;
+        }
+    }
 
     // Simple paths from the start by the set of their nodes and their last
     // node, which is never the end: a path stops at its first arrival there.
-    std::vector<std::array<std::int64_t, kNodes>> paths(1u << kNodes);
-    paths[1u << start][start] = 1;
-    unsigned on_path = 0;
-    for (unsigned set = 0; set < paths.size(); ++set) {
-        if (!(set & (1u << start))) continue;
-        for (int v = 0; v < kNodes; ++v) {
-            const std::int64_t count = paths[set][v];
+    std::vector<std::int64_t> paths((static_cast<std::size_t>(1) << c) * static_cast<std::size_t>(c), 0);
+    const auto at = [c](unsigned set, int v) { return static_cast<std::size_t>(set) * static_cast<std::size_t>(c) + v; };
+    paths[at(1u << cstart, cstart)] = 1;
+    std::uint32_t on_path = 0;
+    for (unsigned set = 0; set < (1u << c); ++set) {
+        if (!(set & (1u << cstart))) continue;
+        for (int v = 0; v < c; ++v) {
+            const std::int64_t count = paths[at(set, v)];
             if (count == 0) continue;
             for (unsigned next = neighbours[v] & ~set; next != 0; next &= next - 1) {
                 const int u = std::countr_zero(next);
-                if (u == end) {
+                if (u == cend) {
                     s.n_paths += count;
-                    on_path |= set | (1u << end);
+                    on_path |= set | (1u << cend);
                 } else {
-                    paths[set | (1u << u)][u] += count;
+                    paths[at(set | (1u << u), u)] += count;
                 }
             }
         }
     }
     if (s.n_paths == 0) return s;
 
-    std::array<int, kNodes> element_of_node{};
-    for (int v = 0; v < kNodes; ++v) {
+    std::vector<int> element_of_node(static_cast<std::size_t>(c), 0);
+    for (int v = 0; v < c; ++v) {
         if (on_path & (1u << v)) {
             element_of_node[v] = static_cast<int>(s.elements.size());
-            s.elements.push_back({kNodeElement, v, 0, network.jfr[v]});
+            s.elements.push_back({kNodeElement, candidates[v], 0, network.nodes[candidates[v]].rate});
         }
     }
-    std::array<std::array<int, kNodes>, kNodes> tie_element{};
-    for (int j = 1; j < kNodes; ++j) {
+    // The tie elements by their larger and then smaller node; in a ten-node
+    // network only a tie that leads from the larger node to the smaller
+    // fails, as its cell below the diagonal says.
+    std::vector<std::vector<int>> tie_element(static_cast<std::size_t>(c), std::vector<int>(static_cast<std::size_t>(c), kPerfectArc));
+    for (int j = 1; j < c; ++j) {
         for (int k = 0; k < j; ++k) {
-            tie_element[j][k] = tie_element[k][j] = kPerfectArc;
-            if (matrix[cell(j, k)] == 1 && (on_path & (1u << j)) && (on_path & (1u << k))) {
-                tie_element[j][k] = tie_element[k][j] = static_cast<int>(s.elements.size());
-                s.elements.push_back({kTieElement, j, k, network.frtie});
-            }
+            if (!((on_path >> j) & 1u) || !((on_path >> k) & 1u)) continue;
+            const int t = network.n() == kNodes ? arc_tie[j][k] : std::max(arc_tie[j][k], arc_tie[k][j]);
+            if (t < 0 || (network.n() != kNodes && !listed_tie[t])) continue;
+            tie_element[j][k] = tie_element[k][j] = static_cast<int>(s.elements.size());
+            s.elements.push_back({kTieElement, candidates[j], candidates[k], network.tie_rate(network.ties[t]), t});
         }
     }
 
     for (const TFailElement& e : s.elements) s.total_rate += e.rate;
     check_total_rate(s.total_rate);
 
-    s.local_node[0] = start;
-    for (int v = 0; v < kNodes; ++v) {
-        if ((on_path & (1u << v)) && v != start && v != end) s.local_node[++s.m] = v;
+    std::array<int, kMaxLocal> candidate_of_local{};
+    candidate_of_local[0] = cstart;
+    for (int v = 0; v < c; ++v) {
+        if ((on_path & (1u << v)) && v != cstart && v != cend) candidate_of_local[++s.m] = v;
     }
-    s.local_node[++s.m] = end;
-    for (int a = 0; a <= s.m; ++a) s.node_element[a] = element_of_node[s.local_node[a]];
+    candidate_of_local[++s.m] = cend;
+    for (int a = 0; a <= s.m; ++a) {
+        s.local_node[a] = candidates[candidate_of_local[a]];
+        s.node_element[a] = element_of_node[candidate_of_local[a]];
+    }
     for (int a = 0; a < s.m; ++a) {
         for (int b = 1; b <= s.m; ++b) {
-            const int u = s.local_node[a];
-            const int w = s.local_node[b];
-            s.arc[a][b] = a != b && matrix[cell(u, w)] == 1 ? tie_element[u][w] : kNoArc;
+            const int u = candidate_of_local[a];
+            const int w = candidate_of_local[b];
+            s.arc[a][b] = a != b && arc_tie[u][w] >= 0 ? tie_element[u][w] : kNoArc;
         }
     }
     return s;
@@ -140,7 +185,12 @@ TStructure reduce(const TNetwork& network, int start, int end) {
 class TEvaluator {
 public:
     explicit TEvaluator(const TStructure& s)
-        : s_(s), m_(s.m), full_((1u << s.m) - 1), p_(s.elements.size()), q_(s.elements.size()) {}
+        : s_(s), m_(s.m), full_((1u << s.m) - 1), p_(s.elements.size()), q_(s.elements.size()) {
+        const std::size_t sets = std::size_t{1} << std::max(s.m, 1);
+        for (auto& row : inc_) row.assign(sets, 0.0);
+        for (auto& row : inc_bar_) row.assign(sets, 0.0);
+        for (auto* v : {&node_product_, &acc_, &h_, &h_bar_, &term_, &cut_, &cut_bar_}) v->assign(sets, 0.0);
+    }
 
     void set_time(double t) {
         for (std::size_t i = 0; i < s_.elements.size(); ++i) {
@@ -213,21 +263,21 @@ public:
     // dR/dp of every element at the state of the last forward().
     void gradient(std::vector<double>& dR) {
         dR.assign(s_.elements.size(), 0.0);
-        std::array<double, kNodes> node_bar{};
+        std::array<double, kMaxLocal> node_bar{};
         for (int b = 1; b <= m_; ++b) std::fill_n(inc_bar_[b].begin(), full_ + 1, 0.0);
         std::fill_n(h_bar_.begin(), full_ + 1, 0.0);
         for (auto& row : f_bar_) row.fill(0);
 
         const double p_end = p_[s_.node_element[m_]];
         node_bar[m_] += reached_;
-        std::array<double, kNodes + 1> prefix{};
+        std::array<double, kMaxLocal + 1> prefix{};
         for (unsigned z = 1; z <= full_; z += 2) {
             const double term_bar = p_end * (1 - inc_[m_][z]);
             inc_bar_[m_][z] -= p_end * term_[z];
             // term(Z) is h(Z) times one factor per local node: p_v inside Z,
             // q_v + p_v * inc[v][Z] outside. Leave-one-out products by
             // prefix and suffix, since a factor may be exactly 0.
-            std::array<double, kNodes> factor{};
+            std::array<double, kMaxLocal> factor{};
             for (int v = 0; v < m_; ++v)
                 factor[v] = (z >> v) & 1u ? node_p_[v] : node_q_[v] + node_p_[v] * inc_[v][z];
             prefix[0] = 1;
@@ -298,12 +348,12 @@ private:
     unsigned full_;
     std::vector<double> p_, q_;
     double R_ = 0, Q_ = 0, reached_ = 0;
-    std::array<std::array<double, kNodes>, kNodes> f_{};
-    std::array<std::array<double, kNodes>, kNodes> f_bar_{};
-    std::array<double, kNodes> node_p_{}, node_q_{};
-    std::array<std::array<double, kMaxSets>, kNodes> inc_{};
-    std::array<std::array<double, kMaxSets>, kNodes> inc_bar_{};
-    std::array<double, kMaxSets> node_product_{}, acc_{}, h_{}, h_bar_{}, term_{}, cut_{}, cut_bar_{};
+    std::array<std::array<double, kMaxLocal>, kMaxLocal> f_{};
+    std::array<std::array<double, kMaxLocal>, kMaxLocal> f_bar_{};
+    std::array<double, kMaxLocal> node_p_{}, node_q_{};
+    std::array<std::vector<double>, kMaxLocal> inc_;
+    std::array<std::vector<double>, kMaxLocal> inc_bar_;
+    std::vector<double> node_product_, acc_, h_, h_bar_, term_, cut_, cut_bar_;
 };
 
 // The smallest summed rate of the elements of a path from the start to the
@@ -313,7 +363,7 @@ private:
 double smallest_path_rate(const TStructure& s, int perfect) {
     auto rate = [&](int element) { return element == perfect ? 0.0 : s.elements[element].rate; };
     constexpr double kUnreached = std::numeric_limits<double>::infinity();
-    std::array<double, kNodes> best;
+    std::array<double, kMaxLocal> best;
     best.fill(kUnreached);
     best[0] = rate(s.node_element[0]);
     for (int round = 0; round < s.m; ++round) {
@@ -405,15 +455,36 @@ TMeans integrate_means(const TStructure& s, bool each_perfect) {
 // Every minimal cut set of up to kMaxCutSetSize elements, tested on the
 // network itself with the trials' own cuts, so that it answers as a trial
 // would.
-std::vector<TCutSet> minimal_cut_sets(const TNetwork& network, int start, int end, const TStructure& s,
-                                      const TEvaluator& evaluator) {
+std::vector<TCutSet> minimal_cut_sets(const TStructure& s, const TEvaluator& evaluator) {
     std::vector<TCutSet> cuts;
     const int n = static_cast<int>(s.elements.size());
-    const TNeighbourSets whole = neighbour_sets(network.conn_matrix);
+    // Whether the end is reached with the elements of `set` failed: a failed
+    // node takes its arcs with it, a failed tie its arcs in both directions.
     auto disconnects = [&](std::initializer_list<int> set) {
-        TNeighbourSets neighbours = whole;
-        for (int i : set) cut_element(neighbours, s.elements[i]);
-        return !path_exists(neighbours, start, end);
+        std::uint32_t down = 0;
+        for (int i : set)
+            for (int a = 0; a <= s.m; ++a)
+                if (s.node_element[a] == i) down |= 1u << a;
+        if (down & 1u || down & (1u << s.m)) return true;
+        std::uint32_t reached = 1;
+        std::uint32_t frontier = 1;
+        while (frontier != 0) {
+            std::uint32_t next = 0;
+            for (std::uint32_t f = frontier; f != 0; f &= f - 1) {
+                const int a = std::countr_zero(f);
+                if (a == s.m) continue;
+                for (int b = 1; b <= s.m; ++b) {
+                    const int arc = s.arc[a][b];
+                    if (arc == kNoArc || (down >> b) & 1u) continue;
+                    if (arc >= 0 && std::find(set.begin(), set.end(), arc) != set.end()) continue;
+                    next |= 1u << b;
+                }
+            }
+            if (next & (1u << s.m)) return false;
+            frontier = next & ~reached;
+            reached |= next;
+        }
+        return true;
     };
     auto probability = [&](std::initializer_list<int> set) {
         double product = 1;
@@ -454,9 +525,69 @@ std::vector<TCutSet> minimal_cut_sets(const TNetwork& network, int start, int en
 
 }  // namespace
 
+namespace {
+
+// A network other than a ten-node one whose ties all work both ways and whose
+// paths pass more nodes than the recursion holds goes to the frontier, which
+// takes two-way ties of any number.
+bool beyond_the_recursion(const TNetwork& network, int start, int end) {
+    if (network.n() == kNodes || start == end || !ties_are_two_way(network)) return false;
+    int nodes = 0;
+    for (const TFailElement& e : fail_elements(network, start, end, TPathList{})) nodes += e.kind == kNodeElement;
+    return nodes > kMaxExactNodes;
+}
+
+TFrontierReliability frontier_of(const TNetwork& network, int start, int end) {
+    return TFrontierReliability(reliability_graph_of(network), two_terminal(start, end));
+}
+
+// The frontier's analysis with its elements in the order of the trials'
+// list, found by their place in the graph: node v is element v, tie i is
+// element n + i.
+TExactAnalysis large_frontier_exact(const TNetwork& network, int start, int end, std::optional<double> at) {
+    const TFrontierAnalysis f = analyse_frontier(reliability_graph_of(network), two_terminal(start, end), at);
+    const TElementList elements = fail_elements(network, start, end, TPathList{});
+    std::vector<int> position(static_cast<std::size_t>(network.n()) + network.ties.size(), -1);
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const TFailElement& e = elements[i];
+        position[e.kind == kNodeElement ? static_cast<std::size_t>(e.j)
+                                        : static_cast<std::size_t>(network.n() + e.tie)] = static_cast<int>(i);
+    }
+    TExactAnalysis analysis;
+    analysis.method = TExactMethod::frontier;
+    analysis.width = f.width;
+    analysis.n_paths = -1;
+    analysis.mttf = f.mttf;
+    analysis.at = f.at;
+    analysis.R_at = f.R_at;
+    analysis.elements.resize(elements.size());
+    for (std::size_t i = 0; i < elements.size(); ++i) analysis.elements[i].element = elements[i];
+    for (const TFrontierImportance& e : f.elements) {
+        const int i = position.at(static_cast<std::size_t>(e.element));
+        if (i < 0) continue;
+        TElementImportance& importance = analysis.elements[static_cast<std::size_t>(i)];
+        importance.birnbaum = e.birnbaum;
+        importance.criticality = e.criticality;
+        importance.raw = e.raw;
+        importance.rrw = e.rrw;
+        importance.mttf_if_perfect = e.mttf_if_perfect;
+    }
+    for (const TFrontierCutSet& c : f.cut_sets) {
+        TCutSet cut;
+        cut.probability = c.probability;
+        for (int e : c.elements) cut.elements.push_back(position.at(static_cast<std::size_t>(e)));
+        std::sort(cut.elements.begin(), cut.elements.end());
+        analysis.cut_sets.push_back(std::move(cut));
+    }
+    return analysis;
+}
+
+}  // namespace
+
 std::vector<double> exact_reliability(const TNetwork& network, int start, int end, const std::vector<double>& times) {
-    check_network(network, start, end);
+    check_exact(network, start, end);
     for (double t : times) check_time(t);
+    if (beyond_the_recursion(network, start, end)) return frontier_of(network, start, end).reliability(times);
     std::vector<double> R(times.size(), 0.0);
     const TStructure s = reduce(network, start, end);
     if (!s.connected()) return R;
@@ -470,7 +601,8 @@ std::vector<double> exact_reliability(const TNetwork& network, int start, int en
 }
 
 double exact_mttf(const TNetwork& network, int start, int end) {
-    check_network(network, start, end);
+    check_exact(network, start, end);
+    if (beyond_the_recursion(network, start, end)) return frontier_of(network, start, end).mttf();
     return integrate_means(reduce(network, start, end), false).mttf;
 }
 
@@ -515,8 +647,9 @@ TExactAnalysis frontier_exact(const TNetwork& network, int start, int end, std::
 }  // namespace
 
 TExactAnalysis analyse_exact(const TNetwork& network, int start, int end, std::optional<double> at) {
-    check_network(network, start, end);
+    check_exact(network, start, end);
     if (at) check_time(*at);
+    if (beyond_the_recursion(network, start, end)) return large_frontier_exact(network, start, end, at);
     const TStructure s = reduce(network, start, end);
     const TMethodChoice choice = choose_exact_method(network, start, end);
     if (choice.method == TExactMethod::frontier) {
@@ -575,12 +708,13 @@ TExactAnalysis analyse_exact(const TNetwork& network, int start, int end, std::o
         if (Q_up != 0) importance.rrw = Q_parts / Q_up;
         analysis.elements.push_back(importance);
     }
-    analysis.cut_sets = minimal_cut_sets(network, start, end, s, evaluator);
+    analysis.cut_sets = minimal_cut_sets(s, evaluator);
     return analysis;
 }
 
 TLives exact_lives(const TNetwork& network, int start, int end) {
-    check_network(network, start, end);
+    check_exact(network, start, end);
+    if (beyond_the_recursion(network, start, end)) return frontier_of(network, start, end).lives();
     if (choose_exact_method(network, start, end).method == TExactMethod::frontier)
         return TFrontierReliability(reliability_graph_of(network), two_terminal(start, end)).lives();
     const TStructure s = reduce(network, start, end);
@@ -662,13 +796,26 @@ TExactAvailability recursion_availability(const TStructure& s, double mu, double
 }
 
 TFailElement fail_element_of(const TReliabilityGraph& graph, int element) {
-    if (element < graph.n) return {kNodeElement, element, 0, graph.node_rate[element]};
+    if (element < graph.n) return {kNodeElement, element, 0, graph.node_rate[element], -1};
     const TReliabilityGraph::TEdge& tie = graph.edges[element - graph.n];
-    return {kTieElement, std::max(tie.u, tie.v), std::min(tie.u, tie.v), tie.rate};
+    return {kTieElement, std::max(tie.u, tie.v), std::min(tie.u, tie.v), tie.rate, element - graph.n};
+}
+
+// Availability by the frontier, every element repaired at mu.
+TExactAvailability frontier_availability(const TFrontierReliability& reliability, double mu, double at) {
+    const std::vector<double> repair(reliability.graph().n_elements(), mu);
+    const TFrontierReliability::TAvailability steady = reliability.steady_availability(repair);
+    TExactAvailability a;
+    a.steady = steady.availability;
+    a.at = reliability.point_availability(repair, {at}).at(0);
+    a.frequency = steady.failure_frequency;
+    a.mean_up = steady.mean_up_time;
+    a.mean_down = steady.mean_down_time;
+    return a;
 }
 
 void check_terminals_of(const TNetwork& network, const TTerminals& terminals) {
-    check_network_rates(network);
+    check_network(network);
     if (terminals.kind == TTerminals::TKind::k) {
         std::vector<int> nodes = terminals.nodes;
         std::sort(nodes.begin(), nodes.end());
@@ -688,8 +835,12 @@ TExactAnalysis analyse_exact(const TNetwork& network, const TTerminals& terminal
         const int start = terminals.nodes[0];
         const int end = terminals.nodes[1];
         TExactAnalysis analysis = analyse_exact(network, start, end, at);
-        if (element_repair_rate)
-            analysis.availability = recursion_availability(reduce(network, start, end), *element_repair_rate, analysis.at);
+        if (element_repair_rate) {
+            analysis.availability =
+                beyond_the_recursion(network, start, end)
+                    ? frontier_availability(frontier_of(network, start, end), *element_repair_rate, analysis.at)
+                    : recursion_availability(reduce(network, start, end), *element_repair_rate, analysis.at);
+        }
         return analysis;
     }
     check_terminals_of(network, terminals);
@@ -720,16 +871,8 @@ TExactAnalysis analyse_exact(const TNetwork& network, const TTerminals& terminal
         for (int e : c.elements) cut.elements.push_back(index[e]);
         analysis.cut_sets.push_back(std::move(cut));
     }
-    if (element_repair_rate) {
-        const std::vector<double> repair(graph.n_elements(), *element_repair_rate);
-        const TFrontierReliability::TAvailability steady = reliability.steady_availability(repair);
-        TExactAvailability& a = analysis.availability.emplace();
-        a.steady = steady.availability;
-        a.at = reliability.point_availability(repair, {analysis.at}).at(0);
-        a.frequency = steady.failure_frequency;
-        a.mean_up = steady.mean_up_time;
-        a.mean_down = steady.mean_down_time;
-    }
+    if (element_repair_rate)
+        analysis.availability = frontier_availability(reliability, *element_repair_rate, analysis.at);
     return analysis;
 }
 

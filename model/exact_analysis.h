@@ -18,9 +18,16 @@ namespace netrel {
 // an arc that never fails. Every lifetime is exponential with its rate and
 // independent of the others. Start = end, or no path, gives R = 0.
 //
-// All functions refuse node numbers outside 0..9, negative or non-finite
-// rates, rates whose sum overflows, and negative or non-finite times with a
-// ModelError.
+// A ten-node network is read as its connection matrix. In any other
+// network every tie on a path fails; with more than kMaxExactNodes nodes on
+// the paths from start to end, where the recursion's work (3^nodes) is too
+// much, its ties must all work both ways and the frontier sweep takes it.
+//
+// All functions refuse node numbers outside the network, networks that
+// check_network refuses, rates whose sum overflows, and negative or
+// non-finite times with a ModelError, and a network with more nodes on its
+// paths and a one-way tie.
+inline constexpr int kMaxExactNodes = 16;
 
 // R(t) at each of `times`: the probability that the end can still be
 // reached from the start over working nodes and arcs.
@@ -81,7 +88,7 @@ struct TExactAnalysis {
     // width of the frontier order weighed against the recursion.
     TExactMethod method = TExactMethod::recursion;
     int width = 0;
-    std::int64_t n_paths = 0;  // simple paths from start to end
+    std::int64_t n_paths = 0;  // simple paths from start to end; -1 when not counted (a large network)
     double mttf = 0;           // as exact_mttf: +infinity when R does not tend to 0
     double at = 0;             // the time of the importance figures and cut set probabilities
     double R_at = 0;           // R(at)
@@ -108,7 +115,8 @@ TLives exact_lives(const TNetwork& network, int start, int end);
 // method; k-terminal and all-terminal by the frontier sweep, whose ties work
 // both ways: a network with a one-sided cell is refused with a ModelError
 // naming it. There the elements are those that can change the answer, nodes
-// by number, then ties by j and then k; n_paths is 0. With
+// by number, then ties in the network's order (by j and then k in a ten-node
+// network); n_paths is 0. With
 // `element_repair_rate` (positive and finite) every element is repaired at
 // that rate and the analysis carries the availability figures at `at`.
 // The frontier's sweeps stop with a ModelError once *cancel turns true.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <limits>
+#include <vector>
 
 #include "network.h"
 #include "pathes.h"
@@ -19,26 +20,33 @@ struct TFailElement {
     std::int32_t j = 0;     // the node, or the larger node of a tie
     std::int32_t k = 0;     // the smaller node of a tie; 0 for a node
     double rate = 0;
+    std::int32_t tie = -1;  // a tie's index in the network
+
+    bool operator==(const TFailElement&) const = default;
 };
 
 // An element as the reports name it: "node 3", "tie 4-1".
 std::string element_name(const TFailElement& element);
 
-using TElementList = std::array<TFailElement, kMaxElements>;
+using TElementList = std::vector<TFailElement>;
 
-struct TElementCounts {
-    int n_elements = 0;
-    int n_ties = 0;
-};
+int tie_count(const TElementList& elements);
 
-// Lists every node on the paths of model.pathes, in order of first
-// appearance, with its rate from network.jfr, then every tie between two
-// listed nodes read from the cell below the diagonal of network.conn_matrix,
-// with the rate network.frtie. Expects node_used, tie_used and `elements`
-// cleared; prepare_fail_elements does that first.
-TElementCounts list_fail_elements(TNetModel& model, const TNetwork& network, TElementList& elements);
-
-TElementCounts prepare_fail_elements(TNetModel& model, const TNetwork& network, TElementList& elements);
+// The failure elements of a run from start to end: the nodes and ties that
+// lie on some simple path from one to the other.
+//
+// A ten-node network lists them as its connection matrix does: every node
+// on the paths of `pathes` (its search's list) in order of first
+// appearance, then every tie between two listed nodes that leads from the
+// larger node to the smaller (whose cell below the diagonal holds 1), by
+// that cell; a tie only from the smaller node to the larger never fails.
+//
+// Any other network lists the nodes by number, then the ties by their
+// larger and then smaller node. With ties both ways only, they are those of
+// the blocks (biconnected components) on the way from start to end; with a
+// one-way tie they are found by a search over the paths, which gives up
+// past kMaxSearchSteps with a ModelError.
+TElementList fail_elements(const TNetwork& network, int start, int end, const TPathList& pathes);
 
 // Cuts a failed element out of a matrix: a node's whole row and column
 // (its diagonal cell included), or a tie's two cells.
@@ -133,12 +141,6 @@ inline void remove_working(TWorkingElements& working, TChoice c) {
     }
     working.node_sums[n] = std::numeric_limits<double>::infinity();
 }
-
-// The list index of the element choose_working picks; -1 when none works.
-int choose_element(double u, const TWorkingElements& working);
-
-// Takes a working element out of the set; its index is the list's.
-void remove_element(TWorkingElements& working, int index);
 
 [[noreturn]] void throw_nothing_can_fail();
 

@@ -1122,7 +1122,7 @@ TMethodChoice choose_for(const TReducedGraph& r, bool recursion_takes_it) {
 std::optional<TNetwork> ten_node_network(const TReducedGraph& r) {
     const TReliabilityGraph& g = r.graph;
     if (r.never_joined || g.n > kNodes) return std::nullopt;
-    TNetwork network;
+    TMatrixNetwork network;
     for (int v = 0; v < g.n; ++v) network.jfr[v] = g.node_rate[v];
     for (const auto& e : g.edges) {
         if (network.conn_matrix[cell(e.u, e.v)] == 1) return std::nullopt;
@@ -1130,7 +1130,7 @@ std::optional<TNetwork> ten_node_network(const TReducedGraph& r) {
         network.conn_matrix[cell(e.u, e.v)] = network.conn_matrix[cell(e.v, e.u)] = 1;
         network.frtie = e.rate;
     }
-    return network;
+    return TNetwork(network);
 }
 
 }  // namespace
@@ -1205,7 +1205,8 @@ TFrontierAnalysis analyse_network(const TReliabilityGraph& graph, const TTermina
 }
 
 TMethodChoice choose_exact_method(const TNetwork& network, int start, int end) {
-    if (!ties_are_two_way(network) || start == end || start < 0 || end < 0 || start >= kNodes || end >= kNodes)
+    if (network.n() != kNodes || !ties_are_two_way(network) || start == end || start < 0 || end < 0 ||
+        start >= kNodes || end >= kNodes)
         return {};
     return choose_for(reduce_to_terminal_blocks(reliability_graph_of(network), two_terminal(start, end)), true);
 }

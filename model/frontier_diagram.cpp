@@ -112,7 +112,9 @@ bool TFrontierSpec::matters(int level, const std::uint8_t* state) const {
 int TFrontierSpec::child(int level, const std::uint8_t* state, bool up, std::uint8_t* out) const {
     const TLevel& l = levels_[level];
     std::uint8_t b[kMaxFrontierWidth];
-    std::memcpy(b, state, l.size_in);
+    // A level with an empty frontier may be handed no state at all: no copy
+    // then, since even an empty one needs a valid pointer.
+    if (l.size_in > 0) std::memcpy(b, state, l.size_in);
     std::memset(b + l.size_in, 0, width_ - l.size_in);
 
     if (l.is_node) {
@@ -190,7 +192,7 @@ std::uint64_t hash_bytes(const std::uint8_t* bytes, int size) {
         h ^= h >> 31;
     }
     std::uint64_t tail = 0;
-    std::memcpy(&tail, bytes + i, static_cast<std::size_t>(size - i));
+    if (size > i) std::memcpy(&tail, bytes + i, static_cast<std::size_t>(size - i));
     h = (h ^ tail) * 0x94d049bb133111ebull;
     h ^= h >> 29;
     return h;
@@ -220,7 +222,7 @@ public:
                 bytes_.insert(bytes_.end(), s, s + size_);
                 return count_++;
             }
-            if (std::memcmp(state(entry - 1), s, size_) == 0) return entry - 1;
+            if (size_ == 0 || std::memcmp(state(entry - 1), s, size_) == 0) return entry - 1;
         }
     }
 

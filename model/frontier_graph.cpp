@@ -91,27 +91,20 @@ void check_terminals(const TReliabilityGraph& graph, const TTerminals& terminals
 }
 
 bool ties_are_two_way(const TNetwork& network) {
-    const TConnMatrix& m = network.conn_matrix;
-    for (int j = 1; j < kNodes; ++j)
-        for (int k = 0; k < j; ++k)
-            if ((m[cell(j, k)] == 1) != (m[cell(k, j)] == 1)) return false;
-    return true;
+    return std::none_of(network.ties.begin(), network.ties.end(), [](const TTie& tie) { return tie.one_way; });
 }
 
 TReliabilityGraph reliability_graph_of(const TNetwork& network) {
-    const TConnMatrix& m = network.conn_matrix;
     TReliabilityGraph graph;
-    graph.n = kNodes;
-    graph.node_rate.assign(network.jfr.begin(), network.jfr.end());
-    for (int j = 1; j < kNodes; ++j) {
-        for (int k = 0; k < j; ++k) {
-            const bool down = m[cell(j, k)] == 1;
-            const bool up = m[cell(k, j)] == 1;
-            if (down != up)
-                throw ModelError("Связь " + std::to_string(down ? j : k) + "→" + std::to_string(down ? k : j) +
-                                 " односторонняя: метод фронта считает только связи в обе стороны");
-            if (down) graph.edges.push_back({j, k, network.frtie});
-        }
+    graph.n = network.n();
+    for (const TNode& node : network.nodes) graph.node_rate.push_back(node.rate);
+    // A ten-node network's ties come in the order of their cells below the
+    // diagonal, from the larger node.
+    for (const TTie& tie : network.ties) {
+        if (tie.one_way)
+            throw ModelError("Связь " + std::to_string(tie.a) + "→" + std::to_string(tie.b) +
+                             " односторонняя: метод фронта считает только связи в обе стороны");
+        graph.edges.push_back({tie.a, tie.b, network.tie_rate(tie)});
     }
     return graph;
 }

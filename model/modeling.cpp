@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "model_error.h"
@@ -15,7 +17,8 @@ namespace netrel {
 namespace {
 
 // The groups in the order in which their sets first occur in `pathes`.
-std::vector<TPathRateGroup> groups_of(const TPathNodeSets& sets, const TPathTable& pathes, const TNetwork& network) {
+std::vector<TPathRateGroup> groups_of(const TPathNodeSets& sets, const TPathList& pathes,
+                                     const TMatrixNetwork& network) {
     std::vector<std::pair<int, int>> firsts;
     for (int nodes = 0; nodes < TPathNodeSets::kSets; ++nodes)
         if (sets.paths[nodes] != 0) firsts.emplace_back(sets.first_row[nodes], nodes);
@@ -27,9 +30,8 @@ std::vector<TPathRateGroup> groups_of(const TPathNodeSets& sets, const TPathTabl
         // The rate as the first of the paths lists its nodes.
         double rate = 0;
         int m = 0;
-        for (const std::int32_t v : pathes[static_cast<std::size_t>(r)]) {
-            if (v == -1) break;
-            rate += network.jfr[v];
+        for (const std::int32_t* v = pathes.path(r); v != pathes.path(r) + pathes.length(r); ++v) {
+            rate += network.jfr[*v];
             ++m;
         }
         rate += (m - 1) * network.frtie;
@@ -38,33 +40,31 @@ std::vector<TPathRateGroup> groups_of(const TPathNodeSets& sets, const TPathTabl
     return groups;
 }
 
-}  // namespace
-
-std::vector<TPathRateGroup> path_rate_groups(const TPathTable& pathes, const TNetwork& network) {
-    // A search's table holds its paths, then rows of -1: the end of the
-    // paths is found by bisection, without reading the rows between.
-    const auto paths_end = std::partition_point(pathes.begin(), pathes.end(),
-                                                [](const TPathRow& row) { return row[0] != -1; });
-    const int n_paths = static_cast<int>(paths_end - pathes.begin());
-
-    // One pass over the paths.
-    TPathNodeSets sets;
-    sets.first_row.fill(n_paths);
-    for (int r = 0; r < n_paths; ++r) {
-        // Without a branch on the row's end, whose place varies from row
-        // to row: the entries after the first -1 add nothing.
-        unsigned nodes = 0;
-        bool ended = false;
-        for (const std::int32_t v : pathes[static_cast<std::size_t>(r)]) {
-            ended = ended || v < 0;
-            nodes |= ended ? 0u : 1u << (v & 15);
-        }
-        nodes &= TPathNodeSets::kSets - 1;
-        ++sets.paths[nodes];
-        sets.first_row[nodes] = std::min(sets.first_row[nodes], r);
+// The groups of any network by the rate itself, in the order in which the
+// rates first occur.
+std::vector<TPathRateGroup> groups_by_rate(const TPathList& pathes, const TNetwork& network) {
+    const TArcs arcs = arcs_of(network);
+    const auto tie_between = [&arcs](int from, int to) {
+        const auto begin = arcs.to.begin() + arcs.first[from];
+        const auto end = arcs.to.begin() + arcs.first[from + 1];
+        return arcs.tie[static_cast<std::size_t>(std::lower_bound(begin, end, to) - arcs.to.begin())];
+    };
+    std::vector<TPathRateGroup> groups;
+    std::unordered_map<double, std::size_t> group_of_rate;
+    for (int p = 0; p < pathes.count(); ++p) {
+        const std::int32_t* nodes = pathes.path(p);
+        const int length = pathes.length(p);
+        double rate = 0;
+        for (int i = 0; i < length; ++i) rate += network.nodes[nodes[i]].rate;
+        for (int i = 0; i + 1 < length; ++i) rate += network.tie_rate(network.ties[tie_between(nodes[i], nodes[i + 1])]);
+        const auto [it, added] = group_of_rate.try_emplace(rate, groups.size());
+        if (added) groups.push_back({rate, 0});
+        ++groups[it->second].paths;
     }
-    return groups_of(sets, pathes, network);
+    return groups;
 }
+
+}  // namespace
 
 double all_paths_failed(const std::vector<TPathRateGroup>& groups, double t, double slowdown) {
     // The product as the exponential of a sum of logarithms: a group of n
@@ -78,22 +78,26 @@ double all_paths_failed(const std::vector<TPathRateGroup>& groups, double t, dou
 
 TChartData run_modeling(TNetModel& model, const TNetwork& network, const std::function<void()>& trials_done,
                         TRandom& random, const TRunControl& control) {
-    check_run_parameters(network, model.jstart, model.jend, model.ntests, model.nbars, model.repair_speed);
-    check_thread_count(model.threads);
+    check_run_settings(network, model.settings());
 
-    // The node sets come with the search, so the rates need no second pass
-    // over the table.
-    TPathNodeSets sets;
-    const int n_paths = find_pathes(model.pathes, model.jstart, model.jend, network.conn_matrix, sets);
+    // A ten-node network with one tie rate counts the paths' node sets
+    // during the search, so the rates need no second pass over the list.
+    std::vector<TPathRateGroup> groups;
+    if (const std::optional<TMatrixNetwork> matrix = network.matrix_network()) {
+        TPathNodeSets sets;
+        find_pathes(model.pathes, model.jstart, model.jend, matrix->conn_matrix, sets);
+        groups = groups_of(sets, model.pathes, *matrix);
+    } else {
+        find_pathes(model.pathes, model.jstart, model.jend, network);
+        if (model.pathes.complete) groups = groups_by_rate(model.pathes, network);
+    }
     // A rate that overflows would turn the curve into NaN; the run stops
     // before its trials, so the results of the previous run stay.
-    const std::vector<TPathRateGroup> groups = groups_of(sets, model.pathes, network);
     for (const TPathRateGroup& group : groups) {
         if (!std::isfinite(group.rate))
             throw ModelError("Интенсивность отказов пути не является конечным числом: интенсивности его элементов "
                              "слишком велики");
     }
-    copy_pathes(model.pathes, n_paths, model.pathes_init);
     run_trials(model, network, model.jstart, model.jend, model.ntests, model.nbars, random, control);
     if (trials_done) trials_done();
 
@@ -106,6 +110,10 @@ TChartData run_modeling(TNetModel& model, const TNetwork& network, const std::fu
     TChartData chart;
     chart.axis_max = Tmax;
     model.curve_samples.fill(0);
+    if (!model.pathes.complete) {
+        chart.paths_complete = false;
+        return chart;
+    }
     chart.line_points.reserve(static_cast<std::size_t>(5 * nbars + 1));
     chart.bar_points.reserve(static_cast<std::size_t>(nbars));
 
@@ -124,7 +132,7 @@ TChartData run_modeling(TNetModel& model, const TNetwork& network, const std::fu
             line_y = 1 - all_paths_failed(groups, t, 0.97);
             bar_y = 1 - all_paths_failed(groups, t, 0.2 * 0.97);
         } else {
-            line_y = 1 - all_paths_failed(groups, t);
+            line_y = 1 - all_paths_failed(groups, t, 1.0);
             bar_y = line_y;
         }
         if (!std::isfinite(line_y) || !std::isfinite(bar_y))

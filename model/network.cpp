@@ -1,5 +1,12 @@
 #include "network.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <unordered_set>
+
+#include "model_error.h"
+
 namespace netrel {
 
 TConnMatrix default_conn_matrix() {
@@ -23,22 +30,140 @@ std::array<double, kNodes> default_jfr() {
             6.0123e-05,  8.45783e-05, 5.78592e-05, 6.51966e-05, 3.72877e-05};
 }
 
+TMatrixNetwork default_matrix_network() { return {default_conn_matrix(), default_jfr(), kDefaultFrtie}; }
+
+TNetwork default_network() { return default_matrix_network(); }
+
+TNetwork::TNetwork(const TMatrixNetwork& matrix) : frtie(matrix.frtie) {
+    const TConnMatrix& m = matrix.conn_matrix;
+    nodes.resize(kNodes);
+    for (int v = 0; v < kNodes; ++v) nodes[v].rate = matrix.jfr[v];
+    for (int j = 0; j < kNodes; ++j) {
+        for (int k = 0; k < j; ++k) {
+            const bool lower = m[cell(j, k)] == 1;
+            const bool upper = m[cell(k, j)] == 1;
+            if (lower) ties.push_back({j, k, !upper, {}});
+            else if (upper) ties.push_back({k, j, true, {}});
+        }
+    }
+    for (int r = 0; r < kNodes; ++r) {
+        for (int c = 0; c < kNodes; ++c) {
+            const std::int32_t value = m[cell(r, c)];
+            if (value != 0 && (value != 1 || r == c)) kept_cells.push_back({r, c, value});
+        }
+    }
+}
+
+bool TNetwork::one_tie_rate() const {
+    return std::all_of(ties.begin(), ties.end(),
+                       [&](const TTie& tie) { return tie_rate(tie) == tie_rate(ties.front()); });
+}
+
+bool TNetwork::has_names() const {
+    return std::any_of(nodes.begin(), nodes.end(), [](const TNode& node) { return !node.name.empty(); });
+}
+
+std::optional<TConnMatrix> TNetwork::matrix() const {
+    if (n() != kNodes) return std::nullopt;
+    TConnMatrix m{};
+    for (const TKeptCell& c : kept_cells) m[cell(c.row, c.column)] = c.value;
+    for (const TTie& tie : ties) {
+        m[cell(tie.a, tie.b)] = 1;
+        if (!tie.one_way) m[cell(tie.b, tie.a)] = 1;
+    }
+    return m;
+}
+
+std::optional<TMatrixNetwork> TNetwork::matrix_network() const {
+    if (n() != kNodes || !one_tie_rate()) return std::nullopt;
+    TMatrixNetwork m;
+    m.conn_matrix = *matrix();
+    for (int v = 0; v < kNodes; ++v) m.jfr[v] = nodes[v].rate;
+    m.frtie = ties.empty() ? frtie : tie_rate(ties.front());
+    return m;
+}
+
+namespace {
+
+bool is_valid_rate(double rate) { return std::isfinite(rate) && rate >= 0; }
+
+std::string tie_text(const TTie& tie) {
+    return std::to_string(tie.a) + (tie.one_way ? "→" : "–") + std::to_string(tie.b);
+}
+
+}  // namespace
+
+void check_network(const TNetwork& network) {
+    const int n = network.n();
+    if (n < kMinNodes || n > kMaxNodes)
+        throw ModelError("В сети должно быть от " + std::to_string(kMinNodes) + " до " + std::to_string(kMaxNodes) +
+                         " вершин (задано " + std::to_string(n) + ")");
+    if (!is_valid_rate(network.frtie))
+        throw ModelError("Интенсивность отказов связей должна быть неотрицательным конечным числом");
+    for (int v = 0; v < n; ++v) {
+        if (!is_valid_rate(network.nodes[v].rate))
+            throw ModelError("Интенсивность отказов вершины " + std::to_string(v) +
+                             " должна быть неотрицательным конечным числом");
+    }
+    if (network.ties.size() > static_cast<std::size_t>(kMaxTies))
+        throw ModelError("В сети должно быть не больше " + std::to_string(kMaxTies) + " связей");
+    std::unordered_set<std::uint64_t> pairs;
+    pairs.reserve(network.ties.size());
+    for (const TTie& tie : network.ties) {
+        if (tie.a < 0 || tie.a >= n || tie.b < 0 || tie.b >= n)
+            throw ModelError("Связь " + tie_text(tie) + " соединяет вершины, которых нет в сети");
+        if (tie.a == tie.b) throw ModelError("Связь " + tie_text(tie) + " соединяет вершину саму с собой");
+        if (tie.rate && !is_valid_rate(*tie.rate))
+            throw ModelError("Интенсивность отказов связи " + tie_text(tie) +
+                             " должна быть неотрицательным конечным числом");
+        const auto low = static_cast<std::uint64_t>(std::min(tie.a, tie.b));
+        const auto high = static_cast<std::uint64_t>(std::max(tie.a, tie.b));
+        if (!pairs.insert(low << 32 | high).second)
+            throw ModelError("Между вершинами " + std::to_string(low) + " и " + std::to_string(high) +
+                             " больше одной связи");
+    }
+    if (!network.kept_cells.empty() && n != kNodes)
+        throw ModelError("Ячейки матрицы соединений бывают только у сети из десяти вершин");
+    for (const TKeptCell& c : network.kept_cells) {
+        const bool tie = std::any_of(network.ties.begin(), network.ties.end(), [&c](const TTie& t) {
+            return (t.a == c.row && t.b == c.column) || (!t.one_way && t.b == c.row && t.a == c.column);
+        });
+        if (c.row < 0 || c.row >= kNodes || c.column < 0 || c.column >= kNodes || tie)
+            throw ModelError("Ячейка матрицы в строке " + std::to_string(c.row) + ", столбце " +
+                             std::to_string(c.column) + " не может быть и связью, и другим значением");
+    }
+}
+
 TConnMatrix conn_matrix = default_conn_matrix();
 std::array<double, kNodes> jfr = default_jfr();
 double frtie = kDefaultFrtie;
 
-TNetwork default_network() { return {default_conn_matrix(), default_jfr(), kDefaultFrtie}; }
-
-TNetwork global_network() { return {conn_matrix, jfr, frtie}; }
+TNetwork global_network() { return TMatrixNetwork{conn_matrix, jfr, frtie}; }
 
 void set_global_network(const TNetwork& network) {
-    conn_matrix = network.conn_matrix;
-    jfr = network.jfr;
-    frtie = network.frtie;
+    const std::optional<TMatrixNetwork> m = network.matrix_network();
+    if (!m || network.has_names() || network.frtie != m->frtie)
+        throw ModelError("Окно пока работает только с сетями из десяти вершин без названий, в которых все связи "
+                         "имеют одну интенсивность отказов");
+    conn_matrix = m->conn_matrix;
+    jfr = m->jfr;
+    frtie = m->frtie;
 }
 
 void reset_network() { set_global_network(default_network()); }
 
-TNetModel::TNetModel() : pathes(kPathRows, TPathRow{}), pathes_init(kPathRows, TPathRow{}) {}
+TRunSettings TNetModel::settings() const {
+    return {jstart, jend, ntests, nbars, with_repair, repair_speed, threads};
+}
+
+void TNetModel::set_settings(const TRunSettings& s) {
+    jstart = s.start;
+    jend = s.end;
+    ntests = s.trials;
+    nbars = s.intervals;
+    with_repair = s.repair;
+    repair_speed = s.repair_speed;
+    threads = s.threads;
+}
 
 }  // namespace netrel

@@ -3,20 +3,29 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "trial_statistics.h"
 
 namespace netrel {
 
+// A connection matrix describes exactly ten nodes.
 inline constexpr int kNodes = 10;
 inline constexpr int kMatrixCells = kNodes * kNodes;
+
+// A network has from kMinNodes to kMaxNodes nodes. The bound keeps a node
+// number, a tie count and an element index well inside 32 bits and every
+// per-node table of the trials small enough to stay in cache; nothing else
+// in the model depends on it.
+inline constexpr int kMinNodes = 2;
+inline constexpr int kMaxNodes = 4096;
+// At most every pair of nodes is tied once.
+inline constexpr int kMaxTies = 65536;
 
 // Every simple path between two different nodes of a ten-node network in
 // which every pair is tied: the sum over k = 0..8 of 8! / (8 - k)!.
 inline constexpr int kMaxPaths = 109601;
-// One row beyond the last path is always written (it ends the list).
-inline constexpr int kPathRows = kMaxPaths + 1;
 inline constexpr int kHistSlots = 500;
 inline constexpr int kMaxBars = kHistSlots - 1;
 inline constexpr int kMaxTrials = 1000000;
@@ -24,26 +33,103 @@ inline constexpr int kMaxTrials = 1000000;
 inline constexpr int kMaxElements = kNodes + kNodes * (kNodes - 1) / 2;
 
 using TConnMatrix = std::array<std::int32_t, kMatrixCells>;  // row-major
-using TPathRow = std::array<std::int32_t, kNodes>;            // -1 after the last node
-using TPathTable = std::vector<TPathRow>;                     // kPathRows rows
 
 inline constexpr int cell(int row, int column) { return row * kNodes + column; }
 
-// A network description: the connection matrix (only a cell holding exactly
-// 1 is a tie), the node failure rates and the one failure rate of every tie.
-// The model works on such values and reads no globals.
-struct TNetwork {
+inline constexpr double kDefaultFrtie = 2e-7;
+
+// A ten-node network as its connection matrix describes it: only a cell
+// holding exactly 1 is a tie, from the row's node to the column's; the node
+// failure rates and the one failure rate of every tie. The settings
+// dialog's grid and the 400-byte matrix file hold a network in this form.
+struct TMatrixNetwork {
     TConnMatrix conn_matrix{};
     std::array<double, kNodes> jfr{};
     double frtie = 0;
+
+    bool operator==(const TMatrixNetwork&) const = default;
+};
+
+// A place on the Earth, in degrees.
+struct TPlace {
+    double latitude = 0;
+    double longitude = 0;
+
+    bool operator==(const TPlace&) const = default;
+};
+
+struct TNode {
+    double rate = 0;  // failures per unit of time
+    std::string name;  // empty when the node has none
+    std::optional<TPlace> place;
+
+    bool operator==(const TNode&) const = default;
+};
+
+// A tie between nodes a and b, both ways or, when one_way, from a to b only.
+// Without a rate of its own it fails at the network's frtie.
+struct TTie {
+    std::int32_t a = 0;
+    std::int32_t b = 0;
+    bool one_way = false;
+    std::optional<double> rate;
+
+    bool operator==(const TTie&) const = default;
+};
+
+// A cell of a connection matrix that is no tie and not 0 (a 2, a -1, a 1 on
+// the diagonal): kept so that a ten-node network read from a matrix writes
+// the same matrix back.
+struct TKeptCell {
+    std::int32_t row = 0;
+    std::int32_t column = 0;
+    std::int32_t value = 0;
+
+    bool operator==(const TKeptCell&) const = default;
+};
+
+// A network of any size: its nodes (numbered from 0 in this order) and its
+// ties, at most one between two nodes. The model works on such values and
+// reads no globals.
+struct TNetwork {
+    std::vector<TNode> nodes;
+    std::vector<TTie> ties;
+    // The rate of every tie that has none of its own; setting it sets them all.
+    double frtie = kDefaultFrtie;
+    std::vector<TKeptCell> kept_cells;  // ten-node networks only
+
+    TNetwork() = default;
+    // A ten-node network from its matrix: the ties in the order of their
+    // lower cells (row 1 column 0, row 2 columns 0 and 1, ...), a pair whose
+    // cell below the diagonal holds 1 from the row's node, one whose cell
+    // above it alone does from the smaller node.
+    TNetwork(const TMatrixNetwork& matrix);  // NOLINT: a matrix network is a network
+
+    int n() const { return static_cast<int>(nodes.size()); }
+    double tie_rate(const TTie& tie) const { return tie.rate ? *tie.rate : frtie; }
+    // Whether every tie fails at one rate (true without ties).
+    bool one_tie_rate() const;
+    bool has_names() const;
+
+    // The matrix form of a ten-node network whose ties share one rate: the
+    // form the ten-node engine runs on. Empty for any other network.
+    std::optional<TMatrixNetwork> matrix_network() const;
+    // The connection matrix of a ten-node network (whatever its tie rates).
+    std::optional<TConnMatrix> matrix() const;
 
     bool operator==(const TNetwork&) const = default;
 };
 
 TConnMatrix default_conn_matrix();
 std::array<double, kNodes> default_jfr();
-inline constexpr double kDefaultFrtie = 2e-7;
+TMatrixNetwork default_matrix_network();
 TNetwork default_network();
+
+// Refuses, with a message that names the node or tie, a network the model
+// cannot take: a node count outside kMinNodes..kMaxNodes, a tie whose ends
+// are not nodes or are one node, a second tie between the same two nodes,
+// and rates that are negative or not finite.
+void check_network(const TNetwork& network);
 
 // The program's one network, which the window, its settings dialog and the
 // file commands edit; they hand it to the model as global_network(). It
@@ -53,6 +139,8 @@ extern std::array<double, kNodes> jfr;  // node failure rates
 extern double frtie;                    // the failure rate of every tie
 
 TNetwork global_network();
+// Refuses a network that is not a ten-node one with one tie rate: the
+// window edits no other yet.
 void set_global_network(const TNetwork& network);
 
 // The repair intensity the program works with: a value above the upper
@@ -68,18 +156,51 @@ inline double clamp_repair_speed(double speed) {
 // Restores the built-in network; the program never calls it, tests do.
 void reset_network();
 
-// The run state: the parameters, the path tables and element flags of the
-// latest run, and its results. The two path tables are 4.4 MB each, so they
-// live on the heap; they are allocated here, once, and never during a run.
-struct TNetModel {
-    TNetModel();
+// The settings of one run, which the window, the command line, the network
+// file and the tests share.
+struct TRunSettings {
+    std::int32_t start = 0;
+    std::int32_t end = 9;
+    std::int32_t trials = 5000;
+    std::int32_t intervals = 26;
+    bool repair = false;
+    double repair_speed = 0.0005;
+    // The threads the trials run on; the figures do not depend on it.
+    std::int32_t threads = 1;
 
+    bool operator==(const TRunSettings&) const = default;
+};
+
+// The paths a search listed: path p is nodes[ends[p - 1] .. ends[p]), start
+// node first. A search stops listing past a bound; `complete` then is
+// false and `found` is the number reached.
+struct TPathList {
+    std::vector<std::int32_t> nodes;
+    std::vector<std::int64_t> ends;
+    bool complete = true;
+    std::int64_t found = 0;
+
+    int count() const { return static_cast<int>(ends.size()); }
+    std::int64_t begin_of(int p) const { return p == 0 ? 0 : ends[static_cast<std::size_t>(p) - 1]; }
+    int length(int p) const { return static_cast<int>(ends[static_cast<std::size_t>(p)] - begin_of(p)); }
+    const std::int32_t* path(int p) const { return nodes.data() + begin_of(p); }
+    void clear() {
+        nodes.clear();
+        ends.clear();
+        complete = true;
+        found = 0;
+    }
+
+    bool operator==(const TPathList&) const = default;
+};
+
+// The run state: the settings, the paths of the latest run, and its results.
+struct TNetModel {
     std::int32_t jstart = 0;
     std::int32_t jend = 9;
     std::int32_t nbars = 26;
     std::int32_t ntests = 5000;
     double repair_speed = 0.0005;
-    // The threads the trials run on; the figures do not depend on it.
     std::int32_t threads = 1;
     double Tc = 0;
     double Tmax = 0;
@@ -87,10 +208,7 @@ struct TNetModel {
     double Trep = 0;
     double Kr = 0;
     bool with_repair = false;
-    std::array<std::int32_t, kNodes> node_used{};
-    std::array<std::array<std::int32_t, kNodes>, kNodes> tie_used{};  // [j][k], k < j
-    TPathTable pathes;
-    TPathTable pathes_init;
+    TPathList pathes;
     // The histogram of the times to failure: heights of the intervals
     // 0..nbars-1, scaled so that the highest is 1, and the trials per slot.
     std::array<double, kHistSlots> hist{};
@@ -113,6 +231,9 @@ struct TNetModel {
     // The trials' survival curve S(t) = #(T > t) / ntests with its 95 %
     // band, thinned for drawing; with repair, of the repair-mode times.
     std::vector<TSurvivalPoint> survival;
+
+    TRunSettings settings() const;
+    void set_settings(const TRunSettings& settings);
 };
 
 }  // namespace netrel

@@ -3,28 +3,30 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <vector>
 
 #include "network.h"
 
 namespace netrel {
 
-// Depth-first search for every simple path from `start` to `end` over
-// `matrix`, in ascending order of node numbers, written into `pathes`
-// (kPathRows rows): one path a row, -1 after its last node, and rows of -1
-// after the last path. Returns the number of paths found. Beyond the paths only
-// the rows before the first row of -1 are cleared, so the table must hold
-// an earlier search's result or rows none of which is all -1 (such as a new
-// table of zeros).
-int find_pathes(TPathTable& pathes, int start, int end, const TConnMatrix& matrix);
+// A search lists at most this many paths, and at most kMaxListedPathNodes
+// nodes over all of them: a complete network of twelve nodes already has
+// 9.9 million paths. Past either bound the list stops and is incomplete.
+inline constexpr std::int64_t kMaxListedPaths = 1'000'000;
+inline constexpr std::int64_t kMaxListedPathNodes = 16'000'000;
+// Nor does a search of a network other than a ten-node one take more than
+// this many steps (a step enters or leaves a node).
+inline constexpr std::int64_t kMaxSearchSteps = 200'000'000;
 
-// Makes `to` equal to `from`, a table of n_paths paths that a search has
-// written: only the paths and the rows of `to` that held a longer earlier
-// table are written, under the same condition on `to` as a search's table.
-void copy_pathes(const TPathTable& from, int n_paths, TPathTable& to);
+// Depth-first search for every simple path from `start` to `end` over a
+// connection matrix, in ascending order of node numbers, into `pathes`
+// (cleared first). Returns the number of paths found.
+int find_pathes(TPathList& pathes, int start, int end, const TConnMatrix& matrix);
 
-// The sets of nodes that the paths of a table pass through, indexed by the
-// set (bit v for node v): how many paths pass through exactly that set, and
-// the first row of such a path (the number of paths where there is none).
+// The sets of nodes that the paths of a ten-node search pass through,
+// indexed by the set (bit v for node v): how many paths pass through
+// exactly that set, and the first path of such a set (the number of paths
+// where there is none).
 struct TPathNodeSets {
     static constexpr int kSets = 1 << kNodes;
     std::array<int, kSets> paths{};
@@ -33,9 +35,28 @@ struct TPathNodeSets {
     bool operator==(const TPathNodeSets&) const = default;
 };
 
-// The same search, which also counts the paths' node sets into `sets`: the
-// set of each row is known there without reading the row again.
-int find_pathes(TPathTable& pathes, int start, int end, const TConnMatrix& matrix, TPathNodeSets& sets);
+// The same search, which also counts the paths' node sets into `sets`.
+int find_pathes(TPathList& pathes, int start, int end, const TConnMatrix& matrix, TPathNodeSets& sets);
+
+// The search over any network, in the same order, following every tie in
+// its direction: a ten-node network as its matrix; any other up to the
+// bounds above, so that pathes.complete tells whether every path is listed.
+void find_pathes(TPathList& pathes, int start, int end, const TNetwork& network,
+                 std::int64_t max_paths = kMaxListedPaths);
+
+// The arcs of a network, each node's in ascending order of the node they
+// lead to: arcs of node v are [first[v], first[v + 1]). `tie` is the index
+// of the tie in the network.
+struct TArcs {
+    std::vector<std::int32_t> first;
+    std::vector<std::int32_t> to;
+    std::vector<std::int32_t> tie;
+
+    int out_degree(int v) const { return first[v + 1] - first[v]; }
+};
+TArcs arcs_of(const TNetwork& network);
+// The arcs reversed: from every node the arcs that lead into it.
+TArcs reversed(const TArcs& arcs);
 
 // Bit c of entry r is set when the cell [r][c] holds exactly 1.
 using TNeighbourSets = std::array<std::uint16_t, kNodes>;
@@ -63,5 +84,8 @@ inline bool path_exists(const TNeighbourSets& neighbours, int start, int end) {
 inline bool path_exists(const TConnMatrix& matrix, int start, int end) {
     return path_exists(neighbour_sets(matrix), start, end);
 }
+
+// Whether a network has a path from start to a different end.
+bool path_exists(const TNetwork& network, int start, int end);
 
 }  // namespace netrel

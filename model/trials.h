@@ -62,18 +62,16 @@ inline double draw_interval(TRandom& random, double rate, const TExponentialDraw
 }
 
 // Refuses, with a message that names the quantity and its range, what the
-// run cannot take: node numbers outside 0..9, ntests outside 0..1,000,000,
-// nbars outside 0..499, negative or non-finite failure rates, and a repair
-// intensity that is not a positive finite number.
-void check_run_parameters(const TNetwork& network, int jstart, int jend, int ntests, int nbars,
-                          double repair_speed);
+// run cannot take: node numbers outside the network's, trials outside
+// 0..1,000,000, intervals outside 0..499, a network check_network refuses,
+// a repair intensity that is not a positive finite number, and a thread
+// count outside 1..kMaxThreads.
+void check_run_settings(const TNetwork& network, const TRunSettings& settings);
 
 // The same refusals for the start and end nodes alone, and for the failure
-// rates alone: a node's, the ties', and every rate of a network.
-void check_ends(int jstart, int jend);
+// rates alone.
+void check_ends(int jstart, int jend, int n_nodes);
 void check_node_rate(int node, double rate);
-void check_tie_rate(double rate);
-void check_network_rates(const TNetwork& network);
 
 // Refuses a sum of the elements' failure rates that overflows: every rate
 // is finite, but no interval can then be drawn, nor a time scale found.
@@ -113,16 +111,20 @@ public:
     TRunCancelled() : ModelError("Расчёт отменён") {}
 };
 
-// Runs ntests trials on `network` from jstart to jend, starting from the
-// paths in model.pathes, on model.threads threads, and leaves Tc, Tmin, Tmax,
-// Trep, Kr, hist_count, hist, n_events and capped_intervals in the model;
-// the path tables stay
-// as they are. The run takes one 64-bit key from `random`; block b of the
+// Runs ntests trials on `network` from jstart to jend on model.threads
+// threads, and leaves Tc, Tmin, Tmax, Trep, Kr, hist_count, hist, n_events
+// and capped_intervals in the model. A ten-node network takes its failure
+// elements from the paths in model.pathes, which its search must have left
+// there; and when
+// its ties share one rate it runs on the ten-node engine, which asks after
+// every failure whether the ends are still joined. Any other network keeps
+// one working path of each trial and searches again only when a failure
+// hits it. The run takes one 64-bit key from `random`; block b of the
 // trials draws from a stream seeded with (key, b) through std::seed_seq, and
 // the statistics are formed in trial order afterwards, so every figure is
 // the same for any number of threads. An error of the trials, or a
 // cancellation through `control`, leaves the results as they were.
 void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend, int ntests, int nbars,
-                TRandom& random = program_random(), const TRunControl& control = {});
+                TRandom& random, const TRunControl& control = {});
 
 }  // namespace netrel

@@ -441,7 +441,7 @@ void TAnalysisTab::show_run(const TNetModel& model, const TNetwork& network, con
     analysisChart->replot();
 
     curves_ = {times, exact, model.survival, chart.line_points};
-    analysisDiagram->set_matrix(network.conn_matrix);
+    analysisDiagram->set_matrix(network.matrix().value_or(TConnMatrix{}));
     analysisDiagram->set_ends(model.jstart, model.jend);
     analysisDiagram->set_positions(positions);
     show_analysis(std::move(analysis));

@@ -402,8 +402,7 @@ void TForm1::btnModelingClick() {
     const TNetModel& m = *model_;
     const TNetwork network = global_network();
     // What the run would refuse is refused here, before it starts.
-    check_run_parameters(network, m.jstart, m.jend, m.ntests, m.nbars, m.repair_speed);
-    check_thread_count(m.threads);
+    check_run_settings(network, m.settings());
     job_ = std::make_unique<TModelingJob>(this, std::make_unique<TNetModel>(m), network, draw_run_seed(),
                                           [this] { run_guarded([this] { run_finished(); }); });
     set_running(true);
@@ -507,7 +506,7 @@ void TForm1::N4Click() { form_about->exec(); }
 void TForm1::N5Click() {
     const QString name = choose_file(*SaveDialog1);
     if (name.isEmpty()) return;
-    save_matrix_file(file_path(name), conn_matrix);
+    save_network_matrix(file_path(name), global_network());
 }
 
 void TForm1::N6Click() {
@@ -562,7 +561,7 @@ namespace {
 
 std::optional<netrel::TNodePositions> file_positions(const std::optional<TNodePositions>& positions) {
     if (!positions) return std::nullopt;
-    netrel::TNodePositions result{};
+    netrel::TNodePositions result(kNodes);
     for (int node = 0; node < kNodes; ++node) result[node] = {(*positions)[node].x(), (*positions)[node].y()};
     return result;
 }
@@ -586,12 +585,13 @@ void prepare_network_dialog(QFileDialog& dialog, const char* name, QFileDialog::
 TNetworkFile TForm1::network_from_window() const {
     TNetworkFile file;
     // In the order a run reads the fields, so that the first bad one is named.
-    file.start = integer_of(edit_jstart->text());
-    file.end = integer_of(edit_jend->text());
-    file.trials = integer_of(edit_ntests->text());
-    file.intervals = integer_of(edit_nbars->text());
-    file.repair_speed = clamp_repair_speed(real_of(edit_repair_speed->text()));
-    file.repair = CheckBox1->isChecked();
+    TRunSettings& settings = file.settings;
+    settings.start = integer_of(edit_jstart->text());
+    settings.end = integer_of(edit_jend->text());
+    settings.trials = integer_of(edit_ntests->text());
+    settings.intervals = integer_of(edit_nbars->text());
+    settings.repair_speed = clamp_repair_speed(real_of(edit_repair_speed->text()));
+    settings.repair = CheckBox1->isChecked();
     file.network = global_network();
     file.positions = file_positions(node_positions);
     file.name = network_name_;
@@ -667,15 +667,17 @@ void TForm1::open_networkClick() {
     if (name.isEmpty()) return;
     // The whole file is read and checked before anything of the window changes.
     const TNetworkFile file = load_network_file(file_path(name));
-
-    edit_jstart->setText(integer_text(file.start));
-    edit_jend->setText(integer_text(file.end));
-    edit_ntests->setText(integer_text(file.trials));
-    edit_nbars->setText(integer_text(file.intervals));
-    edit_repair_speed->setText(real_text(file.repair_speed));
-    CheckBox1->setChecked(file.repair);
-    model_->with_repair = file.repair;
+    // A network the window cannot show yet is refused before anything changes.
     set_global_network(file.network);
+
+    const TRunSettings& settings = file.settings;
+    edit_jstart->setText(integer_text(settings.start));
+    edit_jend->setText(integer_text(settings.end));
+    edit_ntests->setText(integer_text(settings.trials));
+    edit_nbars->setText(integer_text(settings.intervals));
+    edit_repair_speed->setText(real_text(settings.repair_speed));
+    CheckBox1->setChecked(settings.repair);
+    model_->with_repair = settings.repair;
     node_positions = view_positions(file.positions);
     network_name_ = file.name;
     network_notes_ = file.notes;

@@ -84,7 +84,7 @@ void TModelingJob::work(std::unique_ptr<TNetModel> model, TNetwork network, std:
         } catch (const std::exception&) {
             // The report's exact curve failed where the tab's did not: the
             // report then goes without the analysis, as the tab would.
-            run->outcome = run_outcome(*model, network, seed, run->chart);
+            run->outcome = run_outcome(*model, network, seed, run->chart, std::nullopt);
         }
         run->model = std::move(model);
         run->network = network;

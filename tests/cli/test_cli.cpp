@@ -70,7 +70,7 @@ std::set<std::string> keys_of(const json& object) {
 
 const std::set<std::string> kSettingKeys = {"seed",       "start",   "end",   "trials",   "bars",
                                             "with_repair", "repair_speed", "tie_rate", "node_rates", "threads",
-                                            "paths",      "elements"};
+                                            "paths",      "elements", "nodes", "ties", "path_count", "paths_complete"};
 const std::set<std::string> kRunKeys = {"Tc",         "Tmin",     "Tmax",        "Trep",       "Kr",
                                         "hist_count", "axis_max", "line_points", "bar_points", "Tc_sd",
                                         "Tc_se",      "Tc_ci95",  "survival",    "capped_intervals"};
@@ -680,7 +680,8 @@ TEST_F(Cli, PathThatCannotFailGivesInfiniteMeans) {
                                            "--node-rates", "0,0,1,1,0,1,1,1,1,0"};
     TNetwork network = default_network();
     network.frtie = 0;
-    network.jfr = {0, 0, 1, 1, 0, 1, 1, 1, 1, 0};
+    const std::array<double, kNodes> rates = {0, 0, 1, 1, 0, 1, 1, 1, 1, 0};
+    for (int v = 0; v < kNodes; ++v) network.nodes[v].rate = rates[v];
 
     const json exact = run_json(args).at("exact");
     EXPECT_TRUE(exact.at("mttf").is_null());
@@ -747,8 +748,8 @@ TEST_F(Cli, ExactTextAddsItsSectionBeforeTheSeed) {
 }
 
 // A mesh of two-way ties: nodes 0..6, a ring with chords.
-TNetwork mesh_network() {
-    TNetwork network = default_network();
+TMatrixNetwork mesh_matrix_network() {
+    TMatrixNetwork network = default_matrix_network();
     network.conn_matrix = {};
     const int ties[][2] = {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 5}, {6, 0}, {3, 0}, {5, 2}, {9, 6}, {9, 3}};
     for (const auto& [j, k] : ties) network.conn_matrix[cell(j, k)] = network.conn_matrix[cell(k, j)] = 1;
@@ -756,8 +757,10 @@ TNetwork mesh_network() {
     return network;
 }
 
+TNetwork mesh_network() { return mesh_matrix_network(); }
+
 std::vector<std::string> mesh_args() {
-    const TNetwork network = mesh_network();
+    const TMatrixNetwork network = mesh_matrix_network();
     std::string rates;
     for (double rate : network.jfr) rates += (rates.empty() ? "" : ",") + format_general(rate, '.');
     return {"--tie-rate", "0.001", "--node-rates", rates};
@@ -768,7 +771,7 @@ std::vector<std::string> mesh_args() {
 TEST_F(Cli, OtherTerminalsGiveEveryFigureOfTheirReliability) {
     const TNetwork network = mesh_network();
     const std::filesystem::path matrix = std::filesystem::path(::testing::TempDir()) / "terminals-mesh.nmx";
-    save_matrix_file(matrix, network.conn_matrix);
+    save_matrix_file(matrix, mesh_matrix_network().conn_matrix);
     const struct {
         std::vector<std::string> args;
         TTerminals terminals;
@@ -847,7 +850,7 @@ TEST_F(Cli, ElementRepairGivesTheAvailability) {
     const double at = 250;
     {
         SCOPED_TRACE("chain");
-        const TNetwork network = default_network();
+        const TMatrixNetwork network = default_matrix_network();
         const json exact =
             run_json({"--exact", "--paths", "--at", "250", "--element-repair-rate", "0.01"}).at("exact");
         double steady = 1;
@@ -870,7 +873,7 @@ TEST_F(Cli, ElementRepairGivesTheAvailability) {
     }
     const TNetwork network = mesh_network();
     const std::filesystem::path matrix = std::filesystem::path(::testing::TempDir()) / "availability-mesh.nmx";
-    save_matrix_file(matrix, network.conn_matrix);
+    save_matrix_file(matrix, mesh_matrix_network().conn_matrix);
     const TReliabilityGraph graph = reliability_graph_of(network);
     for (const TTerminals& terminals : {two_terminal(0, 9), k_terminal({1, 4, 9}), all_terminal()}) {
         SCOPED_TRACE(::testing::PrintToString(terminals.nodes));
@@ -927,20 +930,22 @@ protected:
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
 
-        study_.network.conn_matrix = default_conn_matrix();
-        study_.network.conn_matrix[cell(3, 8)] = 1;
-        study_.network.conn_matrix[cell(8, 3)] = 1;
-        study_.network.jfr = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0};
+        TMatrixNetwork m = default_matrix_network();
+        m.conn_matrix[cell(3, 8)] = 1;
+        m.conn_matrix[cell(8, 3)] = 1;
+        m.jfr = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0};
+        m.frtie = study_.network.frtie;
+        study_.network = m;
         study_.network.frtie = 0.05;
-        study_.start = 3;
-        study_.end = 8;
-        study_.trials = 300;
-        study_.intervals = 10;
-        study_.repair = true;
-        study_.repair_speed = 0.002;
+        study_.settings.start = 3;
+        study_.settings.end = 8;
+        study_.settings.trials = 300;
+        study_.settings.intervals = 10;
+        study_.settings.repair = true;
+        study_.settings.repair_speed = 0.002;
         study_.name = "Учебная сеть";
         study_.notes = "заметки";
-        TNodePositions places{};
+        TNodePositions places(kNodes);
         places[3] = {0.25, 0.75};
         study_.positions = places;
         save_network_file(path("study.nrl.json"), study_);
@@ -954,6 +959,123 @@ protected:
     std::filesystem::path dir_;
     TNetworkFile study_;
 };
+
+// A chain of 14 named nodes with a second way round the middle, and two
+// nodes that share a name.
+TNetworkFile named_chain() {
+    TNetworkFile f;
+    f.network = TNetwork{};
+    const char* names[] = {"Москва", "Тверь", "Клин", "Новгород", "Псков",  "Луга",  "Пушкин",
+                           "Гатчина", "Кингисепп", "Выборг", "Луга", "Тосно", "Колпино", "Петербург"};
+    for (int v = 0; v < 14; ++v) f.network.nodes.push_back({1e-4 + 1e-6 * v, names[v], {}});
+    for (int v = 0; v + 1 < 14; ++v) f.network.ties.push_back({v, v + 1, false, {}});
+    f.network.ties.push_back({2, 6, false, {}});
+    f.settings.trials = 400;
+    f.settings.end = 13;
+    return f;
+}
+
+class CliNamedNodes : public CliNetworkFile {
+protected:
+    void SetUp() override {
+        CliNetworkFile::SetUp();
+        save_network_file(path("chain.nrl.json"), named_chain());
+    }
+};
+
+TEST_F(CliNamedNodes, EndsAreGivenByNumberOrName) {
+    const json by_name = run_json({"--network", path("chain.nrl.json"), "--start", "Тверь", "--end", "Выборг",
+                                   "--seed", "2", "--threads", "1"});
+    const json by_number =
+        run_json({"--network", path("chain.nrl.json"), "--start", "1", "--end", "9", "--seed", "2", "--threads", "1"});
+    EXPECT_EQ(by_name, by_number);
+    EXPECT_EQ(by_name.at("start"), 1);
+    EXPECT_EQ(by_name.at("start_name"), "Тверь");
+    EXPECT_EQ(by_name.at("end_name"), "Выборг");
+    EXPECT_EQ(by_name.at("nodes"), 14);
+    EXPECT_EQ(by_name.at("ties"), 14);
+    // More than ten nodes: the count without the list, unless --paths asks.
+    EXPECT_EQ(by_name.at("path_count"), 2);
+    EXPECT_FALSE(by_name.contains("paths"));
+    const json listing = run_json({"--network", path("chain.nrl.json"), "--start", "Тверь", "--paths"});
+    EXPECT_EQ(listing.at("paths"), json::parse("[[1,2,3,4,5,6,7,8,9,10,11,12,13],[1,2,6,7,8,9,10,11,12,13]]"));
+}
+
+TEST_F(CliNamedNodes, UnknownOrAmbiguousNamesAreRefusedWithTheCandidates) {
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--start", "Луга"}, "--start: \"Луга\" names several nodes: 5, 10; give the node's number"},
+        {{"--end", "Петер"}, "--end: no node is named \"Петер\"; similar names: \"Петербург\" (13)"},
+        {{"--end", "Рим"}, "--end: no node is named \"Рим\""},
+        {{"--start", "14"}, "Начальная вершина должна быть от 0 до 13 (задано 14)"},
+        {{"--node-rates", "1,2,3"}, "--node-rates: expected 1 value or 14 values separated by commas, got 3"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--network", path("chain.nrl.json")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CliResult result = run_program(args);
+        EXPECT_EQ(result.err, "netrel-cli: " + c.message + "\n") << c.args[0];
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.status, kExitSuccess);
+    }
+}
+
+TEST_F(CliNamedNodes, OneNodeRateServesEveryNode) {
+    const json report = run_json({"--network", path("chain.nrl.json"), "--node-rates", "2e-5", "--paths"});
+    EXPECT_EQ(report.at("node_rates"), json(std::vector<double>(14, 2e-5)));
+}
+
+// A text report of a large network lists its first hundred paths, and says
+// how many more there are.
+TEST_F(CliNetworkFile, LargeNetworksListAHundredPathsUnlessAsked) {
+    TNetworkFile ladder;
+    ladder.network = TNetwork{};
+    for (int v = 0; v < 24; ++v) ladder.network.nodes.push_back({1e-4, {}, {}});
+    for (int r = 0; r < 12; ++r) {
+        ladder.network.ties.push_back({2 * r, 2 * r + 1, false, {}});
+        if (r < 11) {
+            ladder.network.ties.push_back({2 * r, 2 * r + 2, false, {}});
+            ladder.network.ties.push_back({2 * r + 1, 2 * r + 3, false, {}});
+        }
+    }
+    ladder.settings.end = 23;
+    ladder.settings.trials = 200;
+    save_network_file(path("ladder.nrl.json"), ladder);
+    const CliResult text = run_program({"--network", path("ladder.nrl.json"), "--seed", "1"});
+    ASSERT_EQ(text.status, kExitSuccess) << text.err;
+    const std::string& out = text.out;
+    const std::size_t first = out.find('\n');
+    const int paths = std::stoi(out.substr(out.rfind(' ', first) + 1, first));
+    EXPECT_GT(paths, 100);
+    EXPECT_NE(out.find("\n  … " + std::to_string(paths - 100) + " more (--paths lists them all)\n"), std::string::npos);
+    EXPECT_EQ(std::count(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(out.find("Failure elements")), '\n'),
+              102);
+    const CliResult all = run_program({"--network", path("ladder.nrl.json"), "--paths"});
+    EXPECT_EQ(std::count(all.out.begin(), all.out.begin() + static_cast<std::ptrdiff_t>(all.out.find("Failure elements")), '\n'),
+              paths + 1);
+}
+
+// A graph file of the Internet Topology Zoo runs as it is: its nodes, their
+// names, its ties with the repeated records merged; the report says what the
+// reading changed, and the network saved from it runs alike.
+TEST_F(CliNetworkFile, GraphFilesRunByTheirContent) {
+    const std::string airtel = NETREL_TEST_NETWORKS "/Airtel.graphml";
+    const json report = run_json({"--network", airtel, "--seed", "3", "--trials", "500", "--threads", "2",
+                                  "--save-network", path("airtel.nrl.json")});
+    EXPECT_EQ(report.at("nodes"), 16);
+    EXPECT_EQ(report.at("merged_ties"), 11);
+    EXPECT_EQ(report.at("dropped_loops"), 0);
+    EXPECT_EQ(report.at("end"), 15);
+    EXPECT_TRUE(report.contains("start_name"));
+    const json again = run_json({"--network", path("airtel.nrl.json"), "--seed", "3", "--threads", "2"});
+    for (const char* key : {"Tc", "Tmax", "Kr", "path_count", "elements", "node_rates"}) EXPECT_EQ(again.at(key), report.at(key)) << key;
+    EXPECT_FALSE(again.contains("merged_ties"));
+
+    const CliResult text = run_program({"--network", NETREL_TEST_NETWORKS "/Airtel.gml", "--paths"});
+    EXPECT_NE(text.out.find("\nGraph file: 11 repeated ties merged, 0 loops dropped\n"), std::string::npos);
+}
 
 TEST_F(CliNetworkFile, RunUsesTheFilesNetworkAndSettings) {
     const json report = run_json({"--network", path("study.nrl.json"), "--seed", "4"});
@@ -1033,15 +1155,15 @@ TEST_F(CliNetworkFile, SaveNetworkWritesTheSettingsUsed) {
     EXPECT_TRUE(result.out.starts_with("Paths from node 0 to node 8")) << result.out;
 
     TNetworkFile expected = study_;  // the name, the notes and the places come along
-    expected.start = 0;
+    expected.settings.start = 0;
     expected.network.frtie = 0.25;
-    expected.repair_speed = kMaxRepairSpeed;
+    expected.settings.repair_speed = kMaxRepairSpeed;
     EXPECT_EQ(load_network_file(path("out.nrl.json")), expected);
 
     // Without a network file: the defaults and the options.
     ASSERT_EQ(run_program({"--paths", "--end", "5", "--save-network", path("plain.nrl.json")}).status, kExitSuccess);
     TNetworkFile plain;
-    plain.end = 5;
+    plain.settings.end = 5;
     EXPECT_EQ(load_network_file(path("plain.nrl.json")), plain);
 }
 

@@ -53,9 +53,9 @@ struct Fixtures {
         matrix[cell(0, 1)] = matrix[cell(1, 2)] = matrix[cell(2, 9)] = 1;
         save_matrix_file(upper, matrix);
         TNetworkFile file;
-        file.network.conn_matrix = matrix;
-        file.repair = true;
-        file.trials = 100;
+        file.network = TMatrixNetwork{matrix, default_jfr(), kDefaultFrtie};
+        file.settings.repair = true;
+        file.settings.trials = 100;
         save_network_file(network, file);
     }
     ~Fixtures() {

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fwrite(data, 1, file_size, out);
         std::fclose(out);
     }
-    TNetwork network = default_network();
+    TMatrixNetwork network = default_matrix_network();
     try {
         network.conn_matrix = load_matrix_file(input_file());
     } catch (const ModelError&) {

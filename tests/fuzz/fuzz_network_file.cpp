@@ -43,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     try {
-        check_run_parameters(loaded.network, loaded.start, loaded.end, loaded.trials, loaded.intervals,
-                             loaded.repair_speed);
+        check_run_settings(loaded.network, loaded.settings);
     } catch (const ModelError& e) {
         FUZZ_CHECK(false, "a file was taken that a run refuses: %s", e.what());
     }

@@ -42,23 +42,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int start = in.byte() % kNodes;
     const int end = in.byte() % kNodes;
 
-    static TPathTable pathes(kPathRows);
+    static TPathList pathes;
     const int count = find_pathes(pathes, start, end, matrix);
 
     std::vector<Path> listed;
     for (int row = 0; row < count; ++row) {
         Path path;
-        for (const std::int32_t node : pathes[static_cast<std::size_t>(row)]) {
-            if (node == -1) break;
+        for (int i = 0; i < pathes.length(row); ++i) {
+            const std::int32_t node = pathes.path(row)[i];
             FUZZ_CHECK(node >= 0 && node < kNodes, "row %d holds node %d", row, node);
             path.push_back(node);
         }
         FUZZ_CHECK(path.size() >= 2 && path.front() == start && path.back() == end, "row %d is not a path", row);
-        for (std::size_t i = path.size(); i < kNodes; ++i)
-            FUZZ_CHECK(pathes[static_cast<std::size_t>(row)][i] == -1, "row %d goes on after its end", row);
         listed.push_back(path);
     }
-    FUZZ_CHECK(pathes[static_cast<std::size_t>(count)][0] == -1, "no end marker after %d paths", count);
 
     std::vector<Path> expected;
     if (start != end) {

@@ -52,6 +52,17 @@ def network_file(**fields):
     return json.dumps(contents, ensure_ascii=False, indent=2).encode()
 
 
+def network_file_2(**fields):
+    contents = {"format": "netrel-network", "version": 2,
+                "nodes": [{"rate": 1e-4 * (v + 1), "name": "Узел %d" % v} for v in range(12)],
+                "ties": [{"a": v, "b": v + 1} for v in range(11)] + [{"a": 11, "b": 0, "one_way": True, "rate": 3e-6}],
+                "tie_rate": 2e-07, "start": 0, "end": 7, "trials": 5000,
+                "intervals": 26, "repair": False, "repair_speed": 0.0005}
+    contents["nodes"][3]["place"] = [59.9, 30.3]
+    contents.update(fields)
+    return json.dumps(contents, ensure_ascii=False, indent=2).encode()
+
+
 def pathes(cells, start, end):
     return bytes(cells) + bytes([start, end])
 
@@ -81,7 +92,11 @@ corpus = {
         "cells_beyond_0_and_1": network_file(matrix=[-2147483648, 2147483647, 2] + [0] * 97),
         "negative_rate": network_file(node_rates=[-1e-9] + DEFAULT_RATES[1:]),
         "unknown_key": network_file(repiar=True),
-        "version_2": network_file(version=2),
+        "version_2_with_a_matrix": network_file(version=2),
+        "version_2": network_file_2(),
+        "version_2_ten_nodes": network_file_2(nodes=[{"rate": 1e-4}] * 10, ties=[{"a": 9, "b": 2, "rate": 1e-3}],
+                                              kept_cells=[[4, 4, 1], [0, 3, -7]], end=2),
+        "version_2_tie_to_nowhere": network_file_2(ties=[{"a": 0, "b": 12}]),
         "huge_number": b'{"format": "netrel-network", "version": 1, "tie_rate": 1e400}',
         "bad_json": b'{"format": "netrel-network",, }',
         "nested_deep": b'{"format":"netrel-network","version":' + b"[" * 100000 + b"]" * 100000 + b"}",

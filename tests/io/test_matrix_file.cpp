@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "file_text.h"
 #include "matrix_file.h"
 #include "model_error.h"
 #include "network.h"
@@ -40,6 +41,30 @@ TEST_F(MatrixFile, SaveThenLoadRestoresEveryCell) {
     EXPECT_EQ(fs::file_size(file("net.nmx")), 400u);
     EXPECT_EQ(load_matrix_file(file("net.nmx")), m);
     EXPECT_EQ(files_in_dir(), 1u);
+}
+
+// The matrix file holds ten-node networks only: one of its networks writes
+// its cells, odd ones too, and any other size is refused and writes nothing.
+TEST_F(MatrixFile, OnlyTenNodeNetworksAreSaved) {
+    TMatrixNetwork m = default_matrix_network();
+    m.conn_matrix[cell(2, 5)] = -3;
+    TNetwork ten = m;
+    ten.ties[0].rate = 1e-3;  // a rate of its own is not the file's business
+    save_network_matrix(file("ten.nmx"), ten);
+    EXPECT_EQ(load_matrix_file(file("ten.nmx")), m.conn_matrix);
+
+    TNetwork twelve;
+    twelve.nodes.resize(12);
+    twelve.ties.push_back({0, 11, false, {}});
+    try {
+        save_network_matrix(file("twelve.nmx"), twelve);
+        FAIL() << "a twelve-node network was saved";
+    } catch (const ModelError& e) {
+        EXPECT_EQ(std::string(e.what()), "Матрица соединений не записана в " + quoted_file(file("twelve.nmx")) +
+                                             ": файл матрицы хранит только сети из десяти вершин, а в этой сети 12 "
+                                             "вершин");
+    }
+    EXPECT_FALSE(fs::exists(file("twelve.nmx")));
 }
 
 TEST_F(MatrixFile, CellsAreLittleEndianInRowMajorOrder) {

@@ -29,22 +29,24 @@ using nlohmann::json;
 // doubles that have no short decimal form, and text beyond ASCII.
 TNetworkFile every_field() {
     TNetworkFile f;
-    f.network.conn_matrix = default_conn_matrix();
-    f.network.conn_matrix[cell(0, 0)] = -1;
-    f.network.conn_matrix[cell(2, 5)] = 2;
-    f.network.conn_matrix[cell(8, 9)] = std::numeric_limits<std::int32_t>::max();
-    f.network.conn_matrix[cell(9, 8)] = std::numeric_limits<std::int32_t>::min();
-    f.network.jfr = {0.1, 1.0 / 3, 5e-324, 0, 1e300, 2.5, 6.77718e-05, 7, 8e-9, 0.9};
-    f.network.frtie = 0.1 + 0.2;
-    f.start = 3;
-    f.end = 8;
-    f.trials = 1000000;
-    f.intervals = 499;
-    f.repair = true;
-    f.repair_speed = 0.0042;
+    TMatrixNetwork m;
+    m.conn_matrix = default_conn_matrix();
+    m.conn_matrix[cell(0, 0)] = -1;
+    m.conn_matrix[cell(2, 5)] = 2;
+    m.conn_matrix[cell(8, 9)] = std::numeric_limits<std::int32_t>::max();
+    m.conn_matrix[cell(9, 8)] = std::numeric_limits<std::int32_t>::min();
+    m.jfr = {0.1, 1.0 / 3, 5e-324, 0, 1e300, 2.5, 6.77718e-05, 7, 8e-9, 0.9};
+    m.frtie = 0.1 + 0.2;
+    f.network = m;
+    f.settings.start = 3;
+    f.settings.end = 8;
+    f.settings.trials = 1000000;
+    f.settings.intervals = 499;
+    f.settings.repair = true;
+    f.settings.repair_speed = 0.0042;
     f.name = "Сеть «Север»";
     f.notes = "Строка 1\nстрока 2 \"в кавычках\"\t\\";
-    TNodePositions places{};
+    TNodePositions places(kNodes);
     for (int v = 0; v < kNodes; ++v) places[static_cast<std::size_t>(v)] = {v / 9.0, 1 - v / 9.0};
     places[4] = {0, 1};
     f.positions = places;
@@ -107,12 +109,13 @@ std::vector<BadFile> bad_files() {
         {"no format", edited([](json& j) { j.erase("format"); }), "Нет ключа «format»"},
         {"other format", edited([](json& j) { j["format"] = "netrel-matrix"; }),
          "Это не файл сети: ключ «format» должен быть \"netrel-network\""},
-        {"version 2", edited([](json& j) { j["version"] = 2; }),
-         "Версия файла 2 не поддерживается: программа читает версию 1"},
+        {"version 3", edited([](json& j) { j["version"] = 3; }),
+         "Версия файла 3 не поддерживается: программа читает версии 1 и 2"},
+        {"version 2 with a matrix", edited([](json& j) { j["version"] = 2; }), "Неизвестный ключ «matrix»"},
         {"version as text", edited([](json& j) { j["version"] = "1"; }),
-         "Версия файла «\"1\"» не поддерживается: программа читает версию 1"},
+         "Версия файла «\"1\"» не поддерживается: программа читает версии 1 и 2"},
         {"version as a long array", edited([](json& j) { j["version"] = std::vector<int>(100, 1); }),
-         "Версия файла «[1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1…» не поддерживается: программа читает версию 1"},
+         "Версия файла «[1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1…» не поддерживается: программа читает версии 1 и 2"},
         {"unknown key", edited([](json& j) { j["repiar"] = true; }), "Неизвестный ключ «repiar»"},
         {"long unknown key", edited([](json& j) { j[std::string(30, 'k') + "ключключключ"] = 1; }),
          "Неизвестный ключ «" + std::string(30, 'k') + "ключключкл…»"},
@@ -166,13 +169,13 @@ std::vector<BadFile> bad_files() {
          "Ключ «b» повторяется"},
         {"nested 100,000 deep",
          "{\"format\":\"netrel-network\",\"version\":" + std::string(100000, '[') + std::string(100000, ']') + "}",
-         "Значения вложены глубже 3 уровней: в файле сети таких нет"},
-        {"version four deep", edited([](json& j) { j["version"] = json::parse("[[[1]]]"); }),
-         "Значения вложены глубже 3 уровней: в файле сети таких нет"},
+         "Значения вложены глубже 4 уровней: в файле сети таких нет"},
+        {"version five deep", edited([](json& j) { j["version"] = json::parse("[[[[1]]]]"); }),
+         "Значения вложены глубже 4 уровней: в файле сети таких нет"},
         {"version as a long text", edited([](json& j) { j["version"] = std::string(1000, 'v'); }),
-         "Версия файла «\"" + std::string(39, 'v') + "…» не поддерживается: программа читает версию 1"},
+         "Версия файла «\"" + std::string(39, 'v') + "…» не поддерживается: программа читает версии 1 и 2"},
         {"over 1 MB", edited([](json& j) { j["notes"] = std::string(kMaxNetworkFileSize, 'x'); }),
-         "Файл больше 1 МБ"},
+         "Файл больше 8 МБ"},
     };
 }
 
@@ -199,7 +202,7 @@ TEST_F(NetworkFile, OnlyRegularFilesAreRead) {
 TEST_F(NetworkFile, SaveRefusesWhatLoadWouldRefuse) {
     save_network_file(file("kept.nrl.json"), TNetworkFile{});
     TNetworkFile bad = every_field();
-    bad.network.jfr[2] = -1;
+    bad.network.nodes[2].rate = -1;
     EXPECT_EQ(message_of([&] { save_network_file(file("kept.nrl.json"), bad); }),
               "Сеть не записана. Интенсивность отказов вершины 2 должна быть неотрицательным конечным числом");
     bad = every_field();
@@ -226,6 +229,100 @@ TEST_F(NetworkFile, ReadmeExampleIsWhatTheWriterWrites) {
     EXPECT_EQ(network_file_text(expected), example);
     write_text("example.nrl.json", example);
     EXPECT_EQ(load_network_file(file("example.nrl.json")), expected);
+}
+
+// A network of 25 nodes with everything version 2 holds: names beyond
+// ASCII, places, ties one way and with rates of their own.
+TNetworkFile large_study() {
+    TNetworkFile f;
+    f.network = TNetwork{};
+    f.network.frtie = 3e-6;
+    for (int v = 0; v < 25; ++v) {
+        TNode node;
+        node.rate = 1e-5 * (v + 1) + 1.0 / 3;
+        if (v % 3 != 0) node.name = "Узел " + std::to_string(v);
+        if (v % 4 == 0) node.place = TPlace{55.75 - v, 37.62 + 2 * v};
+        f.network.nodes.push_back(node);
+    }
+    for (int v = 0; v + 1 < 25; ++v) f.network.ties.push_back({v, v + 1, v % 5 == 2, {}});
+    f.network.ties.push_back({24, 0, false, 0.1 + 0.2});
+    f.network.ties.push_back({3, 17, true, 0.0});
+    f.settings.start = 2;
+    f.settings.end = 19;
+    f.settings.trials = 777;
+    f.name = "Большая сеть";
+    TNodePositions places(25);
+    for (int v = 0; v < 25; ++v) places[static_cast<std::size_t>(v)] = {v / 24.0, 1 - v / 24.0};
+    f.positions = places;
+    return f;
+}
+
+TEST_F(NetworkFile, VersionTwoKeepsNodesAndTiesOfAnyNetwork) {
+    const TNetworkFile saved = large_study();
+    save_network_file(file("large.nrl.json"), saved);
+    EXPECT_EQ(load_network_file(file("large.nrl.json")), saved);
+    const json text = json::parse(std::ifstream(file("large.nrl.json")));
+    EXPECT_EQ(text.at("version"), 2);
+    EXPECT_FALSE(text.contains("matrix"));
+    EXPECT_EQ(text.at("nodes").size(), 25u);
+    EXPECT_EQ(text.at("nodes")[1], (json{{"rate", saved.network.nodes[1].rate}, {"name", "Узел 1"}}));
+    EXPECT_EQ(text.at("nodes")[12], (json{{"rate", saved.network.nodes[12].rate}, {"place", {43.75, 61.62}}}));
+    EXPECT_EQ(text.at("ties")[2], json::parse(R"({"a": 2, "b": 3, "one_way": true})"));
+    EXPECT_EQ(text.at("ties")[24], json::parse(R"({"a": 24, "b": 0, "rate": 0.30000000000000004})"));
+}
+
+// Only a ten-node network that a matrix holds whole is written as version
+// 1; a name or a tie's own rate takes version 2, odd cells and all.
+TEST_F(NetworkFile, TenNodeNetworksStayVersionOneUnlessTheyNeedMore) {
+    TNetworkFile plain = every_field();
+    EXPECT_EQ(json::parse(network_file_text(plain)).at("version"), 1);
+    for (int variant = 0; variant < 2; ++variant) {
+        TNetworkFile more = every_field();
+        if (variant == 0) more.network.nodes[4].name = "Москва";
+        else more.network.ties[3].rate = 1e-3;
+        save_network_file(file("more.nrl.json"), more);
+        const json text = json::parse(std::ifstream(file("more.nrl.json")));
+        EXPECT_EQ(text.at("version"), 2) << variant;
+        EXPECT_EQ(text.at("kept_cells").size(), more.network.kept_cells.size());
+        const TNetworkFile loaded = load_network_file(file("more.nrl.json"));
+        EXPECT_EQ(loaded, more) << variant;
+        EXPECT_EQ(loaded.network.matrix(), more.network.matrix());
+    }
+}
+
+TEST_F(NetworkFile, BadVersionTwoFilesAreRefusedWhole) {
+    const auto with = [](const std::function<void(json&)>& edit) {
+        json text = json::parse(network_file_text(large_study()));
+        edit(text);
+        return text.dump(2);
+    };
+    const BadFile cases[] = {
+        {"one node", with([](json& j) { j["nodes"] = json::parse(R"([{"rate": 1}])"); }),
+         "Значение «nodes» должно быть массивом из 2…4096 вершин"},
+        {"node without rate", with([](json& j) { j["nodes"][3].erase("rate"); }), "Нет ключа «rate»"},
+        {"node key unknown", with([](json& j) { j["nodes"][3]["colour"] = 1; }),
+         "Неизвестный ключ «colour» у вершины 3"},
+        {"negative node rate", with([](json& j) { j["nodes"][5]["rate"] = -1; }),
+         "Интенсивность отказов вершины 5 должна быть неотрицательным конечным числом"},
+        {"place off the Earth", with([](json& j) { j["nodes"][4]["place"] = {91, 0}; }),
+         "Место вершины 4 должно иметь широту от −90 до 90 и долготу от −180 до 180"},
+        {"tie to no node", with([](json& j) { j["ties"][0]["b"] = 25; }),
+         "Связь 0–25 соединяет вершины, которых нет в сети"},
+        {"second tie", with([](json& j) { j["ties"].push_back({{"a", 1}, {"b", 0}}); }),
+         "Между вершинами 0 и 1 больше одной связи"},
+        {"one_way not boolean", with([](json& j) { j["ties"][1]["one_way"] = 1; }),
+         "Значение «one_way» связи 1 должно быть true или false"},
+        {"start beyond the nodes", with([](json& j) { j["start"] = 25; }),
+         "Начальная вершина должна быть от 0 до 24 (задано 25)"},
+        {"positions of ten", with([](json& j) { j["positions"].erase(10); }),
+         "Значение «positions» должно быть массивом из 25 пар [x, y]"},
+        {"matrix in version 2", with([](json& j) { j["matrix"] = json::array(); }), "Неизвестный ключ «matrix»"},
+    };
+    for (const BadFile& bad : cases) {
+        write_text("bad.nrl.json", bad.text);
+        EXPECT_EQ(message_of([&] { load_network_file(file("bad.nrl.json")); }), refusal("bad.nrl.json") + bad.problem)
+            << bad.label;
+    }
 }
 
 }  // namespace

@@ -20,10 +20,10 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // The built-in network's one path, listed as a run leaves it.
 class Report : public ::testing::Test {
 protected:
-    void SetUp() override { find_pathes(model_.pathes, model_.jstart, model_.jend, network_.conn_matrix); }
+    void SetUp() override { find_pathes(model_.pathes, model_.jstart, model_.jend, *network_.matrix()); }
 
     TRunOutcome outcome(std::optional<TChartData> chart = {}) {
-        return run_outcome(model_, network_, 7, std::move(chart));
+        return run_outcome(model_, network_, 7, std::move(chart), std::nullopt);
     }
 
     TNetwork network_ = default_network();
@@ -205,7 +205,7 @@ TEST_F(Report, RunOutcomeAddsTheExactCurveAtThoseTimes) {
     EXPECT_EQ(o.exact->lives.b10, lives.b10);
     EXPECT_EQ(o.exact->lives.median, lives.median);
     EXPECT_EQ(o.exact->lives.b90, lives.b90);
-    EXPECT_FALSE(run_outcome(model_, network_, 7, std::nullopt).exact);
+    EXPECT_FALSE(run_outcome(model_, network_, 7, std::nullopt, std::nullopt).exact);
 }
 
 }  // namespace

@@ -16,10 +16,9 @@ namespace netrel::testing {
 // with a known seed.
 class NetworkTest : public ::testing::Test {
 protected:
-    TNetwork network = default_network();
+    TMatrixNetwork network = default_matrix_network();
     TRandom random{12345};
 
-    // The path tables are large: one model per test, on the heap.
     std::unique_ptr<TNetModel> model_ = std::make_unique<TNetModel>();
     TNetModel& model = *model_;
 };
@@ -45,18 +44,10 @@ inline TConnMatrix seven_parallel() {
     return m;
 }
 
-// The paths of the table, each up to its first -1.
-inline std::vector<std::vector<int>> listed_paths(const TPathTable& pathes) {
+// The paths of a list.
+inline std::vector<std::vector<int>> listed_paths(const TPathList& pathes) {
     std::vector<std::vector<int>> paths;
-    for (const TPathRow& row : pathes) {
-        if (row[0] == -1) break;
-        std::vector<int> path;
-        for (int v : row) {
-            if (v == -1) break;
-            path.push_back(v);
-        }
-        paths.push_back(path);
-    }
+    for (int p = 0; p < pathes.count(); ++p) paths.emplace_back(pathes.path(p), pathes.path(p) + pathes.length(p));
     return paths;
 }
 

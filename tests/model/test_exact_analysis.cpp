@@ -37,11 +37,9 @@ using TElements = std::vector<TFailElement>;
 auto key(const TFailElement& e) { return std::make_tuple(e.kind, e.j, e.k, e.rate); }
 
 // The elements as the trials list them, from the full path search.
-TElements trial_elements(TNetModel& model, const TNetwork& network, int start, int end) {
+TElements trial_elements(TNetModel& model, const TMatrixNetwork& network, int start, int end) {
     find_pathes(model.pathes, start, end, network.conn_matrix);
-    TElementList list;
-    const TElementCounts counts = prepare_fail_elements(model, network, list);
-    return {list.begin(), list.begin() + counts.n_elements};
+    return fail_elements(network, start, end, model.pathes);
 }
 
 TElements analysed_elements(const TExactAnalysis& analysis) {
@@ -52,7 +50,7 @@ TElements analysed_elements(const TExactAnalysis& analysis) {
 
 // Whether a path is left with the elements of `failed` cut out of the
 // matrix, as a trial asks it.
-bool joined_without(const TNetwork& network, int start, int end, const TElements& elements, unsigned failed) {
+bool joined_without(const TMatrixNetwork& network, int start, int end, const TElements& elements, unsigned failed) {
     TConnMatrix matrix = network.conn_matrix;
     for (std::size_t i = 0; i < elements.size(); ++i)
         if (failed & (1u << i)) cut_element(matrix, elements[i]);
@@ -63,7 +61,7 @@ double failure_probability(const TFailElement& e, double t) { return -std::expm1
 
 // R(t) as the sum of the probabilities of every up/down state in which a
 // path is left.
-double brute_force_R(const TNetwork& network, int start, int end, const TElements& elements, double t) {
+double brute_force_R(const TMatrixNetwork& network, int start, int end, const TElements& elements, double t) {
     double R = 0;
     for (unsigned failed = 0; failed < (1u << elements.size()); ++failed) {
         if (!joined_without(network, start, end, elements, failed)) continue;
@@ -81,10 +79,10 @@ enum class MatrixKind { directed, undirected, odd_cells };
 
 // A random matrix on the nodes 0..5 and rates of a few orders of magnitude,
 // some of them 0.
-TNetwork random_network(std::mt19937& engine, MatrixKind kind) {
+TMatrixNetwork random_network(std::mt19937& engine, MatrixKind kind) {
     std::uniform_real_distribution<double> unit(0, 1);
     auto rate = [&] { return unit(engine) < 0.1 ? 0.0 : std::pow(10.0, -2 + 2 * unit(engine)); };
-    TNetwork network;
+    TMatrixNetwork network;
     for (int v = 0; v < kNodes; ++v) network.jfr[v] = rate();
     network.frtie = rate();
     const int odd_values[] = {2, -1, 7};
@@ -112,7 +110,7 @@ TEST_F(ExactAnalysis, ReliabilityIsTheSumOverAllStatesOfTheTrialsElements) {
     int compared = 0;
     for (MatrixKind kind : {MatrixKind::directed, MatrixKind::undirected, MatrixKind::odd_cells}) {
         for (int round = 0; round < 40; ++round) {
-            const TNetwork net = random_network(engine, kind);
+            const TMatrixNetwork net = random_network(engine, kind);
             const int start = static_cast<int>(engine() % 6);
             const int end = static_cast<int>(engine() % 6);
             const TElements elements = trial_elements(model, net, start, end);
@@ -148,7 +146,7 @@ TEST_F(ExactAnalysis, ReliabilityIsTheSumOverAllStatesOfTheTrialsElements) {
 struct TUpDown {
     std::vector<double> up, down;
 };
-TUpDown brute_force_up_down(const TNetwork& network, int start, int end, const TElements& elements, double t) {
+TUpDown brute_force_up_down(const TMatrixNetwork& network, int start, int end, const TElements& elements, double t) {
     const std::size_t n = elements.size();
     TUpDown sums{std::vector<double>(n, 0.0), std::vector<double>(n, 0.0)};
     std::vector<double> factor(n), prefix(n + 1);
@@ -174,7 +172,7 @@ TEST_F(ExactAnalysis, ImportanceIsTheSumOverAllStatesOfTheOthers) {
     int compared = 0;
     for (MatrixKind kind : {MatrixKind::directed, MatrixKind::undirected, MatrixKind::odd_cells}) {
         for (int round = 0; round < 30; ++round) {
-            const TNetwork net = random_network(engine, kind);
+            const TMatrixNetwork net = random_network(engine, kind);
             const int start = static_cast<int>(engine() % 6);
             const int end = static_cast<int>(engine() % 6);
             const double t = 0.4;
@@ -225,13 +223,13 @@ TEST_F(ExactAnalysis, NothingToReachGivesZeroEverywhere) {
 
 struct MeanCase {
     const char* name;
-    TNetwork network;
+    TMatrixNetwork network;
     int start;
     int end;
     double mttf;
 };
 
-TNetwork with_rates(const TConnMatrix& matrix, std::array<double, kNodes> jfr, double frtie) {
+TMatrixNetwork with_rates(const TConnMatrix& matrix, std::array<double, kNodes> jfr, double frtie) {
     return {matrix, jfr, frtie};
 }
 
@@ -260,7 +258,7 @@ TEST_F(ExactAnalysis, MeanMatchesClosedForms) {
          1 / (jfr[0] + jfr[1] + jfr[2] + jfr[3] + 3 * 2e-7)},
         {"chain of fast ties", with_rates(tied({{4, 7}, {7, 2}}), jfr, 0.25), 4, 2,
          1 / (jfr[4] + jfr[7] + jfr[2] + 2 * 0.25)},
-        {"built-in network", default_network(), 0, 9,
+        {"built-in network", default_matrix_network(), 0, 9,
          1 / (jfr[0] + jfr[1] + jfr[4] + jfr[9] + 3 * kDefaultFrtie)},
         {"two branches", with_rates(branches, jfr, 2e-7), 0, 3,
          parallel_mean(jfr[0] + jfr[3], branch(jfr, 1, 4e-7), branch(jfr, 2, 4e-7))},
@@ -323,7 +321,7 @@ TEST_F(ExactAnalysis, RefusesBadNodesRatesAndTimes) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     EXPECT_EQ(error_of([&] { exact_mttf(network, 10, 9); }), "Начальная вершина должна быть от 0 до 9 (задано 10)");
     EXPECT_EQ(error_of([&] { analyse_exact(network, 0, -1); }), "Конечная вершина должна быть от 0 до 9 (задано -1)");
-    TNetwork negative = network;
+    TMatrixNetwork negative = network;
     negative.jfr[4] = -1e-5;
     EXPECT_EQ(error_of([&] { exact_reliability(negative, 0, 9, {1}); }),
               "Интенсивность отказов вершины 4 должна быть неотрицательным конечным числом");
@@ -337,14 +335,14 @@ TEST_F(ExactAnalysis, RefusesBadNodesRatesAndTimes) {
     // Finite rates whose sum overflows leave no time scale: refused as the
     // trials refuse them, rather than halving a panel width of 0 for ever.
     const std::string overflow = "Суммарная интенсивность отказов элементов не является конечным числом";
-    TNetwork largest_ties = network;
+    TMatrixNetwork largest_ties = network;
     largest_ties.frtie = std::numeric_limits<double>::max();
-    TNetwork large_ties = network;
+    TMatrixNetwork large_ties = network;
     large_ties.frtie = 6e307;
-    TNetwork large_nodes = network;
+    TMatrixNetwork large_nodes = network;
     large_nodes.frtie = 0;
     large_nodes.jfr = {1e308, 1e308, 0, 0, 0, 0, 0, 0, 0, 0};
-    for (const TNetwork& n : {largest_ties, large_ties, large_nodes}) {
+    for (const TMatrixNetwork& n : {largest_ties, large_ties, large_nodes}) {
         EXPECT_EQ(error_of([&] { analyse_exact(n, 0, 9); }), overflow);
         EXPECT_EQ(error_of([&] { exact_mttf(n, 0, 9); }), overflow);
         EXPECT_EQ(error_of([&] { exact_reliability(n, 0, 9, {0, 1}); }), overflow);
@@ -358,12 +356,12 @@ TConnMatrix mesh() {
 }
 
 // Ties that matter: faster than the nodes.
-TNetwork fully_tied_fast_ties() { return {fully_tied(), default_jfr(), 4e-5}; }
+TMatrixNetwork fully_tied_fast_ties() { return {fully_tied(), default_jfr(), 4e-5}; }
 
 // A directed network: arcs up from 0 to 9 that never fail, and a few lower
 // cells that list ties, one of them cutting an arc up as well.
-TNetwork directed_mixture() {
-    TNetwork n = default_network();
+TMatrixNetwork directed_mixture() {
+    TMatrixNetwork n = default_matrix_network();
     n.conn_matrix = {};
     const std::pair<int, int> arcs[] = {{0, 2}, {0, 3}, {2, 5}, {3, 5}, {5, 9}, {3, 9}, {2, 4}, {4, 9},
                                         {5, 2}, {9, 3}, {4, 2}, {3, 0}};
@@ -374,11 +372,11 @@ TNetwork directed_mixture() {
 
 struct NamedNetwork {
     const char* name;
-    TNetwork network;
+    TMatrixNetwork network;
 };
 
 std::vector<NamedNetwork> importance_networks() {
-    TNetwork meshed = default_network();
+    TMatrixNetwork meshed = default_matrix_network();
     meshed.conn_matrix = mesh();
     meshed.frtie = 3e-5;
     return {{"mesh", meshed}, {"fully tied", fully_tied_fast_ties()}, {"directed", directed_mixture()}};
@@ -405,7 +403,7 @@ TEST_F(ExactAnalysis, ProbabilityLikeFiguresStayInTheirRanges) {
     cases[3].network.jfr.fill(1e250);
     std::mt19937 engine(77);
     for (int i = 0; i < 20; ++i) {
-        TNetwork random = random_network(engine, MatrixKind::undirected);
+        TMatrixNetwork random = random_network(engine, MatrixKind::undirected);
         const double scale = std::pow(10.0, std::uniform_real_distribution<double>(-300, 300)(engine));
         for (double& rate : random.jfr) rate *= scale;
         random.frtie *= scale;
@@ -445,12 +443,12 @@ TEST_F(ExactAnalysis, ProbabilityLikeFiguresStayInTheirRanges) {
 TEST_F(ExactAnalysis, ImportanceMatchesDerivativesAndChangedRates) {
     for (const NamedNetwork& named : importance_networks()) {
         SCOPED_TRACE(named.name);
-        const TNetwork& net = named.network;
+        const TMatrixNetwork& net = named.network;
         const TExactAnalysis analysis = analyse_exact(net, 0, 9);
         const double t = analysis.at;
         EXPECT_EQ(t, analysis.mttf);
         const double R = analysis.R_at;
-        auto R_with = [&](TNetwork changed) { return exact_reliability(changed, 0, 9, {t})[0]; };
+        auto R_with = [&](TMatrixNetwork changed) { return exact_reliability(changed, 0, 9, {t})[0]; };
 
         double tie_sum = 0;
         for (const TElementImportance& e : analysis.elements) {
@@ -462,7 +460,7 @@ TEST_F(ExactAnalysis, ImportanceMatchesDerivativesAndChangedRates) {
             const int v = e.element.j;
             SCOPED_TRACE(::testing::Message() << "node " << v);
             const double delta = 1e-3 * net.jfr[v];
-            TNetwork faster = net, slower = net, perfect = net, failed = net;
+            TMatrixNetwork faster = net, slower = net, perfect = net, failed = net;
             faster.jfr[v] += delta;
             slower.jfr[v] -= delta;
             perfect.jfr[v] = 0;
@@ -481,7 +479,7 @@ TEST_F(ExactAnalysis, ImportanceMatchesDerivativesAndChangedRates) {
             EXPECT_NEAR(e.mttf_if_perfect, mttf_up, 1e-9 * mttf_up);
         }
         const double delta = 1e-3 * net.frtie;
-        TNetwork faster = net, slower = net;
+        TMatrixNetwork faster = net, slower = net;
         faster.frtie += delta;
         slower.frtie -= delta;
         const double derivative = (R_with(faster) - R_with(slower)) / (2 * delta);
@@ -501,7 +499,7 @@ TEST_F(ExactAnalysis, TieMadePerfectIsTheChainWithoutIt) {
     ASSERT_EQ(analysis.elements.size(), 5u);
     const TElementImportance& tie = analysis.elements.back();
     EXPECT_EQ(key(tie.element), key(TFailElement{kTieElement, 2, 1, 1e-4}));
-    TNetwork without = network;
+    TMatrixNetwork without = network;
     without.conn_matrix[cell(2, 1)] = 0;
     const double nodes = network.jfr[0] + network.jfr[1] + network.jfr[2] + network.jfr[3];
     EXPECT_NEAR(analysis.mttf, 1 / (nodes + 1e-4), 1e-10 * analysis.mttf);
@@ -540,7 +538,7 @@ TEST_F(ExactAnalysis, RatiosWithAZeroDenominatorAreEmpty) {
 
 // The minimal cut sets of up to three elements by brute force over the
 // subsets, each checked with the full path search.
-std::vector<TCutSet> brute_force_cut_sets(const TNetwork& network, int start, int end, const TElements& elements,
+std::vector<TCutSet> brute_force_cut_sets(const TMatrixNetwork& network, int start, int end, const TElements& elements,
                                           double t) {
     std::vector<TCutSet> cuts;
     const unsigned n = static_cast<unsigned>(elements.size());
@@ -576,7 +574,7 @@ TEST_F(ExactAnalysis, CutSetsMatchBruteForce) {
     int compared = 0;
     for (MatrixKind kind : {MatrixKind::directed, MatrixKind::undirected, MatrixKind::odd_cells}) {
         for (int round = 0; round < 25; ++round) {
-            const TNetwork net = random_network(engine, kind);
+            const TMatrixNetwork net = random_network(engine, kind);
             const int start = static_cast<int>(engine() % 6);
             const int end = static_cast<int>(engine() % 6);
             const TExactAnalysis analysis = analyse_exact(net, start, end, 0.9);
@@ -622,12 +620,12 @@ TEST_F(ExactAnalysis, CutSetsOfTheBuiltInAndTheFullyTiedNetwork) {
 // The trials' intervals are the draws over the total rate, so their mean
 // time is the exact mean times the draws' mean.
 TEST_F(ExactAnalysis, TrialsMeanIsWithinFourStandardErrorsOfTheExactMean) {
-    TNetwork meshed = default_network();
+    TMatrixNetwork meshed = default_matrix_network();
     meshed.conn_matrix = mesh();
     meshed.frtie = 3e-5;
-    TNetwork parallel = default_network();
+    TMatrixNetwork parallel = default_matrix_network();
     parallel.conn_matrix = seven_parallel();
-    const NamedNetwork networks[] = {{"built-in", default_network()},
+    const NamedNetwork networks[] = {{"built-in", default_matrix_network()},
                                      {"seven in parallel", parallel},
                                      {"mesh", meshed},
                                      {"fully tied", {fully_tied(), default_jfr(), kDefaultFrtie}},
@@ -636,7 +634,6 @@ TEST_F(ExactAnalysis, TrialsMeanIsWithinFourStandardErrorsOfTheExactMean) {
     for (const NamedNetwork& named : networks) {
         SCOPED_TRACE(named.name);
         find_pathes(model.pathes, 0, 9, named.network.conn_matrix);
-        model.pathes_init = model.pathes;
         run_trials(model, named.network, 0, 9, 20000, 26, random);
         const double expected = exact_mttf(named.network, 0, 9) * kDrawMean;
         ASSERT_TRUE(model.Tc_se);
@@ -646,14 +643,13 @@ TEST_F(ExactAnalysis, TrialsMeanIsWithinFourStandardErrorsOfTheExactMean) {
 }
 
 TEST_F(ExactAnalysis, SurvivalBandCoversTheExactCurve) {
-    TNetwork meshed = default_network();
+    TMatrixNetwork meshed = default_matrix_network();
     meshed.conn_matrix = mesh();
     meshed.frtie = 3e-5;
     for (const NamedNetwork& named :
          {NamedNetwork{"mesh", meshed}, NamedNetwork{"fully tied, fast ties", fully_tied_fast_ties()}}) {
         SCOPED_TRACE(named.name);
         find_pathes(model.pathes, 0, 9, named.network.conn_matrix);
-        model.pathes_init = model.pathes;
         run_trials(model, named.network, 0, 9, 5000, 26, random);
         std::vector<double> times;
         for (const TSurvivalPoint& point : model.survival) times.push_back(std::max(0.0, point.t));

@@ -13,13 +13,33 @@ namespace {
 
 class FailElements : public NetworkTest {
 protected:
-    TElementCounts list_for(const TConnMatrix& matrix, int start, int end) {
+    struct Counts {
+        int n_elements = 0;
+        int n_ties = 0;
+    };
+    Counts list_for(const TConnMatrix& matrix, int start, int end) {
         network.conn_matrix = matrix;
         find_pathes(model.pathes, start, end, network.conn_matrix);
-        return prepare_fail_elements(model, network, elements);
+        elements = fail_elements(network, start, end, model.pathes);
+        return {static_cast<int>(elements.size()), tie_count(elements)};
     }
     TElementList elements;
 };
+
+// The list index of the element choose_working picks; -1 when none works.
+int choose_element(double u, const TWorkingElements& working) {
+    const TChoice c = choose_working(u, working);
+    if (c.position < 0) return -1;
+    return c.tie ? working.ties[c.position] : working.nodes[c.position];
+}
+
+// Takes a working element out of the set by its list index.
+void remove_element(TWorkingElements& working, int index) {
+    for (int p = 0; p < working.n_nodes; ++p)
+        if (working.nodes[p] == index) return remove_working(working, {false, p});
+    for (int p = 0; p < working.n_ties; ++p)
+        if (working.ties[p] == index) return remove_working(working, {true, p});
+}
 
 void expect_element(const TFailElement& e, std::uint8_t kind, int j, int k, double rate, int index) {
     SCOPED_TRACE("element " + std::to_string(index));
@@ -30,7 +50,7 @@ void expect_element(const TFailElement& e, std::uint8_t kind, int j, int k, doub
 }
 
 TEST_F(FailElements, DefaultNetworkListsNodesInPathOrderThenTies) {
-    const TElementCounts counts = list_for(default_conn_matrix(), 0, 9);
+    const Counts counts = list_for(default_conn_matrix(), 0, 9);
     ASSERT_EQ(counts.n_elements, 7);
     EXPECT_EQ(counts.n_ties, 3);
     const int nodes[] = {0, 1, 4, 9};
@@ -38,21 +58,18 @@ TEST_F(FailElements, DefaultNetworkListsNodesInPathOrderThenTies) {
     expect_element(elements[4], kTieElement, 1, 0, network.frtie, 4);
     expect_element(elements[5], kTieElement, 4, 1, network.frtie, 5);
     expect_element(elements[6], kTieElement, 9, 4, network.frtie, 6);
-    EXPECT_EQ(model.node_used, (std::array<std::int32_t, kNodes>{1, 1, 0, 0, 1, 0, 0, 0, 0, 1}));
-    EXPECT_EQ(model.tie_used[4][1], 1);
-    EXPECT_EQ(model.tie_used[1][4], 0);
 }
 
 TEST_F(FailElements, TieIsReadBelowTheDiagonalOnly) {
     TConnMatrix m{};
     m[cell(0, 1)] = 1;  // a path 0 -> 1, but the cell [1][0] holds no tie
-    const TElementCounts counts = list_for(m, 0, 1);
+    const Counts counts = list_for(m, 0, 1);
     EXPECT_EQ(counts.n_elements, 2);
     EXPECT_EQ(counts.n_ties, 0);
 }
 
 TEST_F(FailElements, FullyTiedNetworkListsAllFiftyFiveElements) {
-    const TElementCounts counts = list_for(fully_tied(), 0, 9);
+    const Counts counts = list_for(fully_tied(), 0, 9);
     EXPECT_EQ(counts.n_elements, kMaxElements);
     EXPECT_EQ(counts.n_ties, 45);
     // Nodes by first appearance: 0 1 2 ... 8 9 along the first path.
@@ -185,7 +202,7 @@ TEST_F(FailElements, DrawFollowsTheRatesAndCutsTheChosenElement) {
 }
 
 TEST_F(FailElements, NodeFailureCutsItsTiesButLeavesThemListed) {
-    const TElementCounts counts = list_for(default_conn_matrix(), 0, 9);
+    const Counts counts = list_for(default_conn_matrix(), 0, 9);
     // Only node 4 can be chosen: the ties' rates vanish beside its rate.
     for (int i = 0; i < counts.n_elements; ++i) elements[i].rate = elements[i].kind == kTieElement ? 1e-300 : 0.0;
     elements[2].rate = 1.0;

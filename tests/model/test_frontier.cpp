@@ -244,11 +244,11 @@ TEST(Frontier, MeanMatchesClosedForms) {
 // The ten-node networks of the other tests, with two-way ties: the frontier
 // gives the recursion's numbers.
 TEST(Frontier, MatchesTheRecursionOnTenNodeNetworks) {
-    std::vector<TNetwork> networks = {default_network(), {fully_tied(), default_jfr(), 3e-5},
-                                      {seven_parallel(), default_jfr(), 1e-4}};
+    std::vector<TMatrixNetwork> networks = {default_matrix_network(), {fully_tied(), default_jfr(), 3e-5},
+                                            {seven_parallel(), default_jfr(), 1e-4}};
     std::mt19937 engine(11);
     for (int round = 0; round < 12; ++round) {
-        TNetwork n = default_network();
+        TMatrixNetwork n = default_matrix_network();
         n.conn_matrix = {};
         for (int a = 0; a < kNodes; ++a)
             for (int b = a + 1; b < kNodes; ++b)
@@ -257,7 +257,7 @@ TEST(Frontier, MatchesTheRecursionOnTenNodeNetworks) {
         networks.push_back(n);
     }
     for (std::size_t i = 0; i < networks.size(); ++i) {
-        const TNetwork& network = networks[i];
+        const TNetwork network = networks[i];
         for (auto [start, end] : {std::pair{0, 9}, {3, 8}, {2, 5}}) {
             SCOPED_TRACE(::testing::Message() << "network " << i << " from " << start << " to " << end);
             if (i == 1 && start != 0) continue;
@@ -473,7 +473,7 @@ TEST(Frontier, RefusesBadGraphsAndTerminals) {
     EXPECT_EQ(error_of([&] { TFrontierReliability(g, all_terminal()); }),
               "Число вершин сети (3) не совпадает с числом их интенсивностей (2)");
 
-    TNetwork one_way = default_network();
+    TMatrixNetwork one_way = default_matrix_network();
     one_way.conn_matrix[cell(4, 1)] = 0;
     EXPECT_FALSE(ties_are_two_way(one_way));
     EXPECT_EQ(error_of([&] { reliability_graph_of(one_way); }),
@@ -481,7 +481,8 @@ TEST(Frontier, RefusesBadGraphsAndTerminals) {
 }
 
 TEST(Frontier, MethodChoiceKeepsTheRecursionForDenseNetworks) {
-    EXPECT_EQ(choose_exact_method({fully_tied(), default_jfr(), 1e-4}, 0, 9).method, TExactMethod::recursion);
+    EXPECT_EQ(choose_exact_method(TMatrixNetwork{fully_tied(), default_jfr(), 1e-4}, 0, 9).method,
+              TExactMethod::recursion);
     // The built-in tree: both are fast, and the recursion's figures stay.
     const TMethodChoice tree = choose_exact_method(default_network(), 0, 9);
     EXPECT_EQ(tree.method, TExactMethod::recursion);
@@ -489,11 +490,11 @@ TEST(Frontier, MethodChoiceKeepsTheRecursionForDenseNetworks) {
     // A ring of all ten nodes: 3^9 sets for the recursion, a frontier of three.
     TConnMatrix ring{};
     for (int v = 0; v < kNodes; ++v) ring[cell(v, (v + 1) % kNodes)] = ring[cell((v + 1) % kNodes, v)] = 1;
-    const TNetwork ring_network{ring, default_jfr(), 1e-4};
+    const TMatrixNetwork ring_network{ring, default_jfr(), 1e-4};
     const TMethodChoice choice = choose_exact_method(ring_network, 0, 5);
     EXPECT_EQ(choice.method, TExactMethod::frontier);
     EXPECT_EQ(choice.width, 3);
-    TNetwork one_way = ring_network;
+    TMatrixNetwork one_way = ring_network;
     one_way.conn_matrix[cell(4, 3)] = 0;
     EXPECT_EQ(choose_exact_method(one_way, 0, 5).method, TExactMethod::recursion);
 

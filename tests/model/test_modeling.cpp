@@ -16,7 +16,7 @@ namespace {
 
 class Modeling : public NetworkTest {};
 
-double default_path_rate(const TNetwork& n) { return n.jfr[0] + n.jfr[1] + n.jfr[4] + n.jfr[9] + 3 * n.frtie; }
+double default_path_rate(const TMatrixNetwork& n) { return n.jfr[0] + n.jfr[1] + n.jfr[4] + n.jfr[9] + 3 * n.frtie; }
 
 TEST_F(Modeling, DefaultRunDrawsTheSinglePathCurveAndItsBars) {
     const TChartData chart = run_modeling(model, network, {}, random);
@@ -71,36 +71,30 @@ TEST_F(Modeling, RepairStretchesTheLineOverTheBars) {
     EXPECT_GT(chart.line_points.back().x, 4 * chart.axis_max);
 }
 
-TEST_F(Modeling, PathRatesGroupPathsThroughTheSameNodes) {
-    find_pathes(model.pathes, 0, 9, fully_tied());
-    const std::vector<TPathRateGroup> groups = path_rate_groups(model.pathes, network);
-    ASSERT_EQ(groups.size(), 256u);  // every set of the eight nodes between 0 and 9
-    int paths = 0;
-    for (const TPathRateGroup& g : groups) paths += g.paths;
-    EXPECT_EQ(paths, kMaxPaths);
-    // The first group is the path through all ten nodes: 8! orders of them.
-    EXPECT_EQ(groups[0].paths, 40320);
-    double all_nodes = 0;
-    for (double r : network.jfr) all_nodes += r;
-    EXPECT_NEAR(groups[0].rate, all_nodes + 9 * network.frtie, 1e-18);
-    EXPECT_EQ(groups.back().paths, 1);  // the tie 0-9 alone
-    EXPECT_NEAR(groups.back().rate, network.jfr[0] + network.jfr[9] + network.frtie, 1e-18);
-}
-
-TEST_F(Modeling, GroupedCurveEqualsTheProductOverEveryPath) {
-    const TConnMatrix k5 = tied({{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}, {1, 9}, {2, 9}, {3, 9}});
-    find_pathes(model.pathes, 0, 9, k5);
-    const auto paths = listed_paths(model.pathes);
-    const auto groups = path_rate_groups(model.pathes, network);
-    EXPECT_LT(groups.size(), paths.size());
-    for (double t : {0.0, 100.0, 2500.0, 40000.0}) {
-        double product = 1;
-        for (const auto& path : paths) {
-            double rate = (path.size() - 1) * network.frtie;
-            for (int v : path) rate += network.jfr[v];
-            product *= 1 - std::exp(-rate * t);
+// The curve groups paths of one rate; it must equal the product over every
+// path, on the ten-node engine and on that of any network alike.
+TEST_F(Modeling, CurveEqualsTheProductOverEveryPath) {
+    network.conn_matrix = tied({{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}, {1, 9}, {2, 9}, {3, 9}});
+    model.ntests = 300;
+    TNetwork own_rates = network;
+    for (TTie& tie : own_rates.ties) tie.rate = 3e-6 * (tie.a + tie.b);
+    for (const TNetwork& net : {TNetwork(network), own_rates}) {
+        const TChartData chart = run_modeling(model, net, {}, random);
+        const auto paths = listed_paths(model.pathes);
+        ASSERT_EQ(paths.size(), 15u);
+        for (const TChartPoint& point : chart.line_points) {
+            double product = 1;
+            for (const auto& path : paths) {
+                double rate = 0;
+                for (int v : path) rate += net.nodes[v].rate;
+                for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+                    for (const TTie& tie : net.ties)
+                        if (std::minmax(tie.a, tie.b) == std::minmax(path[i], path[i + 1])) rate += net.tie_rate(tie);
+                }
+                product *= 1 - std::exp(-rate * point.x);
+            }
+            ASSERT_NEAR(point.y, 1 - product, 1e-14) << point.x;
         }
-        EXPECT_NEAR(all_paths_failed(groups, t), product, 1e-15) << t;
     }
 }
 
@@ -171,7 +165,7 @@ TEST_F(Modeling, NoPathIsAnInvalidOperation) {
 TEST_F(Modeling, RefusedRunLeavesTheLatestResultsAndPaths) {
     run_modeling(model, network, {}, random);
     const double Tc = model.Tc, Kr = model.Kr, Tmax = model.Tmax;
-    const TPathRow first_row = model.pathes[0];
+    const TPathList paths = model.pathes;
     const auto hist = model.hist;
 
     network.conn_matrix = fully_tied();
@@ -182,8 +176,7 @@ TEST_F(Modeling, RefusedRunLeavesTheLatestResultsAndPaths) {
         EXPECT_EQ(model.Tc, Tc);
         EXPECT_EQ(model.Kr, Kr);
         EXPECT_EQ(model.Tmax, Tmax);
-        EXPECT_EQ(model.pathes[0], first_row);
-        EXPECT_EQ(model.pathes[1][0], -1);
+        EXPECT_TRUE(model.pathes == paths);
         EXPECT_EQ(model.hist, hist);
     }
 }
@@ -274,8 +267,7 @@ TEST_F(Modeling, FullyTiedNetworkRunsWithEveryPath) {
     model.ntests = 2000;
     model.with_repair = true;
     const TChartData chart = run_modeling(model, network, {}, random);
-    EXPECT_EQ(listed_paths(model.pathes_init).size(), static_cast<std::size_t>(kMaxPaths));
-    EXPECT_TRUE(model.pathes == model.pathes_init);
+    EXPECT_EQ(listed_paths(model.pathes).size(), static_cast<std::size_t>(kMaxPaths));
     EXPECT_EQ(chart.line_points[0].y, 1.0);
     EXPECT_EQ(chart.bar_points.size(), 26u);
     for (const TChartPoint& p : chart.line_points) {

@@ -62,12 +62,12 @@ TEST_P(SearchTable, WritesEveryPathInOrderAndEndsTheList) {
     const SearchCase& c = GetParam();
     EXPECT_EQ(find_pathes(model.pathes, c.start, c.end, c.matrix), static_cast<int>(c.expected.size()));
     EXPECT_EQ(listed_paths(model.pathes), c.expected);
-
-    // Each path row is padded with -1 and every row after the paths is all -1.
-    for (std::size_t p = 0; p < model.pathes.size(); ++p) {
-        const std::size_t length = p < c.expected.size() ? c.expected[p].size() : 0;
-        for (std::size_t i = length; i < kNodes; ++i) ASSERT_EQ(model.pathes[p][i], -1) << "row " << p;
-    }
+    EXPECT_TRUE(model.pathes.complete);
+    EXPECT_EQ(model.pathes.found, static_cast<std::int64_t>(c.expected.size()));
+    // The same paths as a network of any size lists them.
+    TPathList general;
+    find_pathes(general, c.start, c.end, TNetwork(TMatrixNetwork{c.matrix, default_jfr(), kDefaultFrtie}));
+    EXPECT_EQ(listed_paths(general), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Matrices, SearchTable, ::testing::ValuesIn(search_cases()),
@@ -79,7 +79,6 @@ TEST_F(PathSearch, FullyTiedNetworkHasEveryPathOnce) {
     EXPECT_EQ(find_pathes(model.pathes, 0, 9, fully_tied()), kMaxPaths);
     const Paths paths = listed_paths(model.pathes);
     ASSERT_EQ(paths.size(), static_cast<std::size_t>(kMaxPaths));
-    EXPECT_EQ(model.pathes[kMaxPaths][0], -1);
     // Strictly ascending rows: lexical order, and no path twice.
     EXPECT_TRUE(std::adjacent_find(paths.begin(), paths.end(), std::greater_equal<>()) == paths.end());
     for (const auto& path : paths) {
@@ -95,8 +94,7 @@ TEST_F(PathSearch, SmallerSearchLeavesNothingOfALargerOne) {
     find_pathes(model.pathes, 0, 9, fully_tied());
     find_pathes(model.pathes, 0, 9, default_conn_matrix());
     EXPECT_EQ(listed_paths(model.pathes), (Paths{{0, 1, 4, 9}}));
-    for (std::size_t p = 1; p < model.pathes.size(); ++p)
-        ASSERT_EQ(model.pathes[p], (TPathRow{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1})) << "row " << p;
+    EXPECT_EQ(model.pathes.nodes.size(), 4u);
 }
 
 // Every pair among the nodes 0..last tied, and nothing beyond them.
@@ -108,15 +106,12 @@ TConnMatrix complete_up_to(int last) {
 }
 
 // The node sets of the first n_paths rows, read from the rows.
-TPathNodeSets node_sets_of(const TPathTable& pathes, int n_paths) {
+TPathNodeSets node_sets_of(const TPathList& pathes, int n_paths) {
     TPathNodeSets sets;
     sets.first_row.fill(n_paths);
     for (int r = n_paths - 1; r >= 0; --r) {
         unsigned nodes = 0;
-        for (const int v : pathes[static_cast<std::size_t>(r)]) {
-            if (v == -1) break;
-            nodes |= 1u << v;
-        }
+        for (int i = 0; i < pathes.length(r); ++i) nodes |= 1u << pathes.path(r)[i];
         ++sets.paths[nodes];
         sets.first_row[nodes] = r;
     }
@@ -135,9 +130,7 @@ TEST_F(PathSearch, ReusedTableMatchesAFreshOneAfterEverySearch) {
         {complete_up_to(7), 7, 1957},     {complete_up_to(6), 6, 326},  {complete_up_to(5), 3, 65},
         {fully_tied(), 9, kMaxPaths},     {TConnMatrix{}, 9, 0},         {complete_up_to(8), 8, 13700},
     };
-    // The copy is reused as well, and the node sets come with every second
-    // search.
-    const TPathRow kEmpty = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    // The node sets come with every second search.
     auto sets = std::make_unique<TPathNodeSets>();
     bool with_sets = false;
     for (const Step& step : steps) {
@@ -145,14 +138,9 @@ TEST_F(PathSearch, ReusedTableMatchesAFreshOneAfterEverySearch) {
         ASSERT_EQ(with_sets ? find_pathes(model.pathes, 0, step.end, step.matrix, *sets)
                             : find_pathes(model.pathes, 0, step.end, step.matrix),
                   step.paths);
-        copy_pathes(model.pathes, step.paths, model.pathes_init);
-        TPathTable fresh(kPathRows);
+        TPathList fresh;
         find_pathes(fresh, 0, step.end, step.matrix);
-        const auto paths = static_cast<std::size_t>(step.paths);
-        for (std::size_t p = 0; p < model.pathes.size(); ++p)
-            ASSERT_EQ(model.pathes[p], p < paths ? fresh[p] : kEmpty)
-                << "row " << p << " after the search of " << step.paths << " paths";
-        ASSERT_TRUE(model.pathes_init == model.pathes) << "the copy after the search of " << step.paths << " paths";
+        ASSERT_TRUE(model.pathes == fresh) << "after the search of " << step.paths << " paths";
         if (with_sets) {
             EXPECT_TRUE(*sets == node_sets_of(fresh, step.paths)) << "after the search of " << step.paths << " paths";
         }

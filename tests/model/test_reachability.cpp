@@ -47,7 +47,7 @@ TEST_F(Reachability, AgreesWithThePathSearchOnRandomMatrices) {
         const int start = node(rng);
         const int end = rng() % 8 == 0 ? start : node(rng);
         find_pathes(model.pathes, start, end, matrix);
-        const bool listed = model.pathes[0][0] != -1;
+        const bool listed = model.pathes.count() > 0;
         ASSERT_EQ(path_exists(neighbours, start, end), listed) << "case " << n << ", " << start << " to " << end;
         connected += listed;
     }

@@ -163,7 +163,6 @@ class TrialStatistics : public NetworkTest {
 protected:
     void run(int ntests, int nbars, bool with_repair) {
         find_pathes(model.pathes, 0, 9, network.conn_matrix);
-        model.pathes_init = model.pathes;
         model.with_repair = with_repair;
         run_trials(model, network, 0, 9, ntests, nbars, random);
     }

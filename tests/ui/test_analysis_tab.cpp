@@ -79,13 +79,13 @@ private Q_SLOTS:
 
         // One row per element the trials list, and only those.
         TNetModel listing;
-        TElementList elements;
-        find_pathes(listing.pathes, 0, 9, network.conn_matrix);
-        const TElementCounts counts = prepare_fail_elements(listing, network, elements);
-        QCOMPARE(tab()->importanceTable->rowCount(), counts.n_elements);
-        QCOMPARE(tab()->text_elements->text(), QString::number(counts.n_elements));
+        find_pathes(listing.pathes, 0, 9, *network.matrix());
+        const TElementList elements = fail_elements(network, 0, 9, listing.pathes);
+        const int n_elements = static_cast<int>(elements.size());
+        QCOMPARE(tab()->importanceTable->rowCount(), n_elements);
+        QCOMPARE(tab()->text_elements->text(), QString::number(n_elements));
         QSet<QString> listed, shown;
-        for (int i = 0; i < counts.n_elements; ++i) listed << element_text(elements[i]);
+        for (const TFailElement& e : elements) listed << element_text(e);
         for (int row = 0; row < tab()->importanceTable->rowCount(); ++row)
             shown << tab()->importanceTable->item(row, 0)->text();
         QCOMPARE(shown, listed);

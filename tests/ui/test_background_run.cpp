@@ -35,7 +35,7 @@ class TestBackgroundRun : public QObject {
     // thread of the machine, each block of trials a noticeable part of it.
     static void start_long_run() {
         TNetwork network = default_network();
-        network.jfr.fill(1e-9);
+        for (TNode& node : network.nodes) node.rate = 1e-9;
         network.frtie = 1e-9;
         set_global_network(network);
         Form1->edit_ntests->setText(QStringLiteral("1000000"));
@@ -141,7 +141,7 @@ private Q_SLOTS:
         run_and_wait();
         QVERIFY(Form1->TabSheet3->has_run());
         TNetwork network = default_network();
-        network.jfr.fill(5e-324);
+        for (TNode& node : network.nodes) node.rate = 5e-324;
         network.frtie = 5e-324;
         set_global_network(network);
         ErrorRecorder errors;

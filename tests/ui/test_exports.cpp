@@ -219,7 +219,7 @@ private Q_SLOTS:
         std::vector<std::string> args{"netrel-cli", "--json", "--exact"};
         if (changed) {
             QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-            TNetwork network = default_network();
+            TMatrixNetwork network = default_matrix_network();
             network.conn_matrix[cell(2, 7)] = network.conn_matrix[cell(7, 2)] = 1;
             network.jfr = {1e-4, 2e-5, 3e-4, 0.002, 5e-5, 6e-4, 7e-5, 8e-4, 9e-5, 1e-3};
             network.frtie = 3e-6;

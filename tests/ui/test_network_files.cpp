@@ -29,20 +29,22 @@ const QString kCaption = QStringLiteral("Программа расчета на�
 // A file unlike the defaults in every field.
 TNetworkFile study() {
     TNetworkFile file;
-    file.network.conn_matrix[cell(2, 7)] = 1;  // one-sided
-    file.network.conn_matrix[cell(4, 1)] = 2;  // kept as written
-    file.network.jfr[3] = 0.0025;
-    file.network.jfr[9] = 0;
-    file.network.frtie = 3.5e-6;
-    file.start = 1;
-    file.end = 8;
-    file.trials = 1234;
-    file.intervals = 13;
-    file.repair = true;
-    file.repair_speed = 0.0023;
+    TMatrixNetwork m = default_matrix_network();
+    m.conn_matrix[cell(2, 7)] = 1;  // one-sided
+    m.conn_matrix[cell(4, 1)] = 2;  // kept as written
+    m.jfr[3] = 0.0025;
+    m.jfr[9] = 0;
+    m.frtie = 3.5e-6;
+    file.network = m;
+    file.settings.start = 1;
+    file.settings.end = 8;
+    file.settings.trials = 1234;
+    file.settings.intervals = 13;
+    file.settings.repair = true;
+    file.settings.repair_speed = 0.0023;
     file.name = "Кольцо";
     file.notes = "две строки\nзаметок";
-    netrel::TNodePositions places{};
+    netrel::TNodePositions places(kNodes);
     for (int node = 0; node < kNodes; ++node) places[node] = {0.1 * node, 1 - 0.05 * node};
     file.positions = places;
     return file;
@@ -188,10 +190,10 @@ private Q_SLOTS:
     void rates_of_a_file_survive_a_russian_desktop() {
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         TNetworkFile file = study();
-        file.network.jfr.fill(1e6);
-        file.network.jfr[2] = 3e-7;
+        for (TNode& node : file.network.nodes) node.rate = 1e6;
+        file.network.nodes[2].rate = 3e-7;
         file.network.frtie = 3e-7;
-        file.repair_speed = 0.00125;
+        file.settings.repair_speed = 0.00125;
         save_network_file(fs(path("rates.nrl.json")), file);
 
         open_network(path("rates.nrl.json"));
@@ -216,7 +218,7 @@ private Q_SLOTS:
     // run holds it; no positions while the nodes stand on the circle.
     void saving_writes_what_a_run_would_use() {
         TNetwork network = default_network();
-        network.jfr[0] = 0.125;
+        network.nodes[0].rate = 0.125;
         set_global_network(network);
         Form1->edit_jstart->setText("2");
         Form1->edit_ntests->setText("300");
@@ -226,9 +228,9 @@ private Q_SLOTS:
 
         TNetworkFile expected;
         expected.network = network;
-        expected.start = 2;
-        expected.trials = 300;
-        expected.repair_speed = kMaxRepairSpeed;
+        expected.settings.start = 2;
+        expected.settings.trials = 300;
+        expected.settings.repair_speed = kMaxRepairSpeed;
         QCOMPARE(load_network_file(fs(path("mine.nrl.json"))), expected);
         QCOMPARE(Form1->windowTitle(), kCaption + " — mine.nrl.json");
     }
@@ -253,7 +255,7 @@ private Q_SLOTS:
         if (expected.isEmpty()) {
             // The range refusal is the network file's own.
             TNetworkFile refused;
-            refused.intervals = 500;
+            refused.settings.intervals = 500;
             try {
                 network_file_text(refused);
                 QFAIL("500 intervals were taken");
@@ -274,7 +276,7 @@ private Q_SLOTS:
     void a_refused_file_changes_nothing_data() {
         QTest::addColumn<QByteArray>("bytes");
         TNetworkFile marked;
-        marked.network.jfr[3] = 0.123456;
+        marked.network.nodes[3].rate = 0.123456;
         QByteArray negative_rate = QByteArray::fromStdString(network_file_text(marked));
         QVERIFY(negative_rate.contains("0.123456"));
         negative_rate.replace("0.123456", "-0.123456");

@@ -207,9 +207,9 @@ private Q_SLOTS:
     void rates_on_a_russian_desktop_are_kept_exactly() {
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         TNetwork network = default_network();
-        network.jfr[3] = 1e6;
-        network.jfr[4] = 3e-7;
-        network.jfr[5] = 0.0125;
+        network.nodes[3].rate = 1e6;
+        network.nodes[4].rate = 3e-7;
+        network.nodes[5].rate = 0.0125;
         network.frtie = 3e-7;
         set_global_network(network);
         open();
@@ -331,8 +331,8 @@ private Q_SLOTS:
         QVERIFY(Form1->kept_run());
 
         TNetwork edited = default_network();
-        edited.jfr[0] = 0.01;
-        edited.jfr[9] = 0;
+        edited.nodes[0].rate = 0.01;
+        edited.nodes[9].rate = 0;
         QCOMPARE(global_network(), edited);
         const auto model_Tc = [](const TNetwork& network) {
             auto expected = std::make_unique<TNetModel>();
@@ -351,8 +351,8 @@ private Q_SLOTS:
         type_into(9, 0, "1");
         dialog()->Button1->click();
         run_and_wait();
-        QCOMPARE(Form1->model().pathes[1][0], 0);
-        QCOMPARE(Form1->model().pathes[2][0], -1);
+        QCOMPARE(Form1->model().pathes.count(), 2);
+        QCOMPARE(Form1->model().pathes.path(1)[0], 0);
     }
 };
 

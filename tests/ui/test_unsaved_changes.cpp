@@ -127,7 +127,7 @@ private Q_SLOTS:
         QCOMPARE(questions.asked, QStringList{QStringLiteral("Сеть изменена и не сохранена.")});
         QCOMPARE(Form1->isVisible(), !closed);
         QCOMPARE(dialogs_run, reply == int(TSaveChanges::Save) ? QStringList{"SaveNetworkDialog"} : QStringList());
-        if (!file.isEmpty()) QCOMPARE(load_network_file(fs(path(file))).trials, 300);
+        if (!file.isEmpty()) QCOMPARE(load_network_file(fs(path(file))).settings.trials, 300);
         else QVERIFY(folder.files().isEmpty());
         QCOMPARE(Form1->edit_ntests->text(), QStringLiteral("300"));
     }
