@@ -920,6 +920,64 @@ TEST_F(Cli, ElementRepairGivesTheAvailability) {
     std::filesystem::remove(matrix);
 }
 
+// A Zoo network through the command line: the all-terminal reference value,
+// terminals by name, and availability against the frontier's own functions.
+TEST_F(Cli, AbileneAnswersOtherTerminalsAndAvailability) {
+    const std::string file = NETREL_TEST_NETWORKS "/Abilene.graphml";
+    const std::vector<std::string> rates = {"--network", file, "--node-rates", "1e-5", "--tie-rate", "1e-4",
+                                            "--exact", "--paths"};
+    std::vector<std::string> args = rates;
+    args.insert(args.end(), {"--all-terminal", "--at", "100", "--element-repair-rate", "0.01"});
+    const json exact = run_json(args).at("exact");
+    EXPECT_EQ(exact.at("kind"), "all-terminal");
+    EXPECT_EQ(exact.at("terminals"), json({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_NEAR(exact.at("R_at").get<double>(), 0.9879742289306158, 1e-14);
+    EXPECT_EQ(exact.at("method"), "frontier");
+
+    TNetwork network = load_any_network_file(file).file.network;
+    for (TNode& node : network.nodes) node.rate = 1e-5;
+    network.frtie = 1e-4;
+    const TReliabilityGraph graph = reliability_graph_of(network);
+    const std::vector<double> repair(graph.n_elements(), 0.01);
+    const TFrontierReliability all(graph, all_terminal());
+    const auto steady = all.steady_availability(repair);
+    const json& a = exact.at("availability");
+    EXPECT_NEAR(a.at("steady").get<double>(), steady.availability, 1e-14);
+    EXPECT_NEAR(a.at("at").get<double>(), all.point_availability(repair, {100.0})[0], 1e-14);
+    EXPECT_NEAR(a.at("frequency").get<double>(), steady.failure_frequency, 1e-12 * steady.failure_frequency);
+    EXPECT_NEAR(a.at("mean_up").get<double>(), *steady.mean_up_time, 1e-9 * *steady.mean_up_time);
+    EXPECT_NEAR(a.at("mean_down").get<double>(), *steady.mean_down_time, 1e-9 * *steady.mean_down_time);
+    // Repair keeps the network up longer than it would last without it.
+    EXPECT_GT(a.at("at").get<double>(), exact.at("R_at").get<double>());
+    // Long after the start the point availability is the steady one.
+    args = rates;
+    args.insert(args.end(), {"--all-terminal", "--at", "1e6", "--element-repair-rate", "0.01"});
+    const json late = run_json(args).at("exact").at("availability");
+    EXPECT_NEAR(late.at("at").get<double>(), late.at("steady").get<double>(), 1e-14);
+
+    // Two-terminal availability goes by the recursion or the frontier, whichever
+    // the network takes; both agree with the frontier's k-terminal of the two ends.
+    args = rates;
+    args.insert(args.end(), {"--start", "0", "--end", "10", "--element-repair-rate", "0.01"});
+    const json two = run_json(args).at("exact").at("availability");
+    const auto two_steady = TFrontierReliability(graph, k_terminal({0, 10})).steady_availability(repair);
+    EXPECT_NEAR(two.at("steady").get<double>(), two_steady.availability, 1e-14);
+    EXPECT_NEAR(two.at("frequency").get<double>(), two_steady.failure_frequency, 1e-12 * two_steady.failure_frequency);
+
+    // Terminals by name, as --start and --end take them.
+    std::vector<int> named;
+    std::string names;
+    for (const int v : {4, 0, 8}) {
+        named.push_back(v);
+        names += (names.empty() ? "" : ",") + network.nodes[static_cast<std::size_t>(v)].name;
+    }
+    args = rates;
+    args.insert(args.end(), {"--terminals", names});
+    const json k = run_json(args).at("exact");
+    EXPECT_EQ(k.at("terminals"), json(named));
+    EXPECT_EQ(k.at("R_at").get<double>(), analyse_exact(network, k_terminal(named)).R_at);
+}
+
 // Runs with a network file: the file's network and settings, then the options.
 class CliNetworkFile : public Cli {
 protected:
