@@ -649,7 +649,11 @@ TExactAnalysis frontier_exact(const TNetwork& network, int start, int end, std::
 TExactAnalysis analyse_exact(const TNetwork& network, int start, int end, std::optional<double> at) {
     check_exact(network, start, end);
     if (at) check_time(*at);
-    if (beyond_the_recursion(network, start, end)) return large_frontier_exact(network, start, end, at);
+    if (beyond_the_recursion(network, start, end)) {
+        TExactAnalysis analysis = large_frontier_exact(network, start, end, at);
+        analysis.terminals = two_terminal(start, end);
+        return analysis;
+    }
     const TStructure s = reduce(network, start, end);
     const TMethodChoice choice = choose_exact_method(network, start, end);
     if (choice.method == TExactMethod::frontier) {

@@ -978,6 +978,25 @@ TEST_F(Cli, AbileneAnswersOtherTerminalsAndAvailability) {
     EXPECT_EQ(k.at("R_at").get<double>(), analyse_exact(network, k_terminal(named)).R_at);
 }
 
+// A network beyond the recursion goes to the frontier for the start and the
+// end too, with its curve, lives and availability.
+TEST_F(Cli, ALargeNetworksStartAndEndGetEveryFigure) {
+    const std::string file = NETREL_TEST_NETWORKS "/Geant2012.graphml";
+    const json exact =
+        run_json({"--network", file, "--exact", "--paths", "--end", "20", "--element-repair-rate", "0.01"}).at("exact");
+    EXPECT_EQ(exact.at("kind"), "two-terminal");
+    EXPECT_EQ(exact.at("terminals"), json({0, 20}));
+    EXPECT_EQ(exact.at("method"), "frontier");
+    const TNetwork network = load_any_network_file(file).file.network;
+    const TExactAnalysis analysis = analyse_exact(network, 0, 20);
+    expect_exact(exact, analysis, network, two_terminal(0, 20), "two-terminal", {0, 20});
+    EXPECT_EQ(exact.at("curve").size(), 101u);
+    const TReliabilityGraph graph = reliability_graph_of(network);
+    const auto steady = TFrontierReliability(graph, k_terminal({0, 20}))
+                            .steady_availability(std::vector<double>(graph.n_elements(), 0.01));
+    EXPECT_NEAR(exact.at("availability").at("steady").get<double>(), steady.availability, 1e-14);
+}
+
 // Runs with a network file: the file's network and settings, then the options.
 class CliNetworkFile : public Cli {
 protected:
