@@ -527,14 +527,18 @@ std::vector<TCutSet> minimal_cut_sets(const TStructure& s, const TEvaluator& eva
 
 namespace {
 
-// A network other than a ten-node one whose ties all work both ways and whose
-// paths pass more nodes than the recursion holds goes to the frontier, which
-// takes two-way ties of any number.
+// A network other than a ten-node one whose ties all work both ways goes to
+// the frontier, which takes two-way ties of any number, when its paths pass
+// more nodes than the recursion holds or the frontier is the cheaper.
 bool beyond_the_recursion(const TNetwork& network, int start, int end) {
     if (network.n() == kNodes || start == end || !ties_are_two_way(network)) return false;
     int nodes = 0;
     for (const TFailElement& e : fail_elements(network, start, end, TPathList{})) nodes += e.kind == kNodeElement;
-    return nodes > kMaxExactNodes;
+    if (nodes > kMaxExactNodes) return true;
+    // Within its reach the recursion costs about m·3^(m−1), seconds at 16
+    // nodes, where a sparse network's frontier takes milliseconds.
+    if (nodes * std::pow(3.0, nodes - 1) <= kRecursionAlwaysFast) return false;
+    return choose_exact_method(reliability_graph_of(network), two_terminal(start, end)).method == TExactMethod::frontier;
 }
 
 TFrontierReliability frontier_of(const TNetwork& network, int start, int end) {
