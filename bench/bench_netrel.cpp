@@ -4,9 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 
 #include "bench_networks.h"
 #include "modeling.h"
+#include "network_file.h"
 #include "network.h"
 #include "pathes.h"
 #include "random.h"
@@ -143,6 +145,31 @@ BENCHMARK(BM_RunTrialsLarge)
     ->Args({1, 10, 0})
     ->Args({1, 27, 0})
     ->Unit(benchmark::kMillisecond);
+
+// The trial loop on real networks of the Zoo, every node failing at 1e-5
+// and every tie at 1e-4, between two far-apart nodes: its cost per event is
+// to be set beside that of the fully tied ten-node network.
+void BM_RunTrialsZoo(benchmark::State& state, const char* name, int start, int end) {
+    TNetwork network = load_any_network_file(std::string(NETREL_NETWORKS) + "/" + name + ".graphml").file.network;
+    for (auto& node : network.nodes) node.rate = 1e-5;
+    network.frtie = 1e-4;
+    for (auto& tie : network.ties) tie.rate.reset();
+    auto model = model_for(2000, false);
+    model->jend = end;
+    TRandom random(1);
+    std::int64_t trials = 0, events = 0;
+    for (auto _ : state) {
+        run_trials(*model, network, start, end, model->ntests, model->nbars, random);
+        trials += model->ntests;
+        events += model->n_events;
+    }
+    count_trials_and_events(state, trials, events);
+    state.counters["nodes"] = network.n();
+}
+BENCHMARK_CAPTURE(BM_RunTrialsZoo, Abilene, "Abilene", 0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RunTrialsZoo, Geant2012, "Geant2012", 11, 33)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RunTrialsZoo, Cogentco, "Cogentco", 0, 150)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RunTrialsZoo, Kdl, "Kdl", 0, 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 // its network diagram, and the chart as "Экспорт графика…" writes it.
 // Usage: netrel-screenshot OUTPUT_DIR
 #include <QDir>
+#include <QFileDialog>
+#include <QSplitter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
@@ -82,6 +84,42 @@ int main(int argc, char** argv) {
     Form1->PageControl1->setCurrentWidget(Form1->TabSheet3);
     Form1->resize(820, 600);
     save(Form1, "window-analysis.png");
+
+    // A real network of the Zoo, 149 nodes, opened from its GraphML file and
+    // run between Prague and Bucharest.
+    const QString zoo = output.filePath(QStringLiteral("../tests/data/networks/GtsCe.graphml"));
+    Form1->choose_file = [&](QFileDialog&) { return zoo; };
+    // The mesh above was never saved: it is let go without the question.
+    set_save_question([](const QString&, const QString&) { return TSaveChanges::Discard; });
+    Form1->open_network->trigger();
+    const TNetwork zoo_network = Form1->network();
+    const auto node_named = [&](const char* name) {
+        for (int v = 0; v < zoo_network.n(); ++v) {
+            if (zoo_network.nodes[static_cast<std::size_t>(v)].name == name) return v;
+        }
+        std::fprintf(stderr, "netrel-screenshot: no node %s in the Zoo network\n", name);
+        ++failures;
+        return 0;
+    };
+    Form1->edit_jstart->setText(QString::number(node_named("Praha")));
+    Form1->edit_jend->setText(QString::number(node_named("Bucuresti")));
+    Form1->edit_ntests->setText(QStringLiteral("5000"));
+    Form1->PageControl1->setCurrentWidget(Form1->TabSheet1);
+    Form1->btnModeling->click();
+    while (Form1->running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    Form1->PageControl1->setCurrentWidget(Form1->TabSheet3);
+    QTabWidget* sides = Form1->TabSheet3->findChild<QTabWidget*>(QStringLiteral("analysisSides"));
+    Form1->resize(1000, 720);
+    sides->setCurrentWidget(Form1->TabSheet3->importanceTable);
+    save(Form1, "window-zoo.png");
+    sides->setCurrentWidget(Form1->TabSheet3->analysisDiagram->parentWidget());
+    // The diagram gets most of the tab's height, as a user drags it to.
+    if (auto* splitter = Form1->TabSheet3->findChild<QSplitter*>()) splitter->setSizes({160, 520});
+    save(Form1, "window-zoo-diagram.png");
+    // The settings dialog of that network: its node and tie tables.
+    form_add_prop->show();
+    save(form_add_prop, "settings-tables.png");
+    form_add_prop->hide();
 
     destroy_forms();
     return failures == 0 ? 0 : 1;

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <iomanip>
-#include <locale>
-#include <sstream>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -38,9 +36,37 @@ std::string text_of(double value) {
 
 std::string text_of(const std::optional<double>& value) { return value ? text_of(*value) : std::string(kNone); }
 
+// A node number and the character before it: at most a sign, ten digits
+// and one more.
+constexpr std::size_t kDigitsAndComma = 12;
+
+// Room for `most` more characters at the end of `out`, to be written in
+// place; shrink() then cuts off what was not used.
+char* grow(std::string& out, std::size_t most) {
+    const std::size_t size = out.size();
+    out.resize(size + most);
+    return out.data() + size;
+}
+
+void shrink(std::string& out, const char* end) { out.resize(static_cast<std::size_t>(end - out.data())); }
+
+char* put_number(char* at, std::int32_t number) {
+    if (number >= 0 && number < 10) {
+        *at++ = static_cast<char>('0' + number);
+        return at;
+    }
+    return std::to_chars(at, at + kDigitsAndComma, number).ptr;
+}
+
+// `text` and blanks up to `width` bytes; a longer text as it is.
+void append_padded(std::string& out, std::string_view text, std::size_t width) {
+    out += text;
+    if (text.size() < width) out.append(width - text.size(), ' ');
+}
+
 // Rows of cells, indented by two and each column as wide as its widest
 // cell, two spaces apart; no blanks at the ends of the lines.
-void write_table(std::ostringstream& text, const std::vector<std::vector<std::string>>& rows) {
+void write_table(std::string& text, const std::vector<std::vector<std::string>>& rows) {
     std::vector<std::size_t> widths;
     // Code points, so that "—" and "∞" take one column each: every byte
     // but the continuation bytes 10xxxxxx of UTF-8.
@@ -53,12 +79,13 @@ void write_table(std::ostringstream& text, const std::vector<std::vector<std::st
         for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], width_of(row[c]));
     }
     for (const auto& row : rows) {
-        text << ' ';
+        text += ' ';
         for (std::size_t c = 0; c < row.size(); ++c) {
-            text << ' ' << row[c];
-            if (c + 1 < row.size()) text << std::string(widths[c] - width_of(row[c]) + 1, ' ');
+            text += ' ';
+            text += row[c];
+            if (c + 1 < row.size()) text.append(widths[c] - width_of(row[c]) + 1, ' ');
         }
-        text << '\n';
+        text += '\n';
     }
 }
 
@@ -96,58 +123,190 @@ std::string exact_heading(const TTerminals& terminals) {
     return "Exact analysis, without repair\n";
 }
 
-nlohmann::ordered_json json_of(double value) {
-    return std::isfinite(value) ? nlohmann::ordered_json(value) : nlohmann::ordered_json(nullptr);
-}
+// JSON text written as it is formed, byte for byte as nlohmann::json's
+// dump() writes the same values: a report lists up to 109,601 paths, and a
+// tree of them would take a million nodes and more time than the run.
+// Commas go in by themselves: before every member and every array entry
+// but the first.
+class JsonText {
+public:
+    explicit JsonText(std::string& out) : out_(out) {}
 
-nlohmann::ordered_json json_of(const std::optional<double>& value) {
-    return value ? json_of(*value) : nlohmann::ordered_json(nullptr);
-}
+    JsonText& begin_object() { return open('{'); }
+    JsonText& end_object() { return close('}'); }
+    JsonText& begin_array() { return open('['); }
+    JsonText& end_array() { return close(']'); }
 
-nlohmann::ordered_json exact_json(const TExactOutcome& exact) {
-    const TExactAnalysis& analysis = exact.analysis;
-    nlohmann::ordered_json json;
-    json["mttf"] = json_of(analysis.mttf);
-    json["at"] = analysis.at;
-    json["R_at"] = analysis.R_at;
-    auto& curve = json["curve"] = nlohmann::ordered_json::array();
-    for (const TReliabilityPoint& p : exact.curve) curve.push_back({p.t, p.R});
-    auto& importance = json["importance"] = nlohmann::ordered_json::array();
-    for (const TElementImportance& e : analysis.elements) {
-        importance.push_back({{"kind", kind_name(e.element)},
-                              {"j", e.element.j},
-                              {"k", e.element.k},
-                              {"rate", e.element.rate},
-                              {"birnbaum", e.birnbaum},
-                              {"criticality", json_of(e.criticality)},
-                              {"raw", json_of(e.raw)},
-                              {"rrw", json_of(e.rrw)},
-                              {"mttf_if_perfect", json_of(e.mttf_if_perfect)}});
+    // Member names are the report's own, plain ASCII with nothing to escape.
+    JsonText& key(std::string_view name) {
+        separate();
+        out_ += '"';
+        out_ += name;
+        out_ += "\":";
+        first_ = true;
+        return *this;
     }
-    auto& cut_sets = json["cut_sets"] = nlohmann::ordered_json::array();
-    for (const TCutSet& cut : analysis.cut_sets) {
-        auto elements = nlohmann::ordered_json::array();
-        for (const int i : cut.elements) {
-            const TFailElement& e = analysis.elements[i].element;
-            elements.push_back({{"kind", kind_name(e)}, {"j", e.j}, {"k", e.k}});
+
+    // A double in the shortest form that reads back exactly, in the
+    // library's own notation ("1.0", "2e-07"); one that is not finite, or
+    // that does not exist, is null.
+    JsonText& value(double number) {
+        separate();
+        if (!std::isfinite(number)) {
+            out_ += "null";
+            return *this;
         }
-        cut_sets.push_back({{"elements", std::move(elements)}, {"probability", cut.probability}});
+        char digits[64];
+        const char* end = nlohmann::detail::to_chars(digits, digits + sizeof digits, number);
+        out_.append(digits, static_cast<std::size_t>(end - digits));
+        return *this;
     }
-    json["method"] = analysis.method == TExactMethod::frontier ? "frontier" : "recursion";
-    json["width"] = analysis.width;
-    json["lives"] = {{"b10", json_of(exact.lives.b10)},
-                     {"median", json_of(exact.lives.median)},
-                     {"b90", json_of(exact.lives.b90)}};
-    json["kind"] = kind_name(analysis.terminals);
-    json["terminals"] = analysis.terminals.nodes;
+    JsonText& value(const std::optional<double>& number) { return number ? value(*number) : null(); }
+
+    JsonText& value(std::int64_t number) {
+        separate();
+        if (number >= 0 && number < 10) {
+            out_ += static_cast<char>('0' + number);
+            return *this;
+        }
+        char digits[24];
+        const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        out_.append(digits, static_cast<std::size_t>(end - digits));
+        return *this;
+    }
+    JsonText& value(std::uint64_t number) {
+        separate();
+        char digits[24];
+        const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        out_.append(digits, static_cast<std::size_t>(end - digits));
+        return *this;
+    }
+    JsonText& value(std::int32_t number) { return value(static_cast<std::int64_t>(number)); }
+    JsonText& value(std::uint32_t number) { return value(static_cast<std::int64_t>(number)); }
+
+    JsonText& value(bool flag) {
+        separate();
+        out_ += flag ? "true" : "false";
+        return *this;
+    }
+
+    // Escaped as the library escapes it.
+    JsonText& value(std::string_view text) {
+        separate();
+        out_ += nlohmann::json(text).dump();
+        return *this;
+    }
+    JsonText& value(const char* text) { return value(std::string_view(text)); }
+
+    JsonText& null() {
+        separate();
+        out_ += "null";
+        return *this;
+    }
+
+    // A path's nodes as one array, formed in place and not a character at a
+    // time: one append per character would cost more than the rest.
+    JsonText& nodes(const std::int32_t* nodes, int length) {
+        separate();
+        char* end = grow(out_, static_cast<std::size_t>(length) * kDigitsAndComma + 2);
+        *end++ = '[';
+        for (int i = 0; i < length; ++i) {
+            if (i > 0) *end++ = ',';
+            end = put_number(end, nodes[i]);
+        }
+        *end++ = ']';
+        shrink(out_, end);
+        return *this;
+    }
+
+    template <typename... Values>
+    JsonText& row(const Values&... values) {
+        begin_array();
+        (value(values), ...);
+        return end_array();
+    }
+
+private:
+    void separate() {
+        if (!first_) out_ += ',';
+        first_ = false;
+    }
+    JsonText& open(char bracket) {
+        separate();
+        out_ += bracket;
+        first_ = true;
+        return *this;
+    }
+    JsonText& close(char bracket) {
+        out_ += bracket;
+        first_ = false;
+        return *this;
+    }
+
+    std::string& out_;
+    bool first_ = true;
+};
+
+void write_element(JsonText& json, const TFailElement& e) {
+    json.key("kind").value(kind_name(e)).key("j").value(e.j).key("k").value(e.k);
+}
+
+void write_exact(JsonText& json, const TExactOutcome& exact) {
+    const TExactAnalysis& analysis = exact.analysis;
+    json.begin_object();
+    json.key("mttf").value(analysis.mttf);
+    json.key("at").value(analysis.at);
+    json.key("R_at").value(analysis.R_at);
+    json.key("curve").begin_array();
+    for (const TReliabilityPoint& p : exact.curve) json.row(p.t, p.R);
+    json.end_array();
+    json.key("importance").begin_array();
+    for (const TElementImportance& e : analysis.elements) {
+        json.begin_object();
+        write_element(json, e.element);
+        json.key("rate").value(e.element.rate);
+        json.key("birnbaum").value(e.birnbaum);
+        json.key("criticality").value(e.criticality);
+        json.key("raw").value(e.raw);
+        json.key("rrw").value(e.rrw);
+        json.key("mttf_if_perfect").value(e.mttf_if_perfect);
+        json.end_object();
+    }
+    json.end_array();
+    json.key("cut_sets").begin_array();
+    for (const TCutSet& cut : analysis.cut_sets) {
+        json.begin_object().key("elements").begin_array();
+        for (const int i : cut.elements) {
+            json.begin_object();
+            write_element(json, analysis.elements[i].element);
+            json.end_object();
+        }
+        json.end_array();
+        json.key("probability").value(cut.probability);
+        json.end_object();
+    }
+    json.end_array();
+    json.key("method").value(analysis.method == TExactMethod::frontier ? "frontier" : "recursion");
+    json.key("width").value(analysis.width);
+    json.key("lives").begin_object();
+    json.key("b10").value(exact.lives.b10);
+    json.key("median").value(exact.lives.median);
+    json.key("b90").value(exact.lives.b90);
+    json.end_object();
+    json.key("kind").value(kind_name(analysis.terminals));
+    json.key("terminals").begin_array();
+    for (const int v : analysis.terminals.nodes) json.value(static_cast<std::int32_t>(v));
+    json.end_array();
     if (const auto& a = analysis.availability) {
-        json["availability"] = {{"steady", a->steady},
-                                {"at", a->at},
-                                {"frequency", a->frequency},
-                                {"mean_up", json_of(a->mean_up)},
-                                {"mean_down", json_of(a->mean_down)}};
+        json.key("availability").begin_object();
+        json.key("steady").value(a->steady);
+        json.key("at").value(a->at);
+        json.key("frequency").value(a->frequency);
+        json.key("mean_up").value(a->mean_up);
+        json.key("mean_down").value(a->mean_down);
+        json.end_object();
     }
-    return json;
+    json.end_object();
 }
 
 }  // namespace
@@ -182,45 +341,49 @@ TRunOutcome run_outcome(const TNetModel& model, const TNetwork& network, std::ui
 }
 
 std::string text_report(const TNetModel& model, const TNetwork& network, const TRunOutcome& outcome) {
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
+    const TPathList& pathes = model.pathes;
+    const int listed = listed_count(network, model, outcome);
+    std::string text;
+    // The paths make nearly all of the report: room for them and the rest
+    // from the start, so that the text is not copied as it grows.
+    text.reserve(pathes.nodes.size() * 2 + static_cast<std::size_t>(listed) * 3 + 4096);
     const auto figure = [&text](std::string_view label, const std::string& value) {
-        text << std::left << std::setw(6) << label << value << '\n';
+        append_padded(text, label, 6);
+        text += value;
+        text += '\n';
     };
 
-    const TPathList& pathes = model.pathes;
-    text << "Paths from node " << model.jstart << " to node " << model.jend << ": ";
-    if (pathes.complete) text << pathes.count() << '\n';
-    else text << "at least " << pathes.found << " (the list stops there)\n";
-    // A network can have a million paths; a stream insertion per node would
-    // cost more than the whole run, so the lines are built as plain text.
-    const int listed = listed_count(network, model, outcome);
-    std::string lines;
-    lines.reserve(static_cast<std::size_t>(listed) * (2 * kNodes + 2));
-    char digits[16];
-    for_each_path(pathes, listed, [&](const std::int32_t* nodes, int length) {
-        lines += ' ';
+    text += "Paths from node " + std::to_string(model.jstart) + " to node " + std::to_string(model.jend) + ": ";
+    if (pathes.complete) {
+        text += std::to_string(pathes.count()) + '\n';
+    } else {
+        text += "at least " + std::to_string(pathes.found) + " (the list stops there)\n";
+    }
+    // A network can have a million paths: each line is formed in place, not
+    // a character at a time.
+    for_each_path(pathes, listed, [&text](const std::int32_t* nodes, int length) {
+        char* end = grow(text, static_cast<std::size_t>(length) * kDigitsAndComma + 2);
+        *end++ = ' ';
         for (int i = 0; i < length; ++i) {
-            lines += ' ';
-            if (nodes[i] < 10) {
-                lines += static_cast<char>('0' + nodes[i]);
-            } else {
-                const auto [end, error] = std::to_chars(digits, digits + sizeof digits, nodes[i]);
-                lines.append(digits, end);
-            }
+            *end++ = ' ';
+            end = put_number(end, nodes[i]);
         }
-        lines += '\n';
+        *end++ = '\n';
+        shrink(text, end);
     });
-    text << lines;
     if (listed < pathes.count())
-        text << "  … " << pathes.count() - listed << " more (--paths lists them all)\n";
+        text += "  … " + std::to_string(pathes.count() - listed) + " more (--paths lists them all)\n";
 
-    if (const auto& graph = outcome.merged_ties_and_dropped_loops)
-        text << "Graph file: " << graph->first << " repeated ties merged, " << graph->second << " loops dropped\n";
-    text << "Failure elements: " << outcome.elements.size() << '\n';
+    if (const auto& graph = outcome.merged_ties_and_dropped_loops) {
+        text += "Graph file: " + std::to_string(graph->first) + " repeated ties merged, " +
+                std::to_string(graph->second) + " loops dropped\n";
+    }
+    text += "Failure elements: " + std::to_string(outcome.elements.size()) + '\n';
     for (const TFailElement& e : outcome.elements) {
-        const std::string name = element_name(e);
-        text << "  " << std::left << std::setw(9) << name << format_general(e.rate, '.') << '\n';
+        text += "  ";
+        append_padded(text, element_name(e), 9);
+        text += format_general(e.rate, '.');
+        text += '\n';
     }
 
     if (outcome.chart) {
@@ -232,18 +395,19 @@ std::string text_report(const TNetModel& model, const TNetwork& network, const T
         figure("Tc95", model.Tc_ci95 ? format_general(model.Tc_ci95->low, '.') + " … " +
                                            format_general(model.Tc_ci95->high, '.')
                                      : std::string(kNone));
-        if (model.capped_intervals > 0)
-            text << "Warning: " << model.capped_intervals << " failure intervals were drawn conditioned on staying "
-                 << "below " << kMaxIntervalText
-                 << ": the trials describe that bounded model, not the network's exact mean time to failure\n";
+        if (model.capped_intervals > 0) {
+            text += "Warning: " + std::to_string(model.capped_intervals) +
+                    " failure intervals were drawn conditioned on staying below " + kMaxIntervalText +
+                    ": the trials describe that bounded model, not the network's exact mean time to failure\n";
+        }
     }
     if (outcome.exact) {
         const TExactAnalysis& analysis = outcome.exact->analysis;
-        text << exact_heading(analysis.terminals);
+        text += exact_heading(analysis.terminals);
         figure("MTTF", text_of(analysis.mttf));
         figure("t", format_general(analysis.at, '.'));
         figure("R(t)", format_general(analysis.R_at, '.'));
-        text << "Importance at t: " << analysis.elements.size() << '\n';
+        text += "Importance at t: " + std::to_string(analysis.elements.size()) + '\n';
         if (!analysis.elements.empty()) {
             std::vector<std::vector<std::string>> rows = {
                 {"element", "rate", "Birnbaum", "criticality", "RAW", "RRW", "MTTF if perfect"}};
@@ -254,13 +418,14 @@ std::string text_report(const TNetModel& model, const TNetwork& network, const T
             }
             write_table(text, rows);
         }
-        text << "Minimal cut sets of up to " << kMaxCutSetSize << " elements: " << analysis.cut_sets.size() << '\n';
+        text += "Minimal cut sets of up to " + std::to_string(kMaxCutSetSize) +
+                " elements: " + std::to_string(analysis.cut_sets.size()) + '\n';
         std::vector<std::vector<std::string>> rows;
         for (const TCutSet& cut : analysis.cut_sets)
             rows.push_back({cut_set_name(cut, analysis), format_general(cut.probability, '.')});
         write_table(text, rows);
         if (const auto& a = analysis.availability) {
-            text << "Availability with repair of every element\n";
+            text += "Availability with repair of every element\n";
             figure("A", format_general(a->steady, '.'));
             figure("A(t)", format_general(a->at, '.'));
             figure("Freq", format_general(a->frequency, '.'));
@@ -269,73 +434,98 @@ std::string text_report(const TNetModel& model, const TNetwork& network, const T
         }
     }
     figure("Seed", std::to_string(outcome.seed));
-    return text.str();
+    return text;
 }
 
 std::string json_report(const TNetModel& model, const TNetwork& network, const TRunOutcome& outcome) {
+    const bool all_paths = outcome.all_paths || network.n() <= kNodes;
+    std::string text;
+    // Room for the paths, at most 2 bytes a node and 3 a path, and the rest.
+    text.reserve((all_paths ? model.pathes.nodes.size() * 2 + static_cast<std::size_t>(model.pathes.count()) * 3
+                            : 0) +
+                 65536);
+    JsonText json(text);
     // Keys in the order of the text report rather than sorted.
-    nlohmann::ordered_json report;
-    report["seed"] = outcome.seed;
-    report["start"] = model.jstart;
-    report["end"] = model.jend;
-    report["trials"] = model.ntests;
-    report["bars"] = model.nbars;
-    report["with_repair"] = model.with_repair;
-    report["repair_speed"] = model.repair_speed;
-    report["tie_rate"] = network.frtie;
-    auto& node_rates = report["node_rates"] = nlohmann::ordered_json::array();
-    for (const TNode& node : network.nodes) node_rates.push_back(node.rate);
-    report["threads"] = model.threads;
-    report["nodes"] = network.n();
-    report["ties"] = network.ties.size();
+    json.begin_object();
+    json.key("seed").value(outcome.seed);
+    json.key("start").value(model.jstart);
+    json.key("end").value(model.jend);
+    json.key("trials").value(model.ntests);
+    json.key("bars").value(model.nbars);
+    json.key("with_repair").value(model.with_repair);
+    json.key("repair_speed").value(model.repair_speed);
+    json.key("tie_rate").value(network.frtie);
+    json.key("node_rates").begin_array();
+    for (const TNode& node : network.nodes) json.value(node.rate);
+    json.end_array();
+    json.key("threads").value(model.threads);
+    json.key("nodes").value(network.n());
+    json.key("ties").value(static_cast<std::uint64_t>(network.ties.size()));
     if (network.has_names()) {
-        report["start_name"] = network.nodes[static_cast<std::size_t>(model.jstart)].name;
-        report["end_name"] = network.nodes[static_cast<std::size_t>(model.jend)].name;
+        json.key("start_name").value(network.nodes[static_cast<std::size_t>(model.jstart)].name);
+        json.key("end_name").value(network.nodes[static_cast<std::size_t>(model.jend)].name);
     }
 
-    if (outcome.all_paths || network.n() <= kNodes) {
-        auto& paths = report["paths"] = nlohmann::ordered_json::array();
-        for_each_path(model.pathes, model.pathes.count(), [&paths](const std::int32_t* nodes, int length) {
-            paths.push_back(std::vector<std::int32_t>(nodes, nodes + length));
-        });
+    if (all_paths) {
+        json.key("paths").begin_array();
+        for_each_path(model.pathes, model.pathes.count(),
+                      [&json](const std::int32_t* nodes, int length) { json.nodes(nodes, length); });
+        json.end_array();
     }
     if (const auto& graph = outcome.merged_ties_and_dropped_loops) {
-        report["merged_ties"] = graph->first;
-        report["dropped_loops"] = graph->second;
+        json.key("merged_ties").value(graph->first);
+        json.key("dropped_loops").value(graph->second);
     }
-    report["path_count"] = model.pathes.found;
-    report["paths_complete"] = model.pathes.complete;
+    json.key("path_count").value(model.pathes.found);
+    json.key("paths_complete").value(model.pathes.complete);
 
-    auto& elements = report["elements"] = nlohmann::ordered_json::array();
-    for (const TFailElement& e : outcome.elements)
-        elements.push_back({{"kind", kind_name(e)}, {"j", e.j}, {"k", e.k}, {"rate", e.rate}});
+    json.key("elements").begin_array();
+    for (const TFailElement& e : outcome.elements) {
+        json.begin_object();
+        write_element(json, e);
+        json.key("rate").value(e.rate);
+        json.end_object();
+    }
+    json.end_array();
 
     if (outcome.chart) {
         const TChartData& chart = *outcome.chart;
-        report["Tc"] = model.Tc;
-        report["Tmin"] = model.Tmin;
-        report["Tmax"] = model.Tmax;
-        report["Trep"] = model.Trep;
-        report["Kr"] = model.Kr;
-        report["capped_intervals"] = model.capped_intervals;
+        json.key("Tc").value(model.Tc);
+        json.key("Tmin").value(model.Tmin);
+        json.key("Tmax").value(model.Tmax);
+        json.key("Trep").value(model.Trep);
+        json.key("Kr").value(model.Kr);
+        json.key("capped_intervals").value(model.capped_intervals);
         // Slot nbars holds the trials that lasted exactly Tmax.
-        report["hist_count"] =
-            std::vector<std::int32_t>(model.hist_count.begin(), model.hist_count.begin() + model.nbars + 1);
-        report["axis_max"] = chart.axis_max;
-        auto& line = report["line_points"] = nlohmann::ordered_json::array();
-        for (const TChartPoint& p : chart.line_points) line.push_back({p.x, p.y});
-        auto& bars = report["bar_points"] = nlohmann::ordered_json::array();
-        for (const TChartPoint& p : chart.bar_points) bars.push_back({p.x, p.y, p.label});
-        report["Tc_sd"] = json_of(model.Tc_sd);
-        report["Tc_se"] = json_of(model.Tc_se);
-        report["Tc_ci95"] = model.Tc_ci95
-                                ? nlohmann::ordered_json{json_of(model.Tc_ci95->low), json_of(model.Tc_ci95->high)}
-                                : nlohmann::ordered_json(nullptr);
-        auto& survival = report["survival"] = nlohmann::ordered_json::array();
-        for (const TSurvivalPoint& p : model.survival) survival.push_back({p.t, p.S, p.low, p.high});
+        json.key("hist_count").begin_array();
+        for (int i = 0; i <= model.nbars; ++i) json.value(model.hist_count[static_cast<std::size_t>(i)]);
+        json.end_array();
+        json.key("axis_max").value(chart.axis_max);
+        json.key("line_points").begin_array();
+        for (const TChartPoint& p : chart.line_points) json.row(p.x, p.y);
+        json.end_array();
+        json.key("bar_points").begin_array();
+        for (const TChartPoint& p : chart.bar_points) json.row(p.x, p.y, p.label);
+        json.end_array();
+        json.key("Tc_sd").value(model.Tc_sd);
+        json.key("Tc_se").value(model.Tc_se);
+        json.key("Tc_ci95");
+        if (model.Tc_ci95) {
+            json.row(model.Tc_ci95->low, model.Tc_ci95->high);
+        } else {
+            json.null();
+        }
+        json.key("survival").begin_array();
+        for (const TSurvivalPoint& p : model.survival) json.row(p.t, p.S, p.low, p.high);
+        json.end_array();
     }
-    if (outcome.exact) report["exact"] = exact_json(*outcome.exact);
-    return report.dump() + "\n";
+    if (outcome.exact) {
+        json.key("exact");
+        write_exact(json, *outcome.exact);
+    }
+    json.end_object();
+    text += '\n';
+    return text;
 }
 
 }  // namespace netrel

@@ -262,12 +262,18 @@ TWorkingElements working_elements(const TFailElement* elements, int n_elements) 
             if (e.rate > 0) working.ties[working.n_ties++] = static_cast<std::uint8_t>(i);
         } else if (e.rate > 0) {
             sum += e.rate;
-            working.node_rates[working.n_nodes] = e.rate;
-            working.node_sums[working.n_nodes] = sum;
-            working.nodes[working.n_nodes++] = static_cast<std::uint8_t>(i);
+            working.node_rates[working.n_slots] = e.rate;
+            working.node_sums[working.n_slots] = sum;
+            working.nodes[working.n_slots++] = static_cast<std::uint8_t>(i);
         }
     }
     return working;
+}
+
+int last_working_node(const TWorkingElements& working) {
+    int p = working.n_slots - 1;
+    while (p >= 0 && !(working.node_rates[p] > 0)) --p;
+    return p;
 }
 
 void throw_nothing_can_fail() { throw ModelError("Не осталось исправных элементов, которые могли бы отказать"); }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <limits>
 #include <vector>
@@ -71,21 +73,32 @@ inline double uniform_from_draws(int r1, int r2) {
     return (r1 * 32768.0 + r2 + 0.5) / 1073741824.0;
 }
 
+// Ties are moved up a word at a time (see remove_working), so their array
+// has room for the last word to run past the last tie.
+inline constexpr int kTieMoveWidth = sizeof(std::uint64_t);
+inline constexpr int kTieSlots = kMaxElements + kTieMoveWidth - 1;
+
 // The elements of a list that can still fail in one trial, arranged so that
-// a failure draw costs a few comparisons: the working nodes with the running
-// sums of their rates, and the working ties, which all share one rate. Both
-// keep the list's order. An element of rate 0 never fails and is left out
-// from the start.
+// a failure draw costs a few comparisons: the nodes with the running sums of
+// their rates, and the working ties, which all share one rate. Both keep the
+// list's order. An element of rate 0 never fails and is left out from the
+// start.
+//
+// A node keeps its slot when it fails: its rate becomes 0, so its running
+// sum equals the one before it and no target can pick it, and the sums of
+// the others are the very sums they would have without it, since adding 0
+// changes no sum. A failed tie is taken out of `ties`, the ties after it
+// moving up.
 struct TWorkingElements {
-    std::array<double, kNodes> node_sums{};         // running sums; +inf past the last node
-    std::array<std::uint8_t, kNodes> nodes{};       // indices into the list
-    std::array<double, kNodes> node_rates{};
-    std::array<std::uint8_t, kMaxElements> ties{};  // indices into the list
-    int n_nodes = 0;
+    std::array<double, kNodes> node_sums{};          // running sums; +inf past the last slot
+    std::array<double, kNodes> node_rates{};         // 0 once the slot's node has failed
+    std::array<std::uint8_t, kNodes> nodes{};        // the slots' indices into the list
+    std::array<std::uint8_t, kTieSlots> ties{};      // indices into the list
+    int n_slots = 0;                                 // the nodes of the list with a rate above 0
     int n_ties = 0;
     double tie_rate = 0;
 
-    double node_rate_sum() const { return n_nodes > 0 ? node_sums[n_nodes - 1] : 0.0; }
+    double node_rate_sum() const { return n_slots > 0 ? node_sums[n_slots - 1] : 0.0; }
 
     // The summed rate of the working elements. It is formed from the
     // remaining rates, never by subtraction, so it is their sum to within its
@@ -97,11 +110,14 @@ struct TWorkingElements {
 // gives them.
 TWorkingElements working_elements(const TFailElement* elements, int n_elements);
 
-// Where a chosen element stands: a position in `nodes` or in `ties`.
+// Where a chosen element stands: a slot in `nodes` or a position in `ties`.
 struct TChoice {
     bool tie = false;
     int position = -1;
 };
+
+// The last slot of a working node; -1 when none works.
+int last_working_node(const TWorkingElements& working);
 
 // The element whose share of the total rate holds u * total_rate(), u in
 // [0, 1), as a running sum of the rates in list order finds it: the first
@@ -113,7 +129,7 @@ inline TChoice choose_working(double u, const TWorkingElements& working) {
         int before = 0;  // running sums not above the target
         for (int p = 0; p < kNodes; ++p) before += working.node_sums[p] <= target;
         // A target that rounding put at the very end of the sum takes the last.
-        return {false, before < working.n_nodes ? before : working.n_nodes - 1};
+        return {false, before < working.n_slots ? before : last_working_node(working)};
     }
     // The ties' running sum goes up by tie_rate a step, so the tie whose
     // step holds the target is found by one division; rounding may point
@@ -123,23 +139,27 @@ inline TChoice choose_working(double u, const TWorkingElements& working) {
     return {true, steps < last ? static_cast<int>(steps) : last};
 }
 
-// Takes the chosen element out; the running sums after it are formed anew.
+// Takes the chosen element out; the running sums from its slot on are
+// formed anew. The ties after a failed tie move up a word at a time: a loop
+// of single bytes became a call to memmove, which cost more than the few
+// bytes it moves.
 inline void remove_working(TWorkingElements& working, TChoice c) {
     if (c.tie) {
-        for (int p = c.position + 1; p < working.n_ties; ++p) working.ties[p - 1] = working.ties[p];
-        --working.n_ties;
+        const int n = working.n_ties;
+        for (int p = c.position; p < n - 1; p += kTieMoveWidth) {
+            std::uint64_t moved;
+            std::memcpy(&moved, &working.ties[static_cast<std::size_t>(p) + 1], sizeof moved);
+            std::memcpy(&working.ties[static_cast<std::size_t>(p)], &moved, sizeof moved);
+        }
+        working.n_ties = n - 1;
         return;
     }
-    const int n = --working.n_nodes;
+    working.node_rates[c.position] = 0;
     double sum = c.position > 0 ? working.node_sums[c.position - 1] : 0.0;
-    for (int p = c.position; p < n; ++p) {
-        const double rate = working.node_rates[p + 1];
-        working.nodes[p] = working.nodes[p + 1];
-        working.node_rates[p] = rate;
-        sum += rate;
+    for (int p = c.position; p < working.n_slots; ++p) {
+        sum += working.node_rates[p];
         working.node_sums[p] = sum;
     }
-    working.node_sums[n] = std::numeric_limits<double>::infinity();
 }
 
 [[noreturn]] void throw_nothing_can_fail();

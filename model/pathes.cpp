@@ -165,7 +165,7 @@ void find_pathes(TPathList& pathes, int start, int end, const TNetwork& network,
             continue;
         }
         const int w = arcs.to[a++];
-        if (++steps > kMaxSearchSteps) {
+        if (++steps > kMaxPathListSteps) {
             pathes.complete = false;
             break;
         }

@@ -14,8 +14,11 @@ namespace netrel {
 // 9.9 million paths. Past either bound the list stops and is incomplete.
 inline constexpr std::int64_t kMaxListedPaths = 1'000'000;
 inline constexpr std::int64_t kMaxListedPathNodes = 16'000'000;
-// Nor does a search of a network other than a ten-node one take more than
-// this many steps (a step enters or leaves a node).
+// Nor does the listing of a network other than a ten-node one take more
+// than kMaxPathListSteps steps (a step enters or leaves a node): the list
+// only draws a curve, so it gets a tenth of a second or so, while the search
+// for failure elements, which a run cannot do without, gets kMaxSearchSteps.
+inline constexpr std::int64_t kMaxPathListSteps = 20'000'000;
 inline constexpr std::int64_t kMaxSearchSteps = 200'000'000;
 
 // Depth-first search for every simple path from `start` to `end` over a

@@ -5,11 +5,16 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
+
+#include "network.h"
+#include "network_view.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QShowEvent;
+class QWidget;
 
 namespace netrel::ui {
 
@@ -31,11 +36,39 @@ public:
     std::function<void(int row, int column, const QString& text)> on_typing;
 };
 
-// The settings dialog: the connection matrix, the tie failure rate and the
-// node failure rates.
+// A table whose cell editor can be ended with its text kept in the cell.
+class TEditTable : public QTableWidget {
+public:
+    using QTableWidget::QTableWidget;
+    void commit_editor();
+};
+
+// Where the settings dialog takes the network it shows from, and gives the
+// one accepted by OK back to: its caller, the main window.
+struct TSettingsSource {
+    std::function<TNetwork()> network;
+    std::function<std::optional<int>()> start;
+    std::function<std::optional<int>()> end;
+    std::function<std::optional<TNodePositions>()> positions;
+    // Takes the network and the diagram's positions; refuses by throwing,
+    // and then the dialog stays open.
+    std::function<void(const TNetwork&, const std::optional<TNodePositions>&)> apply;
+};
+
+// The settings dialog. A ten-node network that a connection matrix
+// describes is edited in the 10 × 10 grid, with the tie failure rate and the
+// node failure rates; any other network in a table of nodes (name, rate)
+// and one of ties (ends, own rate, one way), with nodes and ties added and
+// removed. OK converts and checks everything before the caller gets
+// anything, so a refusal leaves the network as it was.
 class Tform_add_prop : public QDialog {
 public:
     explicit Tform_add_prop(QWidget* parent = nullptr);
+
+    // Without a source the dialog edits the program's global network.
+    void set_source(TSettingsSource source);
+    // Whether the open dialog shows the node and tie tables, not the grid.
+    bool shows_tables() const { return tables_shown_; }
 
     TStringGrid* ConnectivityTable;
     TStringGrid* jfrTable;
@@ -45,8 +78,23 @@ public:
     QLineEdit* edit_frtie;
     QPushButton* Button1;
 
+    QWidget* tables_page;
+    QLabel* text_node_count;
+    TEditTable* nodeTable;  // name, rate; the vertical header holds the numbers
+    TEditTable* tieTable;   // from, to, rate (empty: the shared one), one way
+    QPushButton* add_node;
+    QPushButton* remove_node;
+    QPushButton* add_tie;
+    QPushButton* remove_tie;
+
     void FormShow();
     void Button1Click();
+    // The tables' buttons: a node is added at the end; removing the current
+    // node removes its ties and renumbers the nodes after it.
+    void add_nodeClick();
+    void remove_nodeClick();
+    void add_tieClick();
+    void remove_tieClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -60,6 +108,26 @@ private:
         QString text;
     };
     void show_grid_in_diagram(const std::optional<TTypedCell>& typed = std::nullopt);
+
+    void create_tables_page();
+    void fill_tables(const TNetwork& network, const std::optional<TNodePositions>& positions);
+    void add_tie_row(int from, int to, const std::optional<double>& rate, bool one_way);
+    void show_node_count();
+    // The diagram of what the tables hold now; a cell that is not a number
+    // leaves its tie out.
+    void show_tables_in_diagram();
+    // The network the tables hold, or the first problem, with the focus put
+    // on its cell.
+    TNetwork network_from_tables();
+    void keep_dragged_positions();
+    void resize_for(bool tables);
+
+    TSettingsSource source_;
+    bool tables_shown_ = false;
+    bool filling_ = false;
+    // The places of the tables' nodes, by row, since the tables show none.
+    std::vector<std::optional<TPlace>> places_;
+    TNodePositions table_positions_;
 };
 
 extern Tform_add_prop* form_add_prop;

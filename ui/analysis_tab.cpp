@@ -223,22 +223,27 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     figures->addWidget(caption(QStringLiteral("Элементов:"), figures_page), 2, 2);
     figures->addWidget(text_elements, 2, 3);
     figures->addWidget(label_capped, 4, 0, 1, 4);
+    label_exact_refusal = new QLabel(figures_page);
+    label_exact_refusal->setObjectName(QStringLiteral("label_exact_refusal"));
+    label_exact_refusal->setWordWrap(true);
+    label_exact_refusal->hide();
+    figures->addWidget(label_exact_refusal, 5, 0, 1, 4);
     label_kind = new QLabel(figures_page);
     label_kind->setObjectName(QStringLiteral("label_kind"));
     label_kind->setWordWrap(true);
-    figures->addWidget(label_kind, 5, 0, 1, 4);
+    figures->addWidget(label_kind, 6, 0, 1, 4);
     text_b10 = figure("text_b10", figures_page);
     text_median = figure("text_median", figures_page);
     text_b90 = figure("text_b90", figures_page);
-    figures->addWidget(caption(QStringLiteral("Ресурс до P = 0,9:"), figures_page), 6, 0);
-    figures->addWidget(text_b10, 6, 1);
-    figures->addWidget(caption(QStringLiteral("Ресурс до P = 0,5:"), figures_page), 6, 2);
-    figures->addWidget(text_median, 6, 3);
-    figures->addWidget(caption(QStringLiteral("Ресурс до P = 0,1:"), figures_page), 7, 0);
-    figures->addWidget(text_b90, 7, 1);
+    figures->addWidget(caption(QStringLiteral("Ресурс до P = 0,9:"), figures_page), 7, 0);
+    figures->addWidget(text_b10, 7, 1);
+    figures->addWidget(caption(QStringLiteral("Ресурс до P = 0,5:"), figures_page), 7, 2);
+    figures->addWidget(text_median, 7, 3);
+    figures->addWidget(caption(QStringLiteral("Ресурс до P = 0,1:"), figures_page), 8, 0);
+    figures->addWidget(text_b90, 8, 1);
     figures->setColumnStretch(1, 2);
     figures->setColumnStretch(3, 1);
-    figures->setRowStretch(8, 1);
+    figures->setRowStretch(9, 1);
     figures_page->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     sides->addTab(figures_page, QStringLiteral("Показатели"));
     importanceTable = new QTableWidget(0, 7, sides);
@@ -385,19 +390,14 @@ void TAnalysisTab::clear() {
     btn_analyse->setText(QStringLiteral("Рассчитать"));
     label_analysis_state->clear();
     analysis_.reset();
+    has_run_ = false;
+    exact_refusal_.clear();
     curves_ = {};
 }
 
 void TAnalysisTab::show_run(const TNetModel& model, const TNetwork& network, const TChartData& chart,
                             const std::optional<TNodePositions>& positions, TRunAnalysis exact_run) {
-    if (!exact_run.analysis) {
-        clear();
-        label_no_run->setText(QStringLiteral("Точный анализ для этого расчёта не выполнен: ") +
-                              with_full_stop(QString::fromStdString(exact_run.error)) +
-                              QStringLiteral(" Результаты опытов — на вкладках «Графики» и «Параметры»."));
-        return;
-    }
-    TExactAnalysis analysis = std::move(*exact_run.analysis);
+    std::optional<TExactAnalysis> analysis = std::move(exact_run.analysis);
     const double axis_max = chart.axis_max;
     const std::vector<double>& times = exact_run.times;
     const std::vector<double>& exact = exact_run.exact;
@@ -405,8 +405,13 @@ void TAnalysisTab::show_run(const TNetModel& model, const TNetwork& network, con
     network_ = network;
     start_ = model.jstart;
     end_ = model.jend;
+    has_run_ = true;
+    // A network too wide for the exact methods still lists its elements.
+    exact_refusal_ = analysis ? QString() : with_full_stop(QString::fromStdString(exact_run.error));
+    label_exact_refusal->setText(QStringLiteral("Точный анализ для этого расчёта не выполнен: ") + exact_refusal_);
+    label_exact_refusal->setVisible(!analysis);
     axis_max_ = axis_max;
-    request_ = TAnalysisRequest{analysis.terminals, {}, {}};
+    request_ = TAnalysisRequest{two_terminal(model.jstart, model.jend), {}, {}};
     job_.reset();
     btn_analyse->setText(QStringLiteral("Рассчитать"));
     label_analysis_state->clear();
@@ -417,7 +422,7 @@ void TAnalysisTab::show_run(const TNetModel& model, const TNetwork& network, con
     label_R_at->setText(QStringLiteral("Точная P(t)") + without_repair + ':');
     exact_line->setName(QStringLiteral("Точная P(t)") + without_repair);
 
-    text_exact_mttf->setText(figure_text(analysis.mttf));
+    text_exact_mttf->setText(analysis ? figure_text(analysis->mttf) : kNoValue);
     text_Tc_ci->setText(model.Tc_ci95 ? real_text(model.Tc) + QStringLiteral(" (") + real_text(model.Tc_ci95->low) +
                                             QStringLiteral(" … ") + real_text(model.Tc_ci95->high) + ')'
                                       : real_text(model.Tc));
@@ -427,8 +432,13 @@ void TAnalysisTab::show_run(const TNetModel& model, const TNetwork& network, con
                                                "модель с этим ограничением, а не точное среднее время до отказа сети.")
                                     .arg(QString::fromUtf8(kMaxIntervalText), integer_text(model.capped_intervals))
                               : QString());
-    text_paths->setText(integer_text(analysis.n_paths));
-    text_elements->setText(integer_text(static_cast<std::int64_t>(analysis.elements.size())));
+    // Without the analysis, the paths the run's search listed ("+" when it
+    // stopped before the last).
+    text_paths->setText(analysis ? integer_text(analysis->n_paths)
+                                 : integer_text(model.pathes.found) +
+                                       (model.pathes.complete ? QString() : QStringLiteral("+")));
+    text_elements->setText(integer_text(
+        static_cast<std::int64_t>(analysis ? analysis->elements.size() : exact_run.elements.size())));
 
     analysisChart->xAxis->setRange(0, axis_max);
     QVector<double> x(times.begin(), times.end());
@@ -441,10 +451,16 @@ void TAnalysisTab::show_run(const TNetModel& model, const TNetwork& network, con
     analysisChart->replot();
 
     curves_ = {times, exact, model.survival, chart.line_points};
-    analysisDiagram->set_matrix(network.matrix().value_or(TConnMatrix{}));
+    analysisDiagram->set_network(network, positions);
     analysisDiagram->set_ends(model.jstart, model.jend);
     analysisDiagram->set_positions(positions);
-    show_analysis(std::move(analysis));
+    if (analysis) {
+        show_analysis(std::move(*analysis));
+    } else {
+        label_kind->clear();
+        group_availability->hide();
+        show_elements(exact_run.elements);
+    }
     pages_->setCurrentWidget(results_page_);
     // A question picked before stays picked: the new run's network is asked it too.
     if (combo_kind->currentIndex() != 0 || !edit_element_repair->text().trimmed().isEmpty()) run_guarded([this] {
@@ -536,6 +552,32 @@ void TAnalysisTab::show_availability(const TExactAnalysis& analysis) {
         shown->setToolTip(shown->text());
 }
 
+// The elements of a run without their exact figures: name and rate.
+void TAnalysisTab::show_elements(const TElementList& elements) {
+    edit_at->clear();
+    text_R_at->setText(kNoValue);
+    for (QLabel* shown : {text_exact_mttf, text_Tc_ci, text_paths, text_elements, text_R_at})
+        shown->setToolTip(shown->text());
+    importanceTable->setSortingEnabled(false);
+    importanceTable->clearContents();
+    importanceTable->setRowCount(static_cast<int>(elements.size()));
+    for (int row = 0; row < importanceTable->rowCount(); ++row) {
+        const TFailElement& e = elements[static_cast<std::size_t>(row)];
+        auto* name = new QTableWidgetItem(element_text(e, network_));
+        name->setFlags(name->flags() & ~Qt::ItemIsEditable);
+        importanceTable->setItem(row, 0, name);
+        importanceTable->setItem(row, 1, new NumberItem(e.rate));
+        for (int column = 2; column < importanceTable->columnCount(); ++column)
+            importanceTable->setItem(row, column, new NumberItem(std::nullopt));
+    }
+    importanceTable->setSortingEnabled(true);
+    cutSetsList->clear();
+    cutSetsList->addItem(QStringLiteral("Сечения не найдены: точный анализ не выполнен"));
+    analysisDiagram->set_element_values({});
+    label_scale->clear();
+    analysis_.reset();
+}
+
 void TAnalysisTab::show_analysis(TExactAnalysis analysis) {
     label_kind->setText(QStringLiteral("Показана ") + kind_text(analysis.terminals).left(1).toLower() +
                         kind_text(analysis.terminals).mid(1));
@@ -550,7 +592,7 @@ void TAnalysisTab::show_analysis(TExactAnalysis analysis) {
     importanceTable->setRowCount(static_cast<int>(analysis.elements.size()));
     for (int row = 0; row < importanceTable->rowCount(); ++row) {
         const TElementImportance& e = analysis.elements[static_cast<std::size_t>(row)];
-        auto* name = new QTableWidgetItem(element_text(e.element));
+        auto* name = new QTableWidgetItem(element_text(e.element, network_));
         name->setFlags(name->flags() & ~Qt::ItemIsEditable);
         importanceTable->setItem(row, 0, name);
         importanceTable->setItem(row, 1, new NumberItem(e.element.rate));
@@ -566,7 +608,8 @@ void TAnalysisTab::show_analysis(TExactAnalysis analysis) {
     if (analysis.cut_sets.empty()) cutSetsList->addItem(QStringLiteral("Сечений до трёх элементов нет"));
     for (const TCutSet& cut : analysis.cut_sets) {
         QStringList names;
-        for (const int i : cut.elements) names << element_text(analysis.elements[static_cast<std::size_t>(i)].element);
+        for (const int i : cut.elements)
+            names << element_text(analysis.elements[static_cast<std::size_t>(i)].element, network_);
         const QString joined = names.join(QStringLiteral(", ")) + QStringLiteral(" — ");
         auto* item = new QListWidgetItem(joined + brief_text(cut.probability), cutSetsList);
         item->setToolTip(joined + real_text(cut.probability));

@@ -36,13 +36,16 @@ public:
 
     // Shows a run that has ended well: its trials' figures and survival
     // curve, its chart's curve, and the exact analysis of its network
-    // (analyse_run); a run without an exact analysis shows why instead.
+    // (analyse_run); a run without an exact analysis lists its elements by
+    // name and rate and says why the exact figures are missing.
     void show_run(const TNetModel& model, const TNetwork& network, const TChartData& chart,
                   const std::optional<TNodePositions>& positions, TRunAnalysis exact);
     // Back to the state before the first run.
     void clear();
-    bool has_run() const { return analysis_.has_value(); }
-    // The exact analysis shown, at the time of the field "t:".
+    bool has_run() const { return has_run_; }
+    // The exact analysis shown, at the time of the field "t:"; none when the
+    // exact methods refused the network, which exact_refusal() then says.
+    const QString& exact_refusal() const { return exact_refusal_; }
     const std::optional<TExactAnalysis>& analysis() const { return analysis_; }
     // The curves shown, for the data export.
     const TAnalysisCurves& curves() const { return curves_; }
@@ -80,6 +83,7 @@ public:
     QLineEdit* edit_at;
     QLabel* label_R_at;
     QLabel* text_R_at;
+    QLabel* label_exact_refusal;
     QTableWidget* importanceTable;
     QListWidget* cutSetsList;
     // The network with every element coloured by its Birnbaum importance,
@@ -114,6 +118,7 @@ private:
     TAnalysisRequest picked_request() const;
 
     void show_analysis(TExactAnalysis analysis);
+    void show_elements(const TElementList& elements);
     void fit_legend();
     void colour_diagram(const TExactAnalysis& analysis);
 
@@ -124,6 +129,8 @@ private:
     int start_ = 0;
     int end_ = 0;
     std::optional<TExactAnalysis> analysis_;
+    bool has_run_ = false;
+    QString exact_refusal_;
     TAnalysisCurves curves_;
     double axis_max_ = 0;
     TAnalysisRequest request_;  // of the figures shown

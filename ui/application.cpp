@@ -122,6 +122,7 @@ void create_forms() {
     Form1 = new TForm1();
     form_about = new Tform_about(Form1);
     form_add_prop = new Tform_add_prop(Form1);
+    form_add_prop->set_source(Form1->settings_source());
 }
 
 void destroy_forms() {

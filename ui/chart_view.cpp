@@ -171,6 +171,20 @@ void TChartView::set_bars(QCPBars* bars, const std::vector<TChartPoint>& points,
     bars->setWidth(kBarWidthShare * spacing);
 }
 
+void TChartView::show_note(const QString& text) {
+    auto* note = new QCPItemText(this);
+    note->setObjectName(QStringLiteral("chart_note"));
+    note->position->setType(QCPItemPosition::ptAxisRectRatio);
+    note->position->setCoords(0.5, 0.04);
+    note->setPositionAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    note->setPadding(QMargins(6, 3, 6, 3));
+    note->setBrush(QBrush(QColor(255, 255, 255, 220)));
+    note->setPen(QPen(Qt::gray));
+    note->setFont(mark_font());
+    note->setColor(Qt::black);
+    note->setText(text);
+}
+
 void TChartView::clear_series() {
     for (int i = 0; i < plottableCount(); ++i) {
         QCPAbstractPlottable* series = plottable(i);

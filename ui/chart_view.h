@@ -26,8 +26,11 @@ public:
     // the space between two bars wide.
     void set_bars(QCPBars* bars, const std::vector<TChartPoint>& points, double axis_max);
 
-    // Empties every series and removes the marks.
+    // Empties every series and removes the marks and the note.
     void clear_series();
+
+    // A line of text at the top of the plot, such as why a curve is missing.
+    void show_note(const QString& text);
 
     // The ticks of both axes that leave room between their labels, set
     // at every replot once the axes have their sizes.

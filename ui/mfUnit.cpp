@@ -1,4 +1,5 @@
 #include "mfUnit.h"
+#include "mf_shared.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,18 +28,15 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <tuple>
 #include <vector>
 
 #include "abfUnit.h"
 #include "analysis_tab.h"
 #include "afUnit.h"
 #include "application.h"
-#include "atomic_file.h"
-#include "chart_export.h"
 #include "chart_view.h"
-#include "csv_export.h"
 #include "form_style.h"
-#include "matrix_file.h"
 #include "model_error.h"
 #include "network_file.h"
 #include "number_text.h"
@@ -59,10 +57,6 @@ constexpr int kClientWidth = 601;
 constexpr int kClientHeight = 382;
 
 const QColor kLineColour(128, 0, 255);
-
-const QString kCaption = QStringLiteral("Программа расчета надежности сети");
-const QString kNetworkFilter = QStringLiteral("Сети netrel (*.nrl.json)");
-const char* const kNothingToExport = "Экспортировать нечего: сначала выполните моделирование";
 
 // Each run draws a seed of its own from the program's generator and runs on
 // that seed alone, so that a report's seed repeats the run elsewhere.
@@ -94,8 +88,6 @@ QString TForm1::run_file_dialog(QFileDialog& dialog) {
 }
 
 namespace {
-
-std::filesystem::path file_path(const QString& name) { return QFile::encodeName(name).toStdString(); }
 
 QFileDialog* make_matrix_dialog(QWidget* parent, const char* name, const QString& title,
                                 QFileDialog::AcceptMode mode) {
@@ -359,6 +351,17 @@ void TForm1::create_parameters_tab() {
     for (QWidget* hidden : std::initializer_list<QWidget*>{Label12, text_nPathes, Label6, text_Pc, Label11, edit_t})
         hidden->hide();
 
+    text_jstart_name = make_static_text(g, "text_jstart_name", QString(), 157, 18, 68, 16);
+    text_jend_name = make_static_text(g, "text_jend_name", QString(), 157, 42, 68, 16);
+    // Below the run's fields, left of the results: the free part of the group.
+    text_network_note = make_static_text(g, "text_network_note", QString(), 8, 124, 220, 108);
+    text_network_note->setWordWrap(true);
+    text_network_note->setFrameStyle(QFrame::NoFrame);
+    text_network_note->hide();
+    text_network_note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    connect(edit_jstart, &QLineEdit::textChanged, this, [this] { show_node_name(edit_jstart, text_jstart_name); });
+    connect(edit_jend, &QLineEdit::textChanged, this, [this] { show_node_name(edit_jend, text_jend_name); });
+
     setTabOrder(edit_jstart, edit_jend);
     setTabOrder(edit_jend, edit_ntests);
     setTabOrder(edit_ntests, edit_nbars);
@@ -400,7 +403,7 @@ void TForm1::btnModelingClick() {
     if (job_) return;
     ExchangeParams(true);
     const TNetModel& m = *model_;
-    const TNetwork network = global_network();
+    const TNetwork network = this->network();
     // What the run would refuse is refused here, before it starts.
     check_run_settings(network, m.settings());
     job_ = std::make_unique<TModelingJob>(this, std::make_unique<TNetModel>(m), network, draw_run_seed(),
@@ -488,6 +491,9 @@ void TForm1::show_chart(const TChartData& chart) {
     bgChart->xAxis->setRangeUpper(chart.axis_max);
     TChartView::set_line(Series2, chart.line_points);
     bgChart->set_bars(Series1, chart.bar_points, chart.axis_max);
+    if (!chart.paths_complete)
+        bgChart->show_note(QStringLiteral("Кривая независимых путей не построена: путей от начальной до конечной "
+                                          "вершины больше, чем можно перечислить"));
     bgChart->replot();
     shown_chart_ = chart;
 }
@@ -499,144 +505,71 @@ void TForm1::add_propClick() {
     update_caption();
 }
 
-void TForm1::N3Click() { close(); }
+TNetwork TForm1::network() const { return wide_network_ ? *wide_network_ : global_network(); }
 
-void TForm1::N4Click() { form_about->exec(); }
-
-void TForm1::N5Click() {
-    const QString name = choose_file(*SaveDialog1);
-    if (name.isEmpty()) return;
-    save_network_matrix(file_path(name), global_network());
-}
-
-void TForm1::N6Click() {
-    if (!may_replace_network()) return;
-    const QString name = choose_file(*OpenDialog1);
-    if (name.isEmpty()) return;
-    conn_matrix = load_matrix_file(file_path(name));
-    update_caption();
-}
-
-}  // namespace netrel::ui
-
-namespace netrel::ui {
-
-bool TForm1::analysis_shown() const { return PageControl1->currentWidget() == TabSheet3; }
-
-TChartView* TForm1::current_chart() const { return analysis_shown() ? TabSheet3->analysisChart : bgChart; }
-
-const TChartData& TForm1::chart_to_export() const {
-    if (!shown_chart_ || (analysis_shown() && !TabSheet3->has_run())) throw ModelError(kNothingToExport);
-    return *shown_chart_;
-}
-
-void TForm1::export_chartClick() {
-    chart_to_export();
-    const QString png = QStringLiteral("Рисунки PNG (*.png)");
-    const QString pdf = QStringLiteral("Документы PDF (*.pdf)");
-    QFileDialog dialog(this, QStringLiteral("Экспорт графика"), QStringLiteral("."), png + QStringLiteral(";;") + pdf);
-    dialog.setObjectName(QStringLiteral("ExportChartDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    QString name = choose_file(dialog);
-    if (name.isEmpty()) return;
-    const TChartFormat format =
-        chart_format_for(name, dialog.selectedNameFilter() == pdf ? TChartFormat::Pdf : TChartFormat::Png);
-    save_chart(*current_chart(), name, format);
-}
-
-void TForm1::export_dataClick() {
-    const TChartData& chart = chart_to_export();
-    QFileDialog dialog(this, QStringLiteral("Экспорт данных"), QStringLiteral("."),
-                       QStringLiteral("Таблицы CSV (*.csv)"));
-    dialog.setObjectName(QStringLiteral("ExportDataDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("csv"));
-    const QString name = choose_file(dialog);
-    if (name.isEmpty()) return;
-    write_file_atomically(file_path(name), analysis_shown() ? analysis_csv(TabSheet3->curves(), *TabSheet3->analysis())
-                                                            : chart_csv(chart));
+void TForm1::set_network(const TNetwork& network) {
+    check_network(network);
+    const int before = this->network().n();
+    if (fits_version1(network)) {
+        set_global_network(network);
+        wide_network_.reset();
+    } else {
+        wide_network_ = network;
+    }
+    if (network.n() != before) node_positions.reset();
+    fit_node_fields();
 }
 
 namespace {
 
-std::optional<netrel::TNodePositions> file_positions(const std::optional<TNodePositions>& positions) {
-    if (!positions) return std::nullopt;
-    netrel::TNodePositions result(kNodes);
-    for (int node = 0; node < kNodes; ++node) result[node] = {(*positions)[node].x(), (*positions)[node].y()};
-    return result;
-}
-
-std::optional<TNodePositions> view_positions(const std::optional<netrel::TNodePositions>& positions) {
-    if (!positions) return std::nullopt;
-    TNodePositions result{};
-    for (int node = 0; node < kNodes; ++node) result[node] = QPointF((*positions)[node].x, (*positions)[node].y);
-    return result;
-}
-
-void prepare_network_dialog(QFileDialog& dialog, const char* name, QFileDialog::AcceptMode mode) {
-    dialog.setObjectName(QString::fromLatin1(name));
-    dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("nrl.json"));
+std::optional<int> node_in(const QLineEdit* edit, int nodes) {
+    bool ok = false;
+    const int node = edit->text().toInt(&ok);
+    if (!ok || node < 0 || node >= nodes) return std::nullopt;
+    return node;
 }
 
 }  // namespace
 
-TNetworkFile TForm1::network_from_window() const {
-    TNetworkFile file;
-    // In the order a run reads the fields, so that the first bad one is named.
-    TRunSettings& settings = file.settings;
-    settings.start = integer_of(edit_jstart->text());
-    settings.end = integer_of(edit_jend->text());
-    settings.trials = integer_of(edit_ntests->text());
-    settings.intervals = integer_of(edit_nbars->text());
-    settings.repair_speed = clamp_repair_speed(real_of(edit_repair_speed->text()));
-    settings.repair = CheckBox1->isChecked();
-    file.network = global_network();
-    file.positions = file_positions(node_positions);
-    file.name = network_name_;
-    file.notes = network_notes_;
-    return file;
+TSettingsSource TForm1::settings_source() {
+    TSettingsSource source;
+    source.network = [this] { return network(); };
+    source.start = [this] { return node_in(edit_jstart, network().n()); };
+    source.end = [this] { return node_in(edit_jend, network().n()); };
+    source.positions = [this] { return node_positions; };
+    source.apply = [this](const TNetwork& edited, const std::optional<TNodePositions>& positions) {
+        set_network(edited);
+        node_positions = positions;
+    };
+    return source;
 }
 
-bool TForm1::network_changed() const {
-    try {
-        return !saved_network_ || network_from_window() != *saved_network_;
-    } catch (const std::exception&) {
-        return true;
+// Ten nodes take one digit, as the fields always did; larger networks as
+// many digits as their last node's number.
+void TForm1::fit_node_fields() {
+    const int nodes = network().n();
+    const int digits = static_cast<int>(integer_text(std::max(nodes - 1, 0)).size());
+    const int width = 17 + 7 * (digits - 1);
+    for (auto [edit, name, top] : {std::tuple{edit_jstart, text_jstart_name, 16}, std::tuple{edit_jend, text_jend_name, 40}}) {
+        edit->setMaxLength(digits);
+        edit->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(digits)), edit));
+        edit->setGeometry(136, top, width, 21);
+        name->setGeometry(136 + width + 4, top + 2, 228 - (136 + width + 4) - 2, 16);
+        show_node_name(edit, name);
     }
 }
 
-void TForm1::mark_network_saved() {
-    try {
-        saved_network_ = network_from_window();
-    } catch (const std::exception&) {
-        saved_network_.reset();  // fields that are not numbers: changed until saved
+void TForm1::show_node_name(QLineEdit* edit, QLabel* name) {
+    const TNetwork shown = network();
+    QString text;
+    if (const std::optional<int> node = node_in(edit, shown.n())) {
+        text = QString::fromStdString(shown.nodes[*node].name);
+    } else if (!edit->text().isEmpty()) {
+        text = QStringLiteral("нет такой вершины");
     }
-    update_caption();
-}
-
-void TForm1::update_caption() {
-    QString caption = kCaption;
-    if (!network_path_.isEmpty()) caption += QStringLiteral(" — ") + QFileInfo(network_path_).fileName();
-    if (network_changed()) caption += u'*';
-    if (windowTitle() != caption) setWindowTitle(caption);
-}
-
-bool TForm1::may_replace_network() {
-    if (!network_changed()) return true;
-    const QString text = network_path_.isEmpty()
-                             ? QStringLiteral("Сеть изменена и не сохранена.")
-                             : QStringLiteral("Сеть «%1» изменена.").arg(QFileInfo(network_path_).fileName());
-    switch (ask_save_changes(text)) {
-    case TSaveChanges::Save:
-        return save_network_to_chosen_file();
-    case TSaveChanges::Discard:
-        return true;
-    case TSaveChanges::Cancel:
-        break;
-    }
-    return false;
+    name->setText(name->fontMetrics().elidedText(text, Qt::ElideRight, name->width()));
+    name->setToolTip(text);
 }
 
 void TForm1::clear_results() {
@@ -659,80 +592,8 @@ void TForm1::clear_results() {
     for (QLabel* text : {text_Tc, text_Tmin, text_Tmax, text_Trep, text_Kr}) show_value(text, real_text(0.0));
 }
 
-void TForm1::open_networkClick() {
-    if (!may_replace_network()) return;
-    QFileDialog dialog(this, QStringLiteral("Открыть сеть"), QStringLiteral("."), kNetworkFilter);
-    prepare_network_dialog(dialog, "OpenNetworkDialog", QFileDialog::AcceptOpen);
-    const QString name = choose_file(dialog);
-    if (name.isEmpty()) return;
-    // The whole file is read and checked before anything of the window changes.
-    const TNetworkFile file = load_network_file(file_path(name));
-    // A network the window cannot show yet is refused before anything changes.
-    set_global_network(file.network);
+void TForm1::N3Click() { close(); }
 
-    const TRunSettings& settings = file.settings;
-    edit_jstart->setText(integer_text(settings.start));
-    edit_jend->setText(integer_text(settings.end));
-    edit_ntests->setText(integer_text(settings.trials));
-    edit_nbars->setText(integer_text(settings.intervals));
-    edit_repair_speed->setText(real_text(settings.repair_speed));
-    CheckBox1->setChecked(settings.repair);
-    model_->with_repair = settings.repair;
-    node_positions = view_positions(file.positions);
-    network_name_ = file.name;
-    network_notes_ = file.notes;
-    // The results on screen were of the network that is gone.
-    clear_results();
-    network_path_ = name;
-    mark_network_saved();
-}
-
-void TForm1::save_networkClick() { save_network_to_chosen_file(); }
-
-bool TForm1::save_network_to_chosen_file() {
-    // A bad field or a value that a run would refuse is reported before the
-    // user picks a file.
-    const TNetworkFile network = network_from_window();
-    const std::string text = network_file_text(network);
-    QFileDialog dialog(this, QStringLiteral("Сохранить сеть"), QStringLiteral("."), kNetworkFilter);
-    prepare_network_dialog(dialog, "SaveNetworkDialog", QFileDialog::AcceptSave);
-    if (!network_path_.isEmpty()) dialog.selectFile(network_path_);
-    const QString name = choose_file(dialog);
-    if (name.isEmpty()) return false;
-    write_file_atomically(file_path(name), text);
-    network_path_ = name;
-    saved_network_ = network;
-    update_caption();
-    return true;
-}
-
-void TForm1::export_reportClick() {
-    if (!kept_run_) throw ModelError(kNothingToExport);
-    QFileDialog dialog(this, QStringLiteral("Экспорт отчёта"), QStringLiteral("."),
-                       QStringLiteral("Отчёты JSON (*.json)"));
-    dialog.setObjectName(QStringLiteral("ExportReportDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("json"));
-    const QString name = choose_file(dialog);
-    if (name.isEmpty()) return;
-    const std::optional<TExactAnalysis>& shown = TabSheet3->analysis();
-    write_file_atomically(file_path(name), shown ? kept_run_->report(*shown) : kept_run_->report());
-}
-
-std::string TForm1::TKeptRun::report(const TExactAnalysis& shown) const {
-    TRunOutcome with_shown = outcome;
-    if (with_shown.exact) {
-        // Another question than the run's has its own curve and lives.
-        if (shown.terminals != with_shown.exact->analysis.terminals) {
-            const std::vector<double> times = exact_curve_times(shown, with_shown.chart);
-            const std::vector<double> R = exact_reliability(network, shown.terminals, times);
-            with_shown.exact->curve.clear();
-            for (std::size_t i = 0; i < times.size(); ++i) with_shown.exact->curve.push_back({times[i], R[i]});
-            with_shown.exact->lives = exact_lives(network, shown.terminals);
-        }
-        with_shown.exact->analysis = shown;
-    }
-    return json_report(*model, network, with_shown);
-}
+void TForm1::N4Click() { form_about->exec(); }
 
 }  // namespace netrel::ui

@@ -14,6 +14,7 @@
 #include "modeling_job.h"
 #include "network.h"
 #include "network_file.h"
+#include "afUnit.h"
 #include "network_view.h"
 #include "report.h"
 
@@ -76,6 +77,16 @@ public:
     bool analysis_shown() const;
 
     TNetModel& model() { return *model_; }
+
+    // The window's network. One that a connection matrix describes whole
+    // lives in the program's globals, which the matrix commands edit; any
+    // other (another size, names, places, rates of its own) the window holds.
+    TNetwork network() const;
+    // Takes a network that check_network accepts, and fits the start and end
+    // fields to its size; refuses any other, changing nothing.
+    void set_network(const TNetwork& network);
+    // What the settings dialog shows and gives back.
+    TSettingsSource settings_source();
 
     // Where the network diagrams put the nodes; none for the circle.
     std::optional<TNodePositions> node_positions;
@@ -166,6 +177,12 @@ public:
     QLabel* text_Pc;
     QLabel* Label11;
     QLineEdit* edit_t;
+    // Beside the start and end fields, the names of the nodes they hold.
+    QLabel* text_jstart_name;
+    QLabel* text_jend_name;
+    // What opening the network file said: its size, and what reading a graph
+    // file merged or left out.
+    QLabel* text_network_note;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -210,6 +227,9 @@ private:
     bool save_network_to_chosen_file();
     // Empties the chart, the figures, the analysis and the kept run.
     void clear_results();
+    void take_graph_network(const QString& file_name, TLoadedNetwork loaded);
+    void fit_node_fields();
+    void show_node_name(QLineEdit* edit, QLabel* name);
 
     // Refuses an export while no run has drawn the chart.
     const TChartData& chart_to_export() const;
@@ -226,6 +246,7 @@ private:
     // the network is saved.
     std::string network_name_;
     std::string network_notes_;
+    std::optional<TNetwork> wide_network_;
     // The network file opened or saved last, and what it held.
     QString network_path_;
     std::optional<TNetworkFile> saved_network_;

@@ -15,8 +15,16 @@ constexpr int kExactCurveSteps = 200;
 
 }  // namespace
 
-TRunAnalysis analyse_run(const TNetwork& network, int start, int end, double axis_max) {
-    return analyse_run(network, TAnalysisRequest{two_terminal(start, end), {}, {}}, axis_max);
+TRunAnalysis analyse_run(const TNetwork& network, int start, int end, double axis_max, const TPathList& pathes) {
+    TRunAnalysis run = analyse_run(network, TAnalysisRequest{two_terminal(start, end), {}, {}}, axis_max);
+    if (!run.analysis) {
+        try {
+            run.elements = fail_elements(network, start, end, pathes);
+        } catch (const std::exception& also) {
+            run.error += std::string("; ") + also.what();
+        }
+    }
+    return run;
 }
 
 TRunAnalysis analyse_run(const TNetwork& network, const TAnalysisRequest& request, double axis_max,
@@ -77,7 +85,7 @@ void TModelingJob::work(std::unique_ptr<TNetModel> model, TNetwork network, std:
         auto run = std::make_unique<TRunResult>();
         run->chart = run_modeling(*model, network, {}, random, control);
         if (cancel_asked()) throw TRunCancelled();
-        run->analysis = analyse_run(network, model->jstart, model->jend, run->chart.axis_max);
+        run->analysis = analyse_run(network, model->jstart, model->jend, run->chart.axis_max, model->pathes);
         if (cancel_asked()) throw TRunCancelled();
         try {
             run->outcome = run_outcome(*model, network, seed, run->chart, run->analysis.analysis);

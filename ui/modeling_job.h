@@ -27,6 +27,9 @@ struct TRunAnalysis {
     std::vector<double> exact;  // R at each of `times`
     TLives lives;
     std::string error;          // the model's message when there is no analysis
+    // Without an analysis, the run's failure elements, so that the tab can
+    // still list them; empty when even they are refused.
+    TElementList elements;
 };
 
 // What the tab asks of the exact analysis: whose joining, at what time (the
@@ -38,8 +41,10 @@ struct TAnalysisRequest {
     std::optional<double> element_repair_rate;
 };
 
-// Computes it; an error of the analysis becomes its message.
-TRunAnalysis analyse_run(const TNetwork& network, int start, int end, double axis_max);
+// Computes it; an error of the analysis becomes its message. `pathes` are
+// the run's paths, which a ten-node network takes its elements from.
+TRunAnalysis analyse_run(const TNetwork& network, int start, int end, double axis_max, const TPathList& pathes);
+// Any question; without an analysis no elements either.
 TRunAnalysis analyse_run(const TNetwork& network, const TAnalysisRequest& request, double axis_max,
                          const std::atomic<bool>* cancel = nullptr);
 

@@ -1,13 +1,16 @@
 #include "network_view.h"
 
 #include <QLineF>
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QPainter>
 #include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 
 namespace netrel::ui {
 
@@ -35,13 +38,152 @@ int blend(int from, int to, double share) { return static_cast<int>(std::lround(
 
 }  // namespace
 
-TNodePositions circle_positions() {
-    TNodePositions positions;
-    for (int n = 0; n < kNodes; ++n) {
-        const double angle = 2 * std::numbers::pi * n / kNodes - std::numbers::pi / 2;
+TNodePositions circle_positions(int nodes) {
+    TNodePositions positions(static_cast<std::size_t>(std::max(nodes, 0)));
+    for (int n = 0; n < nodes; ++n) {
+        const double angle = 2 * std::numbers::pi * n / nodes - std::numbers::pi / 2;
         positions[n] = QPointF(0.5 + kCircleRadius * std::cos(angle), 0.5 + kCircleRadius * std::sin(angle));
     }
     return positions;
+}
+
+namespace {
+
+// Every node's neighbours over the ties, whatever their direction.
+std::vector<std::vector<int>> neighbours_of(const TNetwork& network) {
+    std::vector<std::vector<int>> neighbours(static_cast<std::size_t>(network.n()));
+    for (const TTie& tie : network.ties) {
+        if (tie.a < 0 || tie.b < 0 || tie.a >= network.n() || tie.b >= network.n()) continue;
+        neighbours[tie.a].push_back(tie.b);
+        neighbours[tie.b].push_back(tie.a);
+    }
+    return neighbours;
+}
+
+// Scales points into the unit square, keeping their proportions and a
+// margin for the nodes at the edges; only the points marked count (all
+// when none are marked).
+void fit_into_square(std::vector<QPointF>& points, const std::vector<bool>& counted = {}) {
+    const auto counts = [&](std::size_t i) { return counted.empty() || counted[i]; };
+    std::size_t first = 0;
+    while (first < points.size() && !counts(first)) ++first;
+    if (first == points.size()) return;
+    double left = points[first].x(), right = left, top = points[first].y(), bottom = top;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (!counts(i)) continue;
+        const QPointF& p = points[i];
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+    }
+    constexpr double kMargin = 0.03;
+    const double span = std::max({right - left, bottom - top, 1e-12});
+    const double scale = (1 - 2 * kMargin) / span;
+    const QPointF offset((1 - (right - left) * scale) / 2, (1 - (bottom - top) * scale) / 2);
+    for (QPointF& p : points) p = offset + QPointF((p.x() - left) * scale, (p.y() - top) * scale);
+}
+
+}  // namespace
+
+std::optional<TNodePositions> place_positions(const TNetwork& network) {
+    const int n = network.n();
+    double latitudes = 0;
+    int placed = 0;
+    for (const TNode& node : network.nodes) {
+        if (!node.place) continue;
+        latitudes += node.place->latitude;
+        ++placed;
+    }
+    if (placed == 0) return std::nullopt;
+    const double shrink = std::max(0.05, std::cos(latitudes / placed * std::numbers::pi / 180));
+
+    TNodePositions positions(static_cast<std::size_t>(n));
+    std::vector<bool> known(static_cast<std::size_t>(n), false);
+    for (int v = 0; v < n; ++v) {
+        if (const std::optional<TPlace>& place = network.nodes[v].place) {
+            positions[v] = QPointF(place->longitude * shrink, -place->latitude);
+            known[v] = true;
+        }
+    }
+    fit_into_square(positions, known);  // the unplaced ones are placed below
+
+    // Outwards from the placed nodes, one ring of neighbours at a time, so
+    // that a chain of unplaced nodes hangs off the placed one it leads to.
+    const std::vector<std::vector<int>> neighbours = neighbours_of(network);
+    for (bool progress = true; progress;) {
+        progress = false;
+        std::vector<std::pair<int, QPointF>> ring;
+        for (int v = 0; v < n; ++v) {
+            if (known[v]) continue;
+            QPointF sum;
+            int count = 0;
+            for (const int u : neighbours[v]) {
+                if (!known[u]) continue;
+                sum += positions[u];
+                ++count;
+            }
+            if (count > 0) ring.push_back({v, sum / count});
+        }
+        for (const auto& [v, at] : ring) {
+            // A little off the mean, so that it does not hide a neighbour.
+            const double angle = 2.399963 * v;
+            positions[v] = at + 0.015 * QPointF(std::cos(angle), std::sin(angle));
+            known[v] = true;
+            progress = true;
+        }
+    }
+    std::vector<int> lost;
+    for (int v = 0; v < n; ++v) {
+        if (!known[v]) lost.push_back(v);
+    }
+    for (std::size_t i = 0; i < lost.size(); ++i) {
+        const double angle = 2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(lost.size());
+        positions[lost[i]] = QPointF(0.06 + 0.04 * std::cos(angle), 0.94 + 0.04 * std::sin(angle));
+    }
+    for (QPointF& p : positions) p = QPointF(std::clamp(p.x(), 0.0, 1.0), std::clamp(p.y(), 0.0, 1.0));
+    return positions;
+}
+
+TNodePositions force_positions(const TNetwork& network) {
+    const int n = network.n();
+    std::vector<QPointF> at = circle_positions(n);
+    if (n < 3) return at;
+    const std::vector<std::vector<int>> neighbours = neighbours_of(network);
+    const double k = 1.0 / std::sqrt(static_cast<double>(n));  // the ideal distance
+    std::vector<QPointF> shift(static_cast<std::size_t>(n));
+    constexpr int kRounds = 150;
+    for (int round = 0; round < kRounds; ++round) {
+        std::fill(shift.begin(), shift.end(), QPointF());
+        for (int v = 0; v < n; ++v) {
+            for (int u = v + 1; u < n; ++u) {
+                QPointF d = at[v] - at[u];
+                const double len2 = std::max(QPointF::dotProduct(d, d), 1e-9);
+                const QPointF push = d * (k * k / len2);
+                shift[v] += push;
+                shift[u] -= push;
+            }
+            for (const int u : neighbours[v]) {
+                const QPointF d = at[v] - at[u];
+                const double len = std::sqrt(QPointF::dotProduct(d, d));
+                shift[v] -= d * (len / k) * 0.5;  // each tie is seen from both ends
+            }
+        }
+        const double step = 0.1 * (1.0 - static_cast<double>(round) / kRounds) + 0.002;
+        for (int v = 0; v < n; ++v) {
+            const double len = std::sqrt(QPointF::dotProduct(shift[v], shift[v]));
+            if (len > 0) at[v] += shift[v] * (std::min(len, step) / len);
+        }
+    }
+    fit_into_square(at);
+    return at;
+}
+
+TNodePositions default_positions(const TNetwork& network) {
+    if (std::optional<TNodePositions> placed = place_positions(network)) return std::move(*placed);
+    constexpr int kMostOnCircle = 24;
+    if (network.n() <= kMostOnCircle) return circle_positions(network.n());
+    return force_positions(network);
 }
 
 QColor default_colour_scale(double value) {
@@ -50,9 +192,8 @@ QColor default_colour_scale(double value) {
 }
 
 const TDiagramNode* TDiagram::find_node(int node) const {
-    const auto found =
-        std::find_if(nodes.begin(), nodes.end(), [node](const TDiagramNode& n) { return n.node == node; });
-    return found == nodes.end() ? nullptr : &*found;
+    if (node < 0 || node >= static_cast<int>(index.size()) || index[node] < 0) return nullptr;
+    return &nodes[static_cast<std::size_t>(index[node])];
 }
 
 const TDiagramTie* TDiagram::find_tie(int u, int v) const {
@@ -84,10 +225,42 @@ TDiagram network_diagram(const TConnMatrix& matrix, const TNodePositions& positi
     for (const std::optional<int>& end_node : {start, end}) {
         if (end_node && *end_node >= 0 && *end_node < kNodes) shown[*end_node] = true;
     }
+    diagram.index.assign(kNodes, -1);
     for (int n = 0; n < kNodes; ++n) {
         if (!shown[n]) continue;
+        diagram.index[n] = static_cast<int>(diagram.nodes.size());
         diagram.nodes.push_back(
-            {n, positions[n], start == n, end == n, colour_of(values, scale, TDiagramElement::node(n))});
+            {n, {}, positions[n], start == n, end == n, colour_of(values, scale, TDiagramElement::node(n))});
+    }
+    return diagram;
+}
+
+TDiagram network_diagram(const TNetwork& network, const TNodePositions& positions, std::optional<int> start,
+                         std::optional<int> end, const TElementValues& values, const TColourScale& scale) {
+    const int n = network.n();
+    const TNodePositions& at = static_cast<int>(positions.size()) == n ? positions : circle_positions(n);
+    TDiagram diagram;
+    if (n == kNodes && !network.has_names()) {
+        if (const std::optional<TConnMatrix> matrix = network.matrix()) {
+            diagram = network_diagram(*matrix, at, start, end, values, scale);
+            return diagram;
+        }
+    }
+    diagram.nodes.reserve(static_cast<std::size_t>(n));
+    diagram.index.resize(static_cast<std::size_t>(n));
+    for (int v = 0; v < n; ++v) {
+        diagram.index[v] = v;
+        diagram.nodes.push_back({v, QString::fromStdString(network.nodes[v].name), at[v], start == v, end == v,
+                                 colour_of(values, scale, TDiagramElement::node(v))});
+    }
+    diagram.ties.reserve(network.ties.size());
+    for (const TTie& tie : network.ties) {
+        TDiagramTie drawn;
+        drawn.from = tie.a;
+        drawn.to = tie.b;
+        drawn.arrow = tie.one_way;
+        drawn.colour = colour_of(values, scale, TDiagramElement::tie(tie.a, tie.b));
+        diagram.ties.push_back(drawn);
     }
     return diagram;
 }
@@ -102,7 +275,31 @@ TNetworkView::TNetworkView(QWidget* parent) : QWidget(parent) {
 }
 
 void TNetworkView::set_matrix(const TConnMatrix& matrix) {
+    if (!from_matrix_) layout_ = circle_positions();
+    from_matrix_ = true;
     matrix_ = matrix;
+    rebuild();
+}
+
+void TNetworkView::set_network(const TNetwork& network, const std::optional<TNodePositions>& positions) {
+    const bool same_nodes = !from_matrix_ && network.n() == network_.n() && network.nodes == network_.nodes &&
+                            network.ties == network_.ties;
+    if (network.n() == kNodes && !network.has_names()) {
+        if (const std::optional<TConnMatrix> matrix = network.matrix()) {
+            network_ = network;
+            set_matrix(*matrix);
+            return;
+        }
+    }
+    from_matrix_ = false;
+    const bool placed = positions && static_cast<int>(positions->size()) == network.n();
+    if (placed) {
+        layout_ = *positions;
+        positions_ = positions;
+    } else if (!same_nodes || static_cast<int>(layout_.size()) != network.n()) {
+        layout_ = default_positions(network);
+    }
+    network_ = network;
     rebuild();
 }
 
@@ -124,8 +321,21 @@ void TNetworkView::set_element_values(TElementValues values, TColourScale scale)
 }
 
 void TNetworkView::rebuild() {
-    diagram_ = network_diagram(matrix_, positions_.value_or(circle_positions()), start_, end_, values_, scale_);
+    // Positions kept for another network do not fit this one.
+    const int n = from_matrix_ ? kNodes : network_.n();
+    if (positions_ && static_cast<int>(positions_->size()) != n) positions_.reset();
+    diagram_ = from_matrix_ ? network_diagram(matrix_, shown_positions(), start_, end_, values_, scale_)
+                            : network_diagram(network_, shown_positions(), start_, end_, values_, scale_);
     update();
+}
+
+double TNetworkView::node_radius() const {
+    const int n = from_matrix_ ? kNodes : network_.n();
+    if (n <= 12) return kNodeRadius;
+    if (n <= 40) return 7;
+    if (n <= 150) return 4;
+    if (n <= 400) return 3;
+    return 2.2;
 }
 
 // The unit square fills the widget's shorter side, with room for the
@@ -144,11 +354,29 @@ QPointF TNetworkView::to_unit(QPointF point) const {
 }
 
 std::optional<int> TNetworkView::node_at(QPointF point) const {
+    // Small nodes can still be caught a little outside their rim.
+    const double reach = std::max(node_radius(), 4.0);
     // The last drawn is on top.
     for (auto n = diagram_.nodes.rbegin(); n != diagram_.nodes.rend(); ++n) {
-        if (QLineF(point, to_widget(n->position)).length() <= kNodeRadius) return n->node;
+        if (QLineF(point, to_widget(n->position)).length() <= reach) return n->node;
     }
     return std::nullopt;
+}
+
+bool TNetworkView::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const std::optional<int> node = node_at(help->pos());
+    const TDiagramNode* shown = node ? diagram_.find_node(*node) : nullptr;
+    if (shown == nullptr) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    const QString number = QStringLiteral("вершина %1").arg(shown->node);
+    QToolTip::showText(help->globalPos(), shown->name.isEmpty() ? number : shown->name + QStringLiteral(" (") + number + ')',
+                       this);
+    return true;
 }
 
 void TNetworkView::paintEvent(QPaintEvent*) {
@@ -157,25 +385,33 @@ void TNetworkView::paintEvent(QPaintEvent*) {
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
     painter.setRenderHint(QPainter::Antialiasing);
 
+    const double radius = node_radius();
+    const bool small = radius < kNodeRadius;
+    const double arrow_length = small ? kArrowLength * 0.6 : kArrowLength;
+    const double arrow_half_width = small ? kArrowHalfWidth * 0.6 : kArrowHalfWidth;
     for (const TDiagramTie& tie : diagram_.ties) {
-        const QPointF from = to_widget(diagram_.find_node(tie.from)->position);
-        const QPointF to = to_widget(diagram_.find_node(tie.to)->position);
+        const TDiagramNode* a = diagram_.find_node(tie.from);
+        const TDiagramNode* b = diagram_.find_node(tie.to);
+        if (a == nullptr || b == nullptr) continue;
+        const QPointF from = to_widget(a->position);
+        const QPointF to = to_widget(b->position);
         QLineF line(from, to);
-        if (line.length() <= 2 * kNodeRadius) continue;
+        if (line.length() <= 2 * radius) continue;
         // From rim to rim, so that an arrow's head touches its node.
-        const QPointF step = (to - from) * (kNodeRadius / line.length());
+        const QPointF step = (to - from) * (radius / line.length());
         line = QLineF(from + step, to - step);
         const QColor colour = tie.colour.value_or(kTieColour);
-        QPen pen(colour, tie.colour ? 2.5 : 1.2, tie.dashed ? Qt::DashLine : Qt::SolidLine);
+        QPen pen(colour, tie.colour ? (small ? 1.8 : 2.5) : (small ? 0.8 : 1.2),
+                 tie.dashed ? Qt::DashLine : Qt::SolidLine);
         painter.setPen(pen);
         painter.drawLine(line);
         if (tie.arrow) {
             const QPointF along = (line.p2() - line.p1()) / line.length();
             const QPointF across(-along.y(), along.x());
-            const QPointF base = line.p2() - along * kArrowLength;
+            const QPointF base = line.p2() - along * arrow_length;
             painter.setPen(QPen(colour, 1));
             painter.setBrush(colour);
-            painter.drawPolygon(QPolygonF{line.p2(), base + across * kArrowHalfWidth, base - across * kArrowHalfWidth});
+            painter.drawPolygon(QPolygonF{line.p2(), base + across * arrow_half_width, base - across * arrow_half_width});
             painter.setBrush(Qt::NoBrush);
         }
     }
@@ -190,12 +426,15 @@ void TNetworkView::paintEvent(QPaintEvent*) {
             if (!marked) continue;
             painter.setPen(QPen(colour, 2));
             painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(centre, kNodeRadius + kMarkGap, kNodeRadius + kMarkGap);
+            const double ring = small ? radius + 2.5 : radius + kMarkGap;
+            painter.drawEllipse(centre, ring, ring);
         }
-        painter.setPen(QPen(Qt::black, 1));
-        painter.setBrush(node.colour.value_or(kNodeFill));
-        painter.drawEllipse(centre, kNodeRadius, kNodeRadius);
-        const QRectF box(centre - QPointF(kNodeRadius, kNodeRadius), QSizeF(2 * kNodeRadius, 2 * kNodeRadius));
+        painter.setPen(QPen(Qt::black, small ? 0.6 : 1));
+        painter.setBrush(node.colour.value_or(small ? QColor(90, 90, 90) : kNodeFill));
+        painter.drawEllipse(centre, radius, radius);
+        // Numbers fit only in full-sized nodes; names are in the tooltips.
+        if (small) continue;
+        const QRectF box(centre - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius));
         painter.drawText(box, Qt::AlignCenter, QString::number(node.node));
     }
 }
@@ -207,7 +446,7 @@ void TNetworkView::mousePressEvent(QMouseEvent* event) {
 
 void TNetworkView::mouseMoveEvent(QMouseEvent* event) {
     if (!dragged_) return QWidget::mouseMoveEvent(event);
-    TNodePositions moved = positions_.value_or(circle_positions());
+    TNodePositions moved = shown_positions();
     const QPointF unit = to_unit(event->position());
     moved[*dragged_] = QPointF(std::clamp(unit.x(), 0.0, 1.0), std::clamp(unit.y(), 0.0, 1.0));
     set_positions(moved);

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QPointF>
+#include <QString>
 #include <QWidget>
 
 #include <array>
@@ -18,12 +19,28 @@ class QPaintEvent;
 
 namespace netrel::ui {
 
-// Where the nodes stand, in unit-square coordinates: x to the right, y
-// downwards, both from 0 to 1.
-using TNodePositions = std::array<QPointF, kNodes>;
+// Where the nodes stand, one point per node in unit-square coordinates: x
+// to the right, y downwards, both from 0 to 1.
+using TNodePositions = std::vector<QPointF>;
 
 // The nodes evenly on a circle, node 0 at the top, going clockwise.
-TNodePositions circle_positions();
+TNodePositions circle_positions(int nodes = kNodes);
+
+// The nodes by their places on the Earth: longitude to the right, latitude
+// upwards, the longitudes shrunk by the cosine of the mean latitude so that
+// distances keep their proportions, the whole scaled into the square. A
+// node without a place stands at the mean of its placed neighbours (found
+// outwards over the ties), or, without any, on a small ring in a corner.
+// Empty when no node has a place.
+std::optional<TNodePositions> place_positions(const TNetwork& network);
+
+// A spring layout for a network without places: tied nodes pull together,
+// all nodes push apart; the same network always gives the same layout.
+TNodePositions force_positions(const TNetwork& network);
+
+// Where a network's nodes stand when nothing placed them: by their places,
+// else on a circle when there are few, else by the spring layout.
+TNodePositions default_positions(const TNetwork& network);
 
 // A node or a tie of the network; a tie by its two nodes, lower first.
 struct TDiagramElement {
@@ -48,6 +65,7 @@ QColor default_colour_scale(double value);
 // What the diagram draws, without the pixels.
 struct TDiagramNode {
     int node = 0;
+    QString name;      // empty when the node has none
     QPointF position;  // unit square
     bool start = false;
     bool end = false;
@@ -57,7 +75,7 @@ struct TDiagramNode {
 struct TDiagramTie {
     int from = 0;  // for an arrow, the node it leaves
     int to = 0;
-    bool arrow = false;   // held in one cell only: drawn from its row to its column
+    bool arrow = false;   // one-way, or held in one cell only: drawn from its row to its column
     bool dashed = false;  // its lower cell is not 1, so it never fails
     std::optional<QColor> colour;
 };
@@ -65,6 +83,9 @@ struct TDiagramTie {
 struct TDiagram {
     std::vector<TDiagramNode> nodes;  // in node order
     std::vector<TDiagramTie> ties;    // by their lower node, then the higher
+
+    // Every node's index in `nodes`, or -1 when it is not drawn.
+    std::vector<int> index;
 
     const TDiagramNode* find_node(int node) const;
     const TDiagramTie* find_tie(int u, int v) const;
@@ -77,21 +98,36 @@ TDiagram network_diagram(const TConnMatrix& matrix, const TNodePositions& positi
                          std::optional<int> end, const TElementValues& values = {},
                          const TColourScale& scale = default_colour_scale);
 
-// Draws the network: numbered nodes, lines and arrows, the start and end
-// marked. A node can be dragged to another place; nothing else is edited.
+// The diagram of a network of any size: a ten-node network that a matrix
+// describes is drawn as its matrix; any other shows all its nodes, a
+// one-way tie as an arrow.
+TDiagram network_diagram(const TNetwork& network, const TNodePositions& positions, std::optional<int> start,
+                         std::optional<int> end, const TElementValues& values = {},
+                         const TColourScale& scale = default_colour_scale);
+
+// Draws the network: numbered nodes (small and unnumbered when there are
+// many), lines and arrows, the start and end marked, a node's name in its
+// tooltip. A node can be dragged to another place; nothing else is edited.
 class TNetworkView : public QWidget {
 public:
     explicit TNetworkView(QWidget* parent = nullptr);
 
     void set_matrix(const TConnMatrix& matrix);
+    // With positions for every node, the network's own layout is not worked out.
+    void set_network(const TNetwork& network, const std::optional<TNodePositions>& positions = std::nullopt);
     void set_ends(std::optional<int> start, std::optional<int> end);
-    // Saved positions, or none for the circle.
+    // Saved positions, or none for the network's default ones.
     void set_positions(const std::optional<TNodePositions>& positions);
     // The positions once a node has been dragged, otherwise those set.
     const std::optional<TNodePositions>& positions() const { return positions_; }
     void set_element_values(TElementValues values, TColourScale scale = default_colour_scale);
 
     const TDiagram& diagram() const { return diagram_; }
+
+    // The radius of a drawn node, smaller as the network grows.
+    double node_radius() const;
+    // The node under a point of the widget.
+    std::optional<int> node_at(QPointF point) const;
 
     // A point of the unit square on the widget, and back.
     QPointF to_widget(QPointF unit) const;
@@ -102,12 +138,16 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void rebuild();
-    std::optional<int> node_at(QPointF point) const;
+    const TNodePositions& shown_positions() const { return positions_ ? *positions_ : layout_; }
 
+    TNetwork network_;
+    bool from_matrix_ = true;  // network_ is a matrix's, drawn as that matrix
     TConnMatrix matrix_{};
+    TNodePositions layout_ = circle_positions();
     std::optional<int> start_;
     std::optional<int> end_;
     std::optional<TNodePositions> positions_;

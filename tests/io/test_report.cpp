@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "exact_analysis.h"
+#include "modeling.h"
 #include "network.h"
 #include "pathes.h"
+#include "random.h"
 #include "report.h"
 
 namespace netrel {
@@ -165,6 +171,227 @@ TEST_F(Report, JsonGivesNullForWhatDoesNotExistOrIsInfinite) {
     for (const char* key : {"Tc_sd", "Tc_se", "Tc_ci95", "survival", "exact"}) {
         EXPECT_FALSE(listing.contains(key)) << key;
     }
+}
+
+// The report as one tree of nlohmann::json values dumped at once, as the
+// program once built it: the text that json_report writes as it goes must
+// be this, byte for byte.
+nlohmann::ordered_json tree_of(double value) {
+    return std::isfinite(value) ? nlohmann::ordered_json(value) : nlohmann::ordered_json(nullptr);
+}
+
+nlohmann::ordered_json tree_of(const std::optional<double>& value) {
+    return value ? tree_of(*value) : nlohmann::ordered_json(nullptr);
+}
+
+const char* tree_kind(const TFailElement& e) { return e.kind == kNodeElement ? "node" : "tie"; }
+
+nlohmann::ordered_json tree_exact(const TExactOutcome& exact) {
+    const TExactAnalysis& analysis = exact.analysis;
+    nlohmann::ordered_json json;
+    json["mttf"] = tree_of(analysis.mttf);
+    json["at"] = analysis.at;
+    json["R_at"] = analysis.R_at;
+    auto& curve = json["curve"] = nlohmann::ordered_json::array();
+    for (const TReliabilityPoint& p : exact.curve) curve.push_back({p.t, p.R});
+    auto& importance = json["importance"] = nlohmann::ordered_json::array();
+    for (const TElementImportance& e : analysis.elements) {
+        importance.push_back({{"kind", tree_kind(e.element)},
+                              {"j", e.element.j},
+                              {"k", e.element.k},
+                              {"rate", e.element.rate},
+                              {"birnbaum", e.birnbaum},
+                              {"criticality", tree_of(e.criticality)},
+                              {"raw", tree_of(e.raw)},
+                              {"rrw", tree_of(e.rrw)},
+                              {"mttf_if_perfect", tree_of(e.mttf_if_perfect)}});
+    }
+    auto& cut_sets = json["cut_sets"] = nlohmann::ordered_json::array();
+    for (const TCutSet& cut : analysis.cut_sets) {
+        auto elements = nlohmann::ordered_json::array();
+        for (const int i : cut.elements) {
+            const TFailElement& e = analysis.elements[i].element;
+            elements.push_back({{"kind", tree_kind(e)}, {"j", e.j}, {"k", e.k}});
+        }
+        cut_sets.push_back({{"elements", std::move(elements)}, {"probability", cut.probability}});
+    }
+    json["method"] = analysis.method == TExactMethod::frontier ? "frontier" : "recursion";
+    json["width"] = analysis.width;
+    json["lives"] = {{"b10", tree_of(exact.lives.b10)},
+                     {"median", tree_of(exact.lives.median)},
+                     {"b90", tree_of(exact.lives.b90)}};
+    const TTerminals& t = analysis.terminals;
+    json["kind"] = t.kind == TTerminals::TKind::two ? "two-terminal"
+                   : t.kind == TTerminals::TKind::k ? "k-terminal"
+                                                    : "all-terminal";
+    json["terminals"] = t.nodes;
+    if (const auto& a = analysis.availability) {
+        json["availability"] = {{"steady", tree_of(a->steady)},
+                                {"at", tree_of(a->at)},
+                                {"frequency", tree_of(a->frequency)},
+                                {"mean_up", tree_of(a->mean_up)},
+                                {"mean_down", tree_of(a->mean_down)}};
+    }
+    return json;
+}
+
+
+std::string tree_json_report(const TNetModel& model, const TNetwork& network, const TRunOutcome& outcome) {
+    // Keys in the order of the text report rather than sorted.
+    nlohmann::ordered_json report;
+    report["seed"] = outcome.seed;
+    report["start"] = model.jstart;
+    report["end"] = model.jend;
+    report["trials"] = model.ntests;
+    report["bars"] = model.nbars;
+    report["with_repair"] = model.with_repair;
+    report["repair_speed"] = model.repair_speed;
+    report["tie_rate"] = network.frtie;
+    auto& node_rates = report["node_rates"] = nlohmann::ordered_json::array();
+    for (const TNode& node : network.nodes) node_rates.push_back(node.rate);
+    report["threads"] = model.threads;
+    report["nodes"] = network.n();
+    report["ties"] = network.ties.size();
+    if (network.has_names()) {
+        report["start_name"] = network.nodes[static_cast<std::size_t>(model.jstart)].name;
+        report["end_name"] = network.nodes[static_cast<std::size_t>(model.jend)].name;
+    }
+
+    if (outcome.all_paths || network.n() <= kNodes) {
+        auto& paths = report["paths"] = nlohmann::ordered_json::array();
+        for (int p = 0; p < model.pathes.count(); ++p) {
+            const std::int32_t* nodes = model.pathes.path(p);
+            paths.push_back(std::vector<std::int32_t>(nodes, nodes + model.pathes.length(p)));
+        }
+    }
+    if (const auto& graph = outcome.merged_ties_and_dropped_loops) {
+        report["merged_ties"] = graph->first;
+        report["dropped_loops"] = graph->second;
+    }
+    report["path_count"] = model.pathes.found;
+    report["paths_complete"] = model.pathes.complete;
+
+    auto& elements = report["elements"] = nlohmann::ordered_json::array();
+    for (const TFailElement& e : outcome.elements)
+        elements.push_back({{"kind", tree_kind(e)}, {"j", e.j}, {"k", e.k}, {"rate", e.rate}});
+
+    if (outcome.chart) {
+        const TChartData& chart = *outcome.chart;
+        report["Tc"] = model.Tc;
+        report["Tmin"] = model.Tmin;
+        report["Tmax"] = model.Tmax;
+        report["Trep"] = model.Trep;
+        report["Kr"] = model.Kr;
+        report["capped_intervals"] = model.capped_intervals;
+        // Slot nbars holds the trials that lasted exactly Tmax.
+        report["hist_count"] =
+            std::vector<std::int32_t>(model.hist_count.begin(), model.hist_count.begin() + model.nbars + 1);
+        report["axis_max"] = chart.axis_max;
+        auto& line = report["line_points"] = nlohmann::ordered_json::array();
+        for (const TChartPoint& p : chart.line_points) line.push_back({p.x, p.y});
+        auto& bars = report["bar_points"] = nlohmann::ordered_json::array();
+        for (const TChartPoint& p : chart.bar_points) bars.push_back({p.x, p.y, p.label});
+        report["Tc_sd"] = tree_of(model.Tc_sd);
+        report["Tc_se"] = tree_of(model.Tc_se);
+        report["Tc_ci95"] = model.Tc_ci95
+                                ? nlohmann::ordered_json{tree_of(model.Tc_ci95->low), tree_of(model.Tc_ci95->high)}
+                                : nlohmann::ordered_json(nullptr);
+        auto& survival = report["survival"] = nlohmann::ordered_json::array();
+        for (const TSurvivalPoint& p : model.survival) survival.push_back({p.t, p.S, p.low, p.high});
+    }
+    if (outcome.exact) report["exact"] = tree_exact(*outcome.exact);
+    return report.dump() + "\n";
+}
+
+
+// Real runs, from the built-in network's one path to the fully tied
+// network's 109,601, down to runs of two trials and listings of no path.
+TEST(JsonReport, WritesWhatTheTreeDumpWrites) {
+    const TConnMatrix full = [] {
+        TConnMatrix m{};
+        for (int r = 0; r < kNodes; ++r)
+            for (int c = 0; c < kNodes; ++c) m[cell(r, c)] = r == c ? 0 : 1;
+        return m;
+    }();
+    const TConnMatrix ring = [] {
+        TConnMatrix m{};
+        for (int v = 0; v < kNodes; ++v) m[cell(v, (v + 1) % kNodes)] = m[cell((v + 1) % kNodes, v)] = 1;
+        return m;
+    }();
+    const struct {
+        const char* name;
+        TConnMatrix matrix;
+        int start, end, ntests, nbars;
+        bool with_repair, run, exact;
+        std::uint32_t seed;
+    } cases[] = {
+        {"built-in, exact", default_conn_matrix(), 0, 9, 5000, 26, false, true, true, 1},
+        {"built-in, repair", default_conn_matrix(), 0, 9, 3000, 499, true, true, false, 4294967295u},
+        {"two trials, one bar", default_conn_matrix(), 0, 9, 2, 1, false, true, false, 3},
+        {"ring, exact", ring, 2, 7, 4000, 10, true, true, true, 0},
+        {"fully tied", full, 0, 9, 20000, 26, false, true, false, 17},
+        {"fully tied, listing", full, 4, 5, 0, 0, false, false, false, 2},
+        {"no path, exact", TConnMatrix{}, 0, 9, 0, 0, false, false, true, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto model = std::make_unique<TNetModel>();
+        const TNetwork network = TMatrixNetwork{c.matrix, default_jfr(), kDefaultFrtie};
+        model->jstart = c.start;
+        model->jend = c.end;
+        model->ntests = c.ntests;
+        model->nbars = c.nbars;
+        model->with_repair = c.with_repair;
+        model->threads = 3;
+        TRandom random(c.seed);
+        std::optional<TChartData> chart;
+        if (c.run) {
+            chart = run_modeling(*model, network, {}, random);
+        } else {
+            find_pathes(model->pathes, c.start, c.end, *network.matrix());
+        }
+        std::optional<TExactAnalysis> exact;
+        if (c.exact) exact = analyse_exact(network, c.start, c.end);
+        const TRunOutcome outcome = run_outcome(*model, network, c.seed, std::move(chart), std::move(exact));
+        EXPECT_EQ(json_report(*model, network, outcome), tree_json_report(*model, network, outcome));
+    }
+}
+
+// Numbers in every notation the library has, values that are not finite,
+// and labels with characters to escape.
+TEST_F(Report, JsonWritesEveryNumberAndTextAsTheTreeDumpDoes) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    TChartData chart;
+    chart.axis_max = 1e300;
+    chart.line_points = {{0, 1, ""}, {-0.0, 5e-324, ""}, {1e15, 1e16, ""}, {123456789012345678.0, 0.1, ""},
+                         {1e-5, 0.0001, ""}, {kInf, -kInf, ""}, {nan, 2.5e-7, ""}};
+    chart.bar_points = {{1, 0.5, "7"}, {2, 1, "quote \" backslash \\ tab \t"}, {3, 0.25, "— ∞"}};
+    model_.Tc = 1.0 / 3;
+    model_.Tmin = -3.05e-10;
+    model_.Tmax = 4e22;
+    model_.Trep = nan;
+    model_.Kr = kInf;
+    model_.nbars = 3;
+    model_.hist_count = {};
+    model_.hist_count[0] = 12;
+    model_.hist_count[3] = 1234567;
+    model_.Tc_sd = 2;
+    model_.Tc_ci95 = TInterval{-kInf, 1.5};
+    model_.survival = {{0, 1, 0.5, 1}, {4, nan, -0.0, kInf}};
+    model_.threads = 15;
+    model_.with_repair = true;
+    model_.capped_intervals = 12345678901;
+    TRunOutcome o = outcome(chart);
+    // Node numbers of more than one digit, in a second path.
+    for (const std::int32_t node : {0, 10, 123456789, 9}) model_.pathes.nodes.push_back(node);
+    model_.pathes.ends.push_back(static_cast<std::int64_t>(model_.pathes.nodes.size()));
+    o.seed = 4294967295u;
+    o.exact = hand_made_analysis();
+    o.exact->curve.push_back({nan, -kInf});
+    EXPECT_EQ(json_report(model_, network_, o), tree_json_report(model_, network_, o));
+    o.exact->analysis.terminals = k_terminal({3, 12, 7});
+    o.exact->analysis.availability = TExactAvailability{0.5, 1.0 / 3, 2.5e-7, kInf, std::nullopt};
+    EXPECT_EQ(json_report(model_, network_, o), tree_json_report(model_, network_, o));
 }
 
 // The curve of a path listing spans three exact means; without a time scale

@@ -33,10 +33,11 @@ int choose_element(double u, const TWorkingElements& working) {
     return c.tie ? working.ties[c.position] : working.nodes[c.position];
 }
 
-// Takes a working element out of the set by its list index.
+// Takes a working element out of the set by its list index; an element that
+// does not work is left as it is.
 void remove_element(TWorkingElements& working, int index) {
-    for (int p = 0; p < working.n_nodes; ++p)
-        if (working.nodes[p] == index) return remove_working(working, {false, p});
+    for (int p = 0; p < working.n_slots; ++p)
+        if (working.nodes[p] == index && working.node_rates[p] > 0) return remove_working(working, {false, p});
     for (int p = 0; p < working.n_ties; ++p)
         if (working.ties[p] == index) return remove_working(working, {true, p});
 }
@@ -119,14 +120,17 @@ TEST(ChooseElement, PicksByRunningSumAndNeverAnElementThatCannotFail) {
     }
 
     // Without node 1 and the first tie the running sum ends at 1 and 2.5.
+    EXPECT_EQ(last_working_node(working), 1);
     remove_element(working, 1);
     remove_element(working, 3);
     EXPECT_EQ(working.total_rate(), 2.5);
+    EXPECT_EQ(last_working_node(working), 0);
     EXPECT_EQ(choose_element(0.39, working), 0);
     EXPECT_EQ(choose_element(0.41, working), 4);
     remove_element(working, 0);
     remove_element(working, 4);
     EXPECT_EQ(working.total_rate(), 0.0);
+    EXPECT_EQ(last_working_node(working), -1);
     EXPECT_EQ(choose_element(0.5, working), -1);
     EXPECT_EQ(choose_element(0.5, working_elements(list, 0)), -1);
 }
@@ -147,7 +151,9 @@ TEST(ChooseElement, AgreesWithTheRunningSumOnRandomLists) {
         for (int i = n_nodes; i < n_nodes + n_ties; ++i) list[i] = {kTieElement, 1, 0, tie_rate};
         const int n = n_nodes + n_ties;
         TWorkingElements working = working_elements(list, n);
-        for (int failed = 0; failed < 3; ++failed) {
+        // Any number failed, up to all of them; an element drawn twice fails once.
+        const int failures = static_cast<int>(rng() % (n + 1));
+        for (int failed = 0; failed < failures; ++failed) {
             const int index = static_cast<int>(rng() % n);
             remove_element(working, index);
             list[index].rate = 0;

@@ -11,6 +11,7 @@
 #include "chart_view.h"
 #include "number_format.h"
 #include "number_text.h"
+#include "fail_elements.h"
 #include "ui_test.h"
 
 namespace netrel::ui::test {
@@ -152,12 +153,17 @@ private Q_SLOTS:
         QCOMPARE(Form1->bgChart->xAxis->range().upper, Form1->model().Tmax);
         QVERIFY(Form1->kept_run());
         QVERIFY(!Form1->kept_run()->outcome.exact);
-        QVERIFY(!Form1->TabSheet3->has_run());
+        // The tab still lists the run's elements, without exact figures.
+        QVERIFY(Form1->TabSheet3->has_run());
+        QVERIFY(!Form1->TabSheet3->analysis());
+        QCOMPARE(static_cast<std::size_t>(Form1->TabSheet3->importanceTable->rowCount()),
+                 fail_elements(network, 0, 9, Form1->model().pathes).size());
         Form1->PageControl1->setCurrentWidget(Form1->TabSheet3);
-        QVERIFY(Form1->TabSheet3->label_no_run->isVisible());
-        QVERIFY2(Form1->TabSheet3->label_no_run->text().startsWith(
-                     QStringLiteral("Точный анализ для этого расчёта не выполнен: ")),
-                 qPrintable(Form1->TabSheet3->label_no_run->text()));
+        QVERIFY(!Form1->TabSheet3->label_no_run->isVisible());
+        const QLabel* why = Form1->TabSheet3->label_exact_refusal;
+        QVERIFY(!why->isHidden());
+        QVERIFY2(why->text().startsWith(QStringLiteral("Точный анализ для этого расчёта не выполнен: ")),
+                 qPrintable(why->text()));
     }
 };
 

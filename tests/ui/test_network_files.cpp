@@ -137,7 +137,9 @@ private Q_SLOTS:
 
         open_network(path("study.nrl.json"));
         QCOMPARE(dialogs_run, QStringList{"OpenNetworkDialog"});
-        QCOMPARE(filters_seen, QStringList{"Сети netrel (*.nrl.json)"});
+        // Opening offers the graph files too; the netrel files among them.
+        QCOMPARE(filters_seen.first(), QStringLiteral("Сети (*.nrl.json *.graphml *.gml *.xml)"));
+        QVERIFY(filters_seen.contains(QStringLiteral("Сети netrel (*.nrl.json)")));
         QCOMPARE(Form1->edit_jstart->text(), QStringLiteral("1"));
         QCOMPARE(Form1->edit_jend->text(), QStringLiteral("8"));
         QCOMPARE(Form1->edit_ntests->text(), QStringLiteral("1234"));

@@ -1,6 +1,13 @@
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QTest>
+#include <QToolTip>
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "network_file.h"
 #include "network_view.h"
 #include "ui_test.h"
 
@@ -12,6 +19,32 @@ TConnMatrix matrix_with(std::initializer_list<std::array<int, 3>> cells) {
     TConnMatrix matrix{};
     for (const auto& [r, c, value] : cells) matrix[cell(r, c)] = value;
     return matrix;
+}
+
+TNetwork zoo_network(const char* file) {
+    return load_any_network_file(std::string(NETREL_TEST_DATA "/networks/") + file).file.network;
+}
+
+TNetwork unplaced(int nodes, int ties_per_node) {
+    TNetwork network;
+    network.nodes.resize(static_cast<std::size_t>(nodes));
+    for (int v = 0; v < nodes; ++v) {
+        for (int step = 1; step <= ties_per_node; ++step) {
+            const int u = (v + step * 7) % nodes;
+            if (u == v) continue;
+            const bool seen = std::any_of(network.ties.begin(), network.ties.end(), [&](const TTie& t) {
+                return (t.a == v && t.b == u) || (t.a == u && t.b == v);
+            });
+            if (!seen) network.ties.push_back({v, u, false, std::nullopt});
+        }
+    }
+    return network;
+}
+
+bool in_square(const TNodePositions& positions) {
+    return std::all_of(positions.begin(), positions.end(), [](QPointF p) {
+        return p.x() >= 0 && p.x() <= 1 && p.y() >= 0 && p.y() <= 1;
+    });
 }
 
 }  // namespace
@@ -149,6 +182,114 @@ private Q_SLOTS:
         QApplication::sendEvent(&view, &away);
         QTest::mouseRelease(&view, Qt::LeftButton, {}, outside);
         QCOMPARE((*view.positions())[4], QPointF(0, 1));
+    }
+
+    // Nodes stand by their places: east to the right, north up, one degree
+    // of longitude shrunk by the cosine of the mean latitude.
+    void nodes_stand_at_their_places() {
+        TNetwork network;
+        network.nodes = {{0, "Экватор", TPlace{0, 0}}, {0, "Восток", TPlace{0, 10}}, {0, "Север", TPlace{60, 0}}};
+        network.ties = {{0, 1, false, std::nullopt}, {0, 2, false, std::nullopt}};
+        const TNodePositions at = *place_positions(network);
+        QVERIFY(in_square(at));
+        QVERIFY(at[1].x() > at[0].x());
+        QVERIFY(at[2].y() < at[0].y());
+        QVERIFY(std::abs(at[1].y() - at[0].y()) < 1e-9);
+        // cos(20°) of ten degrees east against sixty degrees north.
+        const double ratio = (at[1].x() - at[0].x()) / (at[0].y() - at[2].y());
+        QVERIFY2(std::abs(ratio - 10 * std::cos(20 * std::numbers::pi / 180) / 60) < 1e-9, qPrintable(QString::number(ratio)));
+
+        const TNetwork abilene = zoo_network("Abilene.graphml");
+        const TNodePositions us = *place_positions(abilene);
+        const auto node = [&](const char* name) {
+            const auto found = std::find_if(abilene.nodes.begin(), abilene.nodes.end(),
+                                            [&](const TNode& n) { return n.name == name; });
+            return us[static_cast<std::size_t>(found - abilene.nodes.begin())];
+        };
+        QVERIFY(node("Seattle").x() < node("Denver").x() && node("Denver").x() < node("New York").x());
+        QVERIFY(node("Seattle").y() < node("Houston").y());
+        QCOMPARE(place_positions(unplaced(5, 1)), std::nullopt);
+    }
+
+    // A node without a place stands by its placed neighbours; one with no
+    // way to any stands apart, in the square all the same.
+    void unplaced_nodes_stand_by_their_neighbours() {
+        TNetwork network;
+        network.nodes = {{0, "a", TPlace{10, 10}}, {0, "b", TPlace{20, 30}}, {0, "c", TPlace{40, 20}},
+                         {0, "d", std::nullopt},   {0, "e", std::nullopt},   {0, "f", std::nullopt}};
+        network.ties = {{3, 0, false, std::nullopt}, {1, 3, false, std::nullopt}, {4, 3, false, std::nullopt},
+                        {0, 2, false, std::nullopt}};
+        const TNodePositions at = *place_positions(network);
+        QVERIFY(in_square(at));
+        QVERIFY(QLineF(at[3], (at[0] + at[1]) / 2).length() < 0.03);
+        QVERIFY(QLineF(at[4], at[3]).length() < 0.03);
+        QVERIFY(QLineF(at[5], at[0]).length() > 0.05 && QLineF(at[5], at[2]).length() > 0.05);
+        // The placed nodes alone set the scale: latitude 10 to 40 spans the square.
+        QVERIFY2(std::abs(at[0].y() - at[2].y()) > 0.9, qPrintable(QString::number(at[0].y() - at[2].y())));
+
+        // Interoute: fourteen of its 110 nodes have no place.
+        const TNetwork interoute = zoo_network("Interoute.graphml");
+        const TNodePositions europe = default_positions(interoute);
+        QCOMPARE(static_cast<int>(europe.size()), interoute.n());
+        QVERIFY(in_square(europe));
+    }
+
+    // Without places: a circle for a few nodes, else springs that keep the
+    // nodes apart; the same network always the same picture.
+    void networks_without_places_are_laid_out() {
+        QCOMPARE(default_positions(unplaced(12, 2)), circle_positions(12));
+        const TNetwork large = unplaced(120, 2);
+        const TNodePositions at = default_positions(large);
+        QCOMPARE(at.size(), std::size_t{120});
+        QVERIFY(in_square(at));
+        QCOMPARE(default_positions(large), at);
+        double closest = 1;
+        for (std::size_t i = 0; i < at.size(); ++i)
+            for (std::size_t j = i + 1; j < at.size(); ++j) closest = std::min(closest, QLineF(at[i], at[j]).length());
+        QVERIFY2(closest > 0.005, qPrintable(QString::number(closest)));
+    }
+
+    // A network of any size: every node and tie drawn, one-way ties as
+    // arrows, names in the tooltips, small nodes when there are many, and
+    // a node still dragged alone.
+    void a_large_network_is_drawn_whole() {
+        const TNetwork kdl = zoo_network("Kdl.graphml");
+        TNetworkView view;
+        view.resize(500, 500);
+        view.set_network(kdl);
+        view.set_ends(0, 5);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.diagram().nodes.size(), static_cast<std::size_t>(kdl.n()));
+        QCOMPARE(view.diagram().ties.size(), kdl.ties.size());
+        QVERIFY(view.node_radius() < 3);
+        QVERIFY(view.diagram().find_node(0)->start && view.diagram().find_node(5)->end);
+        QVERIFY(!view.grab().isNull());
+
+        TNetwork small = zoo_network("Abilene.graphml");
+        small.ties[0].one_way = true;
+        view.set_network(small);
+        QVERIFY(view.node_radius() >= 4);
+        QVERIFY(view.diagram().find_tie(small.ties[0].a, small.ties[0].b)->arrow);
+        QVERIFY(!view.diagram().find_tie(small.ties[1].a, small.ties[1].b)->arrow);
+        const QPointF at = view.diagram().find_node(3)->position;
+        const QPoint point = view.to_widget(at).toPoint();
+        QCOMPARE(view.node_at(point), std::optional(3));
+        QHelpEvent help(QEvent::ToolTip, point, view.mapToGlobal(point));
+        QApplication::sendEvent(&view, &help);
+        QCOMPARE(QToolTip::text(), QString::fromStdString(small.nodes[3].name) + QStringLiteral(" (вершина 3)"));
+
+        const TNodePositions before = view.diagram().nodes.empty() ? TNodePositions{} : default_positions(small);
+        const QPoint target = view.to_widget(QPointF(0.5, 0.02)).toPoint();
+        QTest::mousePress(&view, Qt::LeftButton, {}, point);
+        QMouseEvent move(QEvent::MouseMove, target, view.mapToGlobal(target), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(&view, &move);
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, target);
+        const TNodePositions& moved = *view.positions();
+        for (int v = 0; v < small.n(); ++v) {
+            if (v != 3) QCOMPARE(moved[static_cast<std::size_t>(v)], before[static_cast<std::size_t>(v)]);
+        }
+        QVERIFY(QLineF(moved[3], QPointF(0.5, 0.02)).length() < 0.01);
     }
 };
 

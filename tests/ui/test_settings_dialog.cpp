@@ -1,4 +1,5 @@
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -353,6 +354,182 @@ private Q_SLOTS:
         run_and_wait();
         QCOMPARE(Form1->model().pathes.count(), 2);
         QCOMPARE(Form1->model().pathes.path(1)[0], 0);
+    }
+
+    // Networks that no connection matrix describes: the node and tie tables.
+
+    // Four named nodes, one tie with a rate of its own and one one-way tie.
+    static TNetwork named_network() {
+        TNetwork network;
+        for (const char* name : {"Москва", "Тверь", "", "Казань"}) network.nodes.push_back({2e-5, name, std::nullopt});
+        network.nodes[0].place = TPlace{55.75, 37.62};
+        network.ties = {{0, 1, false, std::nullopt}, {1, 2, false, 5e-6}, {2, 3, true, std::nullopt}, {0, 3, false, std::nullopt}};
+        network.frtie = 3e-7;
+        return network;
+    }
+    TEditTable* nodes() const { return form_add_prop->nodeTable; }
+    TEditTable* ties() const { return form_add_prop->tieTable; }
+    static void set_item(QTableWidget* table, int row, int column, const QString& text) {
+        table->item(row, column)->setText(text);
+    }
+
+    void the_grid_stays_for_ten_nodes_and_tables_take_the_rest() {
+        open();
+        QVERIFY(!dialog()->shows_tables());
+        QVERIFY(matrix()->isVisible() && !nodes()->isVisible());
+        QCOMPARE(dialog()->size(), QSize(600, 260));
+        dialog()->close();
+
+        Form1->set_network(named_network());
+        open();
+        QVERIFY(dialog()->shows_tables());
+        QVERIFY(!matrix()->isVisible() && nodes()->isVisible() && ties()->isVisible());
+        QCOMPARE(nodes()->rowCount(), 4);
+        QCOMPARE(nodes()->item(1, 0)->text(), QStringLiteral("Тверь"));
+        QCOMPARE(nodes()->item(1, 1)->text(), QStringLiteral("2E-5"));
+        QCOMPARE(nodes()->verticalHeaderItem(3)->text(), QStringLiteral("3"));
+        QCOMPARE(ties()->rowCount(), 4);
+        QCOMPARE(ties()->item(1, 0)->text(), QStringLiteral("1"));
+        QCOMPARE(ties()->item(1, 1)->text(), QStringLiteral("2"));
+        QCOMPARE(ties()->item(1, 2)->text(), QStringLiteral("5E-6"));
+        QCOMPARE(ties()->item(0, 2)->text(), QString());  // the shared rate
+        QCOMPARE(ties()->item(2, 3)->checkState(), Qt::Checked);
+        QCOMPARE(ties()->item(0, 3)->checkState(), Qt::Unchecked);
+        QCOMPARE(dialog()->edit_frtie->text(), QStringLiteral("3E-7"));
+        QCOMPARE(dialog()->text_node_count->text(), QStringLiteral("Вершин: 4, связей: 4"));
+        QCOMPARE(dialog()->diagram->diagram().nodes.size(), std::size_t{4});
+        QVERIFY(dialog()->diagram->diagram().find_tie(2, 3)->arrow);
+
+        // Ten nodes with names are no matrix either.
+        dialog()->close();
+        TNetwork ten = default_network();
+        ten.nodes[4].name = "Омск";
+        Form1->set_network(ten);
+        open();
+        QVERIFY(dialog()->shows_tables());
+        QCOMPARE(nodes()->rowCount(), kNodes);
+        QCOMPARE(nodes()->item(4, 0)->text(), QStringLiteral("Омск"));
+        dialog()->Button1->click();
+        QVERIFY(!dialog()->isVisible());
+        QCOMPARE(Form1->network(), ten);
+    }
+
+    void nodes_and_ties_are_edited_added_and_removed() {
+        Form1->set_network(named_network());
+        open();
+        set_item(nodes(), 2, 0, QStringLiteral("Клин"));
+        set_item(nodes(), 3, 1, QStringLiteral("1.5E-5"));
+        set_item(ties(), 0, 2, QStringLiteral("4E-6"));
+        ties()->item(3, 3)->setCheckState(Qt::Checked);
+
+        dialog()->add_node->click();
+        QCOMPARE(nodes()->rowCount(), 5);
+        QCOMPARE(nodes()->item(4, 1)->text(), nodes()->item(3, 1)->text());
+        QCOMPARE(dialog()->text_node_count->text(), QStringLiteral("Вершин: 5, связей: 4"));
+        set_item(nodes(), 4, 0, QStringLiteral("Пермь"));
+        dialog()->add_tie->click();
+        QCOMPARE(ties()->rowCount(), 5);
+        set_item(ties(), 4, 0, QStringLiteral("4"));
+        set_item(ties(), 4, 1, QStringLiteral("3"));
+        QVERIFY(dialog()->diagram->diagram().find_tie(3, 4) != nullptr);
+
+        // Node 1 goes with its two ties; nodes 2 to 4 become 1 to 3.
+        nodes()->setCurrentCell(1, 0);
+        dialog()->remove_node->click();
+        QCOMPARE(nodes()->rowCount(), 4);
+        QCOMPARE(ties()->rowCount(), 3);
+        QCOMPARE(nodes()->item(1, 0)->text(), QStringLiteral("Клин"));
+        // The first tie left was 2–3, now 1–2.
+        QCOMPARE(ties()->item(0, 0)->text(), QStringLiteral("1"));
+        QCOMPARE(ties()->item(0, 1)->text(), QStringLiteral("2"));
+
+        dialog()->edit_frtie->setText(QStringLiteral("6E-7"));
+        ErrorRecorder errors;
+        dialog()->Button1->click();
+        QCOMPARE(errors.texts(), QStringList());
+        QVERIFY(!dialog()->isVisible());
+
+        TNetwork expected;
+        expected.nodes = {{2e-5, "Москва", TPlace{55.75, 37.62}}, {2e-5, "Клин", std::nullopt},
+                          {1.5e-5, "Казань", std::nullopt}, {1.5e-5, "Пермь", std::nullopt}};
+        expected.ties = {{1, 2, true, std::nullopt}, {0, 2, true, std::nullopt}, {3, 2, false, std::nullopt}};
+        expected.frtie = 6e-7;
+        QCOMPARE(Form1->network(), expected);
+        QCOMPARE(Form1->node_positions->size(), std::size_t{4});
+
+        open();  // shows what is stored
+        QCOMPARE(nodes()->rowCount(), 4);
+        ties()->setCurrentCell(2, 0);
+        dialog()->remove_tie->click();
+        QCOMPARE(ties()->rowCount(), 2);
+        dialog()->close();  // the close box stores nothing
+        QCOMPARE(Form1->network(), expected);
+    }
+
+    // Every value is checked before anything is stored: the refused one
+    // takes the focus, the network stays as it was, the dialog stays open.
+    void a_bad_table_value_stores_nothing_data() {
+        QTest::addColumn<int>("table");  // 0 nodes, 1 ties
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("node rate not a number") << 0 << 2 << 1 << "x" << "'x' is not a valid floating point value.";
+        QTest::newRow("node rate with a comma") << 0 << 1 << 1 << "0,5" << "'0,5' is not a valid floating point value.";
+        QTest::newRow("negative node rate")
+            << 0 << 3 << 1 << "-1" << "Интенсивность отказов вершины 3 должна быть неотрицательным конечным числом.";
+        QTest::newRow("tie end not a number") << 1 << 2 << 0 << "два" << "'два' is not a valid integer value.";
+        QTest::newRow("tie end beyond the nodes")
+            << 1 << 1 << 1 << "9" << "Связь 2: вершины 9 нет, вершины сети — от 0 до 3.";
+        QTest::newRow("tie rate not a number") << 1 << 3 << 2 << "1e" << "'1e' is not a valid floating point value.";
+        QTest::newRow("a loop") << 1 << 0 << 1 << "0" << "";
+        QTest::newRow("a second tie between two nodes") << 1 << 3 << 1 << "1" << "";
+    }
+    void a_bad_table_value_stores_nothing() {
+        QFETCH(int, table);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        Form1->set_network(named_network());
+        const std::optional<TNodePositions> positions = Form1->node_positions;
+        open();
+        set_item(nodes(), 0, 0, QStringLiteral("Новое имя"));  // read before the bad value
+        QTableWidget* bad = table == 0 ? static_cast<QTableWidget*>(nodes()) : ties();
+        set_item(bad, row, column, typed);
+        ErrorRecorder errors;
+        dialog()->Button1->click();
+        QCOMPARE(errors.texts().size(), 1);
+        if (!message.isEmpty()) QCOMPARE(errors.texts().first(), message);
+        QVERIFY(dialog()->isVisible());
+        QCOMPARE(Form1->network(), named_network());
+        QCOMPARE(Form1->node_positions, positions);
+        if (!message.isEmpty()) {
+            QCOMPARE(bad->currentRow(), row);
+            QCOMPARE(bad->currentColumn(), column);
+        }
+        QCOMPARE(bad->item(row, column)->text(), typed);  // kept for the user to correct
+    }
+
+    void a_network_needs_two_nodes() {
+        Form1->set_network(named_network());
+        open();
+        for (int i = 0; i < 3; ++i) {
+            nodes()->setCurrentCell(0, 0);
+            dialog()->remove_node->click();
+        }
+        QCOMPARE(nodes()->rowCount(), 1);
+        QCOMPARE(ties()->rowCount(), 0);
+        ErrorRecorder errors;
+        dialog()->Button1->click();
+        QCOMPARE(errors.texts(), QStringList{"В сети должно быть от 2 до 4096 вершин (задано 1)"});
+        QVERIFY(dialog()->isVisible());
+        QCOMPARE(Form1->network(), named_network());
+        // Removing with no node chosen says so.
+        nodes()->setCurrentCell(-1, -1);
+        dialog()->remove_node->click();
+        QCOMPARE(errors.texts().size(), 2);
+        QCOMPARE(nodes()->rowCount(), 1);
     }
 };
 

@@ -1,0 +1,362 @@
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRect>
+#include <QTableWidget>
+
+#include <filesystem>
+#include <set>
+
+#include "analysis_tab.h"
+#include "chart_view.h"
+#include "graph_file.h"
+#include "matrix_file.h"
+#include "network_file.h"
+#include "network_view.h"
+#include "ui_test.h"
+
+namespace netrel::ui::test {
+
+namespace {
+
+QString zoo(const char* file) { return QStringLiteral(NETREL_TEST_DATA "/networks/") + QString::fromLatin1(file); }
+
+TGraphFile read_zoo(const char* file) { return load_graph_file(zoo(file).toStdString()); }
+
+QString name_of(const TGraphFile& graph, int node) {
+    return QString::fromStdString(graph.nodes[static_cast<std::size_t>(node)].name);
+}
+
+}  // namespace
+
+// Real networks in the window: graph files opened by "Открыть сеть…", the
+// start and end fields and their names, the node and tie tables of the
+// settings dialog, the diagram of a large network, the analysis tab's names.
+class TestRealNetworks : public QObject {
+    Q_OBJECT
+
+    QString answer;
+    std::unique_ptr<ErrorRecorder> errors;
+    TestFolder folder;
+
+    void open_network(const QString& file) {
+        answer = file;
+        Form1->open_network->trigger();
+    }
+    Tform_add_prop* dialog() const { return form_add_prop; }
+    void open_dialog() {
+        dialog()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog()));
+    }
+    static void set_cell(QTableWidget* table, int row, int column, const QString& text) {
+        table->item(row, column)->setText(text);
+    }
+
+private Q_SLOTS:
+    void init() {
+        start_forms();
+        errors = std::make_unique<ErrorRecorder>();
+        Form1->choose_file = [this](QFileDialog&) { return answer; };
+    }
+    void cleanup() {
+        errors.reset();
+        stop_forms();
+        folder.clear();
+    }
+
+    // Either format, told apart by its content whatever the file's name: the
+    // nodes with their names, the ties, and a note on what reading merged.
+    void a_graph_file_opens_as_its_network_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("GraphML, two loops") << "Interoute.graphml" << "петли (связи вершины с самой собой) пропущены: 2 записи";
+        QTest::newRow("GML, two loops") << "Interoute.gml" << "петли (связи вершины с самой собой) пропущены: 2 записи";
+        QTest::newRow("GML, repeated links") << "Airtel.gml" << "повторные записи связей объединены";
+        QTest::newRow("GraphML, 11 nodes") << "Abilene.graphml" << "";
+        QTest::newRow("GraphML, 149 nodes") << "GtsCe.graphml" << "";
+    }
+    void a_graph_file_opens_as_its_network() {
+        QFETCH(QString, file);
+        QFETCH(QString, note);
+        const TGraphFile graph = read_zoo(file.toLatin1().constData());
+        open_network(zoo(file.toLatin1().constData()));
+        QCOMPARE(errors->texts(), QStringList());
+
+        const TNetwork network = Form1->network();
+        QCOMPARE(network.n(), static_cast<int>(graph.nodes.size()));
+        QCOMPARE(network.ties.size(), graph.ties.size());
+        QCOMPARE(network, load_any_network_file(zoo(file.toLatin1().constData()).toStdString()).file.network);
+        for (const TNode& node : network.nodes) QCOMPARE(node.rate, kDefaultNodeRate);
+        for (const TTie& tie : network.ties) QVERIFY(!tie.one_way && !tie.rate);
+        // The ends are the first and the last node, their names beside them.
+        const int last = network.n() - 1;
+        QCOMPARE(Form1->edit_jstart->text(), QStringLiteral("0"));
+        QCOMPARE(Form1->edit_jend->text(), QString::number(last));
+        QCOMPARE(Form1->text_jstart_name->toolTip(), name_of(graph, 0));
+        QCOMPARE(Form1->text_jend_name->toolTip(), name_of(graph, last));
+        QVERIFY(!name_of(graph, 0).isEmpty());
+
+        const QString shown = Form1->text_network_note->text();
+        QVERIFY2(shown.startsWith(file + QStringLiteral(": вершин %1, связей %2").arg(network.n()).arg(network.ties.size())),
+                 qPrintable(shown));
+        if (note.isEmpty()) {
+            QVERIFY2(!shown.contains(QStringLiteral("объединены")) && !shown.contains(QStringLiteral("пропущены")),
+                     qPrintable(shown));
+        } else {
+            QVERIFY2(shown.contains(note), qPrintable(shown));
+        }
+        QVERIFY(Form1->windowTitle().endsWith(file));  // unchanged: no "*"
+        // The note stands inside the part of the group that is always shown.
+        QVERIFY(!Form1->text_network_note->isHidden());
+        QVERIFY(QRect(0, 0, 529, 240).contains(Form1->text_network_note->geometry()));
+        // Every node stands somewhere in the diagrams' square.
+        QVERIFY(Form1->node_positions && static_cast<int>(Form1->node_positions->size()) == network.n());
+    }
+
+    // The largest Zoo network in the settings dialog: every node and tie in
+    // the tables, and OK gives back the same network.
+    void the_largest_network_goes_through_the_settings_dialog() {
+        open_network(zoo("Kdl.graphml"));
+        const TNetwork kdl = Form1->network();
+        QCOMPARE(kdl.n(), 754);
+        QVERIFY(while_open(form_add_prop, [] { Form1->add_prop->click(); }, [&] {
+            QVERIFY(form_add_prop->shows_tables());
+            QCOMPARE(form_add_prop->nodeTable->rowCount(), kdl.n());
+            QCOMPARE(form_add_prop->tieTable->rowCount(), static_cast<int>(kdl.ties.size()));
+            QCOMPARE(form_add_prop->diagram->diagram().nodes.size(), static_cast<std::size_t>(kdl.n()));
+            form_add_prop->Button1->click();
+        }));
+        QCOMPARE(errors->texts(), QStringList());
+        QCOMPARE(Form1->network(), kdl);
+    }
+
+    // A directed graph gives one-way ties, a→b with b→a one tie both ways;
+    // the ties fail at the window's current tie rate.
+    void a_directed_graph_gives_one_way_ties() {
+        const QString file = folder.filePath(QStringLiteral("directed.gml"));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("graph [ directed 1 node [ id 0 label \"A\" ] node [ id 1 label \"B\" ] node [ id 2 ]\n"
+                  "edge [ source 0 target 1 ] edge [ source 1 target 2 ] edge [ source 0 target 1 ] edge [ source 1 target 0 ]\n"
+                  "edge [ source 2 target 2 ] ]\n");
+        out.close();
+        frtie = 4e-6;
+        open_network(file);
+        QCOMPARE(errors->texts(), QStringList());
+        const TNetwork network = Form1->network();
+        QCOMPARE(network.n(), 3);
+        QCOMPARE(network.ties.size(), std::size_t{2});
+        QVERIFY(!network.ties[0].one_way);
+        QVERIFY(network.ties[1].one_way);
+        QCOMPARE(network.frtie, 4e-6);
+        const QString note = Form1->text_network_note->text();
+        QVERIFY2(note.contains(QStringLiteral("(есть односторонние)")), qPrintable(note));
+        QVERIFY2(note.contains(QStringLiteral("объединены: 2 записи")), qPrintable(note));
+        QVERIFY2(note.contains(QStringLiteral("пропущены: 1 запись")), qPrintable(note));
+        // Node 2 has no name: nothing beside its number.
+        QCOMPARE(Form1->edit_jend->text(), QStringLiteral("2"));
+        QCOMPARE(Form1->text_jend_name->text(), QString());
+    }
+
+    // A file that is neither format, or holds a broken graph, is refused
+    // with the reader's message, and the window keeps its network.
+    void a_bad_graph_file_changes_nothing() {
+        const QString file = folder.filePath(QStringLiteral("broken.graphml"));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("<?xml version=\"1.0\"?><graphml><graph edgedefault=\"undirected\"><node id=\"a\"/>"
+                  "<edge source=\"a\" target=\"b\"/></graph></graphml>");
+        out.close();
+        open_network(file);
+        QCOMPARE(errors->texts().size(), 1);
+        QVERIFY2(errors->texts().first().contains(QStringLiteral("broken.graphml")), qPrintable(errors->texts().first()));
+        QCOMPARE(Form1->network(), default_network());
+        QCOMPARE(Form1->edit_jend->text(), QStringLiteral("9"));
+        QCOMPARE(Form1->edit_jend->maxLength(), 1);
+        QCOMPARE(Form1->text_network_note->text(), QString());
+    }
+
+    // The fields take as many digits as the last node has, and name what they hold.
+    void the_end_fields_take_any_node_of_the_network() {
+        open_network(zoo("Interoute.graphml"));
+        const TGraphFile graph = read_zoo("Interoute.graphml");
+        QCOMPARE(Form1->edit_jstart->maxLength(), 3);
+        Form1->edit_jstart->setFocus();
+        Form1->edit_jstart->clear();
+        QTest::keyClicks(Form1->edit_jstart, "42");
+        QCOMPARE(Form1->edit_jstart->text(), QStringLiteral("42"));
+        QCOMPARE(Form1->text_jstart_name->toolTip(), name_of(graph, 42));
+        QTest::keyClicks(Form1->edit_jstart, "x");  // digits only
+        QCOMPARE(Form1->edit_jstart->text(), QStringLiteral("42"));
+        Form1->edit_jstart->setText(QStringLiteral("110"));
+        QCOMPARE(Form1->text_jstart_name->toolTip(), QStringLiteral("нет такой вершины"));
+
+        // Back to ten nodes, the one-digit field of old.
+        const QString matrix = folder.filePath(QStringLiteral("m.nmx"));
+        save_matrix_file(matrix.toStdString(), default_conn_matrix());
+        answer = matrix;
+        Form1->N6->trigger();
+        QCOMPARE(errors->texts(), QStringList());
+        QCOMPARE(Form1->network().n(), kNodes);
+        QCOMPARE(Form1->edit_jstart->maxLength(), 1);
+        QCOMPARE(Form1->edit_jstart->width(), 17);
+    }
+
+    // A run on a Zoo network: the results, and the analysis tab lists every
+    // element by name even where the exact methods refuse the network.
+    void a_run_on_a_zoo_network_names_its_elements() {
+        open_network(zoo("Interoute.graphml"));
+        const TNetwork network = Form1->network();
+        Form1->edit_jstart->setText(QStringLiteral("3"));
+        Form1->edit_jend->setText(QStringLiteral("17"));
+        Form1->edit_ntests->setText(QStringLiteral("200"));
+        run_and_wait();
+        QCOMPARE(errors->texts(), QStringList());
+        QVERIFY(Form1->model().Tc > 0);
+        QVERIFY(Form1->kept_run());
+        TAnalysisTab* tab = Form1->TabSheet3;
+        QVERIFY(tab->has_run());
+        QVERIFY(tab->importanceTable->rowCount() > 2);
+        QCOMPARE(tab->text_elements->text(), QString::number(tab->importanceTable->rowCount()));
+        std::set<QString> named;
+        for (const TNode& node : network.nodes) named.insert(QStringLiteral("вершина ") + QString::fromStdString(node.name));
+        for (const TTie& tie : network.ties)
+            named.insert(QStringLiteral("связь ") + QString::fromStdString(network.nodes[tie.a].name) +
+                         QStringLiteral(" – ") + QString::fromStdString(network.nodes[tie.b].name));
+        bool has_tie = false;
+        for (int row = 0; row < tab->importanceTable->rowCount(); ++row) {
+            const QString text = tab->importanceTable->item(row, 0)->text();
+            QVERIFY2(named.count(text) == 1, qPrintable(text));
+            has_tie = has_tie || text.startsWith(QStringLiteral("связь"));
+        }
+        QVERIFY(has_tie);
+        const QString start_name = QStringLiteral("вершина ") + QString::fromStdString(network.nodes[3].name);
+        QVERIFY(!tab->importanceTable->findItems(start_name, Qt::MatchExactly).isEmpty());
+        if (!tab->analysis())
+            QVERIFY2(tab->label_exact_refusal->text().startsWith(QStringLiteral("Точный анализ для этого расчёта не выполнен: ")),
+                     qPrintable(tab->label_exact_refusal->text()));
+        QCOMPARE(tab->analysisDiagram->diagram().nodes.size(), static_cast<std::size_t>(network.n()));
+    }
+
+    // Rates of the smallest double: the trials can be run, the exact
+    // analysis cannot. The tab still lists the elements by name and says
+    // why it has no figures.
+    void a_run_without_exact_figures_still_names_its_elements() {
+        open_network(zoo("Abilene.graphml"));
+        TNetwork network = Form1->network();
+        for (TNode& node : network.nodes) node.rate = 5e-324;
+        network.frtie = 5e-324;
+        Form1->set_network(network);
+        Form1->edit_jstart->setText(QStringLiteral("3"));
+        Form1->edit_jend->setText(QStringLiteral("8"));
+        Form1->edit_ntests->setText(QStringLiteral("200"));
+        run_and_wait();
+        QVERIFY2(errors->texts().isEmpty(), qPrintable(errors->texts().join('\n')));
+        TAnalysisTab* tab = Form1->TabSheet3;
+        QVERIFY(tab->has_run());
+        QVERIFY(!tab->analysis());
+        QVERIFY2(tab->label_exact_refusal->text().startsWith(QStringLiteral("Точный анализ для этого расчёта не выполнен: ")),
+                 qPrintable(tab->label_exact_refusal->text()));
+        QCOMPARE(tab->text_exact_mttf->text(), QStringLiteral("—"));
+        QVERIFY(tab->importanceTable->rowCount() > 0);
+        const QString start_name = QStringLiteral("вершина ") + QString::fromStdString(network.nodes[3].name);
+        QVERIFY(!tab->importanceTable->findItems(start_name, Qt::MatchExactly).isEmpty());
+        for (int row = 0; row < tab->importanceTable->rowCount(); ++row) {
+            const QString text = tab->importanceTable->item(row, 0)->text();
+            QVERIFY2(!text.contains(QRegularExpression(QStringLiteral("^вершина [0-9]+$"))) ||
+                         network.nodes[text.mid(8).toInt()].name.empty(),
+                     qPrintable(text));
+            QCOMPARE(tab->importanceTable->item(row, 2)->text(), QStringLiteral("—"));
+        }
+        // Without exact figures the tab has no data of its own to export.
+        Form1->PageControl1->setCurrentWidget(tab);
+        Form1->export_data->trigger();
+        QCOMPARE(errors->texts(), QStringList{"Экспортировать нечего: точный расчёт для этой сети не выполнен."});
+    }
+
+    // A network from a graph file is saved as a network file beside it,
+    // never over the graph file; saved and opened again it is the same.
+    void a_graph_network_is_saved_as_a_network_file() {
+        const QString graphml = folder.filePath(QStringLiteral("Abilene.graphml"));
+        QVERIFY(QFile::copy(zoo("Abilene.graphml"), graphml));
+        open_network(graphml);
+        const TNetwork opened = Form1->network();
+        const std::optional<TNodePositions> positions = Form1->node_positions;
+        QString offered;
+        const QString saved = folder.filePath(QStringLiteral("abilene.nrl.json"));
+        Form1->choose_file = [&](QFileDialog& dialog) {
+            offered = dialog.selectedFiles().value(0);
+            return saved;
+        };
+        Form1->save_network->trigger();
+        QCOMPARE(errors->texts(), QStringList());
+        QCOMPARE(QFileInfo(offered).fileName(), QStringLiteral("Abilene.nrl.json"));
+        QCOMPARE(TestFolder::read(graphml), TestFolder::read(zoo("Abilene.graphml")));
+
+        Form1->set_network(default_network());
+        Form1->choose_file = [&](QFileDialog&) { return saved; };
+        Form1->open_network->trigger();
+        QCOMPARE(errors->texts(), QStringList());
+        QCOMPARE(Form1->network(), opened);
+        QVERIFY(Form1->node_positions && positions);
+        for (std::size_t v = 0; v < positions->size(); ++v) {
+            QVERIFY(std::abs((*Form1->node_positions)[v].x() - (*positions)[v].x()) < 1e-12);
+            QVERIFY(std::abs((*Form1->node_positions)[v].y() - (*positions)[v].y()) < 1e-12);
+        }
+        QVERIFY(Form1->text_network_note->isHidden());
+    }
+
+    // Twelve nodes all tied have 9.9 million paths between two of them: the
+    // run goes on without listing them all, and the chart says why it has no
+    // curve of independent paths. A ten-node run afterwards has its curve and
+    // no such note.
+    void a_network_of_too_many_paths_says_why_it_has_no_curve() {
+        TNetwork network;
+        for (int v = 0; v < 12; ++v) network.nodes.push_back(TNode{1e-4, {}, {}});
+        for (int a = 0; a < 12; ++a)
+            for (int b = a + 1; b < 12; ++b) network.ties.push_back(TTie{a, b, false, {}});
+        Form1->set_network(network);
+        Form1->edit_jend->setText(QStringLiteral("11"));
+        Form1->edit_ntests->setText(QStringLiteral("200"));
+        run_and_wait();
+        QCOMPARE(errors->texts(), QStringList());
+        const auto* note = Form1->bgChart->findChild<QCPItemText*>(QStringLiteral("chart_note"));
+        QVERIFY(note != nullptr);
+        QVERIFY2(note->text().startsWith(QStringLiteral("Кривая независимых путей не построена")), qPrintable(note->text()));
+        QCOMPARE(Form1->Series2->dataCount(), 0);
+
+        Form1->set_network(default_network());
+        Form1->edit_jend->setText(QStringLiteral("9"));
+        run_and_wait();
+        QCOMPARE(errors->texts(), QStringList());
+        QVERIFY(Form1->bgChart->findChild<QCPItemText*>(QStringLiteral("chart_note")) == nullptr);
+        QVERIFY(Form1->Series2->dataCount() > 0);
+    }
+
+    // A small named network is analysed exactly, by name.
+    void a_small_named_network_is_analysed_by_name() {
+        open_network(zoo("Arpanet196912.graphml"));
+        const TNetwork network = Form1->network();
+        Form1->edit_ntests->setText(QStringLiteral("500"));
+        run_and_wait();
+        QCOMPARE(errors->texts(), QStringList());
+        TAnalysisTab* tab = Form1->TabSheet3;
+        QVERIFY(tab->analysis());
+        QVERIFY(tab->label_exact_refusal->isHidden());
+        const QString first = QStringLiteral("вершина ") + QString::fromStdString(network.nodes[0].name);
+        QVERIFY(!tab->importanceTable->findItems(first, Qt::MatchExactly).isEmpty());
+        for (int i = 0; i < tab->cutSetsList->count(); ++i)
+            QVERIFY2(!tab->cutSetsList->item(i)->text().contains(QStringLiteral("вершина 0")),
+                     qPrintable(tab->cutSetsList->item(i)->text()));
+    }
+};
+
+}  // namespace netrel::ui::test
+
+NETREL_UI_TEST_MAIN(netrel::ui::test::TestRealNetworks)
+#include "test_real_networks.moc"

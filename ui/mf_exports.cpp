@@ -1,0 +1,84 @@
+// The main window's exports: the chart, its data and the run's report.
+#include "mfUnit.h"
+#include "mf_shared.h"
+
+#include <QFileDialog>
+
+#include "analysis_tab.h"
+#include "atomic_file.h"
+#include "chart_export.h"
+#include "chart_view.h"
+#include "csv_export.h"
+#include "model_error.h"
+
+namespace netrel::ui {
+
+bool TForm1::analysis_shown() const { return PageControl1->currentWidget() == TabSheet3; }
+
+TChartView* TForm1::current_chart() const { return analysis_shown() ? TabSheet3->analysisChart : bgChart; }
+
+const TChartData& TForm1::chart_to_export() const {
+    if (!shown_chart_ || (analysis_shown() && !TabSheet3->has_run())) throw ModelError(kNothingToExport);
+    return *shown_chart_;
+}
+
+void TForm1::export_chartClick() {
+    chart_to_export();
+    const QString png = QStringLiteral("Рисунки PNG (*.png)");
+    const QString pdf = QStringLiteral("Документы PDF (*.pdf)");
+    QFileDialog dialog(this, QStringLiteral("Экспорт графика"), QStringLiteral("."), png + QStringLiteral(";;") + pdf);
+    dialog.setObjectName(QStringLiteral("ExportChartDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    QString name = choose_file(dialog);
+    if (name.isEmpty()) return;
+    const TChartFormat format =
+        chart_format_for(name, dialog.selectedNameFilter() == pdf ? TChartFormat::Pdf : TChartFormat::Png);
+    save_chart(*current_chart(), name, format);
+}
+
+void TForm1::export_dataClick() {
+    const TChartData& chart = chart_to_export();
+    QFileDialog dialog(this, QStringLiteral("Экспорт данных"), QStringLiteral("."),
+                       QStringLiteral("Таблицы CSV (*.csv)"));
+    dialog.setObjectName(QStringLiteral("ExportDataDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    // Without the exact figures the analysis tab has nothing of its own to write.
+    if (analysis_shown() && !TabSheet3->analysis())
+        throw ModelError("Экспортировать нечего: точный расчёт для этой сети не выполнен");
+    const QString name = choose_file(dialog);
+    if (name.isEmpty()) return;
+    write_file_atomically(file_path(name), analysis_shown() ? analysis_csv(TabSheet3->curves(), *TabSheet3->analysis())
+                                                            : chart_csv(chart));
+}
+
+void TForm1::export_reportClick() {
+    if (!kept_run_) throw ModelError(kNothingToExport);
+    QFileDialog dialog(this, QStringLiteral("Экспорт отчёта"), QStringLiteral("."),
+                       QStringLiteral("Отчёты JSON (*.json)"));
+    dialog.setObjectName(QStringLiteral("ExportReportDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("json"));
+    const QString name = choose_file(dialog);
+    if (name.isEmpty()) return;
+    const std::optional<TExactAnalysis>& shown = TabSheet3->analysis();
+    write_file_atomically(file_path(name), shown ? kept_run_->report(*shown) : kept_run_->report());
+}
+
+std::string TForm1::TKeptRun::report(const TExactAnalysis& shown) const {
+    TRunOutcome with_shown = outcome;
+    if (with_shown.exact) {
+        // Another question than the run's has its own curve and lives.
+        if (shown.terminals != with_shown.exact->analysis.terminals) {
+            const std::vector<double> times = exact_curve_times(shown, with_shown.chart);
+            const std::vector<double> R = exact_reliability(network, shown.terminals, times);
+            with_shown.exact->curve.clear();
+            for (std::size_t i = 0; i < times.size(); ++i) with_shown.exact->curve.push_back({times[i], R[i]});
+            with_shown.exact->lives = exact_lives(network, shown.terminals);
+        }
+        with_shown.exact->analysis = shown;
+    }
+    return json_report(*model, network, with_shown);
+}
+
+}  // namespace netrel::ui

@@ -1,0 +1,244 @@
+// The main window's file commands: the connection matrix (F2, F3), the
+// network files and graph files, and the unsaved-changes questions.
+#include "mfUnit.h"
+#include "mf_shared.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <algorithm>
+
+#include "application.h"
+#include "atomic_file.h"
+#include "matrix_file.h"
+#include "model_error.h"
+#include "network_file.h"
+#include "number_text.h"
+
+namespace netrel::ui {
+
+namespace {
+
+// Opening takes graph files too, told apart by their content.
+const QString kOpenNetworkFilter = QStringLiteral(
+    "Сети (*.nrl.json *.graphml *.gml *.xml);;Сети netrel (*.nrl.json);;Графы GraphML (*.graphml *.xml);;"
+    "Графы GML (*.gml);;Все файлы (*)");
+
+}  // namespace
+
+void TForm1::N5Click() {
+    // Refused before the file dialog rather than after it.
+    if (!network().matrix()) throw ModelError("Матрица соединений описывает только сети из десяти вершин");
+    const QString name = choose_file(*SaveDialog1);
+    if (name.isEmpty()) return;
+    save_network_matrix(file_path(name), network());
+}
+
+void TForm1::N6Click() {
+    if (!may_replace_network()) return;
+    const QString name = choose_file(*OpenDialog1);
+    if (name.isEmpty()) return;
+    const TConnMatrix loaded = load_matrix_file(file_path(name));
+    // A matrix is a whole ten-node network: one the window held of another
+    // kind gives way to the program's ten nodes with it.
+    if (wide_network_) {
+        wide_network_.reset();
+        node_positions.reset();
+        fit_node_fields();
+    }
+    conn_matrix = loaded;
+    update_caption();
+}
+
+namespace {
+
+std::optional<netrel::TNodePositions> file_positions(const std::optional<TNodePositions>& positions, int nodes) {
+    if (!positions || static_cast<int>(positions->size()) != nodes) return std::nullopt;
+    netrel::TNodePositions result;
+    result.reserve(positions->size());
+    for (const QPointF& p : *positions) result.push_back({p.x(), p.y()});
+    return result;
+}
+
+std::optional<TNodePositions> view_positions(const std::optional<netrel::TNodePositions>& positions) {
+    if (!positions) return std::nullopt;
+    TNodePositions result;
+    result.reserve(positions->size());
+    for (const netrel::TNodePosition& p : *positions) result.push_back(QPointF(p.x, p.y));
+    return result;
+}
+
+void prepare_network_dialog(QFileDialog& dialog, const char* name, QFileDialog::AcceptMode mode) {
+    dialog.setObjectName(QString::fromLatin1(name));
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("nrl.json"));
+}
+
+}  // namespace
+
+TNetworkFile TForm1::network_from_window() const {
+    TNetworkFile file;
+    // In the order a run reads the fields, so that the first bad one is named.
+    TRunSettings& settings = file.settings;
+    settings.start = integer_of(edit_jstart->text());
+    settings.end = integer_of(edit_jend->text());
+    settings.trials = integer_of(edit_ntests->text());
+    settings.intervals = integer_of(edit_nbars->text());
+    settings.repair_speed = clamp_repair_speed(real_of(edit_repair_speed->text()));
+    settings.repair = CheckBox1->isChecked();
+    file.network = network();
+    file.positions = file_positions(node_positions, file.network.n());
+    file.name = network_name_;
+    file.notes = network_notes_;
+    return file;
+}
+
+bool TForm1::network_changed() const {
+    try {
+        return !saved_network_ || network_from_window() != *saved_network_;
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+void TForm1::mark_network_saved() {
+    try {
+        saved_network_ = network_from_window();
+    } catch (const std::exception&) {
+        saved_network_.reset();  // fields that are not numbers: changed until saved
+    }
+    update_caption();
+}
+
+void TForm1::update_caption() {
+    QString caption = kCaption;
+    if (!network_path_.isEmpty()) caption += QStringLiteral(" — ") + QFileInfo(network_path_).fileName();
+    if (network_changed()) caption += u'*';
+    if (windowTitle() != caption) setWindowTitle(caption);
+}
+
+bool TForm1::may_replace_network() {
+    if (!network_changed()) return true;
+    const QString text = network_path_.isEmpty()
+                             ? QStringLiteral("Сеть изменена и не сохранена.")
+                             : QStringLiteral("Сеть «%1» изменена.").arg(QFileInfo(network_path_).fileName());
+    switch (ask_save_changes(text)) {
+    case TSaveChanges::Save:
+        return save_network_to_chosen_file();
+    case TSaveChanges::Discard:
+        return true;
+    case TSaveChanges::Cancel:
+        break;
+    }
+    return false;
+}
+
+namespace {
+
+// "1 запись", "2 записи", "5 записей".
+QString records(int count) {
+    const int last_two = count % 100;
+    const int last = count % 10;
+    const char* word = "записей";
+    if (last_two < 11 || last_two > 14) {
+        if (last == 1) word = "запись";
+        else if (last >= 2 && last <= 4) word = "записи";
+    }
+    return QStringLiteral("%1 %2").arg(count).arg(QString::fromUtf8(word));
+}
+
+}  // namespace
+
+void TForm1::open_networkClick() {
+    if (!may_replace_network()) return;
+    QFileDialog dialog(this, QStringLiteral("Открыть сеть"), QStringLiteral("."), kOpenNetworkFilter);
+    prepare_network_dialog(dialog, "OpenNetworkDialog", QFileDialog::AcceptOpen);
+    const QString name = choose_file(dialog);
+    if (name.isEmpty()) return;
+    // The whole file is read and checked before anything of the window changes.
+    TLoadedNetwork loaded = load_any_network_file(file_path(name));
+    if (loaded.graph) return take_graph_network(name, std::move(loaded));
+    const TNetworkFile& file = loaded.file;
+    set_network(file.network);
+    text_network_note->clear();
+    text_network_note->hide();
+    const TRunSettings& settings = file.settings;
+    edit_jstart->setText(integer_text(settings.start));
+    edit_jend->setText(integer_text(settings.end));
+    edit_ntests->setText(integer_text(settings.trials));
+    edit_nbars->setText(integer_text(settings.intervals));
+    edit_repair_speed->setText(real_text(settings.repair_speed));
+    CheckBox1->setChecked(settings.repair);
+    model_->with_repair = settings.repair;
+    node_positions = view_positions(file.positions);
+    if (!node_positions && wide_network_) node_positions = default_positions(file.network);
+    network_name_ = file.name;
+    network_notes_ = file.notes;
+    // The results on screen were of the network that is gone.
+    clear_results();
+    network_path_ = name;
+    mark_network_saved();
+}
+
+// A graph file brings a network alone: the run's settings stay, the ends
+// become its first and last nodes, its ties fail at the window's tie rate,
+// and its nodes stand at their places.
+void TForm1::take_graph_network(const QString& file_name, TLoadedNetwork loaded) {
+    TNetwork& opened = loaded.file.network;
+    opened.frtie = network().frtie;
+    set_network(opened);
+    edit_jstart->setText(integer_text(0));
+    edit_jend->setText(integer_text(opened.n() - 1));
+    // Laid out once here, so that every diagram and a saved file agree.
+    node_positions = default_positions(opened);
+    network_name_ = QFileInfo(file_name).completeBaseName().toStdString();
+    network_notes_.clear();
+    const bool one_way = std::any_of(opened.ties.begin(), opened.ties.end(), [](const TTie& t) { return t.one_way; });
+    QString note = QStringLiteral("%1: вершин %2, связей %3%4")
+                       .arg(QFileInfo(file_name).fileName())
+                       .arg(opened.n())
+                       .arg(static_cast<qsizetype>(opened.ties.size()))
+                       .arg(one_way ? QStringLiteral(" (есть односторонние)") : QString());
+    if (loaded.merged_ties > 0)
+        note += QStringLiteral("; повторные записи связей объединены: ") + records(loaded.merged_ties);
+    if (loaded.dropped_loops > 0)
+        note += QStringLiteral("; петли (связи вершины с самой собой) пропущены: ") + records(loaded.dropped_loops);
+    text_network_note->setText(note + '.');
+    text_network_note->show();
+    clear_results();
+    network_path_ = file_name;
+    mark_network_saved();
+}
+
+void TForm1::save_networkClick() { save_network_to_chosen_file(); }
+
+bool TForm1::save_network_to_chosen_file() {
+    // A bad field or a value that a run would refuse is reported before the
+    // user picks a file.
+    const TNetworkFile network = network_from_window();
+    const std::string text = network_file_text(network);
+    QFileDialog dialog(this, QStringLiteral("Сохранить сеть"), QStringLiteral("."), kNetworkFilter);
+    prepare_network_dialog(dialog, "SaveNetworkDialog", QFileDialog::AcceptSave);
+    // A network read from a graph file is offered as a network file of its
+    // name, so that the graph file is not overwritten by mistake.
+    if (!network_path_.isEmpty()) {
+        const QFileInfo opened(network_path_);
+        dialog.selectFile(network_path_.endsWith(QStringLiteral(".nrl.json"))
+                              ? network_path_
+                              : opened.dir().filePath(opened.completeBaseName() + QStringLiteral(".nrl.json")));
+    }
+    const QString name = choose_file(dialog);
+    if (name.isEmpty()) return false;
+    write_file_atomically(file_path(name), text);
+    network_path_ = name;
+    saved_network_ = network;
+    update_caption();
+    return true;
+}
+
+}  // namespace netrel::ui
