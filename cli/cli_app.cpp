@@ -25,6 +25,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -54,7 +56,8 @@ constexpr std::string_view kUsage =
     "Usage: netrel-cli [--network FILE | --matrix FILE] [--start NODE] [--end NODE] [--trials N]\n"
     "                  [--bars N] [--repair | --no-repair] [--repair-speed X] [--tie-rate X]\n"
     "                  [--node-rates X,X,...] [--seed N] [--threads N] [--paths]\n"
-    "                  [--exact [--at T]] [--json] [--save-network FILE]\n";
+    "                  [--exact [--at T] [--terminals N,N,... | --all-terminal]\n"
+    "                  [--element-repair-rate X]] [--json] [--save-network FILE]\n";
 
 class UsageError : public std::runtime_error {
 public:
@@ -85,11 +88,14 @@ struct CommandLine {
     std::string seed;
     std::string threads;
     std::string at;
+    std::string terminals;
+    std::string element_repair_rate;
     std::string save_network;
     bool repair = false;
     bool no_repair = false;
     bool paths = false;
     bool exact = false;
+    bool all_terminal = false;
     bool json = false;
 };
 
@@ -112,6 +118,9 @@ struct Options {
     bool paths_only = false;
     bool exact = false;
     std::optional<double> at;  // the time of the importance figures; the model's default without it
+    std::optional<std::string> terminals;  // numbers or names, separated by commas
+    bool all_terminal = false;
+    std::optional<double> element_repair_rate;
     bool json = false;
 };
 
@@ -253,6 +262,22 @@ void describe_options(CLI::App& app, CommandLine& line, const TNetworkFile& defa
                    "time to failure)")
         ->type_name("T")
         ->needs(exact);
+    CLI::Option* terminals =
+        app.add_option("--terminals", line.terminals,
+                       "Exact analysis of these nodes all working and joined (k-terminal) instead of the start and "
+                       "the end; the trials still run between the start and the end, which must be among them")
+            ->type_name("N,N,...")
+            ->needs(exact);
+    app.add_flag("--all-terminal", line.all_terminal,
+                 "Exact analysis of every node working and all joined (all-terminal) instead of the start and the "
+                 "end; the trials still run between the start and the end")
+        ->needs(exact)
+        ->excludes(terminals);
+    app.add_option("--element-repair-rate", line.element_repair_rate,
+                   "Add the exact availability when every node and tie is repaired at this rate, independently "
+                   "(steady state, at the time of --at, failure frequency, mean up and down times)")
+        ->type_name("X")
+        ->needs(exact);
     app.add_flag("--json", line.json, "Print one JSON object instead of the text report");
     app.add_option("--save-network", line.save_network,
                    "Also write the network and the settings used to a network file (.nrl.json)")
@@ -298,6 +323,10 @@ Options read_options(const CLI::App& app, const CommandLine& line) {
     o.paths_only = line.paths;
     o.exact = line.exact;
     if (given("--at")) o.at = parse_time(line.at);
+    if (given("--terminals")) o.terminals = line.terminals;
+    o.all_terminal = line.all_terminal;
+    if (given("--element-repair-rate"))
+        o.element_repair_rate = parse_real("--element-repair-rate", line.element_repair_rate);
     o.json = line.json;
     return o;
 }
@@ -397,6 +426,34 @@ private:
     std::thread ticker_;  // last: it starts once everything above exists
 };
 
+// The question of the exact analysis: the start and the end, every node,
+// or the nodes of --terminals, each by its number or its name and none
+// twice. The trials run between the start and the end, so an end given
+// beside --terminals that is not one of them asks two different questions.
+TTerminals terminals_of(const Options& o, const TNetwork& network, int start, int end) {
+    if (o.all_terminal) return all_terminal();
+    if (!o.terminals) return two_terminal(start, end);
+    constexpr std::string_view option = "--terminals";
+    std::vector<int> nodes;
+    std::string_view text = *o.terminals;
+    while (true) {
+        const std::size_t comma = std::min(text.find(','), text.size());
+        const int node = node_of(option, std::string(text.substr(0, comma)), network);
+        if (std::find(nodes.begin(), nodes.end(), node) != nodes.end())
+            throw UsageError(std::string(option) + ": node " + std::to_string(node) + " is given twice");
+        nodes.push_back(node);
+        if (comma == text.size()) break;
+        text.remove_prefix(comma + 1);
+    }
+    const std::pair<const char*, int> ends[] = {{"--start", o.start ? start : -1}, {"--end", o.end ? end : -1}};
+    for (const auto& [name, node] : ends) {
+        if (node >= 0 && std::find(nodes.begin(), nodes.end(), node) == nodes.end())
+            throw UsageError(std::string(name) + " " + std::to_string(node) + " is not one of --terminals " +
+                             *o.terminals + ": the trials run between the start and the end");
+    }
+    return k_terminal(std::move(nodes));
+}
+
 TRunOutcome run(const Options& o, const TNetworkFile& file, TNetModel& model, std::ostream& err,
                 const TCliProgress& progress) {
     const TNetwork& network = file.network;
@@ -419,7 +476,8 @@ TRunOutcome run(const Options& o, const TNetworkFile& file, TNetModel& model, st
     // The analysis goes first, so that what it refuses (a bad --at) is
     // refused before the trials take their time.
     std::optional<TExactAnalysis> exact;
-    if (o.exact) exact = analyse_exact(network, model.jstart, model.jend, o.at);
+    if (o.exact) exact = analyse_exact(network, terminals_of(o, network, model.jstart, model.jend), o.at,
+                                       o.element_repair_rate);
 
     std::optional<TChartData> chart;
     if (o.paths_only) {

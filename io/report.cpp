@@ -100,6 +100,29 @@ std::string cut_set_name(const TCutSet& cut, const TExactAnalysis& analysis) {
 
 const char* kind_name(const TFailElement& e) { return e.kind == kNodeElement ? "node" : "tie"; }
 
+const char* kind_name(const TTerminals& terminals) {
+    switch (terminals.kind) {
+        case TTerminals::TKind::k: return "k-terminal";
+        case TTerminals::TKind::all: return "all-terminal";
+        case TTerminals::TKind::two: break;
+    }
+    return "two-terminal";
+}
+
+// What the exact figures are of, when it is not the trials' start and end.
+std::string exact_heading(const TTerminals& terminals) {
+    if (terminals.kind == TTerminals::TKind::all)
+        return "Exact analysis of all nodes joined (all-terminal), without repair; the trials are between the start "
+               "and the end\n";
+    if (terminals.kind == TTerminals::TKind::k) {
+        std::string nodes;
+        for (const int v : terminals.nodes) nodes += (nodes.empty() ? "" : ", ") + std::to_string(v);
+        return "Exact analysis of nodes " + nodes +
+               " joined (k-terminal), without repair; the trials are between the start and the end\n";
+    }
+    return "Exact analysis, without repair\n";
+}
+
 // JSON text written as it is formed, byte for byte as nlohmann::json's
 // dump() writes the same values: a report lists up to 109,601 paths, and a
 // tree of them would take a million nodes and more time than the run.
@@ -270,6 +293,19 @@ void write_exact(JsonText& json, const TExactOutcome& exact) {
     json.key("median").value(exact.lives.median);
     json.key("b90").value(exact.lives.b90);
     json.end_object();
+    json.key("kind").value(kind_name(analysis.terminals));
+    json.key("terminals").begin_array();
+    for (const int v : analysis.terminals.nodes) json.value(static_cast<std::int32_t>(v));
+    json.end_array();
+    if (const auto& a = analysis.availability) {
+        json.key("availability").begin_object();
+        json.key("steady").value(a->steady);
+        json.key("at").value(a->at);
+        json.key("frequency").value(a->frequency);
+        json.key("mean_up").value(a->mean_up);
+        json.key("mean_down").value(a->mean_down);
+        json.end_object();
+    }
     json.end_object();
 }
 
@@ -295,11 +331,11 @@ TRunOutcome run_outcome(const TNetModel& model, const TNetwork& network, std::ui
     outcome.chart = std::move(chart);
     if (exact) {
         const std::vector<double> times = exact_curve_times(*exact, outcome.chart);
-        const std::vector<double> R = exact_reliability(network, model.jstart, model.jend, times);
+        const std::vector<double> R = exact_reliability(network, exact->terminals, times);
         TExactOutcome& e = outcome.exact.emplace();
         e.analysis = std::move(*exact);
         for (std::size_t i = 0; i < times.size(); ++i) e.curve.push_back({times[i], R[i]});
-        e.lives = exact_lives(network, model.jstart, model.jend);
+        e.lives = exact_lives(network, e.analysis.terminals);
     }
     return outcome;
 }
@@ -367,7 +403,7 @@ std::string text_report(const TNetModel& model, const TNetwork& network, const T
     }
     if (outcome.exact) {
         const TExactAnalysis& analysis = outcome.exact->analysis;
-        text += "Exact analysis, without repair\n";
+        text += exact_heading(analysis.terminals);
         figure("MTTF", text_of(analysis.mttf));
         figure("t", format_general(analysis.at, '.'));
         figure("R(t)", format_general(analysis.R_at, '.'));
@@ -388,6 +424,14 @@ std::string text_report(const TNetModel& model, const TNetwork& network, const T
         for (const TCutSet& cut : analysis.cut_sets)
             rows.push_back({cut_set_name(cut, analysis), format_general(cut.probability, '.')});
         write_table(text, rows);
+        if (const auto& a = analysis.availability) {
+            text += "Availability with repair of every element\n";
+            figure("A", format_general(a->steady, '.'));
+            figure("A(t)", format_general(a->at, '.'));
+            figure("Freq", format_general(a->frequency, '.'));
+            figure("Tup", text_of(a->mean_up));
+            figure("Tdown", text_of(a->mean_down));
+        }
     }
     figure("Seed", std::to_string(outcome.seed));
     return text;

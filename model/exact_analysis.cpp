@@ -5,7 +5,9 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <string>
+#include <utility>
 
 #include "frontier_analysis.h"
 #include "model_error.h"
@@ -525,14 +527,18 @@ std::vector<TCutSet> minimal_cut_sets(const TStructure& s, const TEvaluator& eva
 
 namespace {
 
-// A network other than a ten-node one whose ties all work both ways and whose
-// paths pass more nodes than the recursion holds goes to the frontier, which
-// takes two-way ties of any number.
+// A network other than a ten-node one whose ties all work both ways goes to
+// the frontier, which takes two-way ties of any number, when its paths pass
+// more nodes than the recursion holds or the frontier is the cheaper.
 bool beyond_the_recursion(const TNetwork& network, int start, int end) {
     if (network.n() == kNodes || start == end || !ties_are_two_way(network)) return false;
     int nodes = 0;
     for (const TFailElement& e : fail_elements(network, start, end, TPathList{})) nodes += e.kind == kNodeElement;
-    return nodes > kMaxExactNodes;
+    if (nodes > kMaxExactNodes) return true;
+    // Within its reach the recursion costs about m·3^(m−1), seconds at 16
+    // nodes, where a sparse network's frontier takes milliseconds.
+    if (nodes * std::pow(3.0, nodes - 1) <= kRecursionAlwaysFast) return false;
+    return choose_exact_method(reliability_graph_of(network), two_terminal(start, end)).method == TExactMethod::frontier;
 }
 
 TFrontierReliability frontier_of(const TNetwork& network, int start, int end) {
@@ -647,13 +653,22 @@ TExactAnalysis frontier_exact(const TNetwork& network, int start, int end, std::
 TExactAnalysis analyse_exact(const TNetwork& network, int start, int end, std::optional<double> at) {
     check_exact(network, start, end);
     if (at) check_time(*at);
-    if (beyond_the_recursion(network, start, end)) return large_frontier_exact(network, start, end, at);
+    if (beyond_the_recursion(network, start, end)) {
+        TExactAnalysis analysis = large_frontier_exact(network, start, end, at);
+        analysis.terminals = two_terminal(start, end);
+        return analysis;
+    }
     const TStructure s = reduce(network, start, end);
     const TMethodChoice choice = choose_exact_method(network, start, end);
-    if (choice.method == TExactMethod::frontier) return frontier_exact(network, start, end, at, s, choice.width);
+    if (choice.method == TExactMethod::frontier) {
+        TExactAnalysis analysis = frontier_exact(network, start, end, at, s, choice.width);
+        analysis.terminals = two_terminal(start, end);
+        return analysis;
+    }
     const TMeans means = integrate_means(s, true);
 
     TExactAnalysis analysis;
+    analysis.terminals = two_terminal(start, end);
     analysis.width = choice.width;
     analysis.n_paths = s.n_paths;
     analysis.mttf = means.mttf;
@@ -727,6 +742,162 @@ TLives exact_lives(const TNetwork& network, int start, int end) {
             return R;
         },
         total_rate);
+}
+
+namespace {
+
+void check_repair_rate(double mu) {
+    if (!std::isfinite(mu) || mu <= 0)
+        throw ModelError("Интенсивность восстановления элементов должна быть положительным конечным числом (задано " +
+                         format_general(mu) + ")");
+}
+
+// The steady state of an element failing at lambda and repaired at mu:
+// p = mu / (lambda + mu) and q = lambda / (lambda + mu), formed from the
+// smaller ratio so that neither overflows.
+std::pair<double, double> steady_state(double lambda, double mu) {
+    if (lambda >= mu) {
+        const double s = mu / lambda;
+        return {s / (1 + s), 1 / (1 + s)};
+    }
+    const double r = lambda / mu;
+    return {1 / (1 + r), r / (1 + r)};
+}
+
+// The same at t, all working at 0: q(t) = q · (1 - exp(-(lambda + mu) t)).
+std::pair<double, double> point_state(double lambda, double mu, double t) {
+    if (t == 0) return {1.0, 0.0};
+    const double q = steady_state(lambda, mu).second * -std::expm1(-(lambda + mu) * t);
+    return {1 - q, q};
+}
+
+// Availability by the recursion: the structure is that of R, with each
+// element up with its availability instead of its survival probability; at
+// steady state the network fails when a critical element fails, so
+// omega = sum of I_B · A_i · lambda_i.
+TExactAvailability recursion_availability(const TStructure& s, double mu, double at) {
+    TExactAvailability a;
+    if (!s.connected()) return a;
+    const int n = static_cast<int>(s.elements.size());
+    TEvaluator evaluator(s);
+    for (int i = 0; i < n; ++i) {
+        const auto [p, q] = point_state(s.elements[i].rate, mu, at);
+        evaluator.set_state(i, p, q);
+    }
+    evaluator.forward();
+    a.at = evaluator.R();
+    for (int i = 0; i < n; ++i) {
+        const auto [p, q] = steady_state(s.elements[i].rate, mu);
+        evaluator.set_state(i, p, q);
+    }
+    evaluator.forward();
+    a.steady = evaluator.R();
+    const double down = evaluator.Q();
+    std::vector<double> dR;
+    evaluator.gradient(dR);
+    for (int i = 0; i < n; ++i) a.frequency += std::clamp(dR[i], 0.0, 1.0) * evaluator.p(i) * s.elements[i].rate;
+    if (a.frequency > 0) {
+        a.mean_up = a.steady / a.frequency;
+        a.mean_down = down / a.frequency;
+    }
+    return a;
+}
+
+TFailElement fail_element_of(const TReliabilityGraph& graph, int element) {
+    if (element < graph.n) return {kNodeElement, element, 0, graph.node_rate[element], -1};
+    const TReliabilityGraph::TEdge& tie = graph.edges[element - graph.n];
+    return {kTieElement, std::max(tie.u, tie.v), std::min(tie.u, tie.v), tie.rate, element - graph.n};
+}
+
+// Availability by the frontier, every element repaired at mu.
+TExactAvailability frontier_availability(const TFrontierReliability& reliability, double mu, double at) {
+    const std::vector<double> repair(reliability.graph().n_elements(), mu);
+    const TFrontierReliability::TAvailability steady = reliability.steady_availability(repair);
+    TExactAvailability a;
+    a.steady = steady.availability;
+    a.at = reliability.point_availability(repair, {at}).at(0);
+    a.frequency = steady.failure_frequency;
+    a.mean_up = steady.mean_up_time;
+    a.mean_down = steady.mean_down_time;
+    return a;
+}
+
+void check_terminals_of(const TNetwork& network, const TTerminals& terminals) {
+    check_network(network);
+    if (terminals.kind == TTerminals::TKind::k) {
+        std::vector<int> nodes = terminals.nodes;
+        std::sort(nodes.begin(), nodes.end());
+        if (std::adjacent_find(nodes.begin(), nodes.end()) != nodes.end())
+            throw ModelError("Вершина " + std::to_string(*std::adjacent_find(nodes.begin(), nodes.end())) +
+                             " названа среди связываемых вершин дважды");
+    }
+}
+
+}  // namespace
+
+TExactAnalysis analyse_exact(const TNetwork& network, const TTerminals& terminals, std::optional<double> at,
+                             std::optional<double> element_repair_rate, const std::atomic<bool>* cancel) {
+    if (element_repair_rate) check_repair_rate(*element_repair_rate);
+    if (terminals.kind == TTerminals::TKind::two) {
+        if (terminals.nodes.size() != 2) throw ModelError("Для связности двух вершин нужны ровно две вершины");
+        const int start = terminals.nodes[0];
+        const int end = terminals.nodes[1];
+        TExactAnalysis analysis = analyse_exact(network, start, end, at);
+        if (element_repair_rate) {
+            analysis.availability =
+                beyond_the_recursion(network, start, end)
+                    ? frontier_availability(frontier_of(network, start, end), *element_repair_rate, analysis.at)
+                    : recursion_availability(reduce(network, start, end), *element_repair_rate, analysis.at);
+        }
+        return analysis;
+    }
+    check_terminals_of(network, terminals);
+    if (at) check_time(*at);
+    const TReliabilityGraph graph = reliability_graph_of(network);
+    const TFrontierReliability reliability(graph, terminals, cancel);
+    const TFrontierAnalysis f = analyse_frontier(reliability, at);
+    TExactAnalysis analysis;
+    analysis.terminals = terminals;
+    if (terminals.kind == TTerminals::TKind::all) {
+        analysis.terminals.nodes.resize(static_cast<std::size_t>(graph.n));
+        std::iota(analysis.terminals.nodes.begin(), analysis.terminals.nodes.end(), 0);
+    }
+    analysis.method = TExactMethod::frontier;
+    analysis.width = f.width;
+    analysis.mttf = f.mttf;
+    analysis.at = f.at;
+    analysis.R_at = f.R_at;
+    std::vector<int> index(graph.n_elements(), -1);
+    for (const TFrontierImportance& e : f.elements) {
+        index[e.element] = static_cast<int>(analysis.elements.size());
+        analysis.elements.push_back(
+            {fail_element_of(graph, e.element), e.birnbaum, e.criticality, e.raw, e.rrw, e.mttf_if_perfect});
+    }
+    for (const TFrontierCutSet& c : f.cut_sets) {
+        TCutSet cut;
+        cut.probability = c.probability;
+        for (int e : c.elements) cut.elements.push_back(index[e]);
+        analysis.cut_sets.push_back(std::move(cut));
+    }
+    if (element_repair_rate)
+        analysis.availability = frontier_availability(reliability, *element_repair_rate, analysis.at);
+    return analysis;
+}
+
+std::vector<double> exact_reliability(const TNetwork& network, const TTerminals& terminals,
+                                      const std::vector<double>& times) {
+    if (terminals.kind == TTerminals::TKind::two && terminals.nodes.size() == 2)
+        return exact_reliability(network, terminals.nodes[0], terminals.nodes[1], times);
+    check_terminals_of(network, terminals);
+    for (double t : times) check_time(t);
+    return TFrontierReliability(reliability_graph_of(network), terminals).reliability(times);
+}
+
+TLives exact_lives(const TNetwork& network, const TTerminals& terminals) {
+    if (terminals.kind == TTerminals::TKind::two && terminals.nodes.size() == 2)
+        return exact_lives(network, terminals.nodes[0], terminals.nodes[1]);
+    check_terminals_of(network, terminals);
+    return TFrontierReliability(reliability_graph_of(network), terminals).lives();
 }
 
 }  // namespace netrel

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "fail_elements.h"
+#include "frontier_graph.h"
 #include "network.h"
 
 namespace netrel {
@@ -69,7 +71,19 @@ struct TLives {
     std::optional<double> b10, median, b90;
 };
 
+// Availability with repair of every element: each node and tie fails at its
+// rate and is repaired at its repair rate, independently, all working at 0.
+struct TExactAvailability {
+    double steady = 0;     // the probability that the terminals are joined, steady state
+    double at = 0;         // the same at the analysis time
+    double frequency = 0;  // system failures per unit of time, steady state
+    std::optional<double> mean_up, mean_down;  // empty when it never fails
+};
+
 struct TExactAnalysis {
+    // Whose joining the figures are of: the start and the end unless asked
+    // otherwise; all-terminal lists every node.
+    TTerminals terminals;
     // The faster method for this network (choose_exact_method), and the
     // width of the frontier order weighed against the recursion.
     TExactMethod method = TExactMethod::recursion;
@@ -84,6 +98,8 @@ struct TExactAnalysis {
     // Every minimal cut set of up to kMaxCutSetSize elements, by size, then
     // by probability, highest first; equal ones in element order.
     std::vector<TCutSet> cut_sets;
+    // With an element repair rate: the availability figures.
+    std::optional<TExactAvailability> availability;
 };
 
 // The whole analysis at time `at`; without it, at the exact mean time to
@@ -94,5 +110,21 @@ TExactAnalysis analyse_exact(const TNetwork& network, int start, int end, std::o
 
 // The lives B10, median and B90 by root finding on R, by the faster method.
 TLives exact_lives(const TNetwork& network, int start, int end);
+
+// The same for any terminals. Two-terminal is as above, by the faster
+// method; k-terminal and all-terminal by the frontier sweep, whose ties work
+// both ways: a network with a one-sided cell is refused with a ModelError
+// naming it. There the elements are those that can change the answer, nodes
+// by number, then ties in the network's order (by j and then k in a ten-node
+// network); n_paths is 0. With
+// `element_repair_rate` (positive and finite) every element is repaired at
+// that rate and the analysis carries the availability figures at `at`.
+// The frontier's sweeps stop with a ModelError once *cancel turns true.
+TExactAnalysis analyse_exact(const TNetwork& network, const TTerminals& terminals, std::optional<double> at = {},
+                             std::optional<double> element_repair_rate = {},
+                             const std::atomic<bool>* cancel = nullptr);
+std::vector<double> exact_reliability(const TNetwork& network, const TTerminals& terminals,
+                                      const std::vector<double>& times);
+TLives exact_lives(const TNetwork& network, const TTerminals& terminals);
 
 }  // namespace netrel

@@ -32,6 +32,8 @@ struct TTerminals {
     enum class TKind { two, k, all };
     TKind kind = TKind::two;
     std::vector<int> nodes;
+
+    bool operator==(const TTerminals&) const = default;
 };
 
 TTerminals two_terminal(int start, int end);

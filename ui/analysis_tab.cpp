@@ -1,6 +1,10 @@
 #include "analysis_tab.h"
 
+#include <QComboBox>
 #include <QGridLayout>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -11,14 +15,17 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "application.h"
 #include "chart_view.h"
 #include "element_text.h"
+#include "model_error.h"
 #include "number_text.h"
 #include "trials.h"
 
@@ -93,6 +100,34 @@ void set_survival_line(QCPGraph* graph, const std::vector<TSurvivalPoint>& point
     graph->setData(x, y, true);
 }
 
+
+QString nodes_text(const std::vector<int>& nodes) {
+    QStringList list;
+    for (int v : nodes) list << integer_text(v);
+    return list.join(QStringLiteral(", "));
+}
+
+QString kind_text(const TTerminals& terminals) {
+    switch (terminals.kind) {
+        case TTerminals::TKind::all:
+            return QStringLiteral("Связность всех вершин сети; опыты — между начальной и конечной вершинами");
+        case TTerminals::TKind::k:
+            return QStringLiteral("Связность вершин %1; опыты — между начальной и конечной вершинами")
+                .arg(nodes_text(terminals.nodes));
+        case TTerminals::TKind::two: break;
+    }
+    return QStringLiteral("Связность начальной и конечной вершин (%1 и %2)")
+        .arg(integer_text(terminals.nodes.at(0)), integer_text(terminals.nodes.at(1)));
+}
+
+// The nodes typed for k-terminal: numbers separated by commas or blanks.
+std::vector<int> terminals_of(const QString& text) {
+    static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
+    std::vector<int> nodes;
+    for (const QString& part : text.split(separators, Qt::SkipEmptyParts)) nodes.push_back(integer_of(part));
+    if (nodes.empty()) throw ModelError("Не заданы вершины, которые должны быть связаны");
+    return nodes;
+}
 
 }  // namespace
 
@@ -193,9 +228,22 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     label_exact_refusal->setWordWrap(true);
     label_exact_refusal->hide();
     figures->addWidget(label_exact_refusal, 5, 0, 1, 4);
+    label_kind = new QLabel(figures_page);
+    label_kind->setObjectName(QStringLiteral("label_kind"));
+    label_kind->setWordWrap(true);
+    figures->addWidget(label_kind, 6, 0, 1, 4);
+    text_b10 = figure("text_b10", figures_page);
+    text_median = figure("text_median", figures_page);
+    text_b90 = figure("text_b90", figures_page);
+    figures->addWidget(caption(QStringLiteral("Ресурс до P = 0,9:"), figures_page), 7, 0);
+    figures->addWidget(text_b10, 7, 1);
+    figures->addWidget(caption(QStringLiteral("Ресурс до P = 0,5:"), figures_page), 7, 2);
+    figures->addWidget(text_median, 7, 3);
+    figures->addWidget(caption(QStringLiteral("Ресурс до P = 0,1:"), figures_page), 8, 0);
+    figures->addWidget(text_b90, 8, 1);
     figures->setColumnStretch(1, 2);
     figures->setColumnStretch(3, 1);
-    figures->setRowStretch(6, 1);
+    figures->setRowStretch(9, 1);
     figures_page->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     sides->addTab(figures_page, QStringLiteral("Показатели"));
     importanceTable = new QTableWidget(0, 7, sides);
@@ -239,6 +287,78 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     label_scale->setAlignment(Qt::AlignCenter);
     diagram_layout->addWidget(label_scale);
     sides->addTab(diagram_page, QStringLiteral("Схема"));
+
+    // The question and the availability, in a page that scrolls rather than
+    // making the tab taller.
+    auto* question_scroll = new QScrollArea(sides);
+    question_scroll->setObjectName(QStringLiteral("questionPage"));
+    question_scroll->setWidgetResizable(true);
+    question_scroll->setFrameShape(QFrame::NoFrame);
+    auto* question_page = new QWidget(question_scroll);
+    auto* question = new QGridLayout(question_page);
+    question->setContentsMargins(4, 4, 4, 4);
+    question->setVerticalSpacing(3);
+    combo_kind = new QComboBox(question_page);
+    combo_kind->setObjectName(QStringLiteral("combo_kind"));
+    combo_kind->addItems({QStringLiteral("Начальной и конечной вершин"), QStringLiteral("Всех вершин"),
+                          QStringLiteral("Заданных вершин")});
+    edit_terminals = new QLineEdit(question_page);
+    edit_terminals->setObjectName(QStringLiteral("edit_terminals"));
+    edit_terminals->setToolTip(QStringLiteral("Номера вершин через запятую, например 1, 4, 9"));
+    edit_terminals->setEnabled(false);
+    edit_element_repair = new QLineEdit(question_page);
+    edit_element_repair->setObjectName(QStringLiteral("edit_element_repair"));
+    edit_element_repair->setToolTip(QStringLiteral(
+        "Каждая вершина и связь восстанавливается с этой интенсивностью независимо от других; пусто — без "
+        "восстановления"));
+    btn_analyse = new QPushButton(QStringLiteral("Рассчитать"), question_page);
+    btn_analyse->setObjectName(QStringLiteral("btn_analyse"));
+    label_analysis_state = new QLabel(question_page);
+    label_analysis_state->setObjectName(QStringLiteral("label_analysis_state"));
+    label_analysis_state->setWordWrap(true);
+    label_analysis_state->setStyleSheet(QStringLiteral("color: #b00000"));
+    question->addWidget(caption(QStringLiteral("Связность:"), question_page), 0, 0);
+    question->addWidget(combo_kind, 0, 1);
+    question->addWidget(caption(QStringLiteral("Вершины:"), question_page), 1, 0);
+    question->addWidget(edit_terminals, 1, 1);
+    question->addWidget(caption(QStringLiteral("Интенсивность восстановления элементов:"), question_page), 2, 0);
+    question->addWidget(edit_element_repair, 2, 1);
+    question->addWidget(btn_analyse, 3, 1, Qt::AlignLeft);
+    question->addWidget(label_analysis_state, 4, 0, 1, 2);
+    group_availability = new QGroupBox(QStringLiteral("Готовность"), question_page);
+    group_availability->setObjectName(QStringLiteral("group_availability"));
+    auto* availability = new QGridLayout(group_availability);
+    availability->setVerticalSpacing(3);
+    text_A = figure("text_A", group_availability);
+    text_A_at = figure("text_A_at", group_availability);
+    text_frequency = figure("text_frequency", group_availability);
+    text_mean_up = figure("text_mean_up", group_availability);
+    text_mean_down = figure("text_mean_down", group_availability);
+    const std::pair<const char*, QLabel*> availability_rows[] = {
+        {"Стационарная готовность:", text_A},
+        {"Готовность при t:", text_A_at},
+        {"Частота отказов сети:", text_frequency},
+        {"Средняя наработка между отказами:", text_mean_up},
+        {"Среднее время восстановления связности:", text_mean_down},
+    };
+    int row = 0;
+    for (const auto& [name, text] : availability_rows) {
+        availability->addWidget(caption(QString::fromUtf8(name), group_availability), row, 0);
+        availability->addWidget(text, row++, 1);
+    }
+    availability->setColumnStretch(1, 1);
+    question->addWidget(group_availability, 5, 0, 1, 2);
+    question->setColumnStretch(1, 1);
+    question->setRowStretch(6, 1);
+    group_availability->hide();
+    question_scroll->setWidget(question_page);
+    // Before "Схема", which stays last.
+    sides->insertTab(sides->indexOf(diagram_page), question_scroll, QStringLiteral("Связность"));
+    connect(combo_kind, &QComboBox::currentIndexChanged, this,
+            [this](int index) { edit_terminals->setEnabled(index == 2); });
+    connect(btn_analyse, &QPushButton::clicked, this, guarded(this, &TAnalysisTab::btn_analyseClick));
+    connect(edit_terminals, &QLineEdit::returnPressed, this, guarded(this, &TAnalysisTab::btn_analyseClick));
+    connect(edit_element_repair, &QLineEdit::returnPressed, this, guarded(this, &TAnalysisTab::btn_analyseClick));
     // The chart takes what the tabs below leave, and any growth.
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 0);
@@ -266,6 +386,9 @@ void TAnalysisTab::clear() {
     label_no_run->setText(QStringLiteral("Моделирование ещё не выполнялось: результаты анализа появятся "
                                          "после первого расчёта (кнопка «Моделирование» на вкладке «Графики»)."));
     pages_->setCurrentWidget(label_no_run);
+    job_.reset();
+    btn_analyse->setText(QStringLiteral("Рассчитать"));
+    label_analysis_state->clear();
     analysis_.reset();
     has_run_ = false;
     exact_refusal_.clear();
@@ -287,6 +410,12 @@ void TAnalysisTab::show_run(const TNetModel& model, const TNetwork& network, con
     exact_refusal_ = analysis ? QString() : with_full_stop(QString::fromStdString(exact_run.error));
     label_exact_refusal->setText(QStringLiteral("Точный анализ для этого расчёта не выполнен: ") + exact_refusal_);
     label_exact_refusal->setVisible(!analysis);
+    axis_max_ = axis_max;
+    request_ = TAnalysisRequest{two_terminal(model.jstart, model.jend), {}, {}};
+    job_.reset();
+    btn_analyse->setText(QStringLiteral("Рассчитать"));
+    label_analysis_state->clear();
+    show_lives(exact_run.lives);
 
     const QString without_repair = model.with_repair ? QStringLiteral(" (без восстановления)") : QString();
     label_exact_mttf->setText(QStringLiteral("Точное среднее время до отказа") + without_repair + ':');
@@ -328,9 +457,99 @@ void TAnalysisTab::show_run(const TNetModel& model, const TNetwork& network, con
     if (analysis) {
         show_analysis(std::move(*analysis));
     } else {
+        label_kind->clear();
+        group_availability->hide();
         show_elements(exact_run.elements);
     }
     pages_->setCurrentWidget(results_page_);
+    // A question picked before stays picked: the new run's network is asked it too.
+    if (combo_kind->currentIndex() != 0 || !edit_element_repair->text().trimmed().isEmpty()) run_guarded([this] {
+        btn_analyseClick();
+    });
+}
+
+TAnalysisRequest TAnalysisTab::picked_request() const {
+    TAnalysisRequest request;
+    switch (combo_kind->currentIndex()) {
+        case 1: request.terminals = all_terminal(); break;
+        case 2: request.terminals = k_terminal(terminals_of(edit_terminals->text())); break;
+        default: request.terminals = two_terminal(start_, end_); break;
+    }
+    const QString repair = edit_element_repair->text().trimmed();
+    if (!repair.isEmpty()) request.element_repair_rate = real_of(repair);
+    return request;
+}
+
+void TAnalysisTab::btn_analyseClick() {
+    if (pages_->currentWidget() != results_page_) return;
+    if (job_) {
+        job_.reset();
+        btn_analyse->setText(QStringLiteral("Рассчитать"));
+        label_analysis_state->setText(QStringLiteral("Расчёт отменён; показаны прежние результаты."));
+        return;
+    }
+    const TAnalysisRequest request = picked_request();
+    pending_ = request;
+    label_analysis_state->setText(QStringLiteral("Идёт расчёт…"));
+    btn_analyse->setText(QStringLiteral("Отмена"));
+    job_ = std::make_unique<TAnalysisJob>(this, network_, request, axis_max_, [this] { analysis_finished(); });
+}
+
+void TAnalysisTab::analysis_finished() {
+    if (!job_) return;
+    std::unique_ptr<TAnalysisJob> job = std::move(job_);
+    btn_analyse->setText(QStringLiteral("Рассчитать"));
+    if (!job->result) {
+        label_analysis_state->setText(QStringLiteral("Расчёт отменён; показаны прежние результаты."));
+        return;
+    }
+    TRunAnalysis run = std::move(*job->result);
+    if (!run.analysis) {
+        // The trials' figures and curve stay; the exact ones of another question are gone.
+        label_analysis_state->setText(QStringLiteral("Точный анализ не выполнен: ") +
+                                      with_full_stop(QString::fromStdString(run.error)));
+        label_kind->setText(label_analysis_state->text());
+        exact_line->data()->clear();
+        analysisChart->replot();
+        text_exact_mttf->setText(kNoValue);
+        text_R_at->setText(kNoValue);
+        show_lives({});
+        importanceTable->setRowCount(0);
+        cutSetsList->clear();
+        group_availability->hide();
+        analysis_.reset();
+        return;
+    }
+    label_analysis_state->clear();
+    request_ = TAnalysisRequest{run.analysis->terminals, {}, pending_.element_repair_rate};
+    exact_line->setData(QVector<double>(run.times.begin(), run.times.end()),
+                        QVector<double>(run.exact.begin(), run.exact.end()), true);
+    analysisChart->replot();
+    curves_.exact_times = run.times;
+    curves_.exact = run.exact;
+    text_exact_mttf->setText(figure_text(run.analysis->mttf));
+    text_elements->setText(integer_text(static_cast<std::int64_t>(run.analysis->elements.size())));
+    show_lives(run.lives);
+    show_analysis(std::move(*run.analysis));
+}
+
+void TAnalysisTab::show_lives(const TLives& lives) {
+    text_b10->setText(figure_text(lives.b10));
+    text_median->setText(figure_text(lives.median));
+    text_b90->setText(figure_text(lives.b90));
+}
+
+void TAnalysisTab::show_availability(const TExactAnalysis& analysis) {
+    group_availability->setVisible(analysis.availability.has_value());
+    if (!analysis.availability) return;
+    const TExactAvailability& a = *analysis.availability;
+    text_A->setText(real_text(a.steady));
+    text_A_at->setText(real_text(a.at));
+    text_frequency->setText(real_text(a.frequency));
+    text_mean_up->setText(figure_text(a.mean_up));
+    text_mean_down->setText(figure_text(a.mean_down));
+    for (QLabel* shown : {text_A, text_A_at, text_frequency, text_mean_up, text_mean_down})
+        shown->setToolTip(shown->text());
 }
 
 // The elements of a run without their exact figures: name and rate.
@@ -360,6 +579,9 @@ void TAnalysisTab::show_elements(const TElementList& elements) {
 }
 
 void TAnalysisTab::show_analysis(TExactAnalysis analysis) {
+    label_kind->setText(QStringLiteral("Показана ") + kind_text(analysis.terminals).left(1).toLower() +
+                        kind_text(analysis.terminals).mid(1));
+    show_availability(analysis);
     edit_at->setText(real_text(analysis.at));
     text_R_at->setText(real_text(analysis.R_at));
     for (QLabel* shown : {text_exact_mttf, text_Tc_ci, text_paths, text_elements, text_R_at})
@@ -416,7 +638,7 @@ void TAnalysisTab::colour_diagram(const TExactAnalysis& analysis) {
 void TAnalysisTab::edit_atReturnPressed() {
     if (!analysis_) return;
     const double t = real_of(edit_at->text());
-    show_analysis(analyse_exact(network_, start_, end_, t));
+    show_analysis(analyse_exact(network_, request_.terminals, t, request_.element_repair_rate));
 }
 
 }  // namespace netrel::ui

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 #include "csv_export.h"
@@ -12,7 +13,10 @@
 #include "network_view.h"
 
 class QCPGraph;
+class QComboBox;
+class QGroupBox;
 class QLabel;
+class QPushButton;
 class QLineEdit;
 class QListWidget;
 class QStackedLayout;
@@ -51,6 +55,16 @@ public:
     // a time the model refuses with its message; the tab keeps what it showed.
     void edit_atReturnPressed();
 
+    // "Рассчитать": the exact analysis of the question picked (two-terminal
+    // between the run's start and end, all-terminal, or k-terminal of the
+    // nodes typed, with availability when a repair rate of the elements is
+    // typed), on a thread of its own; while it runs the button cancels it.
+    // Bad text ends with the conversion's message and changes nothing; a
+    // question the method refuses says so on the tab, where the trials'
+    // figures stay.
+    void btn_analyseClick();
+    bool analysis_running() const { return job_ != nullptr; }
+
     TChartView* analysisChart;
     QCPGraph* exact_line;
     QCPGraph* survival_line;
@@ -77,7 +91,32 @@ public:
     TNetworkView* analysisDiagram;
     QLabel* label_scale;
 
+    // Which question the exact figures answer.
+    QLabel* label_kind;
+    // The lives: where the exact P(t) falls to 0.9, 0.5 and 0.1.
+    QLabel* text_b10;
+    QLabel* text_median;
+    QLabel* text_b90;
+    // The page "Связность": the question, the repair rate, the button, and
+    // what became of the last analysis asked for.
+    QComboBox* combo_kind;
+    QLineEdit* edit_terminals;
+    QLineEdit* edit_element_repair;
+    QPushButton* btn_analyse;
+    QLabel* label_analysis_state;
+    QGroupBox* group_availability;
+    QLabel* text_A;
+    QLabel* text_A_at;
+    QLabel* text_frequency;
+    QLabel* text_mean_up;
+    QLabel* text_mean_down;
+
 private:
+    void show_lives(const TLives& lives);
+    void show_availability(const TExactAnalysis& analysis);
+    void analysis_finished();
+    TAnalysisRequest picked_request() const;
+
     void show_analysis(TExactAnalysis analysis);
     void show_elements(const TElementList& elements);
     void fit_legend();
@@ -93,6 +132,10 @@ private:
     bool has_run_ = false;
     QString exact_refusal_;
     TAnalysisCurves curves_;
+    double axis_max_ = 0;
+    TAnalysisRequest request_;  // of the figures shown
+    TAnalysisRequest pending_;  // of the analysis running
+    std::unique_ptr<TAnalysisJob> job_;
 };
 
 }  // namespace netrel::ui

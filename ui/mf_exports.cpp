@@ -67,7 +67,17 @@ void TForm1::export_reportClick() {
 
 std::string TForm1::TKeptRun::report(const TExactAnalysis& shown) const {
     TRunOutcome with_shown = outcome;
-    if (with_shown.exact) with_shown.exact->analysis = shown;
+    if (with_shown.exact) {
+        // Another question than the run's has its own curve and lives.
+        if (shown.terminals != with_shown.exact->analysis.terminals) {
+            const std::vector<double> times = exact_curve_times(shown, with_shown.chart);
+            const std::vector<double> R = exact_reliability(network, shown.terminals, times);
+            with_shown.exact->curve.clear();
+            for (std::size_t i = 0; i < times.size(); ++i) with_shown.exact->curve.push_back({times[i], R[i]});
+            with_shown.exact->lives = exact_lives(network, shown.terminals);
+        }
+        with_shown.exact->analysis = shown;
+    }
     return json_report(*model, network, with_shown);
 }
 

@@ -16,16 +16,8 @@ constexpr int kExactCurveSteps = 200;
 }  // namespace
 
 TRunAnalysis analyse_run(const TNetwork& network, int start, int end, double axis_max, const TPathList& pathes) {
-    TRunAnalysis run;
-    try {
-        TExactAnalysis analysis = analyse_exact(network, start, end);
-        run.times.reserve(kExactCurveSteps + 1);
-        for (int i = 0; i <= kExactCurveSteps; ++i) run.times.push_back(axis_max * i / kExactCurveSteps);
-        run.exact = exact_reliability(network, start, end, run.times);
-        run.analysis = std::move(analysis);
-    } catch (const std::exception& e) {
-        run = TRunAnalysis{};
-        run.error = e.what();
+    TRunAnalysis run = analyse_run(network, TAnalysisRequest{two_terminal(start, end), {}, {}}, axis_max);
+    if (!run.analysis) {
         try {
             run.elements = fail_elements(network, start, end, pathes);
         } catch (const std::exception& also) {
@@ -33,6 +25,39 @@ TRunAnalysis analyse_run(const TNetwork& network, int start, int end, double axi
         }
     }
     return run;
+}
+
+TRunAnalysis analyse_run(const TNetwork& network, const TAnalysisRequest& request, double axis_max,
+                         const std::atomic<bool>* cancel) {
+    TRunAnalysis run;
+    try {
+        TExactAnalysis analysis =
+            analyse_exact(network, request.terminals, request.at, request.element_repair_rate, cancel);
+        run.times.reserve(kExactCurveSteps + 1);
+        for (int i = 0; i <= kExactCurveSteps; ++i) run.times.push_back(axis_max * i / kExactCurveSteps);
+        run.exact = exact_reliability(network, request.terminals, run.times);
+        run.lives = exact_lives(network, request.terminals);
+        run.analysis = std::move(analysis);
+    } catch (const std::exception& e) {
+        run = TRunAnalysis{};
+        run.error = e.what();
+    }
+    return run;
+}
+
+TAnalysisJob::TAnalysisJob(QObject* receiver, const TNetwork& network, TAnalysisRequest request, double axis_max,
+                           std::function<void()> finished)
+    : receiver_(receiver),
+      finished_(std::move(finished)),
+      thread_([this, network, request = std::move(request), axis_max] {
+          TRunAnalysis run = analyse_run(network, request, axis_max, &cancel_);
+          if (!cancel_asked()) result = std::move(run);
+          QMetaObject::invokeMethod(receiver_, finished_, Qt::QueuedConnection);
+      }) {}
+
+TAnalysisJob::~TAnalysisJob() {
+    cancel();
+    thread_.join();
 }
 
 TModelingJob::TModelingJob(QObject* receiver, std::unique_ptr<TNetModel> model, const TNetwork& network,

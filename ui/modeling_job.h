@@ -25,15 +25,52 @@ struct TRunAnalysis {
     std::optional<TExactAnalysis> analysis;
     std::vector<double> times;
     std::vector<double> exact;  // R at each of `times`
+    TLives lives;
     std::string error;          // the model's message when there is no analysis
     // Without an analysis, the run's failure elements, so that the tab can
     // still list them; empty when even they are refused.
     TElementList elements;
 };
 
+// What the tab asks of the exact analysis: whose joining, at what time (the
+// mean without it) and with what repair rate of every element (none: no
+// availability).
+struct TAnalysisRequest {
+    TTerminals terminals;
+    std::optional<double> at;
+    std::optional<double> element_repair_rate;
+};
+
 // Computes it; an error of the analysis becomes its message. `pathes` are
 // the run's paths, which a ten-node network takes its elements from.
 TRunAnalysis analyse_run(const TNetwork& network, int start, int end, double axis_max, const TPathList& pathes);
+// Any question; without an analysis no elements either.
+TRunAnalysis analyse_run(const TNetwork& network, const TAnalysisRequest& request, double axis_max,
+                         const std::atomic<bool>* cancel = nullptr);
+
+// One exact analysis on a thread of its own, for the tab "Анализ" when the
+// user asks another question of the run's network. `finished` runs on the
+// thread of `receiver` once it has ended, as with TModelingJob.
+class TAnalysisJob {
+public:
+    TAnalysisJob(QObject* receiver, const TNetwork& network, TAnalysisRequest request, double axis_max,
+                 std::function<void()> finished);
+    // Cancels the analysis and waits for it to end.
+    ~TAnalysisJob();
+    TAnalysisJob(const TAnalysisJob&) = delete;
+    TAnalysisJob& operator=(const TAnalysisJob&) = delete;
+
+    void cancel() { cancel_.store(true); }
+    bool cancel_asked() const { return cancel_.load(); }
+    // Once finished: the analysis or its error; empty when it was cancelled.
+    std::optional<TRunAnalysis> result;
+
+private:
+    QObject* receiver_;
+    std::function<void()> finished_;
+    std::atomic<bool> cancel_{false};
+    std::thread thread_;  // last
+};
 
 // Everything one run shows, formed off the window's thread.
 struct TRunResult {

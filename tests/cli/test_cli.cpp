@@ -22,6 +22,8 @@
 
 #include "cli_app.h"
 #include "exact_analysis.h"
+#include "frontier_analysis.h"
+#include "frontier_graph.h"
 #include "matrix_file.h"
 #include "network_file.h"
 #include "modeling.h"
@@ -132,6 +134,39 @@ void expect_exact(const json& exact, const TExactAnalysis& analysis, const TNetw
     EXPECT_EQ(exact.at("method"), analysis.method == TExactMethod::frontier ? "frontier" : "recursion");
     EXPECT_EQ(exact.at("width"), analysis.width);
     const TLives lives = exact_lives(network, start, end);
+    EXPECT_EQ(exact.at("lives"), (json{{"b10", nullable(lives.b10)},
+                                       {"median", nullable(lives.median)},
+                                       {"b90", nullable(lives.b90)}}));
+}
+
+// The same for any terminals, with the curve at the report's own times and
+// the kind and terminals it names.
+void expect_exact(const json& exact, const TExactAnalysis& analysis, const TNetwork& network,
+                  const TTerminals& terminals, const char* kind, const std::vector<int>& nodes) {
+    EXPECT_EQ(exact.at("kind"), kind);
+    EXPECT_EQ(exact.at("terminals"), json(nodes));
+    EXPECT_EQ(exact.at("mttf"), nullable(analysis.mttf));
+    EXPECT_EQ(exact.at("at").get<double>(), analysis.at);
+    EXPECT_EQ(exact.at("R_at").get<double>(), analysis.R_at);
+    std::vector<double> times;
+    for (const json& point : exact.at("curve")) times.push_back(point[0].get<double>());
+    const std::vector<double> R = exact_reliability(network, terminals, times);
+    for (std::size_t i = 0; i < times.size(); ++i) EXPECT_EQ(exact.at("curve")[i][1].get<double>(), R[i]) << i;
+    const json& importance = exact.at("importance");
+    ASSERT_EQ(importance.size(), analysis.elements.size());
+    for (std::size_t i = 0; i < importance.size(); ++i) {
+        const TElementImportance& e = analysis.elements[i];
+        EXPECT_EQ(importance[i].at("kind"), e.element.kind == kNodeElement ? "node" : "tie") << i;
+        EXPECT_EQ(importance[i].at("j"), e.element.j) << i;
+        EXPECT_EQ(importance[i].at("k"), e.element.k) << i;
+        EXPECT_EQ(importance[i].at("birnbaum").get<double>(), e.birnbaum) << i;
+        EXPECT_EQ(importance[i].at("raw"), nullable(e.raw)) << i;
+        EXPECT_EQ(importance[i].at("mttf_if_perfect"), nullable(e.mttf_if_perfect)) << i;
+    }
+    ASSERT_EQ(exact.at("cut_sets").size(), analysis.cut_sets.size());
+    for (std::size_t c = 0; c < analysis.cut_sets.size(); ++c)
+        EXPECT_EQ(exact.at("cut_sets")[c].at("probability").get<double>(), analysis.cut_sets[c].probability) << c;
+    const TLives lives = exact_lives(network, terminals);
     EXPECT_EQ(exact.at("lives"), (json{{"b10", nullable(lives.b10)},
                                        {"median", nullable(lives.median)},
                                        {"b90", nullable(lives.b90)}}));
@@ -712,6 +747,256 @@ TEST_F(Cli, ExactTextAddsItsSectionBeforeTheSeed) {
     }
 }
 
+// A mesh of two-way ties: nodes 0..6, a ring with chords.
+TMatrixNetwork mesh_matrix_network() {
+    TMatrixNetwork network = default_matrix_network();
+    network.conn_matrix = {};
+    const int ties[][2] = {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 5}, {6, 0}, {3, 0}, {5, 2}, {9, 6}, {9, 3}};
+    for (const auto& [j, k] : ties) network.conn_matrix[cell(j, k)] = network.conn_matrix[cell(k, j)] = 1;
+    network.frtie = 1e-3;
+    return network;
+}
+
+TNetwork mesh_network() { return mesh_matrix_network(); }
+
+std::vector<std::string> mesh_args() {
+    const TMatrixNetwork network = mesh_matrix_network();
+    std::string rates;
+    for (double rate : network.jfr) rates += (rates.empty() ? "" : ",") + format_general(rate, '.');
+    return {"--tie-rate", "0.001", "--node-rates", rates};
+}
+
+// k-terminal and all-terminal figures are the frontier's, on the same
+// elements and times, and the trials still run between the start and the end.
+TEST_F(Cli, OtherTerminalsGiveEveryFigureOfTheirReliability) {
+    const TNetwork network = mesh_network();
+    const std::filesystem::path matrix = std::filesystem::path(::testing::TempDir()) / "terminals-mesh.nmx";
+    save_matrix_file(matrix, mesh_matrix_network().conn_matrix);
+    const struct {
+        std::vector<std::string> args;
+        TTerminals terminals;
+        const char* kind;
+        std::vector<int> nodes;
+    } cases[] = {
+        {{"--terminals", "2,5,9"}, k_terminal({2, 5, 9}), "k-terminal", {2, 5, 9}},
+        {{"--terminals", "9,0", "--start", "0", "--end", "9"}, k_terminal({9, 0}), "k-terminal", {9, 0}},
+        {{"--terminals", "4"}, k_terminal({4}), "k-terminal", {4}},
+        // Nodes 7 and 8 have no ties: all of them are never joined.
+        {{"--all-terminal"}, all_terminal(), "all-terminal", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind + ::testing::PrintToString(c.args));
+        for (const bool paths : {true, false}) {
+            std::vector<std::string> args = mesh_args();
+            args.insert(args.end(), {"--matrix", matrix.string(), "--exact", "--seed", "3", "--trials", "200"});
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            if (paths) args.push_back("--paths");
+            const json report = run_json(args);
+            const TExactAnalysis analysis = analyse_exact(network, c.terminals);
+            expect_exact(report.at("exact"), analysis, network, c.terminals, c.kind, c.nodes);
+            EXPECT_EQ(report.at("exact").at("method"), "frontier");
+            EXPECT_FALSE(report.at("exact").contains("availability"));
+            EXPECT_EQ(report.at("start"), 0);
+            EXPECT_EQ(report.at("end"), 9);
+            EXPECT_EQ(report.contains("Tc"), !paths);
+            const TFrontierAnalysis f = analyse_frontier(reliability_graph_of(network), c.terminals);
+            EXPECT_NEAR(report.at("exact").at("R_at").get<double>(), f.R_at, 1e-15);
+        }
+    }
+    // With nodes that never join, R is 0 from the start.
+    const json all = run_json({"--matrix", matrix.string(), "--exact", "--paths", "--all-terminal"}).at("exact");
+    EXPECT_EQ(all.at("R_at").get<double>(), 0.0);
+    EXPECT_EQ(all.at("mttf").get<double>(), 0.0);
+
+    // The text names the question and keeps the trials' paths between the ends.
+    const CliResult text = run_program({"--matrix", matrix.string(), "--exact", "--paths", "--terminals", "2,5,9"});
+    ASSERT_EQ(text.status, kExitSuccess) << text.err;
+    EXPECT_NE(text.out.find("\nExact analysis of nodes 2, 5, 9 joined (k-terminal), without repair; the trials are "
+                            "between the start and the end\nMTTF  "),
+              std::string::npos)
+        << text.out;
+    EXPECT_TRUE(text.out.starts_with("Paths from node 0 to node 9: ")) << text.out;
+    std::filesystem::remove(matrix);
+}
+
+// k-terminal and all-terminal take ties that work both ways only.
+TEST_F(Cli, OtherTerminalsRefuseAOneWayTie) {
+    TConnMatrix matrix = default_conn_matrix();
+    matrix[cell(4, 7)] = 0;
+    const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "terminals-one-way.nmx";
+    save_matrix_file(file, matrix);
+    for (const char* option : {"--all-terminal", "--terminals"}) {
+        std::vector<std::string> args = {"--matrix", file.string(), "--exact", "--paths", option};
+        if (std::string_view(option) == "--terminals") args.push_back("0,9");
+        const CliResult result = run_program(args);
+        EXPECT_EQ(result.status, kExitFailure);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err,
+                  "netrel-cli: Связь 7→4 односторонняя: метод фронта считает только связи в обе стороны\n");
+    }
+    // Two-terminal takes it, availability too.
+    const json exact =
+        run_json({"--matrix", file.string(), "--exact", "--paths", "--element-repair-rate", "0.01"}).at("exact");
+    EXPECT_EQ(exact.at("kind"), "two-terminal");
+    EXPECT_TRUE(exact.contains("availability"));
+    std::filesystem::remove(file);
+}
+
+// Availability with every element repaired: on a chain (the built-in
+// network, start 0, end 9, one-way ties or not) it has a closed form; on a
+// mesh the recursion's figures are the frontier's.
+TEST_F(Cli, ElementRepairGivesTheAvailability) {
+    const double mu = 0.01;
+    const double at = 250;
+    {
+        SCOPED_TRACE("chain");
+        const TMatrixNetwork network = default_matrix_network();
+        const json exact =
+            run_json({"--exact", "--paths", "--at", "250", "--element-repair-rate", "0.01"}).at("exact");
+        double steady = 1;
+        double point = 1;
+        double total = 0;
+        for (double rate : {network.jfr[0], network.jfr[1], network.jfr[4], network.jfr[9], network.frtie,
+                            network.frtie, network.frtie}) {
+            steady *= mu / (rate + mu);
+            point *= mu / (rate + mu) + rate / (rate + mu) * std::exp(-(rate + mu) * at);
+            total += rate;
+        }
+        const json& a = exact.at("availability");
+        EXPECT_NEAR(a.at("steady").get<double>(), steady, 1e-15);
+        EXPECT_NEAR(a.at("at").get<double>(), point, 1e-15);
+        // In series every element is critical while all others work.
+        EXPECT_NEAR(a.at("frequency").get<double>(), steady * total, 1e-18);
+        EXPECT_NEAR(a.at("mean_up").get<double>(), 1 / total, 1e-9 / total);
+        EXPECT_NEAR(a.at("mean_down").get<double>(), (1 - steady) / (steady * total), 1e-9);
+        EXPECT_EQ(keys_of(a), (std::set<std::string>{"steady", "at", "frequency", "mean_up", "mean_down"}));
+    }
+    const TNetwork network = mesh_network();
+    const std::filesystem::path matrix = std::filesystem::path(::testing::TempDir()) / "availability-mesh.nmx";
+    save_matrix_file(matrix, mesh_matrix_network().conn_matrix);
+    const TReliabilityGraph graph = reliability_graph_of(network);
+    for (const TTerminals& terminals : {two_terminal(0, 9), k_terminal({1, 4, 9}), all_terminal()}) {
+        SCOPED_TRACE(::testing::PrintToString(terminals.nodes));
+        std::vector<std::string> args = mesh_args();
+        args.insert(args.end(), {"--matrix", matrix.string(), "--exact", "--paths", "--at", "250",
+                                 "--element-repair-rate", "0.01"});
+        if (terminals.kind == TTerminals::TKind::k) args.insert(args.end(), {"--terminals", "1,4,9"});
+        if (terminals.kind == TTerminals::TKind::all) args.push_back("--all-terminal");
+        const json exact = run_json(args).at("exact");
+        const json& a = exact.at("availability");
+        if (terminals.kind == TTerminals::TKind::all) {
+            // Nodes without ties part the network for good.
+            EXPECT_EQ(a.at("steady").get<double>(), 0.0);
+            EXPECT_EQ(a.at("frequency").get<double>(), 0.0);
+            EXPECT_TRUE(a.at("mean_up").is_null());
+            continue;
+        }
+        const TFrontierReliability f(graph, terminals);
+        const std::vector<double> repair(graph.n_elements(), mu);
+        const auto steady = f.steady_availability(repair);
+        EXPECT_NEAR(a.at("steady").get<double>(), steady.availability, 1e-14);
+        EXPECT_NEAR(a.at("at").get<double>(), f.point_availability(repair, {at})[0], 1e-14);
+        EXPECT_NEAR(a.at("frequency").get<double>(), steady.failure_frequency, 1e-12 * steady.failure_frequency);
+        EXPECT_NEAR(a.at("mean_up").get<double>(), *steady.mean_up_time, 1e-9 * *steady.mean_up_time);
+        EXPECT_NEAR(a.at("mean_down").get<double>(), *steady.mean_down_time, 1e-9 * *steady.mean_down_time);
+        EXPECT_LT(a.at("steady").get<double>(), a.at("at").get<double>());
+    }
+    // The text report gives the same figures in a few lines.
+    std::vector<std::string> args = mesh_args();
+    args.insert(args.end(), {"--matrix", matrix.string(), "--exact", "--paths", "--element-repair-rate", "0.01"});
+    const CliResult text = run_program(args);
+    const json exact = run_json(args).at("exact");
+    ASSERT_EQ(text.status, kExitSuccess) << text.err;
+    const json& a = exact.at("availability");
+    EXPECT_NE(text.out.find("Availability with repair of every element\n"
+                            "A     " + format_general(a.at("steady").get<double>()) + "\n"
+                            "A(t)  " + format_general(a.at("at").get<double>()) + "\n"
+                            "Freq  " + format_general(a.at("frequency").get<double>()) + "\n"
+                            "Tup   " + format_general(a.at("mean_up").get<double>()) + "\n"
+                            "Tdown " + format_general(a.at("mean_down").get<double>()) + "\n"
+                            "Seed  "),
+              std::string::npos)
+        << text.out;
+    std::filesystem::remove(matrix);
+}
+
+// A Zoo network through the command line: the all-terminal reference value,
+// terminals by name, and availability against the frontier's own functions.
+TEST_F(Cli, AbileneAnswersOtherTerminalsAndAvailability) {
+    const std::string file = NETREL_TEST_NETWORKS "/Abilene.graphml";
+    const std::vector<std::string> rates = {"--network", file, "--node-rates", "1e-5", "--tie-rate", "1e-4",
+                                            "--exact", "--paths"};
+    std::vector<std::string> args = rates;
+    args.insert(args.end(), {"--all-terminal", "--at", "100", "--element-repair-rate", "0.01"});
+    const json exact = run_json(args).at("exact");
+    EXPECT_EQ(exact.at("kind"), "all-terminal");
+    EXPECT_EQ(exact.at("terminals"), json({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_NEAR(exact.at("R_at").get<double>(), 0.9879742289306158, 1e-14);
+    EXPECT_EQ(exact.at("method"), "frontier");
+
+    TNetwork network = load_any_network_file(file).file.network;
+    for (TNode& node : network.nodes) node.rate = 1e-5;
+    network.frtie = 1e-4;
+    const TReliabilityGraph graph = reliability_graph_of(network);
+    const std::vector<double> repair(graph.n_elements(), 0.01);
+    const TFrontierReliability all(graph, all_terminal());
+    const auto steady = all.steady_availability(repair);
+    const json& a = exact.at("availability");
+    EXPECT_NEAR(a.at("steady").get<double>(), steady.availability, 1e-14);
+    EXPECT_NEAR(a.at("at").get<double>(), all.point_availability(repair, {100.0})[0], 1e-14);
+    EXPECT_NEAR(a.at("frequency").get<double>(), steady.failure_frequency, 1e-12 * steady.failure_frequency);
+    EXPECT_NEAR(a.at("mean_up").get<double>(), *steady.mean_up_time, 1e-9 * *steady.mean_up_time);
+    EXPECT_NEAR(a.at("mean_down").get<double>(), *steady.mean_down_time, 1e-9 * *steady.mean_down_time);
+    // Repair keeps the network up longer than it would last without it.
+    EXPECT_GT(a.at("at").get<double>(), exact.at("R_at").get<double>());
+    // Long after the start the point availability is the steady one.
+    args = rates;
+    args.insert(args.end(), {"--all-terminal", "--at", "1e6", "--element-repair-rate", "0.01"});
+    const json late = run_json(args).at("exact").at("availability");
+    EXPECT_NEAR(late.at("at").get<double>(), late.at("steady").get<double>(), 1e-14);
+
+    // Two-terminal availability goes by the recursion or the frontier, whichever
+    // the network takes; both agree with the frontier's k-terminal of the two ends.
+    args = rates;
+    args.insert(args.end(), {"--start", "0", "--end", "10", "--element-repair-rate", "0.01"});
+    const json two = run_json(args).at("exact").at("availability");
+    const auto two_steady = TFrontierReliability(graph, k_terminal({0, 10})).steady_availability(repair);
+    EXPECT_NEAR(two.at("steady").get<double>(), two_steady.availability, 1e-14);
+    EXPECT_NEAR(two.at("frequency").get<double>(), two_steady.failure_frequency, 1e-12 * two_steady.failure_frequency);
+
+    // Terminals by name, as --start and --end take them.
+    std::vector<int> named;
+    std::string names;
+    for (const int v : {4, 0, 8}) {
+        named.push_back(v);
+        names += (names.empty() ? "" : ",") + network.nodes[static_cast<std::size_t>(v)].name;
+    }
+    args = rates;
+    args.insert(args.end(), {"--terminals", names});
+    const json k = run_json(args).at("exact");
+    EXPECT_EQ(k.at("terminals"), json(named));
+    EXPECT_EQ(k.at("R_at").get<double>(), analyse_exact(network, k_terminal(named)).R_at);
+}
+
+// A network beyond the recursion goes to the frontier for the start and the
+// end too, with its curve, lives and availability.
+TEST_F(Cli, ALargeNetworksStartAndEndGetEveryFigure) {
+    const std::string file = NETREL_TEST_NETWORKS "/Geant2012.graphml";
+    const json exact =
+        run_json({"--network", file, "--exact", "--paths", "--end", "20", "--element-repair-rate", "0.01"}).at("exact");
+    EXPECT_EQ(exact.at("kind"), "two-terminal");
+    EXPECT_EQ(exact.at("terminals"), json({0, 20}));
+    EXPECT_EQ(exact.at("method"), "frontier");
+    const TNetwork network = load_any_network_file(file).file.network;
+    const TExactAnalysis analysis = analyse_exact(network, 0, 20);
+    expect_exact(exact, analysis, network, two_terminal(0, 20), "two-terminal", {0, 20});
+    EXPECT_EQ(exact.at("curve").size(), 101u);
+    const TReliabilityGraph graph = reliability_graph_of(network);
+    const auto steady = TFrontierReliability(graph, k_terminal({0, 20}))
+                            .steady_availability(std::vector<double>(graph.n_elements(), 0.01));
+    EXPECT_NEAR(exact.at("availability").at("steady").get<double>(), steady.availability, 1e-14);
+}
+
 // Runs with a network file: the file's network and settings, then the options.
 class CliNetworkFile : public Cli {
 protected:
@@ -1109,6 +1394,36 @@ std::vector<ErrorCase> error_cases() {
          "Суммарная интенсивность отказов элементов не является конечным числом", true},
         {"ExactWithNoPath", {"--exact", "--start", "3", "--end", "3"}, kExitFailure,
          "Invalid floating point operation", true},
+        // Other terminals: the question must be one, and the trials' ends among its nodes.
+        {"TerminalsWithoutExact", {"--terminals", "1,2"}, kExitUsage, "--terminals requires --exact", true},
+        {"AllTerminalWithoutExact", {"--all-terminal"}, kExitUsage, "--all-terminal requires --exact", true},
+        {"TerminalsWithAllTerminal", {"--exact", "--terminals", "1,2", "--all-terminal"}, kExitUsage,
+         "--terminals excludes --all-terminal", true},
+        {"StartNotATerminal", {"--exact", "--terminals", "1,4,9", "--start", "0"}, kExitUsage,
+         "--start 0 is not one of --terminals 1,4,9: the trials run between the start and the end", true},
+        {"EndNotATerminal", {"--exact", "--terminals", "0,4", "--start", "0", "--end", "9"}, kExitUsage,
+         "--end 9 is not one of --terminals 0,4: the trials run between the start and the end", true},
+        {"TerminalTwice", {"--exact", "--terminals", "1,4,1"}, kExitUsage, "--terminals: node 1 is given twice",
+         true},
+        {"TerminalNotANumber", {"--exact", "--terminals", "1,x"}, kExitUsage,
+         "--terminals: \"x\" is not a whole number from 0 to 9", true},
+        {"TerminalsEmpty", {"--exact", "--terminals", ""}, kExitUsage, "--terminals: \"\" is not a whole number"},
+        {"TerminalsTrailingComma", {"--exact", "--terminals", "1,2,"}, kExitUsage,
+         "--terminals: \"\" is not a whole number"},
+        {"TerminalOutOfRange", {"--exact", "--paths", "--terminals", "1,12"}, kExitFailure, "Вершина 12 вне 0..9",
+         true},
+        {"ElementRepairWithoutExact", {"--element-repair-rate", "0.01"}, kExitUsage,
+         "--element-repair-rate requires --exact", true},
+        {"ElementRepairZero", {"--exact", "--paths", "--element-repair-rate", "0"}, kExitFailure,
+         "Интенсивность восстановления элементов должна быть положительным конечным числом (задано 0)", true},
+        {"ElementRepairNegative", {"--exact", "--paths", "--all-terminal", "--element-repair-rate", "-1"},
+         kExitFailure, "Интенсивность восстановления элементов должна быть положительным конечным числом (задано -1)",
+         true},
+        {"ElementRepairNotANumber", {"--exact", "--element-repair-rate", "fast"}, kExitUsage,
+         "--element-repair-rate: \"fast\" is not a finite number"},
+        {"ElementRepairInfinite", {"--exact", "--element-repair-rate", "inf"}, kExitUsage,
+         "--element-repair-rate: \"inf\""},
+        {"AllTerminalWithValue", {"--exact", "--all-terminal=1"}, kExitUsage, "--all-terminal takes no value"},
     };
 }
 

@@ -58,6 +58,7 @@ TExactOutcome hand_made_analysis() {
     a.cut_sets = {{{0}, 0.5}, {{0, 1}, 0.0625}};
     a.method = TExactMethod::frontier;
     a.width = 3;
+    a.terminals = two_terminal(0, 9);
     exact.curve = {{0, 1}, {2, 0.75}};
     exact.lives.b10 = 0.5;
     return exact;
@@ -147,8 +148,15 @@ TEST_F(Report, JsonGivesNullForWhatDoesNotExistOrIsInfinite) {
         "cut_sets": [
             {"elements": [{"kind": "node", "j": 0, "k": 0}], "probability": 0.5},
             {"elements": [{"kind": "node", "j": 0, "k": 0}, {"kind": "tie", "j": 1, "k": 0}], "probability": 0.0625}],
-        "method": "frontier", "width": 3, "lives": {"b10": 0.5, "median": null, "b90": null}
+        "method": "frontier", "width": 3, "lives": {"b10": 0.5, "median": null, "b90": null},
+        "kind": "two-terminal", "terminals": [0, 9]
     })"));
+
+    // Availability that never fails has no mean up or down time.
+    o.exact->analysis.availability = TExactAvailability{1.0, 1.0, 0.0, std::nullopt, std::nullopt};
+    EXPECT_EQ(json::parse(json_report(model_, network_, o)).at("exact").at("availability"),
+              json::parse(R"({"steady": 1.0, "at": 1.0, "frequency": 0.0, "mean_up": null, "mean_down": null})"));
+    o.exact->analysis.availability.reset();
 
     model_.Tc_sd = 2;
     model_.Tc_se = 0.5;
@@ -212,6 +220,18 @@ nlohmann::ordered_json tree_exact(const TExactOutcome& exact) {
     json["lives"] = {{"b10", tree_of(exact.lives.b10)},
                      {"median", tree_of(exact.lives.median)},
                      {"b90", tree_of(exact.lives.b90)}};
+    const TTerminals& t = analysis.terminals;
+    json["kind"] = t.kind == TTerminals::TKind::two ? "two-terminal"
+                   : t.kind == TTerminals::TKind::k ? "k-terminal"
+                                                    : "all-terminal";
+    json["terminals"] = t.nodes;
+    if (const auto& a = analysis.availability) {
+        json["availability"] = {{"steady", tree_of(a->steady)},
+                                {"at", tree_of(a->at)},
+                                {"frequency", tree_of(a->frequency)},
+                                {"mean_up", tree_of(a->mean_up)},
+                                {"mean_down", tree_of(a->mean_down)}};
+    }
     return json;
 }
 
@@ -368,6 +388,9 @@ TEST_F(Report, JsonWritesEveryNumberAndTextAsTheTreeDumpDoes) {
     o.seed = 4294967295u;
     o.exact = hand_made_analysis();
     o.exact->curve.push_back({nan, -kInf});
+    EXPECT_EQ(json_report(model_, network_, o), tree_json_report(model_, network_, o));
+    o.exact->analysis.terminals = k_terminal({3, 12, 7});
+    o.exact->analysis.availability = TExactAvailability{0.5, 1.0 / 3, 2.5e-7, kInf, std::nullopt};
     EXPECT_EQ(json_report(model_, network_, o), tree_json_report(model_, network_, o));
 }
 

@@ -1,3 +1,5 @@
+#include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -265,6 +267,156 @@ private Q_SLOTS:
         // A branch of seven in parallel hardly matters.
         QVERIFY(*branch->colour != default_colour_scale(1.0));
         QVERIFY(diagram.find_tie(8, 9)->colour.has_value());
+    }
+
+    // Picks a question on the page "Связность" and waits for its analysis.
+    void ask(int kind, const QString& terminals = {}, const QString& repair = {}) {
+        tab()->combo_kind->setCurrentIndex(kind);
+        tab()->edit_terminals->setText(terminals);
+        tab()->edit_element_repair->setText(repair);
+        tab()->btn_analyse->click();
+        QTRY_VERIFY(!tab()->analysis_running());
+    }
+
+    void the_tab_shows_its_question_and_the_lives() {
+        conn_matrix = seven_parallel();
+        run();
+        const TNetwork network = global_network();
+        QCOMPARE(tab()->label_kind->text(), QStringLiteral("Показана связность начальной и конечной вершин (0 и 9)"));
+        QCOMPARE(tab()->combo_kind->itemText(tab()->combo_kind->currentIndex()),
+                 QStringLiteral("Начальной и конечной вершин"));
+        QVERIFY(!tab()->edit_terminals->isEnabled());
+        const TLives lives = exact_lives(network, 0, 9);
+        QVERIFY(is_russian_number(tab()->text_b10->text(), *lives.b10));
+        QCOMPARE(tab()->text_b10->text(), real_text(*lives.b10));
+        QCOMPARE(tab()->text_median->text(), real_text(*lives.median));
+        QCOMPARE(tab()->text_b90->text(), real_text(*lives.b90));
+        QVERIFY(tab()->group_availability->isHidden());
+    }
+
+    void the_picker_asks_all_terminal_and_k_terminal_questions() {
+        conn_matrix = seven_parallel();
+        run();
+        const TNetwork network = global_network();
+        const QString trials = tab()->text_Tc_ci->text();
+        const struct {
+            int kind;
+            QString typed;
+            TTerminals terminals;
+            QString shown;
+        } cases[] = {
+            {1, {}, all_terminal(), QStringLiteral("Показана связность всех вершин сети; опыты — между начальной и "
+                                                   "конечной вершинами")},
+            {2, QStringLiteral("1; 8 9"), k_terminal({1, 8, 9}),
+             QStringLiteral("Показана связность вершин 1, 8, 9; опыты — между начальной и конечной вершинами")},
+            {2, QStringLiteral("0, 9"), k_terminal({0, 9}),
+             QStringLiteral("Показана связность вершин 0, 9; опыты — между начальной и конечной вершинами")},
+            {0, {}, two_terminal(0, 9), QStringLiteral("Показана связность начальной и конечной вершин (0 и 9)")},
+        };
+        for (const auto& c : cases) {
+            ask(c.kind, c.typed);
+            QCOMPARE(tab()->edit_terminals->isEnabled(), c.kind == 2);
+            const TExactAnalysis expected = analyse_exact(network, c.terminals);
+            QCOMPARE(tab()->label_kind->text(), c.shown);
+            QCOMPARE(tab()->label_analysis_state->text(), QString());
+            QCOMPARE(tab()->text_exact_mttf->text(), real_text(expected.mttf));
+            QCOMPARE(tab()->analysis()->R_at, expected.R_at);
+            QCOMPARE(tab()->importanceTable->rowCount(), static_cast<int>(expected.elements.size()));
+            QCOMPARE(tab()->text_b10->text(), real_text(*exact_lives(network, c.terminals).b10));
+            // The trials' figures are the run's whatever the question.
+            QCOMPARE(tab()->text_Tc_ci->text(), trials);
+        }
+        // k-terminal with the start and the end is two-terminal by another method.
+        ask(2, QStringLiteral("0, 9"));
+        const double k_mttf = tab()->analysis()->mttf;
+        QVERIFY(std::abs(k_mttf - exact_mttf(network, 0, 9)) <= 1e-9 * k_mttf);
+
+        // "t:" recomputes the question shown.
+        ask(1);
+        tab()->edit_at->setText(real_text(1500));
+        QTest::keyClick(tab()->edit_at, Qt::Key_Return);
+        QCOMPARE(tab()->analysis()->R_at, exact_reliability(network, all_terminal(), {1500.0})[0]);
+        QCOMPARE(tab()->analysis()->terminals.kind, TTerminals::TKind::all);
+    }
+
+    void bad_text_in_the_picker_changes_nothing() {
+        run();
+        const QString mttf = tab()->text_exact_mttf->text();
+        ErrorRecorder errors;
+        tab()->combo_kind->setCurrentIndex(2);
+        tab()->edit_terminals->setText(QStringLiteral("1, x"));
+        tab()->btn_analyse->click();
+        tab()->edit_terminals->setText(QStringLiteral("1"));
+        tab()->edit_element_repair->setText(QStringLiteral("0.01"));
+        tab()->btn_analyse->click();
+        QCOMPARE(errors.texts(), (QStringList{QStringLiteral("'x' is not a valid integer value."),
+                                             QStringLiteral("'0.01' is not a valid floating point value.")}));
+        QVERIFY(!tab()->analysis_running());
+        QCOMPARE(tab()->text_exact_mttf->text(), mttf);
+        // A node outside the network is the model's refusal, shown on the tab.
+        ask(2, QStringLiteral("1, 12"));
+        QCOMPARE(tab()->label_analysis_state->text(), QStringLiteral("Точный анализ не выполнен: Вершина 12 вне 0..9."));
+        QCOMPARE(errors.shown.size(), 2);
+    }
+
+    void availability_shows_with_an_element_repair_rate() {
+        conn_matrix = seven_parallel();
+        run();
+        const TNetwork network = global_network();
+        ask(0, {}, QStringLiteral("0,01"));
+        QVERIFY(!tab()->group_availability->isHidden());
+        const TExactAnalysis expected = analyse_exact(network, two_terminal(0, 9), {}, 0.01);
+        QVERIFY(is_russian_number(tab()->text_A->text(), expected.availability->steady));
+        QCOMPARE(tab()->text_A->text(), real_text(expected.availability->steady));
+        QCOMPARE(tab()->text_A_at->text(), real_text(expected.availability->at));
+        QCOMPARE(tab()->text_frequency->text(), real_text(expected.availability->frequency));
+        QCOMPARE(tab()->text_mean_up->text(), real_text(*expected.availability->mean_up));
+        QCOMPARE(tab()->text_mean_down->text(), real_text(*expected.availability->mean_down));
+        ask(1, {}, QStringLiteral("0,01"));
+        QCOMPARE(tab()->text_A->text(),
+                 real_text(analyse_exact(network, all_terminal(), {}, 0.01).availability->steady));
+        // The question stays picked for the next run.
+        run();
+        QTRY_VERIFY(!tab()->analysis_running());
+        QCOMPARE(tab()->analysis()->terminals.kind, TTerminals::TKind::all);
+        QVERIFY(!tab()->group_availability->isHidden());
+        ask(1);
+        QVERIFY(tab()->group_availability->isHidden());
+    }
+
+    void a_refused_question_says_so_and_the_trials_stay() {
+        conn_matrix = seven_parallel();
+        conn_matrix[cell(1, 0)] = 0;  // 0 -> 1 only
+        run();
+        const QString trials = tab()->text_Tc_ci->text();
+        ask(1);
+        QCOMPARE(tab()->label_analysis_state->text(),
+                 QStringLiteral("Точный анализ не выполнен: Связь 0→1 односторонняя: метод фронта считает только "
+                                "связи в обе стороны."));
+        QCOMPARE(tab()->text_exact_mttf->text(), QStringLiteral("—"));
+        QCOMPARE(tab()->importanceTable->rowCount(), 0);
+        QVERIFY(!tab()->analysis().has_value());
+        QCOMPARE(tab()->text_Tc_ci->text(), trials);
+        QVERIFY(tab()->survival_line->dataCount() > 0);
+        // The run's own question is still answered.
+        ask(0);
+        QVERIFY(tab()->analysis().has_value());
+        QCOMPARE(tab()->label_analysis_state->text(), QString());
+    }
+
+    void a_second_press_cancels_the_analysis() {
+        run();
+        const double mttf = tab()->analysis()->mttf;
+        tab()->combo_kind->setCurrentIndex(1);
+        tab()->btn_analyse->click();
+        QVERIFY(tab()->analysis_running());
+        QCOMPARE(tab()->btn_analyse->text(), QStringLiteral("Отмена"));
+        tab()->btn_analyse->click();
+        QVERIFY(!tab()->analysis_running());
+        QCOMPARE(tab()->btn_analyse->text(), QStringLiteral("Рассчитать"));
+        QCOMPARE(tab()->label_analysis_state->text(), QStringLiteral("Расчёт отменён; показаны прежние результаты."));
+        QCoreApplication::processEvents();
+        QCOMPARE(tab()->analysis()->mttf, mttf);
     }
 };
 
