@@ -704,16 +704,10 @@ TExactAnalysis analyse_exact(const TNetwork& network, int start, int end, std::o
         perfect.forward();
         const double Q_up = perfect.Q();
         perfect.set_state(i, p, q);
-        // The ratios from the parts of 1 - R = q I_B + (1 - R(t | up)) and
-        // 1 - R(t | down) = I_B + (1 - R(t | up)), all non-negative, so that
-        // criticality stays within [0, 1] and RAW and RRW at 1 or above
-        // whatever the rounding of the recursion's own Q.
-        const double Q_parts = q * birnbaum + Q_up;
-        if (Q != 0 && Q_parts != 0) {
-            importance.criticality = q * birnbaum / Q_parts;
-            importance.raw = (birnbaum + Q_up) / Q_parts;
-        }
-        if (Q_up != 0) importance.rrw = Q_parts / Q_up;
+        const TImportanceRatios ratios = importance_ratios(q, birnbaum, Q, Q_up);
+        importance.criticality = ratios.criticality;
+        importance.raw = ratios.raw;
+        importance.rrw = ratios.rrw;
         analysis.elements.push_back(importance);
     }
     analysis.cut_sets = minimal_cut_sets(s, evaluator);
@@ -898,6 +892,17 @@ TLives exact_lives(const TNetwork& network, const TTerminals& terminals) {
         return exact_lives(network, terminals.nodes[0], terminals.nodes[1]);
     check_terminals_of(network, terminals);
     return TFrontierReliability(reliability_graph_of(network), terminals).lives();
+}
+
+TImportanceRatios importance_ratios(double q, double birnbaum, double Q, double Q_up) {
+    TImportanceRatios ratios;
+    const double Q_parts = q * birnbaum + Q_up;
+    if (Q != 0 && Q_parts != 0) {
+        ratios.criticality = q * birnbaum / Q_parts;
+        ratios.raw = (birnbaum + Q_up) / Q_parts;
+    }
+    if (Q_up != 0) ratios.rrw = Q_parts / Q_up;
+    return ratios;
 }
 
 }  // namespace netrel
