@@ -548,8 +548,9 @@ TFrontierReliability frontier_of(const TNetwork& network, int start, int end) {
 // The frontier's analysis with its elements in the order of the trials'
 // list, found by their place in the graph: node v is element v, tie i is
 // element n + i.
-TExactAnalysis large_frontier_exact(const TNetwork& network, int start, int end, std::optional<double> at) {
-    const TFrontierAnalysis f = analyse_frontier(reliability_graph_of(network), two_terminal(start, end), at);
+TExactAnalysis large_frontier_exact(const TNetwork& network, int start, int end, std::optional<double> at,
+                                    const std::atomic<bool>* cancel) {
+    const TFrontierAnalysis f = analyse_frontier(reliability_graph_of(network), two_terminal(start, end), at, cancel);
     const TElementList elements = fail_elements(network, start, end, TPathList{});
     std::vector<int> position(static_cast<std::size_t>(network.n()) + network.ties.size(), -1);
     for (std::size_t i = 0; i < elements.size(); ++i) {
@@ -616,9 +617,9 @@ namespace {
 // list: nodes by number, then ties by j and k, as reliability_graph_of
 // numbers them too.
 TExactAnalysis frontier_exact(const TNetwork& network, int start, int end, std::optional<double> at,
-                              const TStructure& s, int width) {
+                              const TStructure& s, int width, const std::atomic<bool>* cancel) {
     const TReliabilityGraph graph = reliability_graph_of(network);
-    const TFrontierAnalysis f = analyse_frontier(graph, two_terminal(start, end), at);
+    const TFrontierAnalysis f = analyse_frontier(graph, two_terminal(start, end), at, cancel);
     TExactAnalysis analysis;
     analysis.method = TExactMethod::frontier;
     analysis.width = width;
@@ -650,18 +651,19 @@ TExactAnalysis frontier_exact(const TNetwork& network, int start, int end, std::
 
 }  // namespace
 
-TExactAnalysis analyse_exact(const TNetwork& network, int start, int end, std::optional<double> at) {
+TExactAnalysis analyse_exact(const TNetwork& network, int start, int end, std::optional<double> at,
+                             const std::atomic<bool>* cancel) {
     check_exact(network, start, end);
     if (at) check_time(*at);
     if (beyond_the_recursion(network, start, end)) {
-        TExactAnalysis analysis = large_frontier_exact(network, start, end, at);
+        TExactAnalysis analysis = large_frontier_exact(network, start, end, at, cancel);
         analysis.terminals = two_terminal(start, end);
         return analysis;
     }
     const TStructure s = reduce(network, start, end);
     const TMethodChoice choice = choose_exact_method(network, start, end);
     if (choice.method == TExactMethod::frontier) {
-        TExactAnalysis analysis = frontier_exact(network, start, end, at, s, choice.width);
+        TExactAnalysis analysis = frontier_exact(network, start, end, at, s, choice.width, cancel);
         analysis.terminals = two_terminal(start, end);
         return analysis;
     }
@@ -836,7 +838,7 @@ TExactAnalysis analyse_exact(const TNetwork& network, const TTerminals& terminal
         if (terminals.nodes.size() != 2) throw ModelError("Для связности двух вершин нужны ровно две вершины");
         const int start = terminals.nodes[0];
         const int end = terminals.nodes[1];
-        TExactAnalysis analysis = analyse_exact(network, start, end, at);
+        TExactAnalysis analysis = analyse_exact(network, start, end, at, cancel);
         if (element_repair_rate) {
             analysis.availability =
                 beyond_the_recursion(network, start, end)

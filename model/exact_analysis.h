@@ -117,8 +117,10 @@ struct TExactAnalysis {
 // The whole analysis at time `at`; without it, at the exact mean time to
 // failure, or at 0 when that is infinite. By the faster method: the
 // frontier sweep for a network of two-way ties whose recursion would be
-// slow, else the recursion.
-TExactAnalysis analyse_exact(const TNetwork& network, int start, int end, std::optional<double> at = {});
+// slow, else the recursion. The frontier's sweeps stop with a ModelError
+// once *cancel turns true; the recursion, fast where it is chosen, ends.
+TExactAnalysis analyse_exact(const TNetwork& network, int start, int end, std::optional<double> at = {},
+                             const std::atomic<bool>* cancel = nullptr);
 
 // The lives B10, median and B90 by root finding on R, by the faster method.
 TLives exact_lives(const TNetwork& network, int start, int end);
