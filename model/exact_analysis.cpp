@@ -548,8 +548,9 @@ TFrontierReliability frontier_of(const TNetwork& network, int start, int end) {
 // The frontier's analysis with its elements in the order of the trials'
 // list, found by their place in the graph: node v is element v, tie i is
 // element n + i.
-TExactAnalysis large_frontier_exact(const TNetwork& network, int start, int end, std::optional<double> at) {
-    const TFrontierAnalysis f = analyse_frontier(reliability_graph_of(network), two_terminal(start, end), at);
+TExactAnalysis large_frontier_exact(const TNetwork& network, int start, int end, std::optional<double> at,
+                                    const std::atomic<bool>* cancel) {
+    const TFrontierAnalysis f = analyse_frontier(reliability_graph_of(network), two_terminal(start, end), at, cancel);
     const TElementList elements = fail_elements(network, start, end, TPathList{});
     std::vector<int> position(static_cast<std::size_t>(network.n()) + network.ties.size(), -1);
     for (std::size_t i = 0; i < elements.size(); ++i) {
@@ -616,9 +617,9 @@ namespace {
 // list: nodes by number, then ties by j and k, as reliability_graph_of
 // numbers them too.
 TExactAnalysis frontier_exact(const TNetwork& network, int start, int end, std::optional<double> at,
-                              const TStructure& s, int width) {
+                              const TStructure& s, int width, const std::atomic<bool>* cancel) {
     const TReliabilityGraph graph = reliability_graph_of(network);
-    const TFrontierAnalysis f = analyse_frontier(graph, two_terminal(start, end), at);
+    const TFrontierAnalysis f = analyse_frontier(graph, two_terminal(start, end), at, cancel);
     TExactAnalysis analysis;
     analysis.method = TExactMethod::frontier;
     analysis.width = width;
@@ -650,18 +651,19 @@ TExactAnalysis frontier_exact(const TNetwork& network, int start, int end, std::
 
 }  // namespace
 
-TExactAnalysis analyse_exact(const TNetwork& network, int start, int end, std::optional<double> at) {
+TExactAnalysis analyse_exact(const TNetwork& network, int start, int end, std::optional<double> at,
+                             const std::atomic<bool>* cancel) {
     check_exact(network, start, end);
     if (at) check_time(*at);
     if (beyond_the_recursion(network, start, end)) {
-        TExactAnalysis analysis = large_frontier_exact(network, start, end, at);
+        TExactAnalysis analysis = large_frontier_exact(network, start, end, at, cancel);
         analysis.terminals = two_terminal(start, end);
         return analysis;
     }
     const TStructure s = reduce(network, start, end);
     const TMethodChoice choice = choose_exact_method(network, start, end);
     if (choice.method == TExactMethod::frontier) {
-        TExactAnalysis analysis = frontier_exact(network, start, end, at, s, choice.width);
+        TExactAnalysis analysis = frontier_exact(network, start, end, at, s, choice.width, cancel);
         analysis.terminals = two_terminal(start, end);
         return analysis;
     }
@@ -704,16 +706,10 @@ TExactAnalysis analyse_exact(const TNetwork& network, int start, int end, std::o
         perfect.forward();
         const double Q_up = perfect.Q();
         perfect.set_state(i, p, q);
-        // The ratios from the parts of 1 - R = q I_B + (1 - R(t | up)) and
-        // 1 - R(t | down) = I_B + (1 - R(t | up)), all non-negative, so that
-        // criticality stays within [0, 1] and RAW and RRW at 1 or above
-        // whatever the rounding of the recursion's own Q.
-        const double Q_parts = q * birnbaum + Q_up;
-        if (Q != 0 && Q_parts != 0) {
-            importance.criticality = q * birnbaum / Q_parts;
-            importance.raw = (birnbaum + Q_up) / Q_parts;
-        }
-        if (Q_up != 0) importance.rrw = Q_parts / Q_up;
+        const TImportanceRatios ratios = importance_ratios(q, birnbaum, Q, Q_up);
+        importance.criticality = ratios.criticality;
+        importance.raw = ratios.raw;
+        importance.rrw = ratios.rrw;
         analysis.elements.push_back(importance);
     }
     analysis.cut_sets = minimal_cut_sets(s, evaluator);
@@ -872,7 +868,7 @@ TExactAnalysis analyse_exact(const TNetwork& network, const TTerminals& terminal
         if (terminals.nodes.size() != 2) throw ModelError("Для связности двух вершин нужны ровно две вершины");
         const int start = terminals.nodes[0];
         const int end = terminals.nodes[1];
-        TExactAnalysis analysis = analyse_exact(network, start, end, at);
+        TExactAnalysis analysis = analyse_exact(network, start, end, at, cancel);
         if (const auto repair = repair_rates_of(network, element_repair_rate)) {
             analysis.availability =
                 beyond_the_recursion(network, start, end)
@@ -928,6 +924,17 @@ TLives exact_lives(const TNetwork& network, const TTerminals& terminals) {
         return exact_lives(network, terminals.nodes[0], terminals.nodes[1]);
     check_terminals_of(network, terminals);
     return TFrontierReliability(reliability_graph_of(network), terminals).lives();
+}
+
+TImportanceRatios importance_ratios(double q, double birnbaum, double Q, double Q_up) {
+    TImportanceRatios ratios;
+    const double Q_parts = q * birnbaum + Q_up;
+    if (Q != 0 && Q_parts != 0) {
+        ratios.criticality = q * birnbaum / Q_parts;
+        ratios.raw = (birnbaum + Q_up) / Q_parts;
+    }
+    if (Q_up != 0) ratios.rrw = Q_parts / Q_up;
+    return ratios;
 }
 
 }  // namespace netrel

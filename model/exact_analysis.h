@@ -52,6 +52,18 @@ struct TElementImportance {
     double mttf_if_perfect = 0;         // the mean time to failure if it never failed; may be infinite
 };
 
+// Criticality, RAW and RRW of an element whose probability of having failed
+// is q, from the parts 1 - R = q I_B + (1 - R(t | up)) and
+// 1 - R(t | down) = I_B + (1 - R(t | up)), all non-negative: criticality
+// stays within [0, 1] and RAW and RRW at 1 or above whatever the rounding of
+// the method's own Q = 1 - R. A ratio whose denominator is 0 is empty.
+struct TImportanceRatios {
+    std::optional<double> criticality;
+    std::optional<double> raw;
+    std::optional<double> rrw;
+};
+TImportanceRatios importance_ratios(double q, double birnbaum, double Q, double Q_up);
+
 // A minimal cut set: listed elements whose joint failure disconnects the
 // end from the start while no smaller part of them does.
 struct TCutSet {
@@ -105,8 +117,10 @@ struct TExactAnalysis {
 // The whole analysis at time `at`; without it, at the exact mean time to
 // failure, or at 0 when that is infinite. By the faster method: the
 // frontier sweep for a network of two-way ties whose recursion would be
-// slow, else the recursion.
-TExactAnalysis analyse_exact(const TNetwork& network, int start, int end, std::optional<double> at = {});
+// slow, else the recursion. The frontier's sweeps stop with a ModelError
+// once *cancel turns true; the recursion, fast where it is chosen, ends.
+TExactAnalysis analyse_exact(const TNetwork& network, int start, int end, std::optional<double> at = {},
+                             const std::atomic<bool>* cancel = nullptr);
 
 // The lives B10, median and B90 by root finding on R, by the faster method.
 TLives exact_lives(const TNetwork& network, int start, int end);

@@ -1001,18 +1001,10 @@ TFrontierAnalysis analyse_frontier(const TFrontierReliability& f, std::optional<
         const double birnbaum = std::clamp(v.birnbaum[e], 0.0, 1.0);
         importance.birnbaum = birnbaum;
         importance.mttf_if_perfect = means.if_perfect[e];
-        // The ratios from the parts of 1 - R = q I_B + (1 - R(t | up)) and
-        // 1 - R(t | down) = I_B + (1 - R(t | up)), all non-negative, so that
-        // criticality stays within [0, 1] and RAW and RRW at 1 or above, as
-        // the recursion gives them.
-        const double q = states.q[e];
-        const double Q_up = v.Q_up[e];
-        const double Q_parts = q * birnbaum + Q_up;
-        if (Q != 0 && Q_parts != 0) {
-            importance.criticality = q * birnbaum / Q_parts;
-            importance.raw = (birnbaum + Q_up) / Q_parts;
-        }
-        if (Q_up != 0) importance.rrw = Q_parts / Q_up;
+        const TImportanceRatios ratios = importance_ratios(states.q[e], birnbaum, Q, v.Q_up[e]);
+        importance.criticality = ratios.criticality;
+        importance.raw = ratios.raw;
+        importance.rrw = ratios.rrw;
         analysis.elements.push_back(importance);
     }
 

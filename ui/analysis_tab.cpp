@@ -19,7 +19,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
 #include <limits>
+#include <stdexcept>
 #include <utility>
 
 #include "application.h"
@@ -209,6 +212,9 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     edit_at->setObjectName(QStringLiteral("edit_at"));
     label_R_at = caption(QStringLiteral("Точная P(t):"), figures_page);
     text_R_at = figure("text_R_at", figures_page);
+    label_at_state = new QLabel(figures_page);
+    label_at_state->setObjectName(QStringLiteral("label_at_state"));
+    label_at_state->setWordWrap(true);
     // Captions to the left of their figures, two columns of them.
     figures->addWidget(label_exact_mttf, 0, 0);
     figures->addWidget(text_exact_mttf, 0, 1);
@@ -218,6 +224,7 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     figures->addWidget(edit_at, 2, 1);
     figures->addWidget(label_R_at, 3, 0);
     figures->addWidget(text_R_at, 3, 1);
+    figures->addWidget(label_at_state, 3, 2, 1, 2);
     figures->addWidget(caption(QStringLiteral("Путей:"), figures_page), 0, 2);
     figures->addWidget(text_paths, 0, 3);
     figures->addWidget(caption(QStringLiteral("Элементов:"), figures_page), 2, 2);
@@ -386,8 +393,7 @@ void TAnalysisTab::clear() {
     label_no_run->setText(QStringLiteral("Моделирование ещё не выполнялось: результаты анализа появятся "
                                          "после первого расчёта (кнопка «Моделирование» на вкладке «Графики»)."));
     pages_->setCurrentWidget(label_no_run);
-    job_.reset();
-    btn_analyse->setText(QStringLiteral("Рассчитать"));
+    stop_job();
     label_analysis_state->clear();
     analysis_.reset();
     has_run_ = false;
@@ -412,8 +418,7 @@ void TAnalysisTab::show_run(const TNetModel& model, const TNetwork& network, con
     label_exact_refusal->setVisible(!analysis);
     axis_max_ = axis_max;
     request_ = TAnalysisRequest{two_terminal(model.jstart, model.jend), {}, {}};
-    job_.reset();
-    btn_analyse->setText(QStringLiteral("Рассчитать"));
+    stop_job();
     label_analysis_state->clear();
     show_lives(exact_run.lives);
 
@@ -482,23 +487,66 @@ TAnalysisRequest TAnalysisTab::picked_request() const {
 
 void TAnalysisTab::btn_analyseClick() {
     if (pages_->currentWidget() != results_page_) return;
+    if (job_ && job_at_time_) return;  // the button waits for "t:"
     if (job_) {
-        job_.reset();
-        btn_analyse->setText(QStringLiteral("Рассчитать"));
+        stop_job();
         label_analysis_state->setText(QStringLiteral("Расчёт отменён; показаны прежние результаты."));
         return;
     }
-    const TAnalysisRequest request = picked_request();
-    pending_ = request;
+    start_job(picked_request(), false);
     label_analysis_state->setText(QStringLiteral("Идёт расчёт…"));
     btn_analyse->setText(QStringLiteral("Отмена"));
-    job_ = std::make_unique<TAnalysisJob>(this, network_, request, axis_max_, [this] { analysis_finished(); });
+}
+
+void TAnalysisTab::start_job(TAnalysisRequest request, bool at_time) {
+    pending_ = request;
+    job_at_time_ = at_time;
+    // The end of a job superseded since may still be queued: it is not this one's.
+    const std::uint64_t serial = ++job_serial_;
+    job_ = std::make_unique<TAnalysisJob>(this, network_, std::move(request), axis_max_, [this, serial] {
+        if (serial == job_serial_) run_guarded([this] { analysis_finished(); });
+    });
+    set_busy(true);
+}
+
+void TAnalysisTab::stop_job() {
+    job_.reset();
+    set_busy(false);
+    btn_analyse->setText(QStringLiteral("Рассчитать"));
+    label_at_state->clear();
+}
+
+void TAnalysisTab::cancel_analysis() {
+    if (!job_) return;
+    const bool at_time = job_at_time_;
+    stop_job();
+    if (at_time) {
+        if (analysis_) edit_at->setText(real_text(analysis_->at));
+    } else {
+        label_analysis_state->setText(QStringLiteral("Расчёт отменён; показаны прежние результаты."));
+    }
+}
+
+// What would change the question of the analysis running waits for it: the
+// question while "t:" computes, "t:" while the question does.
+void TAnalysisTab::set_busy(bool on) {
+    const bool at_time = on && job_at_time_;
+    const bool question = on && !job_at_time_;
+    edit_at->setEnabled(!question);
+    for (QWidget* input : std::initializer_list<QWidget*>{combo_kind, edit_element_repair, btn_analyse})
+        input->setEnabled(!at_time);
+    edit_terminals->setEnabled(!at_time && combo_kind->currentIndex() == 2);
 }
 
 void TAnalysisTab::analysis_finished() {
     if (!job_) return;
     std::unique_ptr<TAnalysisJob> job = std::move(job_);
+    set_busy(false);
     btn_analyse->setText(QStringLiteral("Рассчитать"));
+    if (job_at_time_) {
+        at_finished(*job);
+        return;
+    }
     if (!job->result) {
         label_analysis_state->setText(QStringLiteral("Расчёт отменён; показаны прежние результаты."));
         return;
@@ -636,9 +684,26 @@ void TAnalysisTab::colour_diagram(const TExactAnalysis& analysis) {
 }
 
 void TAnalysisTab::edit_atReturnPressed() {
-    if (!analysis_) return;
+    if (!analysis_ || (job_ && !job_at_time_)) return;
+    // Bad text changes nothing, not even a time still being computed.
     const double t = real_of(edit_at->text());
-    show_analysis(analyse_exact(network_, request_.terminals, t, request_.element_repair_rate));
+    job_.reset();
+    start_job(TAnalysisRequest{request_.terminals, t, request_.element_repair_rate, true}, true);
+    label_at_state->setText(QStringLiteral("Идёт расчёт…"));
+}
+
+void TAnalysisTab::at_finished(TAnalysisJob& job) {
+    label_at_state->clear();
+    if (job.result && job.result->analysis) {
+        show_analysis(std::move(*job.result->analysis));
+        return;
+    }
+    // The field goes back to the time of the figures still shown.
+    if (analysis_) edit_at->setText(real_text(analysis_->at));
+    if (!job.result) return;
+    const QString refusal = with_full_stop(QString::fromStdString(job.result->error));
+    label_at_state->setText(QStringLiteral("P(t) не пересчитана: ") + refusal);
+    throw std::runtime_error(job.result->error);
 }
 
 }  // namespace netrel::ui

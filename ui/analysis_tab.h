@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -51,9 +52,13 @@ public:
     const TAnalysisCurves& curves() const { return curves_; }
 
     // "t:" read on Enter: the exact P(t), the importance figures and the cut
-    // sets at that time. A bad number ends with the conversion's message,
-    // a time the model refuses with its message; the tab keeps what it showed.
+    // sets at that time, on a thread of its own; another Enter supersedes
+    // it. A bad number ends at once with the conversion's message, a time
+    // the model refuses with its message once refused; the tab keeps what it
+    // showed until every figure at the new time is there.
     void edit_atReturnPressed();
+    // Cancels the analysis running, if any; the tab keeps what it showed.
+    void cancel_analysis();
 
     // "Рассчитать": the exact analysis of the question picked (two-terminal
     // between the run's start and end, all-terminal, or k-terminal of the
@@ -83,6 +88,8 @@ public:
     QLineEdit* edit_at;
     QLabel* label_R_at;
     QLabel* text_R_at;
+    // What became of the latest time asked for in "t:".
+    QLabel* label_at_state;
     QLabel* label_exact_refusal;
     QTableWidget* importanceTable;
     QListWidget* cutSetsList;
@@ -115,6 +122,10 @@ private:
     void show_lives(const TLives& lives);
     void show_availability(const TExactAnalysis& analysis);
     void analysis_finished();
+    void at_finished(TAnalysisJob& job);
+    void start_job(TAnalysisRequest request, bool at_time);
+    void stop_job();
+    void set_busy(bool on);
     TAnalysisRequest picked_request() const;
 
     void show_analysis(TExactAnalysis analysis);
@@ -136,6 +147,8 @@ private:
     TAnalysisRequest request_;  // of the figures shown
     TAnalysisRequest pending_;  // of the analysis running
     std::unique_ptr<TAnalysisJob> job_;
+    std::uint64_t job_serial_ = 0;
+    bool job_at_time_ = false;  // the job answers "t:" rather than the question
 };
 
 }  // namespace netrel::ui

@@ -483,6 +483,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    TabSheet3->cancel_analysis();
     QMainWindow::closeEvent(event);
 }
 

@@ -33,6 +33,10 @@ TRunAnalysis analyse_run(const TNetwork& network, const TAnalysisRequest& reques
     try {
         TExactAnalysis analysis =
             analyse_exact(network, request.terminals, request.at, request.element_repair_rate, cancel);
+        if (request.figures_only) {
+            run.analysis = std::move(analysis);
+            return run;
+        }
         run.times.reserve(kExactCurveSteps + 1);
         for (int i = 0; i <= kExactCurveSteps; ++i) run.times.push_back(axis_max * i / kExactCurveSteps);
         run.exact = exact_reliability(network, request.terminals, run.times);

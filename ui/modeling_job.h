@@ -39,6 +39,8 @@ struct TAnalysisRequest {
     TTerminals terminals;
     std::optional<double> at;
     std::optional<double> element_repair_rate;
+    // Only the figures at `at`: the curve and the lives stay those shown.
+    bool figures_only = false;
 };
 
 // Computes it; an error of the analysis becomes its message. `pathes` are

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cmath>
+#include <functional>
+#include <initializer_list>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -314,6 +318,28 @@ TEST(AnySize, NetworksTheModelCannotTakeAreRefused) {
             EXPECT_EQ(std::string(e.what()), c.message);
         }
     }
+}
+
+// The two-terminal analysis of a network beyond the recursion stops once
+// asked to, by either entry; an unset flag changes nothing.
+TEST(AnySize, TheTwoTerminalAnalysisStopsWhenCancelled) {
+    const TNetwork network = ladder(20, 0, false);
+    std::atomic<bool> cancel{true};
+    for (const auto& analyse : std::initializer_list<std::function<void()>>{
+             [&] { analyse_exact(network, 0, 39, 1000.0, &cancel); },
+             [&] { analyse_exact(network, two_terminal(0, 39), 1000.0, std::nullopt, &cancel); }}) {
+        try {
+            analyse();
+            ADD_FAILURE() << "not cancelled";
+        } catch (const ModelError& e) {
+            EXPECT_EQ(std::string(e.what()), "Расчёт прерван");
+        }
+    }
+    cancel = false;
+    const TExactAnalysis asked = analyse_exact(network, 0, 39, 1000.0, &cancel);
+    const TExactAnalysis plain = analyse_exact(network, 0, 39, 1000.0);
+    EXPECT_EQ(asked.R_at, plain.R_at);
+    EXPECT_EQ(asked.mttf, plain.mttf);
 }
 
 }  // namespace

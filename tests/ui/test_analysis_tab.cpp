@@ -9,6 +9,7 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 
 #include "analysis_tab.h"
@@ -161,15 +162,13 @@ private Q_SLOTS:
         }
 
         // "t:" reads a comma and refuses a point.
-        tab()->edit_at->setText(QStringLiteral("1500,25"));
-        QTest::keyClick(tab()->edit_at, Qt::Key_Return);
+        enter_time(QStringLiteral("1500,25"));
         QCOMPARE(tab()->analysis()->at, 1500.25);
         QCOMPARE(tab()->edit_at->text(), QStringLiteral("1500,25"));
         QVERIFY2(is_russian_number(tab()->text_R_at->text(), tab()->analysis()->R_at),
                  qPrintable(tab()->text_R_at->text()));
         ErrorRecorder errors;
-        tab()->edit_at->setText(QStringLiteral("1500.25"));
-        QTest::keyClick(tab()->edit_at, Qt::Key_Return);
+        enter_time(QStringLiteral("1500.25"));
         QCOMPARE(errors.texts(), QStringList{QStringLiteral("'1500.25' is not a valid floating point value.")});
         QCOMPARE(tab()->analysis()->at, 1500.25);
     }
@@ -193,21 +192,97 @@ private Q_SLOTS:
         conn_matrix = seven_parallel();
         run();
         const TNetwork network = global_network();
-        tab()->edit_at->setText(real_text(1500));
-        QTest::keyClick(tab()->edit_at, Qt::Key_Return);
+        enter_time(real_text(1500));
         QCOMPARE(tab()->text_R_at->text(), real_text(exact_reliability(network, 0, 9, {1500.0})[0]));
         QCOMPARE(tab()->analysis()->at, 1500.0);
 
         const QString shown = tab()->text_R_at->text();
         ErrorRecorder errors;
-        tab()->edit_at->setText(QStringLiteral("12x"));
-        QTest::keyClick(tab()->edit_at, Qt::Key_Return);
+        enter_time(QStringLiteral("12x"));
         QCOMPARE(errors.texts(), QStringList{QStringLiteral("'12x' is not a valid floating point value.")});
         QCOMPARE(tab()->text_R_at->text(), shown);
-        tab()->edit_at->setText(QStringLiteral("-5"));
-        QTest::keyClick(tab()->edit_at, Qt::Key_Return);
+        enter_time(QStringLiteral("-5"));
         QCOMPARE(errors.shown.size(), 2);
         QCOMPARE(tab()->text_R_at->text(), shown);
+        // The refusal says why beside the figures, and the field goes back to their time.
+        QCOMPARE(tab()->label_at_state->text(), QStringLiteral("P(t) не пересчитана: ") + errors.shown[1].text);
+        QCOMPARE(tab()->edit_at->text(), real_text(1500));
+        QCOMPARE(tab()->analysis()->at, 1500.0);
+        enter_time(real_text(1000));
+        QCOMPARE(tab()->label_at_state->text(), QString());
+    }
+
+    // The figures at a new time come from a thread of their own, all at
+    // once; a second Enter supersedes the first, and the question waits.
+    void a_second_time_supersedes_the_first() {
+        conn_matrix = seven_parallel();
+        run();
+        const TNetwork network = global_network();
+        const QString shown = tab()->text_R_at->text();
+        const double at = tab()->analysis()->at;
+        tab()->edit_at->setText(real_text(1000));
+        QTest::keyClick(tab()->edit_at, Qt::Key_Return);
+        QVERIFY(tab()->analysis_running());
+        QCOMPARE(tab()->label_at_state->text(), QStringLiteral("Идёт расчёт…"));
+        QCOMPARE(tab()->text_R_at->text(), shown);
+        QCOMPARE(tab()->analysis()->at, at);
+        for (QWidget* input : std::initializer_list<QWidget*>{tab()->combo_kind, tab()->edit_element_repair,
+                                                              tab()->btn_analyse})
+            QVERIFY(!input->isEnabled());
+        QVERIFY(tab()->edit_at->isEnabled());
+        {
+            // Bad text is refused at once and leaves the time being computed.
+            ErrorRecorder errors;
+            tab()->edit_at->setText(QStringLiteral("12x"));
+            QTest::keyClick(tab()->edit_at, Qt::Key_Return);
+            QCOMPARE(errors.texts(), QStringList{QStringLiteral("'12x' is not a valid floating point value.")});
+            QVERIFY(tab()->analysis_running());
+        }
+        wait_for_analysis();
+        QCOMPARE(tab()->analysis()->at, 1000.0);
+
+        tab()->edit_at->setText(real_text(1200));
+        QTest::keyClick(tab()->edit_at, Qt::Key_Return);
+        enter_time(real_text(1500));
+        QCOMPARE(tab()->analysis()->at, 1500.0);
+        QCOMPARE(tab()->text_R_at->text(), real_text(exact_reliability(network, 0, 9, {1500.0})[0]));
+        QCOMPARE(tab()->label_at_state->text(), QString());
+        for (QWidget* input : std::initializer_list<QWidget*>{tab()->combo_kind, tab()->edit_element_repair,
+                                                              tab()->btn_analyse})
+            QVERIFY(input->isEnabled());
+        // Nothing of the superseded time comes later.
+        QTest::qWait(50);
+        QCOMPARE(tab()->analysis()->at, 1500.0);
+        QCOMPARE(tab()->edit_at->text(), real_text(1500));
+
+        // A new run supersedes it too.
+        tab()->edit_at->setText(real_text(1000));
+        QTest::keyClick(tab()->edit_at, Qt::Key_Return);
+        run();
+        QVERIFY(!tab()->analysis_running());
+        QCOMPARE(tab()->analysis()->at, at);
+        QTest::qWait(50);
+        QCOMPARE(tab()->analysis()->at, at);
+
+        // While the question computes, "t:" waits for it.
+        tab()->combo_kind->setCurrentIndex(1);
+        tab()->btn_analyse->click();
+        QVERIFY(!tab()->edit_at->isEnabled());
+        wait_for_analysis();
+        QVERIFY(tab()->edit_at->isEnabled());
+    }
+
+    void closing_during_a_time_closes_cleanly() {
+        run();
+        const double at = tab()->analysis()->at;
+        tab()->edit_at->setText(real_text(1000));
+        QTest::keyClick(tab()->edit_at, Qt::Key_Return);
+        QVERIFY(tab()->analysis_running());
+        QVERIFY(Form1->close());
+        QVERIFY(!Form1->isVisible());
+        QVERIFY(!tab()->analysis_running());
+        QTest::qWait(50);
+        QCOMPARE(tab()->analysis()->at, at);
     }
 
     void a_refused_run_leaves_the_tab_as_it_was() {
@@ -333,8 +408,7 @@ private Q_SLOTS:
 
         // "t:" recomputes the question shown.
         ask(1);
-        tab()->edit_at->setText(real_text(1500));
-        QTest::keyClick(tab()->edit_at, Qt::Key_Return);
+        enter_time(real_text(1500));
         QCOMPARE(tab()->analysis()->R_at, exact_reliability(network, all_terminal(), {1500.0})[0]);
         QCOMPARE(tab()->analysis()->terminals.kind, TTerminals::TKind::all);
     }

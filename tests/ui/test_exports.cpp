@@ -242,8 +242,7 @@ private Q_SLOTS:
         for (int run = 0; run < runs; ++run) run_and_wait();
         if (!at.isEmpty()) {
             ErrorRecorder errors;
-            Form1->TabSheet3->edit_at->setText(real_text(at.toDouble()));
-            QTest::keyClick(Form1->TabSheet3->edit_at, Qt::Key_Return);
+            enter_time(real_text(at.toDouble()));
             QCOMPARE(errors.texts(), QStringList());
             QCOMPARE(Form1->TabSheet3->analysis()->at, at.toDouble());
             args.insert(args.end(), {"--at", at.toStdString()});

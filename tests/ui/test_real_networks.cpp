@@ -9,15 +9,19 @@
 #include <QRect>
 #include <QTableWidget>
 
+#include <cmath>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "analysis_tab.h"
 #include "chart_view.h"
+#include "exact_analysis.h"
 #include "graph_file.h"
 #include "matrix_file.h"
 #include "network_file.h"
 #include "network_view.h"
+#include "number_text.h"
 #include "ui_test.h"
 
 namespace netrel::ui::test {
@@ -241,6 +245,35 @@ private Q_SLOTS:
             QVERIFY2(tab->label_exact_refusal->text().startsWith(QStringLiteral("Точный анализ для этого расчёта не выполнен: ")),
                      qPrintable(tab->label_exact_refusal->text()));
         QCOMPARE(tab->analysisDiagram->diagram().nodes.size(), static_cast<std::size_t>(network.n()));
+    }
+
+    // "t:" on a network beyond ten nodes: the figures at the new time are
+    // the model's, and closing while they compute closes at once.
+    void the_time_field_of_a_zoo_network_computes_aside() {
+        open_network(zoo("Interoute.graphml"));
+        const TNetwork network = Form1->network();
+        Form1->edit_jstart->setText(QStringLiteral("3"));
+        Form1->edit_jend->setText(QStringLiteral("17"));
+        Form1->edit_ntests->setText(QStringLiteral("200"));
+        run_and_wait();
+        TAnalysisTab* tab = Form1->TabSheet3;
+        QVERIFY(tab->analysis());
+        const double t = tab->analysis()->at / 2;
+        enter_time(real_text(t));
+        QCOMPARE(errors->texts(), QStringList());
+        const TExactAnalysis expected = analyse_exact(network, two_terminal(3, 17), t, std::nullopt);
+        QCOMPARE(tab->analysis()->at, t);
+        QVERIFY2(std::abs(tab->analysis()->R_at - expected.R_at) <= 1e-12, qPrintable(tab->text_R_at->text()));
+        QCOMPARE(tab->text_R_at->text(), real_text(tab->analysis()->R_at));
+        QCOMPARE(tab->importanceTable->rowCount(), static_cast<int>(expected.elements.size()));
+
+        tab->edit_at->setText(real_text(t * 3));
+        QTest::keyClick(tab->edit_at, Qt::Key_Return);
+        QVERIFY(tab->analysis_running());
+        QVERIFY(Form1->close());
+        QVERIFY(!tab->analysis_running());
+        QCOMPARE(tab->analysis()->at, t);
+        QCOMPARE(errors->texts(), QStringList());
     }
 
     // Rates of the smallest double: the trials can be run, the exact

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QList>
 #include <QLocale>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include <memory>
 
 #include "abfUnit.h"
+#include "analysis_tab.h"
 #include "afUnit.h"
 #include "application.h"
 #include "mfUnit.h"
@@ -135,6 +137,19 @@ inline void start_forms() {
 // any, are shown.
 inline void wait_for_run() {
     while (Form1->running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// Waits until the exact analysis of the tab "Анализ" has ended and its
+// figures, if any, are shown.
+inline void wait_for_analysis() {
+    while (Form1->TabSheet3->analysis_running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// "t:" of the tab "Анализ" given text and Enter, its analysis waited for.
+inline void enter_time(const QString& text) {
+    Form1->TabSheet3->edit_at->setText(text);
+    QTest::keyClick(Form1->TabSheet3->edit_at, Qt::Key_Return);
+    wait_for_analysis();
 }
 
 // A run started as the button starts it, waited for.
