@@ -15,8 +15,9 @@ constexpr int kExactCurveSteps = 200;
 
 }  // namespace
 
-TRunAnalysis analyse_run(const TNetwork& network, int start, int end, double axis_max, const TPathList& pathes) {
-    TRunAnalysis run = analyse_run(network, TAnalysisRequest{two_terminal(start, end), {}, {}}, axis_max);
+TRunAnalysis analyse_run(const TNetwork& network, int start, int end, double axis_max, const TPathList& pathes,
+                         const std::atomic<bool>* cancel) {
+    TRunAnalysis run = analyse_run(network, TAnalysisRequest{two_terminal(start, end), {}, {}}, axis_max, cancel);
     if (!run.analysis) {
         try {
             run.elements = fail_elements(network, start, end, pathes);
@@ -89,7 +90,9 @@ void TModelingJob::work(std::unique_ptr<TNetModel> model, TNetwork network, std:
         auto run = std::make_unique<TRunResult>();
         run->chart = run_modeling(*model, network, {}, random, control);
         if (cancel_asked()) throw TRunCancelled();
-        run->analysis = analyse_run(network, model->jstart, model->jend, run->chart.axis_max, model->pathes);
+        // "Отмена" also stops the exact analysis, which on a large network
+        // may take longer than the trials.
+        run->analysis = analyse_run(network, model->jstart, model->jend, run->chart.axis_max, model->pathes, &cancel_);
         if (cancel_asked()) throw TRunCancelled();
         try {
             run->outcome = run_outcome(*model, network, seed, run->chart, run->analysis.analysis);

@@ -45,7 +45,8 @@ struct TAnalysisRequest {
 
 // Computes it; an error of the analysis becomes its message. `pathes` are
 // the run's paths, which a ten-node network takes its elements from.
-TRunAnalysis analyse_run(const TNetwork& network, int start, int end, double axis_max, const TPathList& pathes);
+TRunAnalysis analyse_run(const TNetwork& network, int start, int end, double axis_max, const TPathList& pathes,
+                         const std::atomic<bool>* cancel = nullptr);
 // Any question; without an analysis no elements either.
 TRunAnalysis analyse_run(const TNetwork& network, const TAnalysisRequest& request, double axis_max,
                          const std::atomic<bool>* cancel = nullptr);
