@@ -274,7 +274,8 @@ void describe_options(CLI::App& app, CommandLine& line, const TNetworkFile& defa
         ->needs(exact)
         ->excludes(terminals);
     app.add_option("--element-repair-rate", line.element_repair_rate,
-                   "Add the exact availability when every node and tie is repaired at this rate, independently "
+                   "Add the exact availability when every node and tie is repaired at this rate, independently; "
+                   "one with a repair_rate of its own in the network file keeps that "
                    "(steady state, at the time of --at, failure frequency, mean up and down times)")
         ->type_name("X")
         ->needs(exact);

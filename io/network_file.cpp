@@ -47,8 +47,8 @@ const TKeys kRequiredKeys2 = {
     "trials", "intervals", "repair", "repair_speed",
 };
 const TKeys kOptionalKeys2 = {"name", "notes", "positions", "kept_cells"};
-const TKeys kNodeKeys = {"rate", "name", "place"};
-const TKeys kTieKeys = {"a", "b", "rate", "one_way"};
+const TKeys kNodeKeys = {"rate", "name", "place", "repair_rate"};
+const TKeys kTieKeys = {"a", "b", "rate", "one_way", "repair_rate"};
 
 // The line and column of a byte offset, both from 1, as an editor shows them.
 std::string place_of(std::string_view text, std::size_t byte) {
@@ -179,6 +179,8 @@ void read_nodes_and_ties(const json& root, TNetwork& network) {
                 throw FileProblem(what + " иметь широту от −90 до 90 и долготу от −180 до 180");
             out.place = place;
         }
+        if (const auto it = node.find("repair_rate"); it != node.end())
+            out.repair_rate = real_number(*it, "Интенсивность восстановления " + owner + " должна");
     }
     network.frtie = real_number(value_of(root, "tie_rate"), "Значение «tie_rate» должно");
     const json& ties = value_of(root, "ties");
@@ -197,6 +199,8 @@ void read_nodes_and_ties(const json& root, TNetwork& network) {
             if (!it->is_boolean()) throw FileProblem("Значение «one_way» " + owner + " должно быть true или false");
             out.one_way = it->get<bool>();
         }
+        if (const auto it = tie.find("repair_rate"); it != tie.end())
+            out.repair_rate = real_number(*it, "Интенсивность восстановления " + owner + " должна");
     }
     if (const auto it = root.find("kept_cells"); it != root.end()) {
         if (!it->is_array()) throw FileProblem("Значение «kept_cells» должно быть массивом троек [строка, столбец, значение]");
@@ -357,7 +361,8 @@ bool fits_version1(const TNetwork& network) {
     return network.n() == kNodes &&
            std::none_of(network.ties.begin(), network.ties.end(), [](const TTie& t) { return t.rate.has_value(); }) &&
            std::none_of(network.nodes.begin(), network.nodes.end(),
-                        [](const TNode& node) { return !node.name.empty() || node.place; });
+                        [](const TNode& node) { return !node.name.empty() || node.place; }) &&
+           !network.has_repair_rates();
 }
 
 TNetworkFile load_network_file(const std::filesystem::path& file) {
@@ -451,6 +456,7 @@ std::string network_file_text(const TNetworkFile& contents) {
                 json object = {{"rate", node.rate}};
                 if (!node.name.empty()) object["name"] = node.name;
                 if (node.place) object["place"] = {node.place->latitude, node.place->longitude};
+                if (node.repair_rate) object["repair_rate"] = *node.repair_rate;
                 text += "    " + object.dump() + (v + 1 < network.nodes.size() ? ",\n" : "\n");
             }
             text += "  ],\n";
@@ -463,6 +469,7 @@ std::string network_file_text(const TNetworkFile& contents) {
             json object = {{"a", tie.a}, {"b", tie.b}};
             if (tie.rate) object["rate"] = *tie.rate;
             if (tie.one_way) object["one_way"] = true;
+            if (tie.repair_rate) object["repair_rate"] = *tie.repair_rate;
             text += std::string(t == 0 ? "\n" : ",\n") + "    " + object.dump();
         }
         text += network.ties.empty() ? "],\n" : "\n  ],\n";

@@ -771,19 +771,25 @@ std::pair<double, double> point_state(double lambda, double mu, double t) {
 // element up with its availability instead of its survival probability; at
 // steady state the network fails when a critical element fails, so
 // omega = sum of I_B · A_i · lambda_i.
-TExactAvailability recursion_availability(const TStructure& s, double mu, double at) {
+TExactAvailability recursion_availability(const TStructure& s, const std::vector<double>& repair, int n_nodes,
+                                          double at) {
     TExactAvailability a;
     if (!s.connected()) return a;
     const int n = static_cast<int>(s.elements.size());
     TEvaluator evaluator(s);
+    std::vector<double> mu(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
-        const auto [p, q] = point_state(s.elements[i].rate, mu, at);
+        const TFailElement& e = s.elements[i];
+        mu[i] = repair[static_cast<std::size_t>(e.kind == kNodeElement ? e.j : n_nodes + e.tie)];
+    }
+    for (int i = 0; i < n; ++i) {
+        const auto [p, q] = point_state(s.elements[i].rate, mu[i], at);
         evaluator.set_state(i, p, q);
     }
     evaluator.forward();
     a.at = evaluator.R();
     for (int i = 0; i < n; ++i) {
-        const auto [p, q] = steady_state(s.elements[i].rate, mu);
+        const auto [p, q] = steady_state(s.elements[i].rate, mu[i]);
         evaluator.set_state(i, p, q);
     }
     evaluator.forward();
@@ -805,9 +811,9 @@ TFailElement fail_element_of(const TReliabilityGraph& graph, int element) {
     return {kTieElement, std::max(tie.u, tie.v), std::min(tie.u, tie.v), tie.rate, element - graph.n};
 }
 
-// Availability by the frontier, every element repaired at mu.
-TExactAvailability frontier_availability(const TFrontierReliability& reliability, double mu, double at) {
-    const std::vector<double> repair(reliability.graph().n_elements(), mu);
+// Availability by the frontier, each element repaired at its rate.
+TExactAvailability frontier_availability(const TFrontierReliability& reliability, const std::vector<double>& repair,
+                                         double at) {
     const TFrontierReliability::TAvailability steady = reliability.steady_availability(repair);
     TExactAvailability a;
     a.steady = steady.availability;
@@ -816,6 +822,30 @@ TExactAvailability frontier_availability(const TFrontierReliability& reliability
     a.mean_up = steady.mean_up_time;
     a.mean_down = steady.mean_down_time;
     return a;
+}
+
+// The repair rate of every element, node v at v and tie i at n + i: its own
+// where it has one, else the run's. Empty when neither is anywhere; an
+// element with neither while others have one is refused rather than taken
+// as never repaired, which would leave the steady state nothing to stand on.
+std::optional<std::vector<double>> repair_rates_of(const TNetwork& network, std::optional<double> fallback) {
+    if (!fallback && !network.has_repair_rates()) return std::nullopt;
+    std::vector<double> repair;
+    repair.reserve(network.nodes.size() + network.ties.size());
+    const auto add = [&](const std::optional<double>& own, const std::string& owner) {
+        if (!own && !fallback)
+            throw ModelError("У " + owner + " нет интенсивности восстановления: задайте её у каждой вершины и связи "
+                             "или одну для всех элементов");
+        const double mu = own ? *own : *fallback;
+        if (!std::isfinite(mu) || mu <= 0)
+            throw ModelError("Интенсивность восстановления " + owner +
+                             " должна быть положительным конечным числом (задано " + format_general(mu) + ")");
+        repair.push_back(mu);
+    };
+    for (int v = 0; v < network.n(); ++v) add(network.nodes[v].repair_rate, "вершины " + std::to_string(v));
+    for (const TTie& tie : network.ties)
+        add(tie.repair_rate, "связи " + std::to_string(tie.a) + (tie.one_way ? "→" : "–") + std::to_string(tie.b));
+    return repair;
 }
 
 void check_terminals_of(const TNetwork& network, const TTerminals& terminals) {
@@ -839,16 +869,17 @@ TExactAnalysis analyse_exact(const TNetwork& network, const TTerminals& terminal
         const int start = terminals.nodes[0];
         const int end = terminals.nodes[1];
         TExactAnalysis analysis = analyse_exact(network, start, end, at, cancel);
-        if (element_repair_rate) {
+        if (const auto repair = repair_rates_of(network, element_repair_rate)) {
             analysis.availability =
                 beyond_the_recursion(network, start, end)
-                    ? frontier_availability(frontier_of(network, start, end), *element_repair_rate, analysis.at)
-                    : recursion_availability(reduce(network, start, end), *element_repair_rate, analysis.at);
+                    ? frontier_availability(frontier_of(network, start, end), *repair, analysis.at)
+                    : recursion_availability(reduce(network, start, end), *repair, network.n(), analysis.at);
         }
         return analysis;
     }
     check_terminals_of(network, terminals);
     if (at) check_time(*at);
+    const std::optional<std::vector<double>> repair = repair_rates_of(network, element_repair_rate);
     const TReliabilityGraph graph = reliability_graph_of(network);
     const TFrontierReliability reliability(graph, terminals, cancel);
     const TFrontierAnalysis f = analyse_frontier(reliability, at);
@@ -875,8 +906,7 @@ TExactAnalysis analyse_exact(const TNetwork& network, const TTerminals& terminal
         for (int e : c.elements) cut.elements.push_back(index[e]);
         analysis.cut_sets.push_back(std::move(cut));
     }
-    if (element_repair_rate)
-        analysis.availability = frontier_availability(reliability, *element_repair_rate, analysis.at);
+    if (repair) analysis.availability = frontier_availability(reliability, *repair, analysis.at);
     return analysis;
 }
 

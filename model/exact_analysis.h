@@ -131,8 +131,11 @@ TLives exact_lives(const TNetwork& network, int start, int end);
 // naming it. There the elements are those that can change the answer, nodes
 // by number, then ties in the network's order (by j and then k in a ten-node
 // network); n_paths is 0. With
-// `element_repair_rate` (positive and finite) every element is repaired at
-// that rate and the analysis carries the availability figures at `at`.
+// `element_repair_rate` (positive and finite) every element without a repair
+// rate of its own is repaired at that rate, the others at theirs, and the
+// analysis carries the availability figures at `at`; so it does when every
+// element has its own. An element left without one while others have one is
+// refused with a ModelError naming it, as is a repair rate of 0.
 // The frontier's sweeps stop with a ModelError once *cancel turns true.
 TExactAnalysis analyse_exact(const TNetwork& network, const TTerminals& terminals, std::optional<double> at = {},
                              std::optional<double> element_repair_rate = {},

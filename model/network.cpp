@@ -63,6 +63,11 @@ bool TNetwork::has_names() const {
     return std::any_of(nodes.begin(), nodes.end(), [](const TNode& node) { return !node.name.empty(); });
 }
 
+bool TNetwork::has_repair_rates() const {
+    return std::any_of(nodes.begin(), nodes.end(), [](const TNode& node) { return node.repair_rate.has_value(); }) ||
+           std::any_of(ties.begin(), ties.end(), [](const TTie& tie) { return tie.repair_rate.has_value(); });
+}
+
 std::optional<TConnMatrix> TNetwork::matrix() const {
     if (n() != kNodes) return std::nullopt;
     TConnMatrix m{};
@@ -104,6 +109,9 @@ void check_network(const TNetwork& network) {
         if (!is_valid_rate(network.nodes[v].rate))
             throw ModelError("Интенсивность отказов вершины " + std::to_string(v) +
                              " должна быть неотрицательным конечным числом");
+        if (network.nodes[v].repair_rate && !is_valid_rate(*network.nodes[v].repair_rate))
+            throw ModelError("Интенсивность восстановления вершины " + std::to_string(v) +
+                             " должна быть неотрицательным конечным числом");
     }
     if (network.ties.size() > static_cast<std::size_t>(kMaxTies))
         throw ModelError("В сети должно быть не больше " + std::to_string(kMaxTies) + " связей");
@@ -115,6 +123,9 @@ void check_network(const TNetwork& network) {
         if (tie.a == tie.b) throw ModelError("Связь " + tie_text(tie) + " соединяет вершину саму с собой");
         if (tie.rate && !is_valid_rate(*tie.rate))
             throw ModelError("Интенсивность отказов связи " + tie_text(tie) +
+                             " должна быть неотрицательным конечным числом");
+        if (tie.repair_rate && !is_valid_rate(*tie.repair_rate))
+            throw ModelError("Интенсивность восстановления связи " + tie_text(tie) +
                              " должна быть неотрицательным конечным числом");
         const auto low = static_cast<std::uint64_t>(std::min(tie.a, tie.b));
         const auto high = static_cast<std::uint64_t>(std::max(tie.a, tie.b));
@@ -142,6 +153,8 @@ TNetwork global_network() { return TMatrixNetwork{conn_matrix, jfr, frtie}; }
 
 void set_global_network(const TNetwork& network) {
     const std::optional<TMatrixNetwork> m = network.matrix_network();
+    if (network.has_repair_rates())
+        throw ModelError("Окно пока не хранит интенсивности восстановления отдельных вершин и связей");
     if (!m || network.has_names() || network.frtie != m->frtie)
         throw ModelError("Окно пока работает только с сетями из десяти вершин без названий, в которых все связи "
                          "имеют одну интенсивность отказов");

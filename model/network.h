@@ -62,6 +62,9 @@ struct TNode {
     double rate = 0;  // failures per unit of time
     std::string name;  // empty when the node has none
     std::optional<TPlace> place;
+    // Repairs per unit of time for the availability; without one, the run's
+    // own rate for every element.
+    std::optional<double> repair_rate = std::nullopt;
 
     bool operator==(const TNode&) const = default;
 };
@@ -73,6 +76,7 @@ struct TTie {
     std::int32_t b = 0;
     bool one_way = false;
     std::optional<double> rate;
+    std::optional<double> repair_rate = std::nullopt;  // as a node's
 
     bool operator==(const TTie&) const = default;
 };
@@ -110,6 +114,8 @@ struct TNetwork {
     // Whether every tie fails at one rate (true without ties).
     bool one_tie_rate() const;
     bool has_names() const;
+    // Whether some node or tie has a repair rate of its own.
+    bool has_repair_rates() const;
 
     // The matrix form of a ten-node network whose ties share one rate: the
     // form the ten-node engine runs on. Empty for any other network.

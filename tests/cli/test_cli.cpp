@@ -920,6 +920,90 @@ TEST_F(Cli, ElementRepairGivesTheAvailability) {
     std::filesystem::remove(matrix);
 }
 
+// Repair rates kept in the network file: every element at mu gives what
+// --element-repair-rate mu gives, and an element's own rate wins over the
+// option's; one tie repaired slower changes the figures as the frontier's
+// functions say, by the recursion (two-terminal) and the frontier (k-terminal).
+TEST_F(Cli, RepairRatesOfTheFileAreEachElementsOwn) {
+    const double mu = 0.01;
+    const std::filesystem::path dir(::testing::TempDir());
+    TNetworkFile plain;
+    plain.network = mesh_network();
+    plain.network.frtie = 0.001;
+    TNetworkFile own = plain;
+    for (TNode& node : own.network.nodes) node.repair_rate = mu;
+    for (TTie& tie : own.network.ties) tie.repair_rate = mu;
+    save_network_file(dir / "repair-plain.nrl.json", plain);
+    save_network_file(dir / "repair-own.nrl.json", own);
+    const auto availability = [](const std::filesystem::path& file, const std::vector<std::string>& extra) {
+        std::vector<std::string> args = {"--network", file.string(), "--exact", "--paths", "--at", "250"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return run_json(args).at("exact").at("availability");
+    };
+    for (const std::vector<std::string>& terminals : {std::vector<std::string>{}, {"--terminals", "1,4,9"}}) {
+        SCOPED_TRACE(terminals.size());
+        std::vector<std::string> by_option = terminals;
+        by_option.insert(by_option.end(), {"--element-repair-rate", "0.01"});
+        std::vector<std::string> overridden = terminals;
+        overridden.insert(overridden.end(), {"--element-repair-rate", "0.5"});
+        const json expected = availability(dir / "repair-plain.nrl.json", by_option);
+        EXPECT_EQ(availability(dir / "repair-own.nrl.json", terminals), expected);
+        EXPECT_EQ(availability(dir / "repair-own.nrl.json", overridden), expected);
+    }
+
+    // A tie at the end, repaired five times slower than the rest.
+    TNetworkFile slow = plain;
+    const auto at_end = std::find_if(slow.network.ties.begin(), slow.network.ties.end(),
+                                     [](const TTie& tie) { return tie.a == 9 || tie.b == 9; });
+    ASSERT_NE(at_end, slow.network.ties.end());
+    at_end->repair_rate = mu / 5;
+    save_network_file(dir / "repair-slow.nrl.json", slow);
+    const TReliabilityGraph graph = reliability_graph_of(slow.network);
+    std::vector<double> repair(graph.n_elements(), mu);
+    repair[static_cast<std::size_t>(graph.n + (at_end - slow.network.ties.begin()))] = mu / 5;
+    for (const TTerminals& terminals : {two_terminal(0, 9), k_terminal({1, 4, 9})}) {
+        SCOPED_TRACE(::testing::PrintToString(terminals.nodes));
+        std::vector<std::string> extra = {"--element-repair-rate", "0.01"};
+        if (terminals.kind == TTerminals::TKind::k) extra.insert(extra.end(), {"--terminals", "1,4,9"});
+        const json a = availability(dir / "repair-slow.nrl.json", extra);
+        const TFrontierReliability f(graph, terminals);
+        const auto steady = f.steady_availability(repair);
+        EXPECT_NEAR(a.at("steady").get<double>(), steady.availability, 1e-14);
+        EXPECT_NEAR(a.at("at").get<double>(), f.point_availability(repair, {250.0})[0], 1e-14);
+        EXPECT_NEAR(a.at("frequency").get<double>(), steady.failure_frequency, 1e-12 * steady.failure_frequency);
+        EXPECT_NEAR(a.at("mean_up").get<double>(), *steady.mean_up_time, 1e-9 * *steady.mean_up_time);
+        EXPECT_NEAR(a.at("mean_down").get<double>(), *steady.mean_down_time, 1e-9 * *steady.mean_down_time);
+        // Slower repair of an element that matters lowers the availability.
+        EXPECT_LT(a.at("steady").get<double>(), availability(dir / "repair-plain.nrl.json", extra).at("steady"));
+    }
+
+    // Some elements with a rate and no rate for the rest: refused, naming
+    // the first left without; so is a rate of 0, which repairs nothing.
+    TNetworkFile partial = plain;
+    partial.network.nodes[0].repair_rate = mu;
+    save_network_file(dir / "repair-missing.nrl.json", partial);
+    partial.network.nodes[1].repair_rate = 0.0;
+    save_network_file(dir / "repair-zero.nrl.json", partial);
+    const struct {
+        const char* file;
+        std::vector<std::string> extra;
+        std::string message;
+    } refusals[] = {
+        {"repair-missing.nrl.json", {}, "У вершины 1 нет интенсивности восстановления"},
+        {"repair-zero.nrl.json", {"--element-repair-rate", "0.01"},
+         "Интенсивность восстановления вершины 1 должна быть положительным конечным числом (задано 0)"},
+    };
+    for (const auto& refusal : refusals) {
+        std::vector<std::string> args = {"--network", (dir / refusal.file).string(), "--exact", "--paths"};
+        args.insert(args.end(), refusal.extra.begin(), refusal.extra.end());
+        const CliResult result = run_program(args);
+        EXPECT_EQ(result.status, kExitFailure) << refusal.file;
+        EXPECT_NE(result.err.find(refusal.message), std::string::npos) << result.err;
+    }
+    for (const char* name : {"repair-plain", "repair-own", "repair-slow", "repair-missing", "repair-zero"})
+        std::filesystem::remove(dir / (std::string(name) + ".nrl.json"));
+}
+
 // A Zoo network through the command line: the all-terminal reference value,
 // terminals by name, and availability against the frontier's own functions.
 TEST_F(Cli, AbileneAnswersOtherTerminalsAndAvailability) {

@@ -206,6 +206,11 @@ TEST_F(NetworkFile, SaveRefusesWhatLoadWouldRefuse) {
     EXPECT_EQ(message_of([&] { save_network_file(file("kept.nrl.json"), bad); }),
               "Сеть не записана. Интенсивность отказов вершины 2 должна быть неотрицательным конечным числом");
     bad = every_field();
+    bad.network.ties[1].repair_rate = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(message_of([&] { save_network_file(file("kept.nrl.json"), bad); }),
+              "Сеть не записана. Интенсивность восстановления связи " + std::to_string(bad.network.ties[1].a) +
+                  (bad.network.ties[1].one_way ? "→" : "–") + std::to_string(bad.network.ties[1].b) + " должна быть неотрицательным конечным числом");
+    bad = every_field();
     bad.name = "\xFF\xFE";
     EXPECT_EQ(message_of([&] { save_network_file(file("kept.nrl.json"), bad); }),
               "Сеть не записана. Название и заметки должны быть текстом в кодировке UTF-8");
@@ -247,6 +252,9 @@ TNetworkFile large_study() {
     for (int v = 0; v + 1 < 25; ++v) f.network.ties.push_back({v, v + 1, v % 5 == 2, {}});
     f.network.ties.push_back({24, 0, false, 0.1 + 0.2});
     f.network.ties.push_back({3, 17, true, 0.0});
+    f.network.nodes[7].repair_rate = 0.01 / 3;
+    f.network.nodes[8].repair_rate = 0.0;
+    f.network.ties[5].repair_rate = 2e-3;
     f.settings.start = 2;
     f.settings.end = 19;
     f.settings.trials = 777;
@@ -269,6 +277,10 @@ TEST_F(NetworkFile, VersionTwoKeepsNodesAndTiesOfAnyNetwork) {
     EXPECT_EQ(text.at("nodes")[12], (json{{"rate", saved.network.nodes[12].rate}, {"place", {43.75, 61.62}}}));
     EXPECT_EQ(text.at("ties")[2], json::parse(R"({"a": 2, "b": 3, "one_way": true})"));
     EXPECT_EQ(text.at("ties")[24], json::parse(R"({"a": 24, "b": 0, "rate": 0.30000000000000004})"));
+    EXPECT_EQ(text.at("nodes")[7], (json{{"rate", saved.network.nodes[7].rate}, {"name", "Узел 7"},
+                                         {"repair_rate", 0.01 / 3}}));
+    EXPECT_EQ(text.at("ties")[5], json::parse(R"({"a": 5, "b": 6, "repair_rate": 0.002})"));
+    EXPECT_FALSE(text.at("nodes")[6].contains("repair_rate"));
 }
 
 // Only a ten-node network that a matrix holds whole is written as version
@@ -276,10 +288,12 @@ TEST_F(NetworkFile, VersionTwoKeepsNodesAndTiesOfAnyNetwork) {
 TEST_F(NetworkFile, TenNodeNetworksStayVersionOneUnlessTheyNeedMore) {
     TNetworkFile plain = every_field();
     EXPECT_EQ(json::parse(network_file_text(plain)).at("version"), 1);
-    for (int variant = 0; variant < 2; ++variant) {
+    for (int variant = 0; variant < 4; ++variant) {
         TNetworkFile more = every_field();
         if (variant == 0) more.network.nodes[4].name = "Москва";
-        else more.network.ties[3].rate = 1e-3;
+        else if (variant == 1) more.network.ties[3].rate = 1e-3;
+        else if (variant == 2) more.network.nodes[6].repair_rate = 0.02;
+        else more.network.ties[2].repair_rate = 0.5;
         save_network_file(file("more.nrl.json"), more);
         const json text = json::parse(std::ifstream(file("more.nrl.json")));
         EXPECT_EQ(text.at("version"), 2) << variant;
@@ -316,6 +330,16 @@ TEST_F(NetworkFile, BadVersionTwoFilesAreRefusedWhole) {
          "Начальная вершина должна быть от 0 до 24 (задано 25)"},
         {"positions of ten", with([](json& j) { j["positions"].erase(10); }),
          "Значение «positions» должно быть массивом из 25 пар [x, y]"},
+        {"negative node repair rate", with([](json& j) { j["nodes"][9]["repair_rate"] = -0.01; }),
+         "Интенсивность восстановления вершины 9 должна быть неотрицательным конечным числом"},
+        {"node repair rate not a number", with([](json& j) { j["nodes"][2]["repair_rate"] = "0.01"; }),
+         "Интенсивность восстановления вершины 2 должна быть числом"},
+        {"negative tie repair rate", with([](json& j) { j["ties"][4]["repair_rate"] = -1e-300; }),
+         "Интенсивность восстановления связи 4–5 должна быть неотрицательным конечным числом"},
+        {"negative one-way tie repair rate", with([](json& j) { j["ties"][2]["repair_rate"] = -2; }),
+         "Интенсивность восстановления связи 2→3 должна быть неотрицательным конечным числом"},
+        {"tie repair rate not a number", with([](json& j) { j["ties"][3]["repair_rate"] = nullptr; }),
+         "Интенсивность восстановления связи 3 должна быть числом"},
         {"matrix in version 2", with([](json& j) { j["matrix"] = json::array(); }), "Неизвестный ключ «matrix»"},
     };
     for (const BadFile& bad : cases) {
