@@ -24,4 +24,7 @@ std::string system_reason(int error);
 // naming the file and the reason.
 std::string read_regular_file(const std::filesystem::path& file, std::size_t max_bytes);
 
+// Whether a text is well-formed UTF-8 (no check of overlong forms).
+bool valid_utf8(std::string_view text);
+
 }  // namespace netrel

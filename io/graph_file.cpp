@@ -55,18 +55,6 @@ std::string number_text(double value) {
     return std::string(buffer, result.ptr);
 }
 
-bool valid_utf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (length == 0 || i + length > text.size()) return false;
-        for (std::size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-        i += length;
-    }
-    return true;
-}
-
 // GML's own character set is ISO 8859-1; files from newer tools use UTF-8.
 std::string utf8_name(std::string_view text) {
     if (valid_utf8(text)) return std::string(text);
