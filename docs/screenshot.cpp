@@ -17,12 +17,15 @@
 
 #include "afUnit.h"
 #include "application.h"
+#include "error_box.h"
+#include "forms.h"
 #include "chart_export.h"
 #include "chart_view.h"
 #include "analysis_tab.h"
 #include "mfUnit.h"
 #include "network.h"
 #include "random.h"
+#include "save_question.h"
 
 int main(int argc, char** argv) {
     using namespace netrel;

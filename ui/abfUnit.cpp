@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "application.h"
+#include "error_box.h"
 #include "form_style.h"
 
 namespace netrel::ui {

@@ -8,7 +8,7 @@
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 
-#include "application.h"
+#include "error_box.h"
 #include "form_style.h"
 #include "model_error.h"
 #include "network_file.h"

@@ -34,7 +34,7 @@
 #include "abfUnit.h"
 #include "analysis_tab.h"
 #include "afUnit.h"
-#include "application.h"
+#include "error_box.h"
 #include "chart_view.h"
 #include "form_style.h"
 #include "model_error.h"
@@ -46,8 +46,6 @@
 #include "trials.h"
 
 namespace netrel::ui {
-
-TForm1* Form1 = nullptr;
 
 namespace {
 

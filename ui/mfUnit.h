@@ -253,6 +253,4 @@ private:
     bool centred_with_frame_ = false;
 };
 
-extern TForm1* Form1;
-
 }  // namespace netrel::ui

@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-#include "application.h"
+#include "save_question.h"
 #include "atomic_file.h"
 #include "matrix_file.h"
 #include "model_error.h"

@@ -24,10 +24,13 @@
 #include "analysis_tab.h"
 #include "afUnit.h"
 #include "application.h"
+#include "error_box.h"
+#include "forms.h"
 #include "mfUnit.h"
 #include "network.h"
 #include "random.h"
 #include "russian_locale.h"
+#include "save_question.h"
 
 namespace netrel::ui::test {
 
