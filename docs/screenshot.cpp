@@ -59,13 +59,13 @@ int main(int argc, char** argv) {
     save(Form1, "window-chart.png");
     Form1->PageControl1->setCurrentWidget(Form1->TabSheet2);
     save(Form1, "window-parameters.png");
-    form_add_prop->show();
+    Form1->form_add_prop->show();
     // Two ties typed in one cell each, so that the diagram shows both kinds
     // of arrow; the dialog is then hidden without storing them.
-    form_add_prop->ConnectivityTable->set_cell_text(2, 3, QStringLiteral("1"));
-    form_add_prop->ConnectivityTable->set_cell_text(8, 6, QStringLiteral("1"));
-    save(form_add_prop, "settings-dialog.png");
-    form_add_prop->hide();
+    Form1->form_add_prop->ConnectivityTable->set_cell_text(2, 3, QStringLiteral("1"));
+    Form1->form_add_prop->ConnectivityTable->set_cell_text(8, 6, QStringLiteral("1"));
+    save(Form1->form_add_prop, "settings-dialog.png");
+    Form1->form_add_prop->hide();
     try {
         save_chart(*Form1->current_chart(), output.filePath(QStringLiteral("export-example.png")), TChartFormat::Png);
     } catch (const std::exception& e) {
@@ -120,9 +120,9 @@ int main(int argc, char** argv) {
     if (auto* splitter = Form1->TabSheet3->findChild<QSplitter*>()) splitter->setSizes({160, 520});
     save(Form1, "window-zoo-diagram.png");
     // The settings dialog of that network: its node and tie tables.
-    form_add_prop->show();
-    save(form_add_prop, "settings-tables.png");
-    form_add_prop->hide();
+    Form1->form_add_prop->show();
+    save(Form1->form_add_prop, "settings-tables.png");
+    Form1->form_add_prop->hide();
 
     destroy_forms();
     return failures == 0 ? 0 : 1;

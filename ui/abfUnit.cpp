@@ -8,8 +8,6 @@
 
 namespace netrel::ui {
 
-Tform_about* form_about = nullptr;
-
 Tform_about::Tform_about(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("form_about"));

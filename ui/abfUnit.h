@@ -19,6 +19,4 @@ public:
     void btn_okClick();
 };
 
-extern Tform_about* form_about;
-
 }  // namespace netrel::ui

@@ -19,8 +19,6 @@
 
 namespace netrel::ui {
 
-Tform_add_prop* form_add_prop = nullptr;
-
 namespace {
 
 constexpr int kCellSize = 20;
@@ -144,8 +142,9 @@ void TStringGrid::commit_editor() {
     }
 }
 
-Tform_add_prop::Tform_add_prop(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+Tform_add_prop::Tform_add_prop(TSettingsSource source, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      source_(std::move(source)) {
     setObjectName(QStringLiteral("form_add_prop"));
     // An empty title would show the program's name in its place.
     setWindowTitle(QStringLiteral(" "));
@@ -185,16 +184,7 @@ Tform_add_prop::Tform_add_prop(QWidget* parent)
 
     connect(Button1, &QPushButton::clicked, this, guarded(this, &Tform_add_prop::Button1Click));
     create_tables_page();
-
-    // Until a caller says otherwise, the program's global network.
-    source_.network = [] { return global_network(); };
-    source_.start = [] { return std::optional<int>(); };
-    source_.end = [] { return std::optional<int>(); };
-    source_.positions = [] { return std::optional<TNodePositions>(); };
-    source_.apply = [](const TNetwork& network, const std::optional<TNodePositions>&) { set_global_network(network); };
 }
-
-void Tform_add_prop::set_source(TSettingsSource source) { source_ = std::move(source); }
 
 void Tform_add_prop::create_tables_page() {
     tables_page = new QWidget(this);

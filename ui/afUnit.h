@@ -63,10 +63,7 @@ struct TSettingsSource {
 // anything, so a refusal leaves the network as it was.
 class Tform_add_prop : public QDialog {
 public:
-    explicit Tform_add_prop(QWidget* parent = nullptr);
-
-    // Without a source the dialog edits the program's global network.
-    void set_source(TSettingsSource source);
+    Tform_add_prop(TSettingsSource source, QWidget* parent);
     // Whether the open dialog shows the node and tie tables, not the grid.
     bool shows_tables() const { return tables_shown_; }
 
@@ -129,7 +126,5 @@ private:
     std::vector<std::optional<TPlace>> places_;
     TNodePositions table_positions_;
 };
-
-extern Tform_add_prop* form_add_prop;
 
 }  // namespace netrel::ui

@@ -148,6 +148,9 @@ TForm1::TForm1(QWidget* parent)
         connect(field, &QLineEdit::textChanged, this, [this] { update_caption(); });
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { update_caption(); });
     mark_network_saved();
+
+    form_about = new Tform_about(this);
+    form_add_prop = new Tform_add_prop(settings_source(), this);
 }
 
 // A run still going is cancelled, and waited for, before the window goes.

@@ -40,6 +40,7 @@ namespace netrel::ui {
 
 class TAnalysisTab;
 class TChartView;
+class Tform_about;
 
 // The main window: owns the run state, moves the parameters between it and
 // the fields, runs the modeling command in the background and draws its
@@ -85,9 +86,6 @@ public:
     // Takes a network that check_network accepts, and fits the start and end
     // fields to its size; refuses any other, changing nothing.
     void set_network(const TNetwork& network);
-    // What the settings dialog shows and gives back.
-    TSettingsSource settings_source();
-
     // Where the network diagrams put the nodes; none for the circle.
     std::optional<TNodePositions> node_positions;
 
@@ -133,6 +131,9 @@ public:
     QShortcut* N6_shortcut;
     QFileDialog* SaveDialog1;
     QFileDialog* OpenDialog1;
+    // The window's dialogs, its children: "Доп. настройки" and the about box.
+    Tform_add_prop* form_add_prop;
+    Tform_about* form_about;
 
     QGroupBox* GroupBox2;
     QTabWidget* PageControl1;
@@ -229,6 +230,8 @@ private:
     void clear_results();
     void take_graph_network(const QString& file_name, TLoadedNetwork loaded);
     void fit_node_fields();
+    // What the settings dialog shows and gives back.
+    TSettingsSource settings_source();
     void show_node_name(QLineEdit* edit, QLabel* name);
 
     // Refuses an export while no run has drawn the chart.

@@ -368,7 +368,7 @@ private Q_SLOTS:
 
     void exports_do_nothing_while_a_modal_dialog_is_open() {
         run_and_wait();
-        QVERIFY(while_open(form_about, [] { Form1->N4Click(); },
+        QVERIFY(while_open(Form1->form_about, [] { Form1->N4Click(); },
                            [&] {
                                export_chart(path("chart.png"), "Рисунки PNG (*.png)");
                                export_data(path("data.csv"));

@@ -293,19 +293,19 @@ private Q_SLOTS:
         Form1->PageControl1->setCurrentWidget(Form1->TabSheet2);
         bool closed_by_ok = false;
         QVERIFY(while_open(
-            form_add_prop, [&] { press(Form1->add_prop); },
+            Form1->form_add_prop, [&] { press(Form1->add_prop); },
             [&] {
-                press(form_add_prop->Button1);
-                closed_by_ok = !form_add_prop->isVisible();
+                press(Form1->form_add_prop->Button1);
+                closed_by_ok = !Form1->form_add_prop->isVisible();
             }));
         QVERIFY(closed_by_ok);
 
         bool about_closed = false;
         QVERIFY(while_open(
-            form_about, [] { Form1->N4Click(); },
+            Form1->form_about, [] { Form1->N4Click(); },
             [&] {
-                press(form_about->btn_ok);
-                about_closed = !form_about->isVisible();
+                press(Form1->form_about->btn_ok);
+                about_closed = !Form1->form_about->isVisible();
             }));
         QVERIFY(about_closed);
     }

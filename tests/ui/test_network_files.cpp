@@ -156,8 +156,8 @@ private Q_SLOTS:
         QCOMPARE(Form1->windowTitle(), kCaption + " — study.nrl.json");
         // The settings dialog's diagram puts the nodes where the file does.
         std::optional<ui::TNodePositions> drawn;
-        QVERIFY(while_open(form_add_prop, [] { Form1->add_prop->click(); },
-                           [&] { drawn = form_add_prop->diagram->positions(); }));
+        QVERIFY(while_open(Form1->form_add_prop, [] { Form1->add_prop->click(); },
+                           [&] { drawn = Form1->form_add_prop->diagram->positions(); }));
         QVERIFY(drawn == Form1->node_positions);
 
         save_network(path("copy.nrl.json"));
@@ -202,10 +202,10 @@ private Q_SLOTS:
         QCOMPARE(global_network(), file.network);
         QCOMPARE(Form1->edit_repair_speed->text(), QStringLiteral("0,00125"));
         QStringList shown;
-        QVERIFY(while_open(form_add_prop, [] { Form1->add_prop->click(); }, [&] {
-            for (int n = 0; n < kNodes; ++n) shown << form_add_prop->jfrTable->cell_text(n, 0);
-            shown << form_add_prop->edit_frtie->text();
-            form_add_prop->Button1->click();
+        QVERIFY(while_open(Form1->form_add_prop, [] { Form1->add_prop->click(); }, [&] {
+            for (int n = 0; n < kNodes; ++n) shown << Form1->form_add_prop->jfrTable->cell_text(n, 0);
+            shown << Form1->form_add_prop->edit_frtie->text();
+            Form1->form_add_prop->Button1->click();
         }));
         QCOMPARE(shown, (QStringList{"1000000", "1000000", "3E-7", "1000000", "1000000", "1000000", "1000000",
                                      "1000000", "1000000", "1000000", "3E-7"}));
@@ -330,7 +330,7 @@ private Q_SLOTS:
         QTest::keyClick(Form1->btnModeling, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(dialogs_run, (QStringList{"OpenNetworkDialog", "SaveNetworkDialog"}));
         dialogs_run.clear();
-        QVERIFY(while_open(form_about, [] { Form1->N4Click(); },
+        QVERIFY(while_open(Form1->form_about, [] { Form1->N4Click(); },
                            [] {
                                Form1->open_network->trigger();
                                Form1->save_network->trigger();

@@ -52,7 +52,7 @@ class TestRealNetworks : public QObject {
         answer = file;
         Form1->open_network->trigger();
     }
-    Tform_add_prop* dialog() const { return form_add_prop; }
+    Tform_add_prop* dialog() const { return Form1->form_add_prop; }
     void open_dialog() {
         dialog()->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog()));
@@ -128,12 +128,12 @@ private Q_SLOTS:
         open_network(zoo("Kdl.graphml"));
         const TNetwork kdl = Form1->network();
         QCOMPARE(kdl.n(), 754);
-        QVERIFY(while_open(form_add_prop, [] { Form1->add_prop->click(); }, [&] {
-            QVERIFY(form_add_prop->shows_tables());
-            QCOMPARE(form_add_prop->nodeTable->rowCount(), kdl.n());
-            QCOMPARE(form_add_prop->tieTable->rowCount(), static_cast<int>(kdl.ties.size()));
-            QCOMPARE(form_add_prop->diagram->diagram().nodes.size(), static_cast<std::size_t>(kdl.n()));
-            form_add_prop->Button1->click();
+        QVERIFY(while_open(Form1->form_add_prop, [] { Form1->add_prop->click(); }, [&] {
+            QVERIFY(Form1->form_add_prop->shows_tables());
+            QCOMPARE(Form1->form_add_prop->nodeTable->rowCount(), kdl.n());
+            QCOMPARE(Form1->form_add_prop->tieTable->rowCount(), static_cast<int>(kdl.ties.size()));
+            QCOMPARE(Form1->form_add_prop->diagram->diagram().nodes.size(), static_cast<std::size_t>(kdl.n()));
+            Form1->form_add_prop->Button1->click();
         }));
         QCOMPARE(errors->texts(), QStringList());
         QCOMPARE(Form1->network(), kdl);

@@ -17,9 +17,9 @@ namespace netrel::ui::test {
 class TestSettingsDialog : public QObject {
     Q_OBJECT
 
-    Tform_add_prop* dialog() const { return form_add_prop; }
-    TStringGrid* matrix() const { return form_add_prop->ConnectivityTable; }
-    TStringGrid* rates() const { return form_add_prop->jfrTable; }
+    Tform_add_prop* dialog() const { return Form1->form_add_prop; }
+    TStringGrid* matrix() const { return Form1->form_add_prop->ConnectivityTable; }
+    TStringGrid* rates() const { return Form1->form_add_prop->jfrTable; }
     void open() {
         dialog()->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog()));
@@ -367,8 +367,8 @@ private Q_SLOTS:
         network.frtie = 3e-7;
         return network;
     }
-    TEditTable* nodes() const { return form_add_prop->nodeTable; }
-    TEditTable* ties() const { return form_add_prop->tieTable; }
+    TEditTable* nodes() const { return Form1->form_add_prop->nodeTable; }
+    TEditTable* ties() const { return Form1->form_add_prop->tieTable; }
     static void set_item(QTableWidget* table, int row, int column, const QString& text) {
         table->item(row, column)->setText(text);
     }

@@ -44,9 +44,9 @@ class TestUnsavedChanges : public QObject {
         Form1->save_network->trigger();
     }
     static void change_a_cell_in_the_settings_dialog() {
-        QVERIFY(while_open(form_add_prop, [] { Form1->add_prop->click(); }, [] {
-            form_add_prop->ConnectivityTable->set_cell_text(2, 3, QStringLiteral("1"));
-            form_add_prop->Button1->click();
+        QVERIFY(while_open(Form1->form_add_prop, [] { Form1->add_prop->click(); }, [] {
+            Form1->form_add_prop->ConnectivityTable->set_cell_text(2, 3, QStringLiteral("1"));
+            Form1->form_add_prop->Button1->click();
         }));
     }
 
