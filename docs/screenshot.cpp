@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     for (auto [a, b] : {std::pair{0, 1}, {0, 2}, {1, 2}, {1, 3}, {2, 4}, {3, 4}, {3, 5}, {4, 6}, {5, 6}, {5, 7}, {6, 8},
                         {7, 9}, {8, 9}})
         mesh[cell(a, b)] = mesh[cell(b, a)] = 1;
-    conn_matrix = mesh;
+    Form1->set_network(TMatrixNetwork{mesh, default_jfr(), kDefaultFrtie});
     Form1->edit_ntests->setText(QStringLiteral("20000"));
     Form1->PageControl1->setCurrentWidget(Form1->TabSheet1);
     Form1->btnModeling->click();

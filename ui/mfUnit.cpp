@@ -507,18 +507,13 @@ void TForm1::add_propClick() {
     update_caption();
 }
 
-TNetwork TForm1::network() const { return wide_network_ ? *wide_network_ : global_network(); }
-
 void TForm1::set_network(const TNetwork& network) {
     check_network(network);
-    const int before = this->network().n();
-    if (fits_version1(network)) {
-        set_global_network(network);
-        wide_network_.reset();
-    } else {
-        wide_network_ = network;
-    }
-    if (network.n() != before) node_positions.reset();
+    const int before = network_.n();
+    // One that a connection matrix describes whole is held as the matrix
+    // gives it, with the ties in the matrix's order, however it came.
+    network_ = fits_version1(network) ? TNetwork(*network.matrix_network()) : network;
+    if (network_.n() != before) node_positions.reset();
     fit_node_fields();
 }
 
@@ -563,7 +558,7 @@ void TForm1::fit_node_fields() {
 }
 
 void TForm1::show_node_name(QLineEdit* edit, QLabel* name) {
-    const TNetwork shown = network();
+    const TNetwork& shown = network_;
     QString text;
     if (const std::optional<int> node = node_in(edit, shown.n())) {
         text = QString::fromStdString(shown.nodes[*node].name);

@@ -79,10 +79,8 @@ public:
 
     TNetModel& model() { return *model_; }
 
-    // The window's network. One that a connection matrix describes whole
-    // lives in the program's globals, which the matrix commands edit; any
-    // other (another size, names, places, rates of its own) the window holds.
-    TNetwork network() const;
+    // The window's network: the built-in one at start.
+    const TNetwork& network() const { return network_; }
     // Takes a network that check_network accepts, and fits the start and end
     // fields to its size; refuses any other, changing nothing.
     void set_network(const TNetwork& network);
@@ -207,7 +205,7 @@ private:
     void set_running(bool on);
     void show_progress();
 
-    // The parameter fields, the global network and the node positions as a
+    // The parameter fields, the network and the node positions as a
     // network file would hold them; a field that is not a number is refused
     // as a run refuses it.
     TNetworkFile network_from_window() const;
@@ -249,7 +247,7 @@ private:
     // the network is saved.
     std::string network_name_;
     std::string network_notes_;
-    std::optional<TNetwork> wide_network_;
+    TNetwork network_ = default_network();
     // The network file opened or saved last, and what it held.
     QString network_path_;
     std::optional<TNetworkFile> saved_network_;

@@ -42,15 +42,20 @@ void TForm1::N6Click() {
     if (!may_replace_network()) return;
     const QString name = choose_file(*OpenDialog1);
     if (name.isEmpty()) return;
-    const TConnMatrix loaded = load_matrix_file(file_path(name));
-    // A matrix is a whole ten-node network: one the window held of another
-    // kind gives way to the program's ten nodes with it.
-    if (wide_network_) {
-        wide_network_.reset();
+    // A matrix is a whole ten-node network, with the node rates of the one it
+    // replaces when that has ten nodes (the built-in ones otherwise) and the
+    // window's tie rate.
+    TMatrixNetwork loaded{load_matrix_file(file_path(name)), default_jfr(), network_.frtie};
+    if (network_.n() == kNodes) {
+        for (int v = 0; v < kNodes; ++v) loaded.jfr[v] = network_.nodes[v].rate;
+    }
+    // A network of another kind takes its diagram's places with it.
+    const bool other_kind = !fits_version1(network_);
+    network_ = loaded;
+    if (other_kind) {
         node_positions.reset();
         fit_node_fields();
     }
-    conn_matrix = loaded;
     update_caption();
 }
 
@@ -176,7 +181,7 @@ void TForm1::open_networkClick() {
     CheckBox1->setChecked(settings.repair);
     model_->with_repair = settings.repair;
     node_positions = view_positions(file.positions);
-    if (!node_positions && wide_network_) node_positions = default_positions(file.network);
+    if (!node_positions && !fits_version1(network_)) node_positions = default_positions(file.network);
     network_name_ = file.name;
     network_notes_ = file.notes;
     // The results on screen were of the network that is gone.

@@ -223,7 +223,7 @@ private Q_SLOTS:
             network.conn_matrix[cell(2, 7)] = network.conn_matrix[cell(7, 2)] = 1;
             network.jfr = {1e-4, 2e-5, 3e-4, 0.002, 5e-5, 6e-4, 7e-5, 8e-4, 9e-5, 1e-3};
             network.frtie = 3e-6;
-            set_global_network(network);
+            Form1->set_network(network);
             const QString matrix = path("matrix.nmx");
             save_matrix_file(matrix.toStdString(), network.conn_matrix);
             std::string rates;

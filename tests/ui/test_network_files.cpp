@@ -64,7 +64,7 @@ struct TWindowState {
                  Form1->edit_nbars->text(), Form1->edit_repair_speed->text()},
                 Form1->CheckBox1->isChecked(),
                 Form1->model().with_repair,
-                global_network(),
+                Form1->network(),
                 Form1->node_positions,
                 Form1->windowTitle()};
     }
@@ -147,7 +147,7 @@ private Q_SLOTS:
         QCOMPARE(Form1->edit_repair_speed->text(), real_text(0.0023));
         QVERIFY(Form1->CheckBox1->isChecked());
         QVERIFY(Form1->model().with_repair);
-        QCOMPARE(global_network(), file.network);
+        QCOMPARE(Form1->network(), file.network);
         QVERIFY(Form1->node_positions);
         for (int node = 0; node < kNodes; ++node) {
             QCOMPARE((*Form1->node_positions)[node].x(), (*file.positions)[node].x);
@@ -184,7 +184,7 @@ private Q_SLOTS:
         stdfs::create_symlink("real.nrl.json", fs(path("link.nrl.json")));
         save_network(path("link.nrl.json"));
         QCOMPARE(stdfs::symlink_status(fs(path("link.nrl.json"))).type(), stdfs::file_type::symlink);
-        QCOMPARE(load_network_file(fs(path("real.nrl.json"))).network, global_network());
+        QCOMPARE(load_network_file(fs(path("real.nrl.json"))).network, Form1->network());
     }
 
     // A Russian desktop: large and small rates of a file show with a comma
@@ -199,7 +199,7 @@ private Q_SLOTS:
         save_network_file(fs(path("rates.nrl.json")), file);
 
         open_network(path("rates.nrl.json"));
-        QCOMPARE(global_network(), file.network);
+        QCOMPARE(Form1->network(), file.network);
         QCOMPARE(Form1->edit_repair_speed->text(), QStringLiteral("0,00125"));
         QStringList shown;
         QVERIFY(while_open(Form1->form_add_prop, [] { Form1->add_prop->click(); }, [&] {
@@ -209,7 +209,7 @@ private Q_SLOTS:
         }));
         QCOMPARE(shown, (QStringList{"1000000", "1000000", "3E-7", "1000000", "1000000", "1000000", "1000000",
                                      "1000000", "1000000", "1000000", "3E-7"}));
-        QCOMPARE(global_network(), file.network);
+        QCOMPARE(Form1->network(), file.network);
 
         save_network(path("rates-copy.nrl.json"));
         QCOMPARE(load_network_file(fs(path("rates-copy.nrl.json"))), file);
@@ -221,7 +221,7 @@ private Q_SLOTS:
     void saving_writes_what_a_run_would_use() {
         TNetwork network = default_network();
         network.nodes[0].rate = 0.125;
-        set_global_network(network);
+        Form1->set_network(network);
         Form1->edit_jstart->setText("2");
         Form1->edit_ntests->setText("300");
         Form1->edit_repair_speed->setText("1");

@@ -149,7 +149,9 @@ private Q_SLOTS:
                   "edge [ source 0 target 1 ] edge [ source 1 target 2 ] edge [ source 0 target 1 ] edge [ source 1 target 0 ]\n"
                   "edge [ source 2 target 2 ] ]\n");
         out.close();
-        frtie = 4e-6;
+        TNetwork before = Form1->network();
+        before.frtie = 4e-6;
+        Form1->set_network(before);
         open_network(file);
         QCOMPARE(errors->texts(), QStringList());
         const TNetwork network = Form1->network();
@@ -200,13 +202,14 @@ private Q_SLOTS:
         Form1->edit_jstart->setText(QStringLiteral("110"));
         QCOMPARE(Form1->text_jstart_name->toolTip(), QStringLiteral("нет такой вершины"));
 
-        // Back to ten nodes, the one-digit field of old.
+        // Back to ten nodes, the one-digit field of old, with the built-in
+        // node rates and the tie rate that the Zoo network had.
         const QString matrix = folder.filePath(QStringLiteral("m.nmx"));
         save_matrix_file(matrix.toStdString(), default_conn_matrix());
         answer = matrix;
         Form1->N6->trigger();
         QCOMPARE(errors->texts(), QStringList());
-        QCOMPARE(Form1->network().n(), kNodes);
+        QCOMPARE(Form1->network(), default_network());
         QCOMPARE(Form1->edit_jstart->maxLength(), 1);
         QCOMPARE(Form1->edit_jstart->width(), 17);
     }
