@@ -466,7 +466,7 @@ void Tform_add_prop::add_nodeClick() {
     nodeTable->setItem(row, 1, text_item(row > 0 ? item_text(nodeTable, row - 1, 1) : real_text(default_jfr()[0])));
     filling_ = false;
     places_.push_back(std::nullopt);
-    table_positions_.push_back(QPointF(0.5, 0.5));
+    table_positions_.push_back({0.5, 0.5});
     show_node_count();
     show_tables_in_diagram();
     nodeTable->setCurrentCell(row, 0);

@@ -61,22 +61,6 @@ void TForm1::N6Click() {
 
 namespace {
 
-std::optional<netrel::TNodePositions> file_positions(const std::optional<TNodePositions>& positions, int nodes) {
-    if (!positions || static_cast<int>(positions->size()) != nodes) return std::nullopt;
-    netrel::TNodePositions result;
-    result.reserve(positions->size());
-    for (const QPointF& p : *positions) result.push_back({p.x(), p.y()});
-    return result;
-}
-
-std::optional<TNodePositions> view_positions(const std::optional<netrel::TNodePositions>& positions) {
-    if (!positions) return std::nullopt;
-    TNodePositions result;
-    result.reserve(positions->size());
-    for (const netrel::TNodePosition& p : *positions) result.push_back(QPointF(p.x, p.y));
-    return result;
-}
-
 void prepare_network_dialog(QFileDialog& dialog, const char* name, QFileDialog::AcceptMode mode) {
     dialog.setObjectName(QString::fromLatin1(name));
     dialog.setAcceptMode(mode);
@@ -97,7 +81,7 @@ TNetworkFile TForm1::network_from_window() const {
     settings.repair_speed = clamp_repair_speed(real_of(edit_repair_speed->text()));
     settings.repair = CheckBox1->isChecked();
     file.network = network();
-    file.positions = file_positions(node_positions, file.network.n());
+    if (node_positions && static_cast<int>(node_positions->size()) == file.network.n()) file.positions = node_positions;
     file.name = network_name_;
     file.notes = network_notes_;
     return file;
@@ -180,7 +164,7 @@ void TForm1::open_networkClick() {
     edit_repair_speed->setText(real_text(settings.repair_speed));
     CheckBox1->setChecked(settings.repair);
     model_->with_repair = settings.repair;
-    node_positions = view_positions(file.positions);
+    node_positions = file.positions;
     if (!node_positions && !fits_version1(network_)) node_positions = default_positions(file.network);
     network_name_ = file.name;
     network_notes_ = file.notes;

@@ -44,7 +44,7 @@ TNetworkFile study() {
     file.settings.repair_speed = 0.0023;
     file.name = "Кольцо";
     file.notes = "две строки\nзаметок";
-    netrel::TNodePositions places(kNodes);
+    TNodePositions places(kNodes);
     for (int node = 0; node < kNodes; ++node) places[node] = {0.1 * node, 1 - 0.05 * node};
     file.positions = places;
     return file;
@@ -56,7 +56,7 @@ struct TWindowState {
     bool repair_box = false;
     bool with_repair = false;
     TNetwork network;
-    std::optional<ui::TNodePositions> positions;
+    std::optional<TNodePositions> positions;
     QString caption;
 
     static TWindowState now() {
@@ -150,12 +150,12 @@ private Q_SLOTS:
         QCOMPARE(Form1->network(), file.network);
         QVERIFY(Form1->node_positions);
         for (int node = 0; node < kNodes; ++node) {
-            QCOMPARE((*Form1->node_positions)[node].x(), (*file.positions)[node].x);
-            QCOMPARE((*Form1->node_positions)[node].y(), (*file.positions)[node].y);
+            QCOMPARE((*Form1->node_positions)[node].x, (*file.positions)[node].x);
+            QCOMPARE((*Form1->node_positions)[node].y, (*file.positions)[node].y);
         }
         QCOMPARE(Form1->windowTitle(), kCaption + " — study.nrl.json");
         // The settings dialog's diagram puts the nodes where the file does.
-        std::optional<ui::TNodePositions> drawn;
+        std::optional<TNodePositions> drawn;
         QVERIFY(while_open(Form1->form_add_prop, [] { Form1->add_prop->click(); },
                            [&] { drawn = Form1->form_add_prop->diagram->positions(); }));
         QVERIFY(drawn == Form1->node_positions);

@@ -341,8 +341,8 @@ private Q_SLOTS:
         QCOMPARE(Form1->network(), opened);
         QVERIFY(Form1->node_positions && positions);
         for (std::size_t v = 0; v < positions->size(); ++v) {
-            QVERIFY(std::abs((*Form1->node_positions)[v].x() - (*positions)[v].x()) < 1e-12);
-            QVERIFY(std::abs((*Form1->node_positions)[v].y() - (*positions)[v].y()) < 1e-12);
+            QVERIFY(std::abs((*Form1->node_positions)[v].x - (*positions)[v].x) < 1e-12);
+            QVERIFY(std::abs((*Form1->node_positions)[v].y - (*positions)[v].y) < 1e-12);
         }
         QVERIFY(Form1->text_network_note->isHidden());
     }

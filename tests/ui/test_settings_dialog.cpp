@@ -118,7 +118,7 @@ private Q_SLOTS:
     void dragged_positions_are_kept_by_ok() {
         QCOMPARE(Form1->node_positions, std::nullopt);
         TNodePositions moved = circle_positions();
-        moved[2] = QPointF(0.1, 0.9);
+        moved[2] = {0.1, 0.9};
         open();
         dialog()->diagram->set_positions(moved);
         dialog()->close();
