@@ -142,7 +142,7 @@ TForm1::TForm1(QWidget* parent)
     model_->with_repair = false;
     // A run waits for its trials on this thread, as the one-thread run did.
     model_->threads = hardware_threads();
-    ExchangeParams(false);
+    show_model();
 
     for (QLineEdit* field : {edit_jstart, edit_jend, edit_ntests, edit_nbars, edit_repair_speed})
         connect(field, &QLineEdit::textChanged, this, [this] { update_caption(); });
@@ -374,37 +374,49 @@ void TForm1::create_parameters_tab() {
     connect(add_prop, &QPushButton::clicked, this, guarded(this, &TForm1::add_propClick));
 }
 
-void TForm1::ExchangeParams(bool from_controls) {
+TRunSettings TForm1::settings_from_fields() const {
+    TRunSettings settings;
+    settings.start = integer_of(edit_jstart->text());
+    settings.end = integer_of(edit_jend->text());
+    settings.trials = integer_of(edit_ntests->text());
+    settings.intervals = integer_of(edit_nbars->text());
+    settings.repair_speed = clamp_repair_speed(real_of(edit_repair_speed->text()));
+    settings.repair = CheckBox1->isChecked();
+    settings.threads = model_->threads;
+    return settings;
+}
+
+void TForm1::show_settings(const TRunSettings& settings) {
+    edit_jstart->setText(integer_text(settings.start));
+    edit_jend->setText(integer_text(settings.end));
+    edit_ntests->setText(integer_text(settings.trials));
+    edit_nbars->setText(integer_text(settings.intervals));
+    edit_repair_speed->setText(real_text(settings.repair_speed));
+    CheckBox1->setChecked(settings.repair);
+}
+
+void TForm1::show_results() {
     TNetModel& m = *model_;
-    if (from_controls) {
-        // Each value is stored as soon as it is read.
-        m.jstart = integer_of(edit_jstart->text());
-        m.jend = integer_of(edit_jend->text());
-        m.ntests = integer_of(edit_ntests->text());
-        m.nbars = integer_of(edit_nbars->text());
-        m.repair_speed = real_of(edit_repair_speed->text());
-    } else {
-        edit_jstart->setText(integer_text(m.jstart));
-        edit_jend->setText(integer_text(m.jend));
-        edit_ntests->setText(integer_text(m.ntests));
-        edit_nbars->setText(integer_text(m.nbars));
-        edit_repair_speed->setText(real_text(m.repair_speed));
-        show_value(text_Tc, real_text(m.Tc));
-        if (m.Tmin < 0) m.Tmin = 0;
-        show_value(text_Tmin, real_text(m.Tmin));
-        show_value(text_Tmax, real_text(m.Tmax));
-        // Without repair the repair figures mean nothing and show as 0.
-        show_value(text_Trep, real_text(m.with_repair ? m.Trep : 0.0));
-        show_value(text_Kr, real_text(m.with_repair ? m.Kr : 0.0));
-    }
-    m.repair_speed = clamp_repair_speed(m.repair_speed);
+    show_value(text_Tc, real_text(m.Tc));
+    if (m.Tmin < 0) m.Tmin = 0;
+    show_value(text_Tmin, real_text(m.Tmin));
+    show_value(text_Tmax, real_text(m.Tmax));
+    // Without repair the repair figures mean nothing and show as 0.
+    show_value(text_Trep, real_text(m.with_repair ? m.Trep : 0.0));
+    show_value(text_Kr, real_text(m.with_repair ? m.Kr : 0.0));
+}
+
+void TForm1::show_model() {
+    show_settings(model_->settings());
+    show_results();
 }
 
 void TForm1::btnModelingClick() {
     if (job_) return;
-    ExchangeParams(true);
+    // A field that is not a number leaves the model as it was.
+    model_->set_settings(settings_from_fields());
     const TNetModel& m = *model_;
-    const TNetwork network = this->network();
+    const TNetwork& network = network_;
     // What the run would refuse is refused here, before it starts.
     check_run_settings(network, m.settings());
     job_ = std::make_unique<TModelingJob>(this, std::make_unique<TNetModel>(m), network, draw_run_seed(),
@@ -466,7 +478,7 @@ void TForm1::run_finished() {
     TabSheet3->show_run(*model_, run.network, run.chart, node_positions, std::move(run.analysis));
     kept_run_ = TKeptRun{run.seed, run.network, std::shared_ptr<const TNetModel>(std::move(run.model)),
                          std::move(run.outcome)};
-    ExchangeParams(false);
+    show_model();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -530,9 +542,9 @@ std::optional<int> node_in(const QLineEdit* edit, int nodes) {
 
 TSettingsSource TForm1::settings_source() {
     TSettingsSource source;
-    source.network = [this] { return network(); };
-    source.start = [this] { return node_in(edit_jstart, network().n()); };
-    source.end = [this] { return node_in(edit_jend, network().n()); };
+    source.network = [this] { return network_; };
+    source.start = [this] { return node_in(edit_jstart, network_.n()); };
+    source.end = [this] { return node_in(edit_jend, network_.n()); };
     source.positions = [this] { return node_positions; };
     source.apply = [this](const TNetwork& edited, const std::optional<TNodePositions>& positions) {
         set_network(edited);
@@ -544,7 +556,7 @@ TSettingsSource TForm1::settings_source() {
 // Ten nodes take one digit, as the fields always did; larger networks as
 // many digits as their last node's number.
 void TForm1::fit_node_fields() {
-    const int nodes = network().n();
+    const int nodes = network_.n();
     const int digits = static_cast<int>(integer_text(std::max(nodes - 1, 0)).size());
     const int width = 17 + 7 * (digits - 1);
     for (auto [edit, name, top] : {std::tuple{edit_jstart, text_jstart_name, 16}, std::tuple{edit_jend, text_jend_name, 40}}) {

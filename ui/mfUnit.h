@@ -50,9 +50,14 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // Controls to model (true) or model to controls (false); both end with
-    // the clamp of the repair intensity.
-    void ExchangeParams(bool from_controls);
+    // The run's settings as the fields and the check box hold them, in the
+    // order a run reads them, so that the first bad field is named; the
+    // repair intensity held to its bounds, the threads the window's own.
+    TRunSettings settings_from_fields() const;
+    void show_settings(const TRunSettings& settings);
+    // The run's figures: Tc, Tmin (0 when below it), Tmax, and Trep and Kr,
+    // which show 0 unless the repair mode is on.
+    void show_results();
 
     // Starts a run in the background; its results are shown when it has
     // formed all of them, and none of them when it fails or is cancelled.
@@ -199,6 +204,8 @@ private:
     void create_parameters_tab();
     void create_chart();
     void show_chart(const TChartData& chart);
+    // The model's settings and figures in the fields.
+    void show_model();
     void run_finished();
     // Disables what would change a run's inputs while it goes, and shows its
     // progress and the cancel button.

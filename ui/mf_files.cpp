@@ -32,10 +32,10 @@ const QString kOpenNetworkFilter = QStringLiteral(
 
 void TForm1::N5Click() {
     // Refused before the file dialog rather than after it.
-    if (!network().matrix()) throw ModelError("Матрица соединений описывает только сети из десяти вершин");
+    if (!network_.matrix()) throw ModelError("Матрица соединений описывает только сети из десяти вершин");
     const QString name = choose_file(*SaveDialog1);
     if (name.isEmpty()) return;
-    save_network_matrix(file_path(name), network());
+    save_network_matrix(file_path(name), network_);
 }
 
 void TForm1::N6Click() {
@@ -72,15 +72,8 @@ void prepare_network_dialog(QFileDialog& dialog, const char* name, QFileDialog::
 
 TNetworkFile TForm1::network_from_window() const {
     TNetworkFile file;
-    // In the order a run reads the fields, so that the first bad one is named.
-    TRunSettings& settings = file.settings;
-    settings.start = integer_of(edit_jstart->text());
-    settings.end = integer_of(edit_jend->text());
-    settings.trials = integer_of(edit_ntests->text());
-    settings.intervals = integer_of(edit_nbars->text());
-    settings.repair_speed = clamp_repair_speed(real_of(edit_repair_speed->text()));
-    settings.repair = CheckBox1->isChecked();
-    file.network = network();
+    file.settings = settings_from_fields();
+    file.network = network_;
     if (node_positions && static_cast<int>(node_positions->size()) == file.network.n()) file.positions = node_positions;
     file.name = network_name_;
     file.notes = network_notes_;
@@ -156,14 +149,8 @@ void TForm1::open_networkClick() {
     set_network(file.network);
     text_network_note->clear();
     text_network_note->hide();
-    const TRunSettings& settings = file.settings;
-    edit_jstart->setText(integer_text(settings.start));
-    edit_jend->setText(integer_text(settings.end));
-    edit_ntests->setText(integer_text(settings.trials));
-    edit_nbars->setText(integer_text(settings.intervals));
-    edit_repair_speed->setText(real_text(settings.repair_speed));
-    CheckBox1->setChecked(settings.repair);
-    model_->with_repair = settings.repair;
+    show_settings(file.settings);
+    model_->with_repair = file.settings.repair;
     node_positions = file.positions;
     if (!node_positions && !fits_version1(network_)) node_positions = default_positions(file.network);
     network_name_ = file.name;
@@ -179,7 +166,7 @@ void TForm1::open_networkClick() {
 // and its nodes stand at their places.
 void TForm1::take_graph_network(const QString& file_name, TLoadedNetwork loaded) {
     TNetwork& opened = loaded.file.network;
-    opened.frtie = network().frtie;
+    opened.frtie = network_.frtie;
     set_network(opened);
     edit_jstart->setText(integer_text(0));
     edit_jend->setText(integer_text(opened.n() - 1));

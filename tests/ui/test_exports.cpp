@@ -142,7 +142,7 @@ private Q_SLOTS:
     // '.' notation even where the locale writes a comma.
     void the_data_reads_back_as_the_chart() {
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-        Form1->ExchangeParams(false);
+        Form1->show_settings(Form1->model().settings());
         run_and_wait();
         export_data(path("data.csv"));
         QCOMPARE(dialogs_run, QStringList{"ExportDataDialog"});
