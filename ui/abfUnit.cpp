@@ -1,3 +1,4 @@
+// abfUnit, the about box "О программе", opened from the main window's menu.
 #include "abfUnit.h"
 
 #include <QLabel>

@@ -1,5 +1,6 @@
 #pragma once
 
+// abfUnit, the about box "О программе", opened from the main window's menu.
 #include <QDialog>
 
 class QLabel;

@@ -1,5 +1,8 @@
 #pragma once
 
+// afUnit, the settings dialog "Доп. настройки": the network's ties and
+// failure rates, in the connection matrix's grid for a ten-node network and
+// in tables of nodes and ties for any other, beside its diagram.
 #include <QDialog>
 #include <QTableWidget>
 

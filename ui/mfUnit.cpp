@@ -1,3 +1,7 @@
+// mfUnit, the main window: the tabs "Графики", "Параметры" and "Анализ",
+// the menu, the window's network and run settings, and the run in the
+// background (its file commands are in mf_files.cpp, its exports in
+// mf_exports.cpp).
 #include "mfUnit.h"
 #include "mf_shared.h"
 
