@@ -66,6 +66,7 @@ struct TSettingsSource {
 // anything, so a refusal leaves the network as it was.
 class Tform_add_prop : public QDialog {
 public:
+    // Shows the source's network each time it opens, and gives it back by OK.
     Tform_add_prop(TSettingsSource source, QWidget* parent);
     // Whether the open dialog shows the node and tie tables, not the grid.
     bool shows_tables() const { return tables_shown_; }

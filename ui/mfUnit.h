@@ -46,9 +46,9 @@ class TAnalysisTab;
 class TChartView;
 class Tform_about;
 
-// The main window: owns the run state, moves the parameters between it and
-// the fields, runs the modeling command in the background and draws its
-// chart.
+// The main window: owns the run state, the network and its dialogs, moves
+// the run settings between the model and the fields, runs the modeling
+// command in the background and draws its chart.
 class TForm1 : public QMainWindow {
 public:
     explicit TForm1(QWidget* parent = nullptr);
