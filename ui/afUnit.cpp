@@ -94,7 +94,7 @@ private:
 
 }  // namespace
 
-TStringGrid::TStringGrid(int rows, int columns, QWidget* parent) : QTableWidget(rows, columns, parent) {
+TStringGrid::TStringGrid(int rows, int columns, QWidget* parent) : TEditTable(rows, columns, parent) {
     setItemDelegate(new TypingDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setTabKeyNavigation(false);
@@ -128,15 +128,6 @@ QString TStringGrid::cell_text(int row, int column) const {
 void TStringGrid::set_cell_text(int row, int column, const QString& text) { item(row, column)->setText(text); }
 
 void TEditTable::commit_editor() {
-    if (state() != QAbstractItemView::EditingState) return;
-    for (QWidget* editor : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (!editor->isVisible()) continue;
-        commitData(editor);
-        closeEditor(editor, QAbstractItemDelegate::NoHint);
-    }
-}
-
-void TStringGrid::commit_editor() {
     if (state() != QAbstractItemView::EditingState) return;
     for (QWidget* editor : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (!editor->isVisible()) continue;

@@ -23,27 +23,26 @@ namespace netrel::ui {
 
 class TNetworkView;
 
+// A table whose cell editor can be ended with its text kept in the cell.
+class TEditTable : public QTableWidget {
+public:
+    using QTableWidget::QTableWidget;
+    // Ends the cell editor, if one is open, keeping its text in the cell.
+    void commit_editor();
+};
+
 // A grid of texts with its first row and column as headers, in which the
 // text still being typed into a cell can be taken as that cell's text.
-class TStringGrid : public QTableWidget {
+class TStringGrid : public TEditTable {
 public:
     TStringGrid(int rows, int columns, QWidget* parent);
 
     QString cell_text(int row, int column) const;
     void set_cell_text(int row, int column, const QString& text);
-    // Ends the cell editor, if one is open, keeping its text in the cell.
-    void commit_editor();
 
     // Told each text that the user types into a cell's editor, before the
     // editor gives it to the cell.
     std::function<void(int row, int column, const QString& text)> on_typing;
-};
-
-// A table whose cell editor can be ended with its text kept in the cell.
-class TEditTable : public QTableWidget {
-public:
-    using QTableWidget::QTableWidget;
-    void commit_editor();
 };
 
 // Where the settings dialog takes the network it shows from, and gives the
