@@ -19,18 +19,17 @@ namespace netrel::ui::test {
 class TestApplication : public QObject {
     Q_OBJECT
 
-    QStringList dialogs_run;
+    std::unique_ptr<FileDialogs> files;
 
 private Q_SLOTS:
     void init() {
         start_forms();
-        dialogs_run.clear();
-        Form1->choose_file = [this](QFileDialog& dialog) {
-            dialogs_run << dialog.objectName();
-            return QString();
-        };
+        files = std::make_unique<FileDialogs>();
     }
-    void cleanup() { stop_forms(); }
+    void cleanup() {
+        files.reset();
+        stop_forms();
+    }
 
     // The package list brings Qt's own texts in Russian, which the
     // application loads for a Russian desktop.
@@ -97,7 +96,7 @@ private Q_SLOTS:
     void f2_and_f3_work_while_their_items_are_hidden() {
         QTest::keyClick(Form1, Qt::Key_F2);
         QTest::keyClick(Form1->btnModeling, Qt::Key_F3);
-        QCOMPARE(dialogs_run, (QStringList{"SaveDialog1", "OpenDialog1"}));
+        QCOMPARE(files->run, (QStringList{"SaveDialog1", "OpenDialog1"}));
     }
 
     void f1_opens_the_about_box() {
@@ -119,7 +118,7 @@ private Q_SLOTS:
                     QTest::keyClick(Form1, Qt::Key_X, Qt::AltModifier);
                 });
             QVERIFY(was_open);
-            QVERIFY(dialogs_run.isEmpty());
+            QVERIFY(files->run.isEmpty());
             QVERIFY(Form1->isVisible());
         }
     }

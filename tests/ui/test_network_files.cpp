@@ -79,19 +79,17 @@ class TestNetworkFiles : public QObject {
     Q_OBJECT
 
     TestFolder folder;
-    QString answer;
-    QStringList dialogs_run;
-    QStringList filters_seen;
+    std::unique_ptr<FileDialogs> files;
     std::unique_ptr<ErrorRecorder> unexpected;
 
     QString path(const QString& name) const { return folder.filePath(name); }
     static std::filesystem::path fs(const QString& name) { return QFile::encodeName(name).toStdString(); }
     void open_network(const QString& name) {
-        answer = name;
+        files->answer = name;
         Form1->open_network->trigger();
     }
     void save_network(const QString& name) {
-        answer = name;
+        files->answer = name;
         Form1->save_network->trigger();
     }
     static void write(const QString& name, const QByteArray& bytes) {
@@ -105,18 +103,13 @@ private Q_SLOTS:
         QVERIFY(folder.isValid());
         start_forms();
         unexpected = std::make_unique<ErrorRecorder>();
-        dialogs_run.clear();
-        filters_seen.clear();
-        Form1->choose_file = [this](QFileDialog& dialog) {
-            dialogs_run << dialog.objectName();
-            filters_seen << dialog.nameFilters();
-            return answer;
-        };
+        files = std::make_unique<FileDialogs>();
     }
     void cleanup() {
         const QStringList errors = unexpected->texts();
         unexpected.reset();
         QLocale::setDefault(QLocale::c());
+        files.reset();
         stop_forms();
         folder.clear();
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
@@ -136,10 +129,10 @@ private Q_SLOTS:
         save_network_file(fs(path("study.nrl.json")), file);
 
         open_network(path("study.nrl.json"));
-        QCOMPARE(dialogs_run, QStringList{"OpenNetworkDialog"});
+        QCOMPARE(files->run, QStringList{"OpenNetworkDialog"});
         // Opening offers the graph files too; the netrel files among them.
-        QCOMPARE(filters_seen.first(), QStringLiteral("Сети (*.nrl.json *.graphml *.gml *.xml)"));
-        QVERIFY(filters_seen.contains(QStringLiteral("Сети netrel (*.nrl.json)")));
+        QCOMPARE(files->filters.first(), QStringLiteral("Сети (*.nrl.json *.graphml *.gml *.xml)"));
+        QVERIFY(files->filters.contains(QStringLiteral("Сети netrel (*.nrl.json)")));
         QCOMPARE(Form1->edit_jstart->text(), QStringLiteral("1"));
         QCOMPARE(Form1->edit_jend->text(), QStringLiteral("8"));
         QCOMPARE(Form1->edit_ntests->text(), QStringLiteral("1234"));
@@ -161,7 +154,7 @@ private Q_SLOTS:
         QVERIFY(drawn == Form1->node_positions);
 
         save_network(path("copy.nrl.json"));
-        QCOMPARE(dialogs_run, (QStringList{"OpenNetworkDialog", "SaveNetworkDialog"}));
+        QCOMPARE(files->run, (QStringList{"OpenNetworkDialog", "SaveNetworkDialog"}));
         QCOMPARE(load_network_file(fs(path("copy.nrl.json"))), file);
         QCOMPARE(Form1->windowTitle(), kCaption + " — copy.nrl.json");
     }
@@ -268,7 +261,7 @@ private Q_SLOTS:
         ErrorRecorder errors;
         save_network(path("never.nrl.json"));
         QCOMPARE(errors.texts(), QStringList{expected});
-        QVERIFY(dialogs_run.isEmpty());
+        QVERIFY(files->run.isEmpty());
         QVERIFY(folder.files().isEmpty());
         QCOMPARE(Form1->windowTitle(), kCaption + u'*');  // still not saved
     }
@@ -320,7 +313,7 @@ private Q_SLOTS:
         const TWindowState before = TWindowState::now();
         open_network(QString());
         save_network(QString());
-        QCOMPARE(dialogs_run, (QStringList{"OpenNetworkDialog", "SaveNetworkDialog"}));
+        QCOMPARE(files->run, (QStringList{"OpenNetworkDialog", "SaveNetworkDialog"}));
         QVERIFY(TWindowState::now() == before);
         QVERIFY(folder.files().isEmpty());
     }
@@ -328,14 +321,14 @@ private Q_SLOTS:
     void the_keys_run_the_commands_unless_a_modal_dialog_is_open() {
         QTest::keyClick(Form1, Qt::Key_O, Qt::ControlModifier);
         QTest::keyClick(Form1->btnModeling, Qt::Key_S, Qt::ControlModifier);
-        QCOMPARE(dialogs_run, (QStringList{"OpenNetworkDialog", "SaveNetworkDialog"}));
-        dialogs_run.clear();
+        QCOMPARE(files->run, (QStringList{"OpenNetworkDialog", "SaveNetworkDialog"}));
+        files->run.clear();
         QVERIFY(while_open(Form1->form_about, [] { Form1->N4Click(); },
                            [] {
                                Form1->open_network->trigger();
                                Form1->save_network->trigger();
                            }));
-        QVERIFY(dialogs_run.isEmpty());
+        QVERIFY(files->run.isEmpty());
     }
 };
 

@@ -44,12 +44,12 @@ QString name_of(const TGraphFile& graph, int node) {
 class TestRealNetworks : public QObject {
     Q_OBJECT
 
-    QString answer;
+    std::unique_ptr<FileDialogs> files;
     std::unique_ptr<ErrorRecorder> errors;
     TestFolder folder;
 
     void open_network(const QString& file) {
-        answer = file;
+        files->answer = file;
         Form1->open_network->trigger();
     }
     Tform_add_prop* dialog() const { return Form1->form_add_prop; }
@@ -65,10 +65,11 @@ private Q_SLOTS:
     void init() {
         start_forms();
         errors = std::make_unique<ErrorRecorder>();
-        Form1->choose_file = [this](QFileDialog&) { return answer; };
+        files = std::make_unique<FileDialogs>();
     }
     void cleanup() {
         errors.reset();
+        files.reset();
         stop_forms();
         folder.clear();
     }
@@ -206,7 +207,7 @@ private Q_SLOTS:
         // node rates and the tie rate that the Zoo network had.
         const QString matrix = folder.filePath(QStringLiteral("m.nmx"));
         save_matrix_file(matrix.toStdString(), default_conn_matrix());
-        answer = matrix;
+        files->answer = matrix;
         Form1->N6->trigger();
         QCOMPARE(errors->texts(), QStringList());
         QCOMPARE(Form1->network(), default_network());
@@ -323,19 +324,14 @@ private Q_SLOTS:
         open_network(graphml);
         const TNetwork opened = Form1->network();
         const std::optional<TNodePositions> positions = Form1->node_positions;
-        QString offered;
         const QString saved = folder.filePath(QStringLiteral("abilene.nrl.json"));
-        Form1->choose_file = [&](QFileDialog& dialog) {
-            offered = dialog.selectedFiles().value(0);
-            return saved;
-        };
+        files->answer = saved;
         Form1->save_network->trigger();
         QCOMPARE(errors->texts(), QStringList());
-        QCOMPARE(QFileInfo(offered).fileName(), QStringLiteral("Abilene.nrl.json"));
+        QCOMPARE(QFileInfo(files->offered.value(1)).fileName(), QStringLiteral("Abilene.nrl.json"));
         QCOMPARE(TestFolder::read(graphml), TestFolder::read(zoo("Abilene.graphml")));
 
         Form1->set_network(default_network());
-        Form1->choose_file = [&](QFileDialog&) { return saved; };
         Form1->open_network->trigger();
         QCOMPARE(errors->texts(), QStringList());
         QCOMPARE(Form1->network(), opened);

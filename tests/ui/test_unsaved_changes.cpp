@@ -29,18 +29,17 @@ class TestUnsavedChanges : public QObject {
     Q_OBJECT
 
     TestFolder folder;
-    QString answer;
-    QStringList dialogs_run;
+    std::unique_ptr<FileDialogs> files;
     std::unique_ptr<ErrorRecorder> unexpected;
 
     QString path(const QString& name) const { return folder.filePath(name); }
     static std::filesystem::path fs(const QString& name) { return QFile::encodeName(name).toStdString(); }
     void open_network(const QString& name) {
-        answer = name;
+        files->answer = name;
         Form1->open_network->trigger();
     }
     void save_network(const QString& name) {
-        answer = name;
+        files->answer = name;
         Form1->save_network->trigger();
     }
     static void change_a_cell_in_the_settings_dialog() {
@@ -55,15 +54,12 @@ private Q_SLOTS:
         QVERIFY(folder.isValid());
         start_forms();
         unexpected = std::make_unique<ErrorRecorder>();
-        dialogs_run.clear();
-        Form1->choose_file = [this](QFileDialog& dialog) {
-            dialogs_run << dialog.objectName();
-            return answer;
-        };
+        files = std::make_unique<FileDialogs>();
     }
     void cleanup() {
         const QStringList errors = unexpected->texts();
         unexpected.reset();
+        files.reset();
         stop_forms();
         folder.clear();
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
@@ -95,7 +91,7 @@ private Q_SLOTS:
         TConnMatrix matrix = default_conn_matrix();
         matrix[cell(0, 9)] = matrix[cell(9, 0)] = 1;
         save_matrix_file(fs(path("m.nmx")), matrix);
-        answer = path("m.nmx");
+        files->answer = path("m.nmx");
         Form1->N6_shortcut->activated();
         QCOMPARE(Form1->windowTitle(), kCaption + QStringLiteral(" — ring.nrl.json*"));
         SaveQuestions questions(TSaveChanges::Discard);
@@ -122,11 +118,11 @@ private Q_SLOTS:
         QFETCH(bool, closed);
         Form1->edit_ntests->setText(QStringLiteral("300"));
         SaveQuestions questions(static_cast<TSaveChanges>(reply));
-        answer = file.isEmpty() ? QString() : path(file);
+        files->answer = file.isEmpty() ? QString() : path(file);
         QCOMPARE(Form1->close(), closed);
         QCOMPARE(questions.asked, QStringList{QStringLiteral("Сеть изменена и не сохранена.")});
         QCOMPARE(Form1->isVisible(), !closed);
-        QCOMPARE(dialogs_run, reply == int(TSaveChanges::Save) ? QStringList{"SaveNetworkDialog"} : QStringList());
+        QCOMPARE(files->run, reply == int(TSaveChanges::Save) ? QStringList{"SaveNetworkDialog"} : QStringList());
         if (!file.isEmpty()) QCOMPARE(load_network_file(fs(path(file))).settings.trials, 300);
         else QVERIFY(folder.files().isEmpty());
         QCOMPARE(Form1->edit_ntests->text(), QStringLiteral("300"));
@@ -147,16 +143,16 @@ private Q_SLOTS:
         const TNetwork changed = Form1->network();
         SaveQuestions questions(TSaveChanges::Cancel);
         open_network(path("other.nrl.json"));
-        answer = path("m.nmx");
+        files->answer = path("m.nmx");
         Form1->N6_shortcut->activated();
         QCOMPARE(questions.asked.size(), 2);
-        QVERIFY(dialogs_run.isEmpty());
+        QVERIFY(files->run.isEmpty());
         QCOMPARE(Form1->network(), changed);
         QCOMPARE(Form1->windowTitle(), kCaption + u'*');
 
         questions.answer = TSaveChanges::Discard;
         open_network(path("other.nrl.json"));
-        QCOMPARE(dialogs_run, QStringList{"OpenNetworkDialog"});
+        QCOMPARE(files->run, QStringList{"OpenNetworkDialog"});
         QCOMPARE(Form1->network(), default_network());
     }
 

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QList>
 #include <QLocale>
@@ -108,6 +109,40 @@ public:
 
 private:
     QTemporaryDir dir_;
+};
+
+// Answers the main window's file dialogs in their place for as long as it
+// lives: each dialog gets `answer` (an empty text cancels it), with the
+// filter `filter` chosen when one is set (a dialog without that filter is
+// cancelled). It keeps what every dialog offered: its name, its filters,
+// the file it proposed and the folder it opened in.
+class FileDialogs {
+public:
+    FileDialogs() {
+        Form1->choose_file = [this](QFileDialog& dialog) {
+            run << dialog.objectName();
+            filters << dialog.nameFilters();
+            offered << dialog.selectedFiles().value(0);
+            folders << dialog.directory().absolutePath();
+            if (!filter.isEmpty()) {
+                if (!dialog.nameFilters().contains(filter)) return QString();
+                dialog.selectNameFilter(filter);
+            }
+            return answer;
+        };
+    }
+    ~FileDialogs() {
+        if (Form1 != nullptr) Form1->choose_file = TForm1::run_file_dialog;
+    }
+    FileDialogs(const FileDialogs&) = delete;
+    FileDialogs& operator=(const FileDialogs&) = delete;
+
+    QString answer;
+    QString filter;
+    QStringList run;
+    QStringList filters;
+    QStringList offered;
+    QStringList folders;
 };
 
 // Calls open, which shows dialog modally, and runs action inside the
