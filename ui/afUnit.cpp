@@ -11,6 +11,8 @@
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 
+#include <cmath>
+
 #include "error_box.h"
 #include "form_style.h"
 #include "model_error.h"
@@ -39,7 +41,13 @@ double node_rate_of(int node, const QString& text) {
 constexpr QSize kGridSize(600, 260);
 constexpr QSize kTablesSize(820, 480);
 
-enum TieColumn { kTieFrom, kTieTo, kTieRate, kTieOneWay };
+enum NodeColumn { kNodeName, kNodeRate, kNodeRepair };
+enum TieColumn { kTieFrom, kTieTo, kTieRate, kTieOneWay, kTieRepair };
+
+const QString kOwnRepairTip = QStringLiteral(
+    "Пусто: элемент восстанавливается с интенсивностью, заданной на странице «Связность» вкладки «Анализ»");
+
+QString optional_text(const std::optional<double>& value) { return value ? real_text(*value) : QString(); }
 
 QTableWidgetItem* text_item(const QString& text) { return new QTableWidgetItem(text); }
 
@@ -60,6 +68,17 @@ QString item_text(const QTableWidget* table, int row, int column) {
     table->setCurrentCell(row, column);
     table->setFocus();
     throw ModelError(message);
+}
+
+// A rate of a table's cell that may be empty (none of the element's own).
+std::optional<double> optional_rate_at(QTableWidget* table, int row, int column) {
+    const QString text = item_text(table, row, column).trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    try {
+        return real_of(text);
+    } catch (const std::exception& e) {
+        refuse_at(table, row, column, e.what());
+    }
 }
 
 int integer_or_zero(const QString& text) {
@@ -186,13 +205,17 @@ void Tform_add_prop::create_tables_page() {
     tables_page->setGeometry(0, 28, 420, kTablesSize.height() - 28);
     QWidget* page = tables_page;
     text_node_count = place(new QLabel(page), "text_node_count", 4, 4, 200, 16);
-    nodeTable = place(new TEditTable(0, 2, page), "nodeTable", 0, 22, 416, 190);
-    nodeTable->setHorizontalHeaderLabels({QStringLiteral("Название"), QStringLiteral("Интенсивность отказов")});
+    nodeTable = place(new TEditTable(0, 3, page), "nodeTable", 0, 22, 416, 190);
+    nodeTable->setHorizontalHeaderLabels({QStringLiteral("Название"), QStringLiteral("Интенсивность отказов"),
+                                          QStringLiteral("Интенсивность восстановления")});
+    nodeTable->model()->setHeaderData(kNodeRepair, Qt::Horizontal, kOwnRepairTip, Qt::ToolTipRole);
     add_node = place(new QPushButton(QStringLiteral("Добавить вершину"), page), "add_node", 0, 216, 130, 25);
     remove_node = place(new QPushButton(QStringLiteral("Удалить вершину"), page), "remove_node", 136, 216, 130, 25);
-    tieTable = place(new TEditTable(0, 4, page), "tieTable", 0, 248, 416, 170);
+    tieTable = place(new TEditTable(0, 5, page), "tieTable", 0, 248, 416, 170);
     tieTable->setHorizontalHeaderLabels({QStringLiteral("Из"), QStringLiteral("В"),
-                                         QStringLiteral("Интенсивность отказов"), QStringLiteral("Односторонняя")});
+                                         QStringLiteral("Интенсивность отказов"), QStringLiteral("Односторонняя"),
+                                         QStringLiteral("Интенсивность восстановления")});
+    tieTable->model()->setHeaderData(kTieRepair, Qt::Horizontal, kOwnRepairTip, Qt::ToolTipRole);
     tieTable->model()->setHeaderData(kTieRate, Qt::Horizontal,
                                      QStringLiteral("Пусто: интенсивность отказов связей, общая для всех"),
                                      Qt::ToolTipRole);
@@ -210,8 +233,10 @@ void Tform_add_prop::create_tables_page() {
             if (!filling_) show_tables_in_diagram();
         });
     }
-    nodeTable->setColumnWidth(0, 200);
-    for (int column = 0; column < 3; ++column) tieTable->setColumnWidth(column, column == kTieRate ? 150 : 70);
+    nodeTable->setColumnWidth(kNodeName, 150);
+    nodeTable->setColumnWidth(kNodeRate, 130);
+    for (int column = 0; column < kTieRepair; ++column)
+        tieTable->setColumnWidth(column, column == kTieRate ? 130 : column == kTieOneWay ? 90 : 40);
     connect(add_node, &QPushButton::clicked, this, guarded(this, &Tform_add_prop::add_nodeClick));
     connect(remove_node, &QPushButton::clicked, this, guarded(this, &Tform_add_prop::remove_nodeClick));
     connect(add_tie, &QPushButton::clicked, this, guarded(this, &Tform_add_prop::add_tieClick));
@@ -334,12 +359,13 @@ void Tform_add_prop::fill_tables(const TNetwork& network, const std::optional<TN
     places_.clear();
     for (int v = 0; v < network.n(); ++v) {
         const TNode& node = network.nodes[v];
-        nodeTable->setItem(v, 0, text_item(QString::fromStdString(node.name)));
-        nodeTable->setItem(v, 1, text_item(real_text(node.rate)));
+        nodeTable->setItem(v, kNodeName, text_item(QString::fromStdString(node.name)));
+        nodeTable->setItem(v, kNodeRate, text_item(real_text(node.rate)));
+        nodeTable->setItem(v, kNodeRepair, text_item(optional_text(node.repair_rate)));
         places_.push_back(node.place);
     }
     tieTable->setRowCount(0);
-    for (const TTie& tie : network.ties) add_tie_row(tie.a, tie.b, tie.rate, tie.one_way);
+    for (const TTie& tie : network.ties) add_tie_row(tie.a, tie.b, tie.rate, tie.one_way, tie.repair_rate);
     filling_ = false;
     table_positions_ = positions && static_cast<int>(positions->size()) == network.n() ? *positions
                                                                                         : default_positions(network);
@@ -347,13 +373,15 @@ void Tform_add_prop::fill_tables(const TNetwork& network, const std::optional<TN
     show_tables_in_diagram();
 }
 
-void Tform_add_prop::add_tie_row(int from, int to, const std::optional<double>& rate, bool one_way) {
+void Tform_add_prop::add_tie_row(int from, int to, const std::optional<double>& rate, bool one_way,
+                                 const std::optional<double>& repair_rate) {
     const int row = tieTable->rowCount();
     tieTable->insertRow(row);
     tieTable->setItem(row, kTieFrom, text_item(integer_text(from)));
     tieTable->setItem(row, kTieTo, text_item(integer_text(to)));
-    tieTable->setItem(row, kTieRate, text_item(rate ? real_text(*rate) : QString()));
+    tieTable->setItem(row, kTieRate, text_item(optional_text(rate)));
     tieTable->setItem(row, kTieOneWay, one_way_item(one_way));
+    tieTable->setItem(row, kTieRepair, text_item(optional_text(repair_rate)));
 }
 
 void Tform_add_prop::show_node_count() {
@@ -398,13 +426,14 @@ TNetwork Tform_add_prop::network_from_tables() {
     network.nodes.resize(static_cast<std::size_t>(n));
     for (int v = 0; v < n; ++v) {
         TNode& node = network.nodes[v];
-        node.name = item_text(nodeTable, v, 0).trimmed().toStdString();
+        node.name = item_text(nodeTable, v, kNodeName).trimmed().toStdString();
         node.place = places_[static_cast<std::size_t>(v)];
         try {
-            node.rate = node_rate_of(v, item_text(nodeTable, v, 1));
+            node.rate = node_rate_of(v, item_text(nodeTable, v, kNodeRate));
         } catch (const std::exception& e) {
-            refuse_at(nodeTable, v, 1, e.what());
+            refuse_at(nodeTable, v, kNodeRate, e.what());
         }
+        node.repair_rate = optional_rate_at(nodeTable, v, kNodeRepair);
     }
     try {
         network.frtie = real_of(edit_frtie->text());
@@ -428,21 +457,25 @@ TNetwork Tform_add_prop::network_from_tables() {
                               " нет, вершины сети — от 0 до " + std::to_string(n - 1));
             (column == kTieFrom ? tie.a : tie.b) = node;
         }
-        const QString rate = item_text(tieTable, row, kTieRate).trimmed();
-        if (!rate.isEmpty()) {
-            try {
-                tie.rate = real_of(rate);
-            } catch (const std::exception& e) {
-                refuse_at(tieTable, row, kTieRate, e.what());
-            }
-        }
+        tie.rate = optional_rate_at(tieTable, row, kTieRate);
         const QTableWidgetItem* one_way = tieTable->item(row, kTieOneWay);
         tie.one_way = one_way != nullptr && one_way->checkState() == Qt::Checked;
+        tie.repair_rate = optional_rate_at(tieTable, row, kTieRepair);
         network.ties.push_back(tie);
     }
     try {
         check_network(network);
     } catch (const std::exception& e) {
+        // The model names the value; the focus goes to its cell.
+        const auto bad = [](const std::optional<double>& rate) { return rate && !(std::isfinite(*rate) && *rate >= 0); };
+        for (int v = 0; v < n; ++v) {
+            if (bad(network.nodes[v].repair_rate)) refuse_at(nodeTable, v, kNodeRepair, e.what());
+        }
+        for (int row = 0; row < tieTable->rowCount(); ++row) {
+            const TTie& tie = network.ties[static_cast<std::size_t>(row)];
+            if (bad(tie.rate)) refuse_at(tieTable, row, kTieRate, e.what());
+            if (bad(tie.repair_rate)) refuse_at(tieTable, row, kTieRepair, e.what());
+        }
         tieTable->setFocus();
         throw;
     }
@@ -455,9 +488,11 @@ void Tform_add_prop::add_nodeClick() {
     const int row = nodeTable->rowCount();
     filling_ = true;
     nodeTable->insertRow(row);
-    nodeTable->setItem(row, 0, text_item(QString()));
-    // A new node fails at the rate of the node before it.
-    nodeTable->setItem(row, 1, text_item(row > 0 ? item_text(nodeTable, row - 1, 1) : real_text(default_jfr()[0])));
+    nodeTable->setItem(row, kNodeName, text_item(QString()));
+    // A new node fails and is repaired at the rates of the node before it.
+    nodeTable->setItem(row, kNodeRate,
+                       text_item(row > 0 ? item_text(nodeTable, row - 1, kNodeRate) : real_text(default_jfr()[0])));
+    nodeTable->setItem(row, kNodeRepair, text_item(row > 0 ? item_text(nodeTable, row - 1, kNodeRepair) : QString()));
     filling_ = false;
     places_.push_back(std::nullopt);
     table_positions_.push_back({0.5, 0.5});
@@ -498,7 +533,7 @@ void Tform_add_prop::remove_nodeClick() {
 void Tform_add_prop::add_tieClick() {
     tieTable->commit_editor();
     filling_ = true;
-    add_tie_row(0, std::min(1, nodeTable->rowCount() - 1), std::nullopt, false);
+    add_tie_row(0, std::min(1, nodeTable->rowCount() - 1), std::nullopt, false, std::nullopt);
     filling_ = false;
     show_node_count();
     show_tables_in_diagram();

@@ -80,8 +80,12 @@ public:
 
     QWidget* tables_page;
     QLabel* text_node_count;
-    TEditTable* nodeTable;  // name, rate; the vertical header holds the numbers
-    TEditTable* tieTable;   // from, to, rate (empty: the shared one), one way
+    // Name, rate and repair rate (empty: none of its own); the vertical
+    // header holds the numbers.
+    TEditTable* nodeTable;
+    // From, to, rate (empty: the shared one), one way, repair rate (empty:
+    // none of its own).
+    TEditTable* tieTable;
     QPushButton* add_node;
     QPushButton* remove_node;
     QPushButton* add_tie;
@@ -111,7 +115,8 @@ private:
 
     void create_tables_page();
     void fill_tables(const TNetwork& network, const std::optional<TNodePositions>& positions);
-    void add_tie_row(int from, int to, const std::optional<double>& rate, bool one_way);
+    void add_tie_row(int from, int to, const std::optional<double>& rate, bool one_way,
+                     const std::optional<double>& repair_rate);
     void show_node_count();
     // The diagram of what the tables hold now; a cell that is not a number
     // leaves its tie out.

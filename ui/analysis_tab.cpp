@@ -330,8 +330,12 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     question->addWidget(edit_terminals, 1, 1);
     question->addWidget(caption(QStringLiteral("Интенсивность восстановления элементов:"), question_page), 2, 0);
     question->addWidget(edit_element_repair, 2, 1);
-    question->addWidget(btn_analyse, 3, 1, Qt::AlignLeft);
-    question->addWidget(label_analysis_state, 4, 0, 1, 2);
+    label_own_repair = new QLabel(question_page);
+    label_own_repair->setObjectName(QStringLiteral("label_own_repair"));
+    label_own_repair->setWordWrap(true);
+    question->addWidget(label_own_repair, 3, 0, 1, 2);
+    question->addWidget(btn_analyse, 4, 1, Qt::AlignLeft);
+    question->addWidget(label_analysis_state, 5, 0, 1, 2);
     group_availability = new QGroupBox(QStringLiteral("Готовность"), question_page);
     group_availability->setObjectName(QStringLiteral("group_availability"));
     auto* availability = new QGridLayout(group_availability);
@@ -354,9 +358,9 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
         availability->addWidget(text, row++, 1);
     }
     availability->setColumnStretch(1, 1);
-    question->addWidget(group_availability, 5, 0, 1, 2);
+    question->addWidget(group_availability, 6, 0, 1, 2);
     question->setColumnStretch(1, 1);
-    question->setRowStretch(6, 1);
+    question->setRowStretch(7, 1);
     group_availability->hide();
     question_scroll->setWidget(question_page);
     // Before "Схема", which stays last.
@@ -471,6 +475,44 @@ void TAnalysisTab::show_run(const TNetModel& model, const TNetwork& network, con
     if (combo_kind->currentIndex() != 0 || !edit_element_repair->text().trimmed().isEmpty()) run_guarded([this] {
         btn_analyseClick();
     });
+}
+
+void TAnalysisTab::reset_question() {
+    stop_job();
+    combo_kind->setCurrentIndex(0);
+    edit_terminals->clear();
+    edit_element_repair->clear();
+    edit_at->clear();
+    label_analysis_state->clear();
+}
+
+namespace {
+
+// "1 элемента", "2 элементов": after "у N из".
+QString elements_after_of(std::int64_t count) {
+    return count % 10 == 1 && count % 100 != 11 ? QStringLiteral("элемента") : QStringLiteral("элементов");
+}
+
+}  // namespace
+
+// The field's share of the elements: those without a repair rate of their own.
+void TAnalysisTab::show_own_repair_rates() {
+    std::int64_t own = 0;
+    for (const TNode& node : network_.nodes) own += node.repair_rate.has_value();
+    for (const TTie& tie : network_.ties) own += tie.repair_rate.has_value();
+    const auto all = static_cast<std::int64_t>(network_.nodes.size() + network_.ties.size());
+    QString text;
+    if (own == 0) {
+        text = QStringLiteral("Своей интенсивности восстановления нет ни у одного элемента: поле задаёт её всем.");
+    } else if (own == all) {
+        text = QStringLiteral("Своя интенсивность восстановления есть у всех %1 %2 сети; поле не используется.")
+                   .arg(integer_text(all), elements_after_of(all));
+    } else {
+        text = QStringLiteral("Своя интенсивность восстановления есть у %1 из %2 %3 сети; поле задаёт её остальным, "
+                              "без него расчёт готовности невозможен.")
+                   .arg(integer_text(own), integer_text(all), elements_after_of(all));
+    }
+    label_own_repair->setText(text);
 }
 
 TAnalysisRequest TAnalysisTab::picked_request() const {
@@ -602,6 +644,7 @@ void TAnalysisTab::show_availability(const TExactAnalysis& analysis) {
 
 // The elements of a run without their exact figures: name and rate.
 void TAnalysisTab::show_elements(const TElementList& elements) {
+    show_own_repair_rates();
     edit_at->clear();
     text_R_at->setText(kNoValue);
     for (QLabel* shown : {text_exact_mttf, text_Tc_ci, text_paths, text_elements, text_R_at})
@@ -627,6 +670,7 @@ void TAnalysisTab::show_elements(const TElementList& elements) {
 }
 
 void TAnalysisTab::show_analysis(TExactAnalysis analysis) {
+    show_own_repair_rates();
     label_kind->setText(QStringLiteral("Показана ") + kind_text(analysis.terminals).left(1).toLower() +
                         kind_text(analysis.terminals).mid(1));
     show_availability(analysis);

@@ -43,6 +43,10 @@ public:
                   const std::optional<TNodePositions>& positions, TRunAnalysis exact);
     // Back to the state before the first run.
     void clear();
+    // The question of "Связность" and the time "t:" back to their defaults,
+    // as for a network just opened: the two-terminal question, no nodes, no
+    // repair rate of the elements, the time of the next run's own figures.
+    void reset_question();
     bool has_run() const { return has_run_; }
     // The exact analysis shown, at the time of the field "t:"; none when the
     // exact methods refused the network, which exact_refusal() then says.
@@ -111,6 +115,9 @@ public:
     QLineEdit* edit_element_repair;
     QPushButton* btn_analyse;
     QLabel* label_analysis_state;
+    // How many elements of the network have a repair rate of their own,
+    // which the field "Интенсивность восстановления элементов" leaves as it is.
+    QLabel* label_own_repair;
     QGroupBox* group_availability;
     QLabel* text_A;
     QLabel* text_A_at;
@@ -121,6 +128,7 @@ public:
 private:
     void show_lives(const TLives& lives);
     void show_availability(const TExactAnalysis& analysis);
+    void show_own_repair_rates();
     void analysis_finished();
     void at_finished(TAnalysisJob& job);
     void start_job(TAnalysisRequest request, bool at_time);

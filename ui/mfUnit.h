@@ -238,6 +238,9 @@ private:
     // Empties the chart, the figures, the analysis and the kept run.
     void clear_results();
     void take_graph_network(const QString& file_name, TLoadedNetwork loaded);
+    // What follows every open: the results and the analysis tab's question
+    // cleared, the file the one the caption names and saved as it is.
+    void took_opened_network(const QString& file_name);
     void fit_node_fields();
     // What the settings dialog shows and gives back.
     TSettingsSource settings_source();

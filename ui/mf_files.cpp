@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "analysis_tab.h"
 #include "save_question.h"
 #include "atomic_file.h"
 #include "matrix_file.h"
@@ -155,21 +156,27 @@ void TForm1::open_networkClick() {
     if (!node_positions && !fits_version1(network_)) node_positions = default_positions(file.network);
     network_name_ = file.name;
     network_notes_ = file.notes;
-    // The results on screen were of the network that is gone.
+    took_opened_network(name);
+}
+
+// Nothing of the network that is gone stays: its results, and the question
+// that the tab "Анализ" asked of it.
+void TForm1::took_opened_network(const QString& file_name) {
     clear_results();
-    network_path_ = name;
+    TabSheet3->reset_question();
+    network_path_ = file_name;
     mark_network_saved();
 }
 
-// A graph file brings a network alone: the run's settings stay, the ends
-// become its first and last nodes, its ties fail at the window's tie rate,
+// A graph file brings a network alone, with the rates and run settings that
+// the command line gives it too: every node fails at kDefaultNodeRate and
+// every tie at the default tie rate, the ends are its first and last nodes,
 // and its nodes stand at their places.
 void TForm1::take_graph_network(const QString& file_name, TLoadedNetwork loaded) {
-    TNetwork& opened = loaded.file.network;
-    opened.frtie = network_.frtie;
+    const TNetwork& opened = loaded.file.network;
     set_network(opened);
-    edit_jstart->setText(integer_text(0));
-    edit_jend->setText(integer_text(opened.n() - 1));
+    show_settings(loaded.file.settings);
+    model_->with_repair = loaded.file.settings.repair;
     // Laid out once here, so that every diagram and a saved file agree.
     node_positions = default_positions(opened);
     network_name_ = QFileInfo(file_name).completeBaseName().toStdString();
@@ -180,15 +187,16 @@ void TForm1::take_graph_network(const QString& file_name, TLoadedNetwork loaded)
                        .arg(opened.n())
                        .arg(static_cast<qsizetype>(opened.ties.size()))
                        .arg(one_way ? QStringLiteral(" (есть односторонние)") : QString());
+    // A graph file has no rates: the user sees which ones the network took.
+    note += QStringLiteral("; интенсивности отказов по умолчанию: вершин %1, связей %2; параметры расчёта по умолчанию")
+                .arg(real_text(kDefaultNodeRate), real_text(opened.frtie));
     if (loaded.merged_ties > 0)
         note += QStringLiteral("; повторные записи связей объединены: ") + records(loaded.merged_ties);
     if (loaded.dropped_loops > 0)
         note += QStringLiteral("; петли (связи вершины с самой собой) пропущены: ") + records(loaded.dropped_loops);
     text_network_note->setText(note + '.');
     text_network_note->show();
-    clear_results();
-    network_path_ = file_name;
-    mark_network_saved();
+    took_opened_network(file_name);
 }
 
 void TForm1::save_networkClick() { save_network_to_chosen_file(); }

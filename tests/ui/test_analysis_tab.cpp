@@ -460,6 +460,43 @@ private Q_SLOTS:
         QVERIFY(tab()->group_availability->isHidden());
     }
 
+    // Repair rates of the elements' own stay theirs: the field gives the
+    // others theirs, and the page says how many have their own.
+    void the_field_repairs_the_elements_without_a_rate_of_their_own() {
+        TNetwork some_own(TMatrixNetwork{seven_parallel(), default_jfr(), kDefaultFrtie});
+        some_own.nodes[0].repair_rate = 0.2;
+        some_own.nodes[9].repair_rate = 0.3;
+        Form1->set_network(some_own);
+        run();
+        const auto all = static_cast<int>(some_own.nodes.size() + some_own.ties.size());
+        QCOMPARE(tab()->label_own_repair->text(),
+                 QStringLiteral("Своя интенсивность восстановления есть у 2 из %1 элементов сети; поле задаёт её "
+                                "остальным, без него расчёт готовности невозможен.").arg(all));
+        for (const double rate : {0.01, 0.5}) {
+            ask(0, {}, real_text(rate));
+            QCOMPARE(tab()->label_analysis_state->text(), QString());
+            QCOMPARE(tab()->analysis()->availability->steady,
+                     analyse_exact(some_own, two_terminal(0, 9), {}, rate).availability->steady);
+        }
+        QVERIFY(analyse_exact(some_own, two_terminal(0, 9), {}, 0.01).availability->steady !=
+                analyse_exact(some_own, two_terminal(0, 9), {}, 0.5).availability->steady);
+
+        TNetwork all_own = some_own;
+        for (TNode& node : all_own.nodes) node.repair_rate = 0.1;
+        for (TTie& tie : all_own.ties) tie.repair_rate = 0.4;
+        Form1->set_network(all_own);
+        ask(0);
+        run();
+        QTRY_VERIFY(!tab()->analysis_running());
+        QCOMPARE(tab()->label_own_repair->text(),
+                 QStringLiteral("Своя интенсивность восстановления есть у всех %1 элементов сети; поле не "
+                                "используется.").arg(all));
+        const double steady = analyse_exact(all_own, two_terminal(0, 9)).availability->steady;
+        QCOMPARE(tab()->analysis()->availability->steady, steady);
+        ask(0, {}, real_text(0.5));
+        QCOMPARE(tab()->analysis()->availability->steady, steady);
+    }
+
     void a_refused_question_says_so_and_the_trials_stay() {
         TConnMatrix one_way = seven_parallel();
         one_way[cell(1, 0)] = 0;  // 0 -> 1 only

@@ -123,6 +123,63 @@ private Q_SLOTS:
         QVERIFY(Form1->node_positions && static_cast<int>(Form1->node_positions->size()) == network.n());
     }
 
+    // Nothing of the network before stays when a file is opened: a graph
+    // file takes the default rates and run settings whatever the window
+    // held (a network file with ties at rate 3 and 300 trials in repair
+    // mode), the note says which rates it took, and the analysis tab's
+    // question goes back to the start and end. A run then gives the figures
+    // of the opened network: its Tc within a few standard errors of the
+    // exact mean time to failure (times the mean of the interval draw).
+    void opening_carries_nothing_over() {
+        TNetworkFile before;
+        before.network.frtie = 3;
+        before.settings.trials = 300;
+        before.settings.intervals = 12;
+        before.settings.repair = true;
+        const QString before_file = folder.filePath(QStringLiteral("before.nrl.json"));
+        save_network_file(before_file.toStdString(), before);
+        open_network(before_file);
+        QCOMPARE(Form1->network().frtie, 3.0);
+        QCOMPARE(Form1->edit_ntests->text(), QStringLiteral("300"));
+        run_and_wait();
+        TAnalysisTab* tab = Form1->TabSheet3;
+        tab->combo_kind->setCurrentIndex(2);
+        tab->edit_terminals->setText(QStringLiteral("0, 3, 9"));
+        tab->edit_element_repair->setText(real_text(0.01));
+        tab->btn_analyse->click();
+        wait_for_analysis();
+        QCOMPARE(tab->analysis()->terminals.kind, TTerminals::TKind::k);
+        QCOMPARE(errors->texts(), QStringList());
+
+        open_network(zoo("Abilene.graphml"));
+        QCOMPARE(errors->texts(), QStringList());
+        const TNetwork abilene = Form1->network();
+        QCOMPARE(abilene.frtie, kDefaultFrtie);
+        for (const TNode& node : abilene.nodes) QCOMPARE(node.rate, kDefaultNodeRate);
+        TRunSettings defaults;
+        defaults.end = abilene.n() - 1;
+        defaults.threads = Form1->model().threads;
+        QCOMPARE(Form1->settings_from_fields(), defaults);
+        QVERIFY(!Form1->CheckBox1->isChecked());
+        const QString note = Form1->text_network_note->text();
+        QVERIFY2(note.contains(QStringLiteral("вершин 6,5E-5, связей 2E-7")), qPrintable(note));
+        QCOMPARE(tab->combo_kind->currentIndex(), 0);
+        QCOMPARE(tab->edit_terminals->text(), QString());
+        QCOMPARE(tab->edit_element_repair->text(), QString());
+        QCOMPARE(tab->edit_at->text(), QString());
+
+        run_and_wait();
+        QCOMPARE(errors->texts(), QStringList());
+        QVERIFY(tab->analysis());
+        QCOMPARE(tab->analysis()->terminals.kind, TTerminals::TKind::two);
+        QVERIFY(tab->group_availability->isHidden());
+        const double mttf = exact_mttf(abilene, 0, abilene.n() - 1);
+        QCOMPARE(tab->analysis()->mttf, mttf);
+        const TNetModel& model = Form1->model();
+        QVERIFY2(std::abs(model.Tc - mttf * 1.0004514) <= 4 * *model.Tc_se,
+                 qPrintable(QStringLiteral("Tc %1, exact %2").arg(model.Tc).arg(mttf)));
+    }
+
     // The largest Zoo network in the settings dialog: every node and tie in
     // the tables, and OK gives back the same network.
     void the_largest_network_goes_through_the_settings_dialog() {
@@ -141,7 +198,7 @@ private Q_SLOTS:
     }
 
     // A directed graph gives one-way ties, a→b with b→a one tie both ways;
-    // the ties fail at the window's current tie rate.
+    // the ties fail at the default tie rate, not at the window's.
     void a_directed_graph_gives_one_way_ties() {
         const QString file = folder.filePath(QStringLiteral("directed.gml"));
         QFile out(file);
@@ -160,7 +217,7 @@ private Q_SLOTS:
         QCOMPARE(network.ties.size(), std::size_t{2});
         QVERIFY(!network.ties[0].one_way);
         QVERIFY(network.ties[1].one_way);
-        QCOMPARE(network.frtie, 4e-6);
+        QCOMPARE(network.frtie, kDefaultFrtie);
         const QString note = Form1->text_network_note->text();
         QVERIFY2(note.contains(QStringLiteral("(есть односторонние)")), qPrintable(note));
         QVERIFY2(note.contains(QStringLiteral("объединены: 2 записи")), qPrintable(note));

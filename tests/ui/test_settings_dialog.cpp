@@ -10,6 +10,7 @@
 #include "modeling.h"
 #include "network_view.h"
 #include "number_format.h"
+#include "number_text.h"
 #include "ui_test.h"
 
 namespace netrel::ui::test {
@@ -484,6 +485,11 @@ private Q_SLOTS:
         QTest::newRow("tie end beyond the nodes")
             << 1 << 1 << 1 << "9" << "Связь 2: вершины 9 нет, вершины сети — от 0 до 3.";
         QTest::newRow("tie rate not a number") << 1 << 3 << 2 << "1e" << "'1e' is not a valid floating point value.";
+        QTest::newRow("negative node repair rate")
+            << 0 << 1 << 2 << "-1" << "Интенсивность восстановления вершины 1 должна быть неотрицательным конечным числом.";
+        QTest::newRow("tie repair rate not a number") << 1 << 0 << 4 << "x" << "'x' is not a valid floating point value.";
+        QTest::newRow("negative tie repair rate")
+            << 1 << 2 << 4 << "-1" << "Интенсивность восстановления связи 2→3 должна быть неотрицательным конечным числом.";
         QTest::newRow("a loop") << 1 << 0 << 1 << "0" << "";
         QTest::newRow("a second tie between two nodes") << 1 << 3 << 1 << "1" << "";
     }
@@ -511,6 +517,36 @@ private Q_SLOTS:
             QCOMPARE(bad->currentColumn(), column);
         }
         QCOMPARE(bad->item(row, column)->text(), typed);  // kept for the user to correct
+    }
+
+    // The elements' own repair rates: a column of each table, empty for an
+    // element without one; a new node takes those of the node before it.
+    void repair_rates_of_their_own_are_shown_and_edited() {
+        TNetwork network = named_network();
+        network.nodes[1].repair_rate = 0.02;
+        network.ties[2].repair_rate = 0.5;
+        Form1->set_network(network);
+        open();
+        QCOMPARE(nodes()->horizontalHeaderItem(2)->text(), QStringLiteral("Интенсивность восстановления"));
+        QCOMPARE(ties()->horizontalHeaderItem(4)->text(), QStringLiteral("Интенсивность восстановления"));
+        QCOMPARE(nodes()->item(1, 2)->text(), real_text(0.02));
+        QCOMPARE(nodes()->item(0, 2)->text(), QString());
+        QCOMPARE(ties()->item(2, 4)->text(), real_text(0.5));
+        QCOMPARE(ties()->item(0, 4)->text(), QString());
+        set_item(nodes(), 0, 2, real_text(0.03));
+        set_item(ties(), 2, 4, QString());
+        set_item(ties(), 3, 4, QStringLiteral("1"));
+        nodes()->setCurrentCell(1, 0);
+        dialog()->add_node->click();
+        QCOMPARE(nodes()->item(4, 2)->text(), QString());  // as node 3's
+        ErrorRecorder errors;
+        dialog()->Button1->click();
+        QCOMPARE(errors.texts(), QStringList());
+        network.nodes[0].repair_rate = 0.03;
+        network.ties[2].repair_rate.reset();
+        network.ties[3].repair_rate = 1.0;
+        network.nodes.push_back({2e-5, "", std::nullopt});
+        QCOMPARE(Form1->network(), network);
     }
 
     void a_network_needs_two_nodes() {
