@@ -70,13 +70,16 @@ public:
     // Whether the open dialog shows the node and tie tables, not the grid.
     bool shows_tables() const { return tables_shown_; }
 
+    // The grid's page: the matrix and the node rates.
+    QWidget* grid_page;
     TStringGrid* ConnectivityTable;
     TStringGrid* jfrTable;
     // The network as the grid holds it, beside the grid.
     TNetworkView* diagram;
     QLabel* Label12;
     QLineEdit* edit_frtie;
-    QPushButton* Button1;
+    QPushButton* Button1;  // OK, also Enter
+    QPushButton* btn_cancel;  // stores nothing, also Escape
 
     QWidget* tables_page;
     QLabel* text_node_count;
@@ -126,9 +129,11 @@ private:
     TNetwork network_from_tables();
     void keep_dragged_positions();
     void resize_for(bool tables);
+    void place_over_parent();
 
     TSettingsSource source_;
     bool tables_shown_ = false;
+    bool sized_ = false;
     bool filling_ = false;
     // The places of the tables' nodes, by row, since the tables show none.
     std::vector<std::optional<TPlace>> places_;

@@ -44,9 +44,12 @@ const QColor kIndependentColour(128, 0, 255);
 const QString kNoValue = QStringLiteral("—");
 
 constexpr int kDiagramSide = 125;
-// The first division of the tab between the chart and the tabs below it.
+// The division of the tab between the chart and the tabs below it, at the
+// start and as the window grows.
 constexpr int kChartShare = 3;
 constexpr int kTablesShare = 2;
+// A figure's box grows with the window up to this width.
+constexpr int kFigureMaxWidth = 280;
 
 // A figure in the given format of finite numbers; infinite ones as "∞".
 QString figure_text(double value, QString (*format)(double) = real_text) {
@@ -86,6 +89,7 @@ QLabel* figure(const char* name, QWidget* parent) {
     label->setObjectName(QString::fromLatin1(name));
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     label->setMinimumWidth(90);
+    label->setMaximumWidth(kFigureMaxWidth);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
@@ -193,7 +197,13 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     // take the whole width of a tab of their own.
     auto* sides = new QTabWidget(splitter);
     sides->setObjectName(QStringLiteral("analysisSides"));
-    auto* figures_page = new QWidget(sides);
+    // The figures scroll where the pane is too low for all of them, so
+    // that the chart keeps its share of a small window.
+    auto* figures_scroll = new QScrollArea(sides);
+    figures_scroll->setObjectName(QStringLiteral("figuresPage"));
+    figures_scroll->setWidgetResizable(true);
+    figures_scroll->setFrameShape(QFrame::NoFrame);
+    auto* figures_page = new QWidget(figures_scroll);
     auto* figures = new QGridLayout(figures_page);
     figures->setContentsMargins(4, 4, 4, 4);
     figures->setVerticalSpacing(3);
@@ -201,6 +211,7 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     label_exact_mttf = caption(QStringLiteral("Точное среднее время до отказа:"), figures_page);
     text_exact_mttf = figure("text_exact_mttf", figures_page);
     text_Tc_ci = figure("text_Tc_ci", figures_page);
+    text_Tc_ci->setMaximumWidth(2 * kFigureMaxWidth);
     label_capped = new QLabel(figures_page);
     label_capped->setObjectName(QStringLiteral("label_capped"));
     label_capped->setWordWrap(true);
@@ -229,6 +240,7 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     figures->addWidget(text_paths, 0, 3);
     figures->addWidget(caption(QStringLiteral("Элементов:"), figures_page), 2, 2);
     figures->addWidget(text_elements, 2, 3);
+    edit_at->setMaximumWidth(kFigureMaxWidth);
     figures->addWidget(label_capped, 4, 0, 1, 4);
     label_exact_refusal = new QLabel(figures_page);
     label_exact_refusal->setObjectName(QStringLiteral("label_exact_refusal"));
@@ -248,11 +260,14 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     figures->addWidget(text_median, 7, 3);
     figures->addWidget(caption(QStringLiteral("Ресурс до P = 0,1:"), figures_page), 8, 0);
     figures->addWidget(text_b90, 8, 1);
+    // In a wide window the figures keep a readable width and the room is
+    // left at the right.
     figures->setColumnStretch(1, 2);
     figures->setColumnStretch(3, 1);
+    figures->setColumnStretch(4, 3);
     figures->setRowStretch(9, 1);
-    figures_page->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    sides->addTab(figures_page, QStringLiteral("Показатели"));
+    figures_scroll->setWidget(figures_page);
+    sides->addTab(figures_scroll, QStringLiteral("Показатели"));
     importanceTable = new QTableWidget(0, 7, sides);
     importanceTable->setObjectName(QStringLiteral("importanceTable"));
     importanceTable->setHorizontalHeaderLabels({QStringLiteral("Элемент"), QStringLiteral("Интенсивность"),
@@ -370,10 +385,10 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     connect(btn_analyse, &QPushButton::clicked, this, guarded(this, &TAnalysisTab::btn_analyseClick));
     connect(edit_terminals, &QLineEdit::returnPressed, this, guarded(this, &TAnalysisTab::btn_analyseClick));
     connect(edit_element_repair, &QLineEdit::returnPressed, this, guarded(this, &TAnalysisTab::btn_analyseClick));
-    // The chart takes what the tabs below leave, and any growth.
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 0);
-    splitter->setSizes({kChartShare, kTablesShare});
+    // Both parts grow with the window, in their first proportion.
+    splitter->setStretchFactor(0, kChartShare);
+    splitter->setStretchFactor(1, kTablesShare);
+    splitter->setSizes({kChartShare * 100, kTablesShare * 100});
 
     connect(edit_at, &QLineEdit::returnPressed, this, guarded(this, &TAnalysisTab::edit_atReturnPressed));
     clear();

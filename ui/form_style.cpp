@@ -65,6 +65,28 @@ void show_value(QLabel* text, const QString& value) {
     text->setToolTip(value);
 }
 
+TElidedLabel::TElidedLabel(QWidget* parent) : QLabel(parent) {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+void TElidedLabel::set_full_text(const QString& text) {
+    full_text_ = text;
+    setToolTip(text);
+    elide();
+}
+
+QSize TElidedLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+
+void TElidedLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+void TElidedLabel::elide() {
+    const QString shown = fontMetrics().elidedText(full_text_, Qt::ElideRight, contentsRect().width());
+    if (text() != shown) setText(shown);
+}
+
 QLabel* make_label(QWidget* parent, const char* name, const QString& caption, int left, int top) {
     auto* label = new QLabel(caption, parent);
     label->setObjectName(QString::fromLatin1(name));

@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,10 +65,10 @@ const QColor kLineColour(128, 0, 255);
 // that seed alone, so that a report's seed repeats the run elsewhere.
 std::uint32_t draw_run_seed() { return static_cast<std::uint32_t>(program_random().next64() >> 32); }
 
-// The parameters' group holds its fields at fixed places, the rightmost
-// ending at 521 and the lowest at 232.
-constexpr int kParametersWidth = 529;
-constexpr int kParametersHeight = 240;
+// The results' boxes: their smallest size, which a value of six
+// significant digits fills.
+constexpr int kResultWidth = 122;
+constexpr int kResultHeight = 18;
 
 // How often the progress of a run is shown.
 constexpr int kProgressEveryMs = 100;
@@ -104,6 +105,7 @@ QFileDialog* make_matrix_dialog(QWidget* parent, const char* name, const QString
 
 QLineEdit* make_node_edit(QWidget* parent, const char* name, int left, int top) {
     auto* edit = place(new QLineEdit(parent), name, left, top, 17, 21);
+    edit->setFixedSize(17, 21);
     edit->setMaxLength(1);
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]?")), edit));
     overwrite_when_full(edit);
@@ -313,59 +315,112 @@ void TForm1::create_parameters_tab() {
     auto* tab_layout = new QVBoxLayout(TabSheet2);
     tab_layout->setContentsMargins(0, 0, 0, 0);
     tab_layout->addWidget(GroupBox1);
-    // The fields stand where the form puts them; the group never gets
-    // smaller than they need.
-    GroupBox1->setMinimumSize(kParametersWidth, kParametersHeight);
     QWidget* g = GroupBox1;
 
-    Label1 = make_label(g, "Label1", QStringLiteral("Начальная вершина:"), 8, 20);
-    edit_jstart = make_node_edit(g, "edit_jstart", 136, 16);
-    Label2 = make_label(g, "Label2", QStringLiteral("Конечная вершина:"), 8, 44);
-    edit_jend = make_node_edit(g, "edit_jend", 136, 40);
-    Label3 = make_label(g, "Label3", QStringLiteral("Количество опытов:"), 8, 68);
-    edit_ntests = place(new QLineEdit(g), "edit_ntests", 136, 64, 45, 21);
-    use_narrow_margins(edit_ntests);
-    Label4 = make_label(g, "Label4", QStringLiteral("Количество интервалов:"), 8, 92);
-    edit_nbars = place(new QLineEdit(g), "edit_nbars", 136, 88, 45, 21);
-    use_narrow_margins(edit_nbars);
-    CheckBox1 = place(new QCheckBox(QStringLiteral("с восстановлением"), g), "CheckBox1", 228, 16, 129, 17);
-    Label13 = make_label(g, "Label13", QStringLiteral("Интенсивность восстановления:"), 228, 32);
-    edit_repair_speed = place(new QLineEdit(g), "edit_repair_speed", 228, 48, 81, 21);
-    add_prop = place(new QPushButton(QStringLiteral("Доп. настройки"), g), "add_prop", 416, 44, 105, 25);
+    Label1 = make_label(g, "Label1", QStringLiteral("Начальная вершина:"), 0, 0);
+    edit_jstart = make_node_edit(g, "edit_jstart", 0, 0);
+    Label2 = make_label(g, "Label2", QStringLiteral("Конечная вершина:"), 0, 0);
+    edit_jend = make_node_edit(g, "edit_jend", 0, 0);
+    Label3 = make_label(g, "Label3", QStringLiteral("Количество опытов:"), 0, 0);
+    edit_ntests = new QLineEdit(g);
+    edit_ntests->setObjectName(QStringLiteral("edit_ntests"));
+    Label4 = make_label(g, "Label4", QStringLiteral("Количество интервалов:"), 0, 0);
+    edit_nbars = new QLineEdit(g);
+    edit_nbars->setObjectName(QStringLiteral("edit_nbars"));
+    CheckBox1 = new QCheckBox(QStringLiteral("с восстановлением"), g);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    Label13 = make_label(g, "Label13", QStringLiteral("Интенсивность восстановления:"), 0, 0);
+    edit_repair_speed = new QLineEdit(g);
+    edit_repair_speed->setObjectName(QStringLiteral("edit_repair_speed"));
+    add_prop = new QPushButton(QStringLiteral("Доп. настройки"), g);
+    add_prop->setObjectName(QStringLiteral("add_prop"));
     press_on_enter(add_prop);
+    // The counts' narrow fields hold seven digits, a million trials.
+    for (QLineEdit* count : {edit_ntests, edit_nbars}) {
+        use_narrow_margins(count);
+        count->setFixedSize(45, 21);
+    }
+    edit_repair_speed->setFixedSize(81, 21);
 
     const QString design_text = QStringLiteral("text_Tc");
-    Label5 = make_label(g, "Label5", QStringLiteral("Tc:"), 236, 136);
-    text_Tc = make_static_text(g, "text_Tc", design_text, 276, 136, 122, 16);
-    Label7 = make_label(g, "Label7", QStringLiteral("Tmin:"), 236, 156);
-    text_Tmin = make_static_text(g, "text_Tmin", design_text, 276, 156, 122, 16);
-    Label8 = make_label(g, "Label8", QStringLiteral("Tmax:"), 236, 176);
-    text_Tmax = make_static_text(g, "text_Tmax", design_text, 276, 176, 122, 16);
-    Label9 = make_label(g, "Label9", QStringLiteral("Trep:"), 236, 196);
-    text_Trep = make_static_text(g, "text_Trep", design_text, 276, 196, 122, 16);
-    Label10 = make_label(g, "Label10", QStringLiteral("Kr:"), 236, 220);
-    text_Kr = make_static_text(g, "text_Kr", design_text, 276, 216, 122, 16);
+    Label5 = make_label(g, "Label5", QStringLiteral("Tc:"), 0, 0);
+    text_Tc = make_static_text(g, "text_Tc", design_text, 0, 0, kResultWidth, kResultHeight);
+    Label7 = make_label(g, "Label7", QStringLiteral("Tmin:"), 0, 0);
+    text_Tmin = make_static_text(g, "text_Tmin", design_text, 0, 0, kResultWidth, kResultHeight);
+    Label8 = make_label(g, "Label8", QStringLiteral("Tmax:"), 0, 0);
+    text_Tmax = make_static_text(g, "text_Tmax", design_text, 0, 0, kResultWidth, kResultHeight);
+    Label9 = make_label(g, "Label9", QStringLiteral("Trep:"), 0, 0);
+    text_Trep = make_static_text(g, "text_Trep", design_text, 0, 0, kResultWidth, kResultHeight);
+    Label10 = make_label(g, "Label10", QStringLiteral("Kr:"), 0, 0);
+    text_Kr = make_static_text(g, "text_Kr", design_text, 0, 0, kResultWidth, kResultHeight);
+    // The results grow with the window, up to twice their width.
+    for (QLabel* result : {text_Tc, text_Tmin, text_Tmax, text_Trep, text_Kr}) {
+        result->setMinimumWidth(kResultWidth);
+        result->setMaximumWidth(2 * kResultWidth);
+    }
 
     // Fields the window keeps but never shows.
-    Label12 = make_label(g, "Label12", QStringLiteral("Путей:"), 236, 116);
-    text_nPathes = make_static_text(g, "text_nPathes", design_text, 276, 116, 122, 16);
-    Label6 = make_label(g, "Label6", QStringLiteral("Pc:"), 8, 480);
-    text_Pc = make_static_text(g, "text_Pc", design_text, 48, 480, 122, 16);
-    Label11 = make_label(g, "Label11", QStringLiteral("t:"), 76, 208);
-    edit_t = place(new QLineEdit(QStringLiteral("20"), g), "edit_t", 152, 212, 45, 21);
+    Label12 = make_label(g, "Label12", QStringLiteral("Путей:"), 0, 0);
+    text_nPathes = make_static_text(g, "text_nPathes", design_text, 0, 0, kResultWidth, kResultHeight);
+    Label6 = make_label(g, "Label6", QStringLiteral("Pc:"), 0, 0);
+    text_Pc = make_static_text(g, "text_Pc", design_text, 0, 0, kResultWidth, kResultHeight);
+    Label11 = make_label(g, "Label11", QStringLiteral("t:"), 0, 0);
+    edit_t = new QLineEdit(QStringLiteral("20"), g);
+    edit_t->setObjectName(QStringLiteral("edit_t"));
     for (QWidget* hidden : std::initializer_list<QWidget*>{Label12, text_nPathes, Label6, text_Pc, Label11, edit_t})
         hidden->hide();
 
-    text_jstart_name = make_static_text(g, "text_jstart_name", QString(), 157, 18, 68, 16);
-    text_jend_name = make_static_text(g, "text_jend_name", QString(), 157, 42, 68, 16);
-    // Below the run's fields, left of the results: the free part of the group.
-    text_network_note = make_static_text(g, "text_network_note", QString(), 8, 124, 220, 108);
+    text_jstart_name = new TElidedLabel(g);
+    text_jstart_name->setObjectName(QStringLiteral("text_jstart_name"));
+    text_jend_name = new TElidedLabel(g);
+    text_jend_name->setObjectName(QStringLiteral("text_jend_name"));
+    text_network_note = new QLabel(g);
+    text_network_note->setObjectName(QStringLiteral("text_network_note"));
     text_network_note->setWordWrap(true);
-    text_network_note->setFrameStyle(QFrame::NoFrame);
-    text_network_note->hide();
     text_network_note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    text_network_note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    text_network_note->hide();
     connect(edit_jstart, &QLineEdit::textChanged, this, [this] { show_node_name(edit_jstart, text_jstart_name); });
     connect(edit_jend, &QLineEdit::textChanged, this, [this] { show_node_name(edit_jend, text_jend_name); });
+
+    // The run's fields at the left, the results at the right, what the
+    // opened file said below both; the columns of names and results take
+    // the room the window gives.
+    auto* grid = new QGridLayout(g);
+    grid->setContentsMargins(8, 10, 8, 8);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(4);
+    const std::pair<QLabel*, QWidget*> fields[] = {
+        {Label1, edit_jstart}, {Label2, edit_jend}, {Label3, edit_ntests}, {Label4, edit_nbars}};
+    int row = 0;
+    for (const auto& [label, field] : fields) {
+        grid->addWidget(label, row, 0);
+        grid->addWidget(field, row, 1, Qt::AlignLeft);
+        ++row;
+    }
+    grid->addWidget(text_jstart_name, 0, 2);
+    grid->addWidget(text_jend_name, 1, 2);
+    grid->addWidget(CheckBox1, row++, 0, 1, 3);
+    grid->addWidget(Label13, row, 0);
+    grid->addWidget(edit_repair_speed, row++, 1, Qt::AlignLeft);
+    grid->addWidget(add_prop, row++, 0, Qt::AlignLeft);
+    grid->addWidget(text_network_note, row, 0, 1, 6);
+    grid->setRowStretch(row, 1);
+    const std::pair<QLabel*, QLabel*> results[] = {
+        {Label5, text_Tc}, {Label7, text_Tmin}, {Label8, text_Tmax}, {Label9, text_Trep}, {Label10, text_Kr}};
+    int result_row = 0;
+    for (const auto& [label, text] : results) {
+        grid->addWidget(label, result_row, 4, Qt::AlignRight);
+        grid->addWidget(text, result_row++, 5);
+    }
+    // A wide window widens the names and the results a little and leaves
+    // the rest at the right, so that a field stays near its caption.
+    grid->setColumnMinimumWidth(2, 60);
+    grid->setColumnMinimumWidth(3, 16);
+    grid->setColumnStretch(2, 1);
+    grid->setColumnStretch(5, 1);
+    grid->setColumnStretch(6, 3);
+    for (TElidedLabel* name : {text_jstart_name, text_jend_name}) name->setMaximumWidth(260);
 
     setTabOrder(edit_jstart, edit_jend);
     setTabOrder(edit_jend, edit_ntests);
@@ -563,17 +618,16 @@ void TForm1::fit_node_fields() {
     const int nodes = network_.n();
     const int digits = static_cast<int>(integer_text(std::max(nodes - 1, 0)).size());
     const int width = 17 + 7 * (digits - 1);
-    for (auto [edit, name, top] : {std::tuple{edit_jstart, text_jstart_name, 16}, std::tuple{edit_jend, text_jend_name, 40}}) {
+    for (auto [edit, name] : {std::pair{edit_jstart, text_jstart_name}, std::pair{edit_jend, text_jend_name}}) {
         edit->setMaxLength(digits);
         edit->setValidator(new QRegularExpressionValidator(
             QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(digits)), edit));
-        edit->setGeometry(136, top, width, 21);
-        name->setGeometry(136 + width + 4, top + 2, 228 - (136 + width + 4) - 2, 16);
+        edit->setFixedSize(width, 21);
         show_node_name(edit, name);
     }
 }
 
-void TForm1::show_node_name(QLineEdit* edit, QLabel* name) {
+void TForm1::show_node_name(QLineEdit* edit, TElidedLabel* name) {
     const TNetwork& shown = network_;
     QString text;
     if (const std::optional<int> node = node_in(edit, shown.n())) {
@@ -581,8 +635,7 @@ void TForm1::show_node_name(QLineEdit* edit, QLabel* name) {
     } else if (!edit->text().isEmpty()) {
         text = QStringLiteral("нет такой вершины");
     }
-    name->setText(name->fontMetrics().elidedText(text, Qt::ElideRight, name->width()));
-    name->setToolTip(text);
+    name->set_full_text(text);
 }
 
 void TForm1::clear_results() {

@@ -44,6 +44,7 @@ namespace netrel::ui {
 
 class TAnalysisTab;
 class TChartView;
+class TElidedLabel;
 class Tform_about;
 
 // The main window: owns the run state, the network and its dialogs, moves
@@ -186,8 +187,8 @@ public:
     QLabel* Label11;
     QLineEdit* edit_t;
     // Beside the start and end fields, the names of the nodes they hold.
-    QLabel* text_jstart_name;
-    QLabel* text_jend_name;
+    TElidedLabel* text_jstart_name;
+    TElidedLabel* text_jend_name;
     // What opening the network file said: its size, and what reading a graph
     // file merged or left out.
     QLabel* text_network_note;
@@ -244,7 +245,7 @@ private:
     void fit_node_fields();
     // What the settings dialog shows and gives back.
     TSettingsSource settings_source();
-    void show_node_name(QLineEdit* edit, QLabel* name);
+    void show_node_name(QLineEdit* edit, TElidedLabel* name);
 
     // Refuses an export while no run has drawn the chart.
     const TChartData& chart_to_export() const;

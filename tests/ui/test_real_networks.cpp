@@ -116,9 +116,16 @@ private Q_SLOTS:
             QVERIFY2(shown.contains(note), qPrintable(shown));
         }
         QVERIFY(Form1->windowTitle().endsWith(file));  // unchanged: no "*"
-        // The note stands inside the part of the group that is always shown.
+        // The note stands inside the group, clear of every field.
+        Form1->PageControl1->setCurrentWidget(Form1->TabSheet2);
+        QCoreApplication::processEvents();
         QVERIFY(!Form1->text_network_note->isHidden());
-        QVERIFY(QRect(0, 0, 529, 240).contains(Form1->text_network_note->geometry()));
+        QVERIFY(Form1->GroupBox1->rect().contains(Form1->text_network_note->geometry()));
+        for (const QWidget* field : Form1->GroupBox1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (field != Form1->text_network_note && !field->isHidden())
+                QVERIFY2(!field->geometry().intersects(Form1->text_network_note->geometry()),
+                         qPrintable(field->objectName()));
+        }
         // Every node stands somewhere in the diagrams' square.
         QVERIFY(Form1->node_positions && static_cast<int>(Form1->node_positions->size()) == network.n());
     }

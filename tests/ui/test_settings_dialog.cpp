@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QWindow>
 
+#include <functional>
+#include <initializer_list>
 #include <memory>
 
 #include "modeling.h"
@@ -40,12 +42,79 @@ private Q_SLOTS:
         QVERIFY(!dialog()->isVisible());
     }
 
+    // Whether every widget shown lies wholly inside the dialog.
+    bool all_inside() const {
+        for (const QWidget* child : dialog()->findChildren<QWidget*>()) {
+            if (!child->isVisible() || child->window() != dialog()) continue;
+            const QRect rect(child->mapTo(dialog(), QPoint(0, 0)), child->size());
+            if (!dialog()->rect().contains(rect)) return false;
+        }
+        return true;
+    }
+
+    // The dialog opens over the main window, whole, and takes any larger
+    // size, the diagram (and the tables) taking the room; Enter is OK,
+    // "Отмена" and Escape store nothing.
+    void the_dialog_is_resizable_over_the_main_window_with_ok_and_cancel() {
+        for (const bool tables : {false, true}) {
+            if (tables) Form1->set_network(named_network());
+            open();
+            QCOMPARE(dialog()->shows_tables(), tables);
+            // Centred over the main window where the screen has room, and
+            // whole on the screen.
+            const QRect screen = Form1->screen()->availableGeometry();
+            QVERIFY(screen.contains(dialog()->frameGeometry()) || dialog()->width() > screen.width() ||
+                    dialog()->height() > screen.height());
+            QRect centred = dialog()->frameGeometry();
+            centred.moveCenter(Form1->frameGeometry().center());
+            if (screen.contains(centred))
+                QVERIFY((dialog()->frameGeometry().center() - Form1->frameGeometry().center()).manhattanLength() <= 2);
+            else
+                QVERIFY(tables);  // only the tables are wider than the screen here
+            QVERIFY(all_inside());
+            QVERIFY(dialog()->minimumSize() != dialog()->maximumSize());
+            const QSize diagram = dialog()->diagram->size();
+            const QSize node_table = nodes()->size();
+            dialog()->resize(dialog()->size() + QSize(300, 200));
+            QCoreApplication::processEvents();
+            QVERIFY(all_inside());
+            QVERIFY(dialog()->diagram->width() > diagram.width() && dialog()->diagram->height() > diagram.height());
+            if (tables) QVERIFY(nodes()->height() > node_table.height());
+            dialog()->close();
+        }
+        Form1->set_network(default_network());
+        for (const auto& leave : std::initializer_list<std::function<void()>>{
+                 [this] { dialog()->btn_cancel->click(); },
+                 [this] { QTest::keyClick(dialog()->edit_frtie, Qt::Key_Escape); }}) {
+            open();
+            dialog()->edit_frtie->setText(QStringLiteral("3E-7"));
+            type_into(0, 9, QStringLiteral("1"));
+            leave();
+            QVERIFY(!dialog()->isVisible());
+            QCOMPARE(Form1->network(), default_network());
+        }
+        // Enter in a field, and in a table that is not being edited.
+        open();
+        dialog()->edit_frtie->setText(QStringLiteral("3E-7"));
+        dialog()->edit_frtie->setFocus();
+        QTest::keyClick(dialog()->edit_frtie, Qt::Key_Return);
+        QVERIFY(!dialog()->isVisible());
+        QCOMPARE(Form1->network().frtie, 3e-7);
+        Form1->set_network(named_network());
+        open();
+        set_item(nodes(), 1, 0, QStringLiteral("Клин"));
+        nodes()->setFocus();
+        nodes()->setCurrentCell(2, 1);
+        QTest::keyClick(nodes(), Qt::Key_Enter);
+        QVERIFY(!dialog()->isVisible());
+        QCOMPARE(Form1->network().nodes[1].name, std::string("Клин"));
+    }
+
     void shows_the_network_in_its_grids() {
         TConnMatrix shown = window_matrix();
         shown[cell(2, 5)] = 7;
         set_window_matrix(shown);
         open();
-        QCOMPARE(dialog()->geometry().size(), QSize(600, 260));
         // The title bar stays blank: an empty title would show the program's
         // name in its place.
         QVERIFY(!dialog()->windowHandle()->title().isEmpty());
@@ -380,7 +449,6 @@ private Q_SLOTS:
         open();
         QVERIFY(!dialog()->shows_tables());
         QVERIFY(matrix()->isVisible() && !nodes()->isVisible());
-        QCOMPARE(dialog()->size(), QSize(600, 260));
         dialog()->close();
 
         Form1->set_network(named_network());

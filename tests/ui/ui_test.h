@@ -26,6 +26,7 @@
 #include "afUnit.h"
 #include "application.h"
 #include "error_box.h"
+#include "form_style.h"
 #include "forms.h"
 #include "mfUnit.h"
 #include "network.h"
