@@ -34,7 +34,7 @@ TMatrixNetwork default_matrix_network() { return {default_conn_matrix(), default
 
 TNetwork default_network() { return default_matrix_network(); }
 
-TNetwork::TNetwork(const TMatrixNetwork& matrix) : frtie(matrix.frtie) {
+TNetwork::TNetwork(const TMatrixNetwork& matrix) : frtie(matrix.frtie), from_matrix(true) {
     const TConnMatrix& m = matrix.conn_matrix;
     nodes.resize(kNodes);
     for (int v = 0; v < kNodes; ++v) nodes[v].rate = matrix.jfr[v];
@@ -54,6 +54,19 @@ TNetwork::TNetwork(const TMatrixNetwork& matrix) : frtie(matrix.frtie) {
     }
 }
 
+TNetworkForm form_of(const TNetwork& network) {
+    if (network.n() != kNodes) return TNetworkForm::general;
+    return network.one_tie_rate() ? TNetworkForm::ten_node_one_rate : TNetworkForm::ten_node;
+}
+
+bool ties_are_two_way(const TNetwork& network) {
+    return std::none_of(network.ties.begin(), network.ties.end(), [](const TTie& tie) { return tie.one_way; });
+}
+
+bool tie_can_fail(const TNetwork& network, const TTie& tie) {
+    return !(network.from_matrix && is_ten_node(network) && tie.one_way && tie.a < tie.b);
+}
+
 bool TNetwork::one_tie_rate() const {
     return std::all_of(ties.begin(), ties.end(),
                        [&](const TTie& tie) { return tie_rate(tie) == tie_rate(ties.front()); });
@@ -69,7 +82,7 @@ bool TNetwork::has_repair_rates() const {
 }
 
 std::optional<TConnMatrix> TNetwork::matrix() const {
-    if (n() != kNodes) return std::nullopt;
+    if (!is_ten_node(*this)) return std::nullopt;
     TConnMatrix m{};
     for (const TKeptCell& c : kept_cells) m[cell(c.row, c.column)] = c.value;
     for (const TTie& tie : ties) {
@@ -80,7 +93,7 @@ std::optional<TConnMatrix> TNetwork::matrix() const {
 }
 
 std::optional<TMatrixNetwork> TNetwork::matrix_network() const {
-    if (n() != kNodes || !one_tie_rate()) return std::nullopt;
+    if (form_of(*this) != TNetworkForm::ten_node_one_rate) return std::nullopt;
     TMatrixNetwork m;
     m.conn_matrix = *matrix();
     for (int v = 0; v < kNodes; ++v) m.jfr[v] = nodes[v].rate;

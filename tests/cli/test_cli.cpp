@@ -21,8 +21,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_app.h"
-#include "exact_analysis.h"
-#include "frontier_analysis.h"
+#include "exact_model.h"
+#include "frontier_reliability.h"
 #include "frontier_graph.h"
 #include "matrix_file.h"
 #include "network_file.h"
@@ -799,8 +799,8 @@ TEST_F(Cli, OtherTerminalsGiveEveryFigureOfTheirReliability) {
             EXPECT_EQ(report.at("start"), 0);
             EXPECT_EQ(report.at("end"), 9);
             EXPECT_EQ(report.contains("Tc"), !paths);
-            const TFrontierAnalysis f = analyse_frontier(reliability_graph_of(network), c.terminals);
-            EXPECT_NEAR(report.at("exact").at("R_at").get<double>(), f.R_at, 1e-15);
+            const TFrontierReliability f(reliability_graph_of(network), c.terminals);
+            EXPECT_NEAR(report.at("exact").at("R_at").get<double>(), f.figures_at(analysis.at).R, 1e-15);
         }
     }
     // With nodes that never join, R is 0 from the start.
@@ -819,7 +819,8 @@ TEST_F(Cli, OtherTerminalsGiveEveryFigureOfTheirReliability) {
     std::filesystem::remove(matrix);
 }
 
-// k-terminal and all-terminal take ties that work both ways only.
+// k-terminal and all-terminal take ties that work both ways only: the
+// listing (or the trials) is still reported, with the reason.
 TEST_F(Cli, OtherTerminalsRefuseAOneWayTie) {
     TConnMatrix matrix = default_conn_matrix();
     matrix[cell(4, 7)] = 0;
@@ -829,10 +830,16 @@ TEST_F(Cli, OtherTerminalsRefuseAOneWayTie) {
         std::vector<std::string> args = {"--matrix", file.string(), "--exact", "--paths", option};
         if (std::string_view(option) == "--terminals") args.push_back("0,9");
         const CliResult result = run_program(args);
-        EXPECT_EQ(result.status, kExitFailure);
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err,
-                  "netrel-cli: Связь 7→4 односторонняя: метод фронта считает только связи в обе стороны\n");
+        EXPECT_EQ(result.status, kExitSuccess) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_NE(result.out.find("\nExact analysis not done: Связь 7→4 односторонняя: метод фронта считает только "
+                                  "связи в обе стороны\n"),
+                  std::string::npos)
+            << result.out;
+        args.push_back("--json");
+        const json report = run_json(args);
+        EXPECT_FALSE(report.contains("exact"));
+        EXPECT_EQ(report.at("exact_error"), "Связь 7→4 односторонняя: метод фронта считает только связи в обе стороны");
     }
     // Two-terminal takes it, availability too.
     const json exact =
