@@ -99,6 +99,14 @@ void sort_report_order(TElementList& elements) {
 
 }  // namespace
 
+void check_exact_question(const TNetwork& network, const TTerminals& terminals, std::optional<double> at,
+                          std::optional<double> element_repair_rate) {
+    check_question(network, terminals);
+    if (at) check_time(*at);
+    if (element_repair_rate) check_repair_rate(*element_repair_rate);
+    repair_rates_of(network, element_repair_rate);
+}
+
 TExactModel::TExactModel(const TNetwork& network, const TTerminals& terminals, const std::atomic<bool>* cancel)
     : network_(network), terminals_(terminals) {
     check_question(network, terminals);

@@ -141,6 +141,15 @@ private:
     mutable std::optional<TLives> lives_;
 };
 
+// Refuses, with the messages the model gives, what a question asks that
+// can never be answered: a network check_network refuses, terminals outside
+// it or named twice, a bad time, and repair rates that are not positive and
+// finite, or missing on some element while others have their own. What the
+// methods may still refuse (an overflowing total rate, a one-way tie beyond
+// the recursion, a frontier too wide) is not looked at.
+void check_exact_question(const TNetwork& network, const TTerminals& terminals, std::optional<double> at,
+                          std::optional<double> element_repair_rate);
+
 // One question asked once.
 TExactAnalysis analyse_exact(const TNetwork& network, const TTerminals& terminals, std::optional<double> at = {},
                              std::optional<double> element_repair_rate = {},

@@ -34,7 +34,7 @@ TMatrixNetwork default_matrix_network() { return {default_conn_matrix(), default
 
 TNetwork default_network() { return default_matrix_network(); }
 
-TNetwork::TNetwork(const TMatrixNetwork& matrix) : frtie(matrix.frtie), from_matrix(true) {
+TNetwork::TNetwork(const TMatrixNetwork& matrix) : frtie(matrix.frtie) {
     const TConnMatrix& m = matrix.conn_matrix;
     nodes.resize(kNodes);
     for (int v = 0; v < kNodes; ++v) nodes[v].rate = matrix.jfr[v];
@@ -44,6 +44,7 @@ TNetwork::TNetwork(const TMatrixNetwork& matrix) : frtie(matrix.frtie), from_mat
             const bool upper = m[cell(k, j)] == 1;
             if (lower) ties.push_back({j, k, !upper, {}});
             else if (upper) ties.push_back({k, j, true, {}});
+            matrix_rules = matrix_rules || (upper && !lower);
         }
     }
     for (int r = 0; r < kNodes; ++r) {
@@ -64,7 +65,7 @@ bool ties_are_two_way(const TNetwork& network) {
 }
 
 bool tie_can_fail(const TNetwork& network, const TTie& tie) {
-    return !(network.from_matrix && is_ten_node(network) && tie.one_way && tie.a < tie.b);
+    return !(network.matrix_rules && is_ten_node(network) && tie.one_way && tie.a < tie.b);
 }
 
 bool TNetwork::one_tie_rate() const {

@@ -101,12 +101,12 @@ struct TNetwork {
     // The rate of every tie that has none of its own; setting it sets them all.
     double frtie = kDefaultFrtie;
     std::vector<TKeptCell> kept_cells;  // ten-node networks only
-    // Given as a connection matrix (a matrix file, a version 1 network file,
-    // the matrix editor): a tie held only in its cell above the diagonal,
-    // one way from the smaller node to the larger, never fails, as the
-    // matrix's rules have it. A tie given as a tie (a version 2 file, a
-    // graph file) fails at its rate wherever it runs.
-    bool from_matrix = false;
+    // The connection matrix's rule, for a ten-node network given as a matrix
+    // (a matrix file, a version 1 network file, the matrix editor) that has
+    // a tie held only in its cell above the diagonal, one way from the
+    // smaller node to the larger: such a tie never fails. A tie given as a
+    // tie (a version 2 file, a graph file) fails at its rate wherever it runs.
+    bool matrix_rules = false;
 
     TNetwork() = default;
     // A ten-node network from its matrix: the ties in the order of their
@@ -146,7 +146,7 @@ inline bool is_ten_node(const TNetwork& network) { return form_of(network) != TN
 bool ties_are_two_way(const TNetwork& network);
 
 // Whether a tie can fail at all: not when the matrix's rules hold it
-// perfect (TNetwork::from_matrix).
+// perfect (TNetwork::matrix_rules).
 bool tie_can_fail(const TNetwork& network, const TTie& tie);
 
 TConnMatrix default_conn_matrix();

@@ -48,6 +48,13 @@ TRunOutcome run_network(TNetModel& model, const TNetwork& network, const TRunReq
         check_run_settings(network, model.settings());
     }
 
+    // So is a question of the exact analysis that can never be answered;
+    // what its methods refuse is only said beside the trials.
+    if (request.exact) {
+        const TExactRequest& exact = *request.exact;
+        check_exact_question(network, exact.terminals, exact.at, exact.element_repair_rate);
+    }
+
     TRunOutcome outcome;
     outcome.seed = seed;
     outcome.all_paths = request.paths_only;

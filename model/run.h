@@ -92,7 +92,8 @@ struct TRunOutcome {
     std::optional<std::pair<int, int>> merged_ties_and_dropped_loops;
 };
 
-// The run: its settings checked, the trials with their chart (or only the
+// The run: its settings and its exact question checked
+// (check_exact_question), the trials with their chart (or only the
 // paths), then the exact analysis, all with `control`'s cancel flag,
 // progress and phase. A refusal of either is kept as its error when the
 // other was computed, and thrown when neither was (the trials' error then).

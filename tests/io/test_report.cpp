@@ -51,6 +51,7 @@ TExactOutcome hand_made_analysis() {
     a.mttf = kInf;
     a.at = 2;
     a.R_at = 0.75;
+    a.Q_at = 0.25;
     TElementImportance node;
     node.element = {kNodeElement, 0, 0, 0.5};
     node.birnbaum = 0.25;
@@ -110,6 +111,26 @@ TEST_F(Report, TextOfTheExactAnalysisFollowsThePathsAndPrecedesTheSeed) {
                                                     "Importance at t: 0\n"
                                                     "Minimal cut sets of up to 3 elements: 0\n"
                                                     "Seed  7\n");
+
+    // A part that was asked and has no figures says why, where its figures
+    // would stand; the frontier may list its cut sets up to pairs.
+    o.exact->analysis.cut_sets_up_to = 2;
+    o.trials_error = "Вершины 0 и 9 не соединены ни одним путём: сеть разделена";
+    EXPECT_EQ(text_report(model_, network_, o), kPathListing +
+                                                    "Trials not run: Вершины 0 и 9 не соединены ни одним путём: "
+                                                    "сеть разделена\n"
+                                                    "Exact analysis, without repair\n"
+                                                    "MTTF  0\n"
+                                                    "t     0\n"
+                                                    "R(t)  0\n"
+                                                    "Importance at t: 0\n"
+                                                    "Minimal cut sets of up to 2 elements: 0\n"
+                                                    "Seed  7\n");
+    o.trials_error.clear();
+    o.exact.reset();
+    o.exact_error = "Связь 7→4 односторонняя";
+    EXPECT_EQ(text_report(model_, network_, o),
+              kPathListing + "Exact analysis not done: Связь 7→4 односторонняя\nSeed  7\n");
 }
 
 TEST_F(Report, IntervalLineFollowsTheFiguresOrSaysThereIsNone) {
@@ -145,7 +166,7 @@ TEST_F(Report, JsonGivesNullForWhatDoesNotExistOrIsInfinite) {
     EXPECT_EQ(report.at("survival"), json::parse("[[0.0, 1.0, 0.5, 1.0], [4.0, 0.0, 0.0, 0.5]]"));
 
     EXPECT_EQ(report.at("exact"), json::parse(R"({
-        "mttf": null, "at": 2.0, "R_at": 0.75, "curve": [[0.0, 1.0], [2.0, 0.75]],
+        "mttf": null, "at": 2.0, "R_at": 0.75, "Q_at": 0.25, "curve": [[0.0, 1.0], [2.0, 0.75]],
         "importance": [
             {"kind": "node", "j": 0, "k": 0, "rate": 0.5, "birnbaum": 0.25, "criticality": 0.125, "raw": 2.0,
              "rrw": null, "mttf_if_perfect": null},

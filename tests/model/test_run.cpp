@@ -229,19 +229,19 @@ TEST(ExactModel, TheMatrixRuleHoldsOnlyForMatrices) {
     TMatrixNetwork matrix = default_matrix_network();
     matrix.conn_matrix = tied({{0, 1}, {1, 2}});
     matrix.conn_matrix[cell(2, 1)] = 0;  // 1 to 2 above the diagonal only
-    const TNetwork from_matrix = matrix;
-    TNetwork as_ties = from_matrix;
-    as_ties.from_matrix = false;
-    const double never_fails = exact_mttf(from_matrix, 0, 2);
+    const TNetwork matrix_rules = matrix;
+    TNetwork as_ties = matrix_rules;
+    as_ties.matrix_rules = false;
+    const double never_fails = exact_mttf(matrix_rules, 0, 2);
     const double fails = exact_mttf(as_ties, 0, 2);
     EXPECT_LT(fails, never_fails);
-    const double rates = from_matrix.nodes[0].rate + from_matrix.nodes[1].rate + from_matrix.nodes[2].rate;
-    EXPECT_NEAR(never_fails, 1 / (rates + from_matrix.frtie), 1e-9 * never_fails);
-    EXPECT_NEAR(fails, 1 / (rates + 2 * from_matrix.frtie), 1e-9 * fails);
+    const double rates = matrix_rules.nodes[0].rate + matrix_rules.nodes[1].rate + matrix_rules.nodes[2].rate;
+    EXPECT_NEAR(never_fails, 1 / (rates + matrix_rules.frtie), 1e-9 * never_fails);
+    EXPECT_NEAR(fails, 1 / (rates + 2 * matrix_rules.frtie), 1e-9 * fails);
     TNetwork wider = as_ties;
     wider.nodes.push_back({});
     EXPECT_NEAR(exact_mttf(wider, 0, 2), fails, 1e-12 * fails);
-    EXPECT_EQ(elements_between(from_matrix, 0, 2).size(), 4u);
+    EXPECT_EQ(elements_between(matrix_rules, 0, 2).size(), 4u);
     EXPECT_EQ(elements_between(as_ties, 0, 2).size(), 5u);
 }
 
