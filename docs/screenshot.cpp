@@ -17,12 +17,15 @@
 
 #include "afUnit.h"
 #include "application.h"
+#include "error_box.h"
+#include "forms.h"
 #include "chart_export.h"
 #include "chart_view.h"
 #include "analysis_tab.h"
 #include "mfUnit.h"
 #include "network.h"
 #include "random.h"
+#include "save_question.h"
 
 int main(int argc, char** argv) {
     using namespace netrel;
@@ -56,13 +59,13 @@ int main(int argc, char** argv) {
     save(Form1, "window-chart.png");
     Form1->PageControl1->setCurrentWidget(Form1->TabSheet2);
     save(Form1, "window-parameters.png");
-    form_add_prop->show();
+    Form1->form_add_prop->show();
     // Two ties typed in one cell each, so that the diagram shows both kinds
     // of arrow; the dialog is then hidden without storing them.
-    form_add_prop->ConnectivityTable->set_cell_text(2, 3, QStringLiteral("1"));
-    form_add_prop->ConnectivityTable->set_cell_text(8, 6, QStringLiteral("1"));
-    save(form_add_prop, "settings-dialog.png");
-    form_add_prop->hide();
+    Form1->form_add_prop->ConnectivityTable->set_cell_text(2, 3, QStringLiteral("1"));
+    Form1->form_add_prop->ConnectivityTable->set_cell_text(8, 6, QStringLiteral("1"));
+    save(Form1->form_add_prop, "settings-dialog.png");
+    Form1->form_add_prop->hide();
     try {
         save_chart(*Form1->current_chart(), output.filePath(QStringLiteral("export-example.png")), TChartFormat::Png);
     } catch (const std::exception& e) {
@@ -76,7 +79,7 @@ int main(int argc, char** argv) {
     for (auto [a, b] : {std::pair{0, 1}, {0, 2}, {1, 2}, {1, 3}, {2, 4}, {3, 4}, {3, 5}, {4, 6}, {5, 6}, {5, 7}, {6, 8},
                         {7, 9}, {8, 9}})
         mesh[cell(a, b)] = mesh[cell(b, a)] = 1;
-    conn_matrix = mesh;
+    Form1->set_network(TMatrixNetwork{mesh, default_jfr(), kDefaultFrtie});
     Form1->edit_ntests->setText(QStringLiteral("20000"));
     Form1->PageControl1->setCurrentWidget(Form1->TabSheet1);
     Form1->btnModeling->click();
@@ -117,9 +120,9 @@ int main(int argc, char** argv) {
     if (auto* splitter = Form1->TabSheet3->findChild<QSplitter*>()) splitter->setSizes({160, 520});
     save(Form1, "window-zoo-diagram.png");
     // The settings dialog of that network: its node and tie tables.
-    form_add_prop->show();
-    save(form_add_prop, "settings-tables.png");
-    form_add_prop->hide();
+    Form1->form_add_prop->show();
+    save(Form1->form_add_prop, "settings-tables.png");
+    Form1->form_add_prop->hide();
 
     destroy_forms();
     return failures == 0 ? 0 : 1;

@@ -159,26 +159,6 @@ void check_network(const TNetwork& network) {
     }
 }
 
-TConnMatrix conn_matrix = default_conn_matrix();
-std::array<double, kNodes> jfr = default_jfr();
-double frtie = kDefaultFrtie;
-
-TNetwork global_network() { return TMatrixNetwork{conn_matrix, jfr, frtie}; }
-
-void set_global_network(const TNetwork& network) {
-    const std::optional<TMatrixNetwork> m = network.matrix_network();
-    if (network.has_repair_rates())
-        throw ModelError("Окно пока не хранит интенсивности восстановления отдельных вершин и связей");
-    if (!m || network.has_names() || network.frtie != m->frtie)
-        throw ModelError("Окно пока работает только с сетями из десяти вершин без названий, в которых все связи "
-                         "имеют одну интенсивность отказов");
-    conn_matrix = m->conn_matrix;
-    jfr = m->jfr;
-    frtie = m->frtie;
-}
-
-void reset_network() { set_global_network(default_network()); }
-
 TRunSettings TNetModel::settings() const {
     return {jstart, jend, ntests, nbars, with_repair, repair_speed, threads};
 }

@@ -160,18 +160,6 @@ TNetwork default_network();
 // and rates that are negative or not finite.
 void check_network(const TNetwork& network);
 
-// The program's one network, which the window, its settings dialog and the
-// file commands edit; they hand it to the model as global_network(). It
-// holds the built-in network from the start.
-extern TConnMatrix conn_matrix;
-extern std::array<double, kNodes> jfr;  // node failure rates
-extern double frtie;                    // the failure rate of every tie
-
-TNetwork global_network();
-// Refuses a network that is not a ten-node one with one tie rate: the
-// window edits no other yet.
-void set_global_network(const TNetwork& network);
-
 // The repair intensity the program works with: a value above the upper
 // bound becomes the bound, otherwise one below the lower bound becomes that.
 inline constexpr double kMinRepairSpeed = 0.0001;
@@ -181,9 +169,6 @@ inline double clamp_repair_speed(double speed) {
     if (speed < kMinRepairSpeed) return kMinRepairSpeed;
     return speed;
 }
-
-// Restores the built-in network; the program never calls it, tests do.
-void reset_network();
 
 // The settings of one run, which the window, the command line, the network
 // file and the tests share.

@@ -1,14 +1,13 @@
+// abfUnit, the about box "О программе", opened from the main window's menu.
 #include "abfUnit.h"
 
 #include <QLabel>
 #include <QPushButton>
 
-#include "application.h"
+#include "error_box.h"
 #include "form_style.h"
 
 namespace netrel::ui {
-
-Tform_about* form_about = nullptr;
 
 Tform_about::Tform_about(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {

@@ -1,5 +1,6 @@
 #pragma once
 
+// abfUnit, the about box "О программе", opened from the main window's menu.
 #include <QDialog>
 
 class QLabel;
@@ -18,7 +19,5 @@ public:
 
     void btn_okClick();
 };
-
-extern Tform_about* form_about;
 
 }  // namespace netrel::ui

@@ -1,3 +1,6 @@
+// afUnit, the settings dialog "Доп. настройки": the network's ties and
+// failure rates, in the connection matrix's grid for a ten-node network and
+// in tables of nodes and ties for any other, beside its diagram.
 #include "afUnit.h"
 
 #include <QCheckBox>
@@ -8,7 +11,7 @@
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 
-#include "application.h"
+#include "error_box.h"
 #include "form_style.h"
 #include "model_error.h"
 #include "network_file.h"
@@ -18,8 +21,6 @@
 #include "trials.h"
 
 namespace netrel::ui {
-
-Tform_add_prop* form_add_prop = nullptr;
 
 namespace {
 
@@ -93,7 +94,7 @@ private:
 
 }  // namespace
 
-TStringGrid::TStringGrid(int rows, int columns, QWidget* parent) : QTableWidget(rows, columns, parent) {
+TStringGrid::TStringGrid(int rows, int columns, QWidget* parent) : TEditTable(rows, columns, parent) {
     setItemDelegate(new TypingDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setTabKeyNavigation(false);
@@ -135,17 +136,9 @@ void TEditTable::commit_editor() {
     }
 }
 
-void TStringGrid::commit_editor() {
-    if (state() != QAbstractItemView::EditingState) return;
-    for (QWidget* editor : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (!editor->isVisible()) continue;
-        commitData(editor);
-        closeEditor(editor, QAbstractItemDelegate::NoHint);
-    }
-}
-
-Tform_add_prop::Tform_add_prop(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+Tform_add_prop::Tform_add_prop(TSettingsSource source, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      source_(std::move(source)) {
     setObjectName(QStringLiteral("form_add_prop"));
     // An empty title would show the program's name in its place.
     setWindowTitle(QStringLiteral(" "));
@@ -185,16 +178,7 @@ Tform_add_prop::Tform_add_prop(QWidget* parent)
 
     connect(Button1, &QPushButton::clicked, this, guarded(this, &Tform_add_prop::Button1Click));
     create_tables_page();
-
-    // Until a caller says otherwise, the program's global network.
-    source_.network = [] { return global_network(); };
-    source_.start = [] { return std::optional<int>(); };
-    source_.end = [] { return std::optional<int>(); };
-    source_.positions = [] { return std::optional<TNodePositions>(); };
-    source_.apply = [](const TNetwork& network, const std::optional<TNodePositions>&) { set_global_network(network); };
 }
-
-void Tform_add_prop::set_source(TSettingsSource source) { source_ = std::move(source); }
 
 void Tform_add_prop::create_tables_page() {
     tables_page = new QWidget(this);
@@ -476,7 +460,7 @@ void Tform_add_prop::add_nodeClick() {
     nodeTable->setItem(row, 1, text_item(row > 0 ? item_text(nodeTable, row - 1, 1) : real_text(default_jfr()[0])));
     filling_ = false;
     places_.push_back(std::nullopt);
-    table_positions_.push_back(QPointF(0.5, 0.5));
+    table_positions_.push_back({0.5, 0.5});
     show_node_count();
     show_tables_in_diagram();
     nodeTable->setCurrentCell(row, 0);

@@ -1,5 +1,8 @@
 #pragma once
 
+// afUnit, the settings dialog "Доп. настройки": the network's ties and
+// failure rates, in the connection matrix's grid for a ten-node network and
+// in tables of nodes and ties for any other, beside its diagram.
 #include <QDialog>
 #include <QTableWidget>
 
@@ -20,27 +23,26 @@ namespace netrel::ui {
 
 class TNetworkView;
 
+// A table whose cell editor can be ended with its text kept in the cell.
+class TEditTable : public QTableWidget {
+public:
+    using QTableWidget::QTableWidget;
+    // Ends the cell editor, if one is open, keeping its text in the cell.
+    void commit_editor();
+};
+
 // A grid of texts with its first row and column as headers, in which the
 // text still being typed into a cell can be taken as that cell's text.
-class TStringGrid : public QTableWidget {
+class TStringGrid : public TEditTable {
 public:
     TStringGrid(int rows, int columns, QWidget* parent);
 
     QString cell_text(int row, int column) const;
     void set_cell_text(int row, int column, const QString& text);
-    // Ends the cell editor, if one is open, keeping its text in the cell.
-    void commit_editor();
 
     // Told each text that the user types into a cell's editor, before the
     // editor gives it to the cell.
     std::function<void(int row, int column, const QString& text)> on_typing;
-};
-
-// A table whose cell editor can be ended with its text kept in the cell.
-class TEditTable : public QTableWidget {
-public:
-    using QTableWidget::QTableWidget;
-    void commit_editor();
 };
 
 // Where the settings dialog takes the network it shows from, and gives the
@@ -63,10 +65,8 @@ struct TSettingsSource {
 // anything, so a refusal leaves the network as it was.
 class Tform_add_prop : public QDialog {
 public:
-    explicit Tform_add_prop(QWidget* parent = nullptr);
-
-    // Without a source the dialog edits the program's global network.
-    void set_source(TSettingsSource source);
+    // Shows the source's network each time it opens, and gives it back by OK.
+    Tform_add_prop(TSettingsSource source, QWidget* parent);
     // Whether the open dialog shows the node and tie tables, not the grid.
     bool shows_tables() const { return tables_shown_; }
 
@@ -129,7 +129,5 @@ private:
     std::vector<std::optional<TPlace>> places_;
     TNodePositions table_positions_;
 };
-
-extern Tform_add_prop* form_add_prop;
 
 }  // namespace netrel::ui

@@ -25,7 +25,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "application.h"
+#include "error_box.h"
 #include "chart_view.h"
 #include "element_text.h"
 #include "model_error.h"

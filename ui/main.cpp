@@ -1,6 +1,8 @@
 // The desktop program: the application object, its three forms and the
 // message loop.
 #include "application.h"
+#include "error_box.h"
+#include "forms.h"
 #include "mfUnit.h"
 
 int main(int argc, char** argv) {

@@ -1,3 +1,7 @@
+// mfUnit, the main window: the tabs "Графики", "Параметры" and "Анализ",
+// the menu, the window's network and run settings, and the run in the
+// background (its file commands are in mf_files.cpp, its exports in
+// mf_exports.cpp).
 #include "mfUnit.h"
 #include "mf_shared.h"
 
@@ -34,7 +38,7 @@
 #include "abfUnit.h"
 #include "analysis_tab.h"
 #include "afUnit.h"
-#include "application.h"
+#include "error_box.h"
 #include "chart_view.h"
 #include "form_style.h"
 #include "model_error.h"
@@ -46,8 +50,6 @@
 #include "trials.h"
 
 namespace netrel::ui {
-
-TForm1* Form1 = nullptr;
 
 namespace {
 
@@ -144,12 +146,15 @@ TForm1::TForm1(QWidget* parent)
     model_->with_repair = false;
     // A run waits for its trials on this thread, as the one-thread run did.
     model_->threads = hardware_threads();
-    ExchangeParams(false);
+    show_model();
 
     for (QLineEdit* field : {edit_jstart, edit_jend, edit_ntests, edit_nbars, edit_repair_speed})
         connect(field, &QLineEdit::textChanged, this, [this] { update_caption(); });
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { update_caption(); });
     mark_network_saved();
+
+    form_about = new Tform_about(this);
+    form_add_prop = new Tform_add_prop(settings_source(), this);
 }
 
 // A run still going is cancelled, and waited for, before the window goes.
@@ -373,37 +378,49 @@ void TForm1::create_parameters_tab() {
     connect(add_prop, &QPushButton::clicked, this, guarded(this, &TForm1::add_propClick));
 }
 
-void TForm1::ExchangeParams(bool from_controls) {
+TRunSettings TForm1::settings_from_fields() const {
+    TRunSettings settings;
+    settings.start = integer_of(edit_jstart->text());
+    settings.end = integer_of(edit_jend->text());
+    settings.trials = integer_of(edit_ntests->text());
+    settings.intervals = integer_of(edit_nbars->text());
+    settings.repair_speed = clamp_repair_speed(real_of(edit_repair_speed->text()));
+    settings.repair = CheckBox1->isChecked();
+    settings.threads = model_->threads;
+    return settings;
+}
+
+void TForm1::show_settings(const TRunSettings& settings) {
+    edit_jstart->setText(integer_text(settings.start));
+    edit_jend->setText(integer_text(settings.end));
+    edit_ntests->setText(integer_text(settings.trials));
+    edit_nbars->setText(integer_text(settings.intervals));
+    edit_repair_speed->setText(real_text(settings.repair_speed));
+    CheckBox1->setChecked(settings.repair);
+}
+
+void TForm1::show_results() {
     TNetModel& m = *model_;
-    if (from_controls) {
-        // Each value is stored as soon as it is read.
-        m.jstart = integer_of(edit_jstart->text());
-        m.jend = integer_of(edit_jend->text());
-        m.ntests = integer_of(edit_ntests->text());
-        m.nbars = integer_of(edit_nbars->text());
-        m.repair_speed = real_of(edit_repair_speed->text());
-    } else {
-        edit_jstart->setText(integer_text(m.jstart));
-        edit_jend->setText(integer_text(m.jend));
-        edit_ntests->setText(integer_text(m.ntests));
-        edit_nbars->setText(integer_text(m.nbars));
-        edit_repair_speed->setText(real_text(m.repair_speed));
-        show_value(text_Tc, real_text(m.Tc));
-        if (m.Tmin < 0) m.Tmin = 0;
-        show_value(text_Tmin, real_text(m.Tmin));
-        show_value(text_Tmax, real_text(m.Tmax));
-        // Without repair the repair figures mean nothing and show as 0.
-        show_value(text_Trep, real_text(m.with_repair ? m.Trep : 0.0));
-        show_value(text_Kr, real_text(m.with_repair ? m.Kr : 0.0));
-    }
-    m.repair_speed = clamp_repair_speed(m.repair_speed);
+    show_value(text_Tc, real_text(m.Tc));
+    if (m.Tmin < 0) m.Tmin = 0;
+    show_value(text_Tmin, real_text(m.Tmin));
+    show_value(text_Tmax, real_text(m.Tmax));
+    // Without repair the repair figures mean nothing and show as 0.
+    show_value(text_Trep, real_text(m.with_repair ? m.Trep : 0.0));
+    show_value(text_Kr, real_text(m.with_repair ? m.Kr : 0.0));
+}
+
+void TForm1::show_model() {
+    show_settings(model_->settings());
+    show_results();
 }
 
 void TForm1::btnModelingClick() {
     if (job_) return;
-    ExchangeParams(true);
+    // A field that is not a number leaves the model as it was.
+    model_->set_settings(settings_from_fields());
     const TNetModel& m = *model_;
-    const TNetwork network = this->network();
+    const TNetwork& network = network_;
     // What the run would refuse is refused here, before it starts.
     check_run_settings(network, m.settings());
     job_ = std::make_unique<TModelingJob>(this, std::make_unique<TNetModel>(m), network, draw_run_seed(),
@@ -465,7 +482,7 @@ void TForm1::run_finished() {
     TabSheet3->show_run(*model_, run.network, run.chart, node_positions, std::move(run.analysis));
     kept_run_ = TKeptRun{run.seed, run.network, std::shared_ptr<const TNetModel>(std::move(run.model)),
                          std::move(run.outcome)};
-    ExchangeParams(false);
+    show_model();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -506,18 +523,13 @@ void TForm1::add_propClick() {
     update_caption();
 }
 
-TNetwork TForm1::network() const { return wide_network_ ? *wide_network_ : global_network(); }
-
 void TForm1::set_network(const TNetwork& network) {
     check_network(network);
-    const int before = this->network().n();
-    if (fits_version1(network)) {
-        set_global_network(network);
-        wide_network_.reset();
-    } else {
-        wide_network_ = network;
-    }
-    if (network.n() != before) node_positions.reset();
+    const int before = network_.n();
+    // One that a connection matrix describes whole is held as the matrix
+    // gives it, with the ties in the matrix's order, however it came.
+    network_ = fits_version1(network) ? TNetwork(*network.matrix_network()) : network;
+    if (network_.n() != before) node_positions.reset();
     fit_node_fields();
 }
 
@@ -534,9 +546,9 @@ std::optional<int> node_in(const QLineEdit* edit, int nodes) {
 
 TSettingsSource TForm1::settings_source() {
     TSettingsSource source;
-    source.network = [this] { return network(); };
-    source.start = [this] { return node_in(edit_jstart, network().n()); };
-    source.end = [this] { return node_in(edit_jend, network().n()); };
+    source.network = [this] { return network_; };
+    source.start = [this] { return node_in(edit_jstart, network_.n()); };
+    source.end = [this] { return node_in(edit_jend, network_.n()); };
     source.positions = [this] { return node_positions; };
     source.apply = [this](const TNetwork& edited, const std::optional<TNodePositions>& positions) {
         set_network(edited);
@@ -548,7 +560,7 @@ TSettingsSource TForm1::settings_source() {
 // Ten nodes take one digit, as the fields always did; larger networks as
 // many digits as their last node's number.
 void TForm1::fit_node_fields() {
-    const int nodes = network().n();
+    const int nodes = network_.n();
     const int digits = static_cast<int>(integer_text(std::max(nodes - 1, 0)).size());
     const int width = 17 + 7 * (digits - 1);
     for (auto [edit, name, top] : {std::tuple{edit_jstart, text_jstart_name, 16}, std::tuple{edit_jend, text_jend_name, 40}}) {
@@ -562,7 +574,7 @@ void TForm1::fit_node_fields() {
 }
 
 void TForm1::show_node_name(QLineEdit* edit, QLabel* name) {
-    const TNetwork shown = network();
+    const TNetwork& shown = network_;
     QString text;
     if (const std::optional<int> node = node_in(edit, shown.n())) {
         text = QString::fromStdString(shown.nodes[*node].name);

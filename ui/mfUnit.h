@@ -1,5 +1,9 @@
 #pragma once
 
+// mfUnit, the main window: the tabs "Графики", "Параметры" and "Анализ",
+// the menu, the window's network and run settings, and the run in the
+// background (its file commands are in mf_files.cpp, its exports in
+// mf_exports.cpp).
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QString>
@@ -40,18 +44,24 @@ namespace netrel::ui {
 
 class TAnalysisTab;
 class TChartView;
+class Tform_about;
 
-// The main window: owns the run state, moves the parameters between it and
-// the fields, runs the modeling command in the background and draws its
-// chart.
+// The main window: owns the run state, the network and its dialogs, moves
+// the run settings between the model and the fields, runs the modeling
+// command in the background and draws its chart.
 class TForm1 : public QMainWindow {
 public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // Controls to model (true) or model to controls (false); both end with
-    // the clamp of the repair intensity.
-    void ExchangeParams(bool from_controls);
+    // The run's settings as the fields and the check box hold them, in the
+    // order a run reads them, so that the first bad field is named; the
+    // repair intensity held to its bounds, the threads the window's own.
+    TRunSettings settings_from_fields() const;
+    void show_settings(const TRunSettings& settings);
+    // The run's figures: Tc, Tmin (0 when below it), Tmax, and Trep and Kr,
+    // which show 0 unless the repair mode is on.
+    void show_results();
 
     // Starts a run in the background; its results are shown when it has
     // formed all of them, and none of them when it fails or is cancelled.
@@ -78,16 +88,11 @@ public:
 
     TNetModel& model() { return *model_; }
 
-    // The window's network. One that a connection matrix describes whole
-    // lives in the program's globals, which the matrix commands edit; any
-    // other (another size, names, places, rates of its own) the window holds.
-    TNetwork network() const;
+    // The window's network: the built-in one at start.
+    const TNetwork& network() const { return network_; }
     // Takes a network that check_network accepts, and fits the start and end
     // fields to its size; refuses any other, changing nothing.
     void set_network(const TNetwork& network);
-    // What the settings dialog shows and gives back.
-    TSettingsSource settings_source();
-
     // Where the network diagrams put the nodes; none for the circle.
     std::optional<TNodePositions> node_positions;
 
@@ -134,6 +139,9 @@ public:
     QShortcut* N6_shortcut;
     QFileDialog* SaveDialog1;
     QFileDialog* OpenDialog1;
+    // The window's dialogs, its children: "Доп. настройки" and the about box.
+    Tform_add_prop* form_add_prop;
+    Tform_about* form_about;
 
     QGroupBox* GroupBox2;
     QTabWidget* PageControl1;
@@ -201,13 +209,15 @@ private:
     void create_parameters_tab();
     void create_chart();
     void show_chart(const TChartData& chart);
+    // The model's settings and figures in the fields.
+    void show_model();
     void run_finished();
     // Disables what would change a run's inputs while it goes, and shows its
     // progress and the cancel button.
     void set_running(bool on);
     void show_progress();
 
-    // The parameter fields, the global network and the node positions as a
+    // The parameter fields, the network and the node positions as a
     // network file would hold them; a field that is not a number is refused
     // as a run refuses it.
     TNetworkFile network_from_window() const;
@@ -230,6 +240,8 @@ private:
     void clear_results();
     void take_graph_network(const QString& file_name, TLoadedNetwork loaded);
     void fit_node_fields();
+    // What the settings dialog shows and gives back.
+    TSettingsSource settings_source();
     void show_node_name(QLineEdit* edit, QLabel* name);
 
     // Refuses an export while no run has drawn the chart.
@@ -247,13 +259,11 @@ private:
     // the network is saved.
     std::string network_name_;
     std::string network_notes_;
-    std::optional<TNetwork> wide_network_;
+    TNetwork network_ = default_network();
     // The network file opened or saved last, and what it held.
     QString network_path_;
     std::optional<TNetworkFile> saved_network_;
     bool centred_with_frame_ = false;
 };
-
-extern TForm1* Form1;
 
 }  // namespace netrel::ui

@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-#include "application.h"
+#include "save_question.h"
 #include "atomic_file.h"
 #include "matrix_file.h"
 #include "model_error.h"
@@ -32,45 +32,34 @@ const QString kOpenNetworkFilter = QStringLiteral(
 
 void TForm1::N5Click() {
     // Refused before the file dialog rather than after it.
-    if (!network().matrix()) throw ModelError("Матрица соединений описывает только сети из десяти вершин");
+    if (!network_.matrix()) throw ModelError("Матрица соединений описывает только сети из десяти вершин");
     const QString name = choose_file(*SaveDialog1);
     if (name.isEmpty()) return;
-    save_network_matrix(file_path(name), network());
+    save_network_matrix(file_path(name), network_);
 }
 
 void TForm1::N6Click() {
     if (!may_replace_network()) return;
     const QString name = choose_file(*OpenDialog1);
     if (name.isEmpty()) return;
-    const TConnMatrix loaded = load_matrix_file(file_path(name));
-    // A matrix is a whole ten-node network: one the window held of another
-    // kind gives way to the program's ten nodes with it.
-    if (wide_network_) {
-        wide_network_.reset();
+    // A matrix is a whole ten-node network, with the node rates of the one it
+    // replaces when that has ten nodes (the built-in ones otherwise) and the
+    // window's tie rate.
+    TMatrixNetwork loaded{load_matrix_file(file_path(name)), default_jfr(), network_.frtie};
+    if (network_.n() == kNodes) {
+        for (int v = 0; v < kNodes; ++v) loaded.jfr[v] = network_.nodes[v].rate;
+    }
+    // A network of another kind takes its diagram's places with it.
+    const bool other_kind = !fits_version1(network_);
+    network_ = loaded;
+    if (other_kind) {
         node_positions.reset();
         fit_node_fields();
     }
-    conn_matrix = loaded;
     update_caption();
 }
 
 namespace {
-
-std::optional<netrel::TNodePositions> file_positions(const std::optional<TNodePositions>& positions, int nodes) {
-    if (!positions || static_cast<int>(positions->size()) != nodes) return std::nullopt;
-    netrel::TNodePositions result;
-    result.reserve(positions->size());
-    for (const QPointF& p : *positions) result.push_back({p.x(), p.y()});
-    return result;
-}
-
-std::optional<TNodePositions> view_positions(const std::optional<netrel::TNodePositions>& positions) {
-    if (!positions) return std::nullopt;
-    TNodePositions result;
-    result.reserve(positions->size());
-    for (const netrel::TNodePosition& p : *positions) result.push_back(QPointF(p.x, p.y));
-    return result;
-}
 
 void prepare_network_dialog(QFileDialog& dialog, const char* name, QFileDialog::AcceptMode mode) {
     dialog.setObjectName(QString::fromLatin1(name));
@@ -83,16 +72,9 @@ void prepare_network_dialog(QFileDialog& dialog, const char* name, QFileDialog::
 
 TNetworkFile TForm1::network_from_window() const {
     TNetworkFile file;
-    // In the order a run reads the fields, so that the first bad one is named.
-    TRunSettings& settings = file.settings;
-    settings.start = integer_of(edit_jstart->text());
-    settings.end = integer_of(edit_jend->text());
-    settings.trials = integer_of(edit_ntests->text());
-    settings.intervals = integer_of(edit_nbars->text());
-    settings.repair_speed = clamp_repair_speed(real_of(edit_repair_speed->text()));
-    settings.repair = CheckBox1->isChecked();
-    file.network = network();
-    file.positions = file_positions(node_positions, file.network.n());
+    file.settings = settings_from_fields();
+    file.network = network_;
+    if (node_positions && static_cast<int>(node_positions->size()) == file.network.n()) file.positions = node_positions;
     file.name = network_name_;
     file.notes = network_notes_;
     return file;
@@ -167,16 +149,10 @@ void TForm1::open_networkClick() {
     set_network(file.network);
     text_network_note->clear();
     text_network_note->hide();
-    const TRunSettings& settings = file.settings;
-    edit_jstart->setText(integer_text(settings.start));
-    edit_jend->setText(integer_text(settings.end));
-    edit_ntests->setText(integer_text(settings.trials));
-    edit_nbars->setText(integer_text(settings.intervals));
-    edit_repair_speed->setText(real_text(settings.repair_speed));
-    CheckBox1->setChecked(settings.repair);
-    model_->with_repair = settings.repair;
-    node_positions = view_positions(file.positions);
-    if (!node_positions && wide_network_) node_positions = default_positions(file.network);
+    show_settings(file.settings);
+    model_->with_repair = file.settings.repair;
+    node_positions = file.positions;
+    if (!node_positions && !fits_version1(network_)) node_positions = default_positions(file.network);
     network_name_ = file.name;
     network_notes_ = file.notes;
     // The results on screen were of the network that is gone.
@@ -190,7 +166,7 @@ void TForm1::open_networkClick() {
 // and its nodes stand at their places.
 void TForm1::take_graph_network(const QString& file_name, TLoadedNetwork loaded) {
     TNetwork& opened = loaded.file.network;
-    opened.frtie = network().frtie;
+    opened.frtie = network_.frtie;
     set_network(opened);
     edit_jstart->setText(integer_text(0));
     edit_jend->setText(integer_text(opened.n() - 1));

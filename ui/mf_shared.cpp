@@ -1,4 +1,3 @@
-#include "mfUnit.h"
 #include "mf_shared.h"
 
 #include <QFile>

@@ -36,13 +36,28 @@ std::optional<QColor> colour_of(const TElementValues& values, const TColourScale
 
 int blend(int from, int to, double share) { return static_cast<int>(std::lround(from + (to - from) * share)); }
 
+// The layouts are worked out in points, which add and scale.
+std::vector<QPointF> points_of(const TNodePositions& positions) {
+    std::vector<QPointF> points;
+    points.reserve(positions.size());
+    for (const TNodePosition& p : positions) points.push_back(point_of(p));
+    return points;
+}
+
+TNodePositions positions_of(const std::vector<QPointF>& points) {
+    TNodePositions positions;
+    positions.reserve(points.size());
+    for (const QPointF& p : points) positions.push_back({p.x(), p.y()});
+    return positions;
+}
+
 }  // namespace
 
 TNodePositions circle_positions(int nodes) {
     TNodePositions positions(static_cast<std::size_t>(std::max(nodes, 0)));
     for (int n = 0; n < nodes; ++n) {
         const double angle = 2 * std::numbers::pi * n / nodes - std::numbers::pi / 2;
-        positions[n] = QPointF(0.5 + kCircleRadius * std::cos(angle), 0.5 + kCircleRadius * std::sin(angle));
+        positions[n] = {0.5 + kCircleRadius * std::cos(angle), 0.5 + kCircleRadius * std::sin(angle)};
     }
     return positions;
 }
@@ -98,7 +113,7 @@ std::optional<TNodePositions> place_positions(const TNetwork& network) {
     if (placed == 0) return std::nullopt;
     const double shrink = std::max(0.05, std::cos(latitudes / placed * std::numbers::pi / 180));
 
-    TNodePositions positions(static_cast<std::size_t>(n));
+    std::vector<QPointF> positions(static_cast<std::size_t>(n));
     std::vector<bool> known(static_cast<std::size_t>(n), false);
     for (int v = 0; v < n; ++v) {
         if (const std::optional<TPlace>& place = network.nodes[v].place) {
@@ -142,13 +157,13 @@ std::optional<TNodePositions> place_positions(const TNetwork& network) {
         positions[lost[i]] = QPointF(0.06 + 0.04 * std::cos(angle), 0.94 + 0.04 * std::sin(angle));
     }
     for (QPointF& p : positions) p = QPointF(std::clamp(p.x(), 0.0, 1.0), std::clamp(p.y(), 0.0, 1.0));
-    return positions;
+    return positions_of(positions);
 }
 
 TNodePositions force_positions(const TNetwork& network) {
     const int n = network.n();
-    std::vector<QPointF> at = circle_positions(n);
-    if (n < 3) return at;
+    std::vector<QPointF> at = points_of(circle_positions(n));
+    if (n < 3) return positions_of(at);
     const std::vector<std::vector<int>> neighbours = neighbours_of(network);
     const double k = 1.0 / std::sqrt(static_cast<double>(n));  // the ideal distance
     std::vector<QPointF> shift(static_cast<std::size_t>(n));
@@ -176,7 +191,7 @@ TNodePositions force_positions(const TNetwork& network) {
         }
     }
     fit_into_square(at);
-    return at;
+    return positions_of(at);
 }
 
 TNodePositions default_positions(const TNetwork& network) {
@@ -230,7 +245,7 @@ TDiagram network_diagram(const TConnMatrix& matrix, const TNodePositions& positi
         if (!shown[n]) continue;
         diagram.index[n] = static_cast<int>(diagram.nodes.size());
         diagram.nodes.push_back(
-            {n, {}, positions[n], start == n, end == n, colour_of(values, scale, TDiagramElement::node(n))});
+            {n, {}, point_of(positions[n]), start == n, end == n, colour_of(values, scale, TDiagramElement::node(n))});
     }
     return diagram;
 }
@@ -250,7 +265,7 @@ TDiagram network_diagram(const TNetwork& network, const TNodePositions& position
     diagram.index.resize(static_cast<std::size_t>(n));
     for (int v = 0; v < n; ++v) {
         diagram.index[v] = v;
-        diagram.nodes.push_back({v, QString::fromStdString(network.nodes[v].name), at[v], start == v, end == v,
+        diagram.nodes.push_back({v, QString::fromStdString(network.nodes[v].name), point_of(at[v]), start == v, end == v,
                                  colour_of(values, scale, TDiagramElement::node(v))});
     }
     diagram.ties.reserve(network.ties.size());
@@ -448,7 +463,7 @@ void TNetworkView::mouseMoveEvent(QMouseEvent* event) {
     if (!dragged_) return QWidget::mouseMoveEvent(event);
     TNodePositions moved = shown_positions();
     const QPointF unit = to_unit(event->position());
-    moved[*dragged_] = QPointF(std::clamp(unit.x(), 0.0, 1.0), std::clamp(unit.y(), 0.0, 1.0));
+    moved[*dragged_] = {std::clamp(unit.x(), 0.0, 1.0), std::clamp(unit.y(), 0.0, 1.0)};
     set_positions(moved);
 }
 

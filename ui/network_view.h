@@ -13,15 +13,17 @@
 #include <vector>
 
 #include "network.h"
+#include "network_file.h"
 
 class QMouseEvent;
 class QPaintEvent;
 
 namespace netrel::ui {
 
-// Where the nodes stand, one point per node in unit-square coordinates: x
-// to the right, y downwards, both from 0 to 1.
-using TNodePositions = std::vector<QPointF>;
+// Where the nodes stand is a TNodePosition per node, as the network file
+// keeps it: x to the right, y downwards, both from 0 to 1. As a point of the
+// unit square:
+inline QPointF point_of(const TNodePosition& position) { return {position.x, position.y}; }
 
 // The nodes evenly on a circle, node 0 at the top, going clockwise.
 TNodePositions circle_positions(int nodes = kNodes);

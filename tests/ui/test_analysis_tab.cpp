@@ -67,10 +67,10 @@ private Q_SLOTS:
     }
 
     void a_run_shows_the_exact_analysis_of_its_network() {
-        conn_matrix = seven_parallel();
+        set_window_matrix(seven_parallel());
         run();
         QVERIFY(tab()->has_run());
-        const TNetwork network = global_network();
+        const TNetwork network = Form1->network();
         const TExactAnalysis exact = analyse_exact(network, 0, 9);
 
         QCOMPARE(tab()->text_exact_mttf->text(), real_text(exact_mttf(network, 0, 9)));
@@ -111,7 +111,7 @@ private Q_SLOTS:
     // Names in Russian; figures in the general format with a comma; the
     // table in at most six digits, the whole number in each cell's tooltip.
     void the_tab_speaks_russian() {
-        conn_matrix = seven_parallel();
+        set_window_matrix(seven_parallel());
         run();
         const TExactAnalysis& analysis = *tab()->analysis();
         QVERIFY2(is_russian_number(tab()->text_exact_mttf->text(), analysis.mttf),
@@ -174,7 +174,7 @@ private Q_SLOTS:
     }
 
     void the_table_sorts_by_its_numbers() {
-        conn_matrix = seven_parallel();
+        set_window_matrix(seven_parallel());
         run();
         QTableWidget* table = tab()->importanceTable;
         table->sortByColumn(2, Qt::DescendingOrder);
@@ -189,9 +189,9 @@ private Q_SLOTS:
     }
 
     void the_time_field_recomputes_on_enter_and_refuses_bad_text() {
-        conn_matrix = seven_parallel();
+        set_window_matrix(seven_parallel());
         run();
-        const TNetwork network = global_network();
+        const TNetwork network = Form1->network();
         enter_time(real_text(1500));
         QCOMPARE(tab()->text_R_at->text(), real_text(exact_reliability(network, 0, 9, {1500.0})[0]));
         QCOMPARE(tab()->analysis()->at, 1500.0);
@@ -215,9 +215,9 @@ private Q_SLOTS:
     // The figures at a new time come from a thread of their own, all at
     // once; a second Enter supersedes the first, and the question waits.
     void a_second_time_supersedes_the_first() {
-        conn_matrix = seven_parallel();
+        set_window_matrix(seven_parallel());
         run();
-        const TNetwork network = global_network();
+        const TNetwork network = Form1->network();
         const QString shown = tab()->text_R_at->text();
         const double at = tab()->analysis()->at;
         tab()->edit_at->setText(real_text(1000));
@@ -291,7 +291,7 @@ private Q_SLOTS:
         const int rows = tab()->importanceTable->rowCount();
         ErrorRecorder errors;
         Form1->edit_jend->setText(QStringLiteral("0"));  // no path from a node to itself
-        conn_matrix = seven_parallel();
+        set_window_matrix(seven_parallel());
         run();
         QCOMPARE(errors.shown.size(), 1);
         QCOMPARE(tab()->text_exact_mttf->text(), mttf);
@@ -303,8 +303,10 @@ private Q_SLOTS:
     void intervals_drawn_below_the_bound_are_said_to_bound_the_trials() {
         run();
         QVERIFY(!tab()->label_capped->isVisibleTo(tab()));
-        jfr.fill(1e-10);
-        frtie = 1e-10;
+        TMatrixNetwork slow = window_matrix_network();
+        slow.jfr.fill(1e-10);
+        slow.frtie = 1e-10;
+        Form1->set_network(slow);
         run();
         QVERIFY(tab()->label_capped->isVisibleTo(tab()));
         // The built-in network from 0 to 9 is one path: one interval per trial.
@@ -312,7 +314,7 @@ private Q_SLOTS:
                  QStringLiteral("Интервалов до отказа, взятых с ограничением 1E10: %1. Опыты описывают модель с этим "
                                 "ограничением, а не точное среднее время до отказа сети.")
                      .arg(integer_text(Form1->model().ntests)));
-        reset_network();
+        Form1->set_network(default_network());
         run();
         QVERIFY(!tab()->label_capped->isVisibleTo(tab()));
     }
@@ -328,7 +330,7 @@ private Q_SLOTS:
     }
 
     void the_diagram_colours_elements_by_their_importance() {
-        conn_matrix = seven_parallel();
+        set_window_matrix(seven_parallel());
         run();
         const TDiagram& diagram = tab()->analysisDiagram->diagram();
         const auto& elements = tab()->analysis()->elements;
@@ -354,9 +356,9 @@ private Q_SLOTS:
     }
 
     void the_tab_shows_its_question_and_the_lives() {
-        conn_matrix = seven_parallel();
+        set_window_matrix(seven_parallel());
         run();
-        const TNetwork network = global_network();
+        const TNetwork network = Form1->network();
         QCOMPARE(tab()->label_kind->text(), QStringLiteral("Показана связность начальной и конечной вершин (0 и 9)"));
         QCOMPARE(tab()->combo_kind->itemText(tab()->combo_kind->currentIndex()),
                  QStringLiteral("Начальной и конечной вершин"));
@@ -370,9 +372,9 @@ private Q_SLOTS:
     }
 
     void the_picker_asks_all_terminal_and_k_terminal_questions() {
-        conn_matrix = seven_parallel();
+        set_window_matrix(seven_parallel());
         run();
-        const TNetwork network = global_network();
+        const TNetwork network = Form1->network();
         const QString trials = tab()->text_Tc_ci->text();
         const struct {
             int kind;
@@ -434,9 +436,9 @@ private Q_SLOTS:
     }
 
     void availability_shows_with_an_element_repair_rate() {
-        conn_matrix = seven_parallel();
+        set_window_matrix(seven_parallel());
         run();
-        const TNetwork network = global_network();
+        const TNetwork network = Form1->network();
         ask(0, {}, QStringLiteral("0,01"));
         QVERIFY(!tab()->group_availability->isHidden());
         const TExactAnalysis expected = analyse_exact(network, two_terminal(0, 9), {}, 0.01);
@@ -459,8 +461,9 @@ private Q_SLOTS:
     }
 
     void a_refused_question_says_so_and_the_trials_stay() {
-        conn_matrix = seven_parallel();
-        conn_matrix[cell(1, 0)] = 0;  // 0 -> 1 only
+        TConnMatrix one_way = seven_parallel();
+        one_way[cell(1, 0)] = 0;  // 0 -> 1 only
+        set_window_matrix(one_way);
         run();
         const QString trials = tab()->text_Tc_ci->text();
         ask(1);

@@ -71,10 +71,10 @@ private Q_SLOTS:
     }
 
     void start_up_creates_the_three_forms() {
-        QVERIFY(Form1 && form_about && form_add_prop);
+        QVERIFY(Form1 && Form1->form_about && Form1->form_add_prop);
         QVERIFY(Form1->isVisible());
-        QVERIFY(!form_about->isVisible());
-        QVERIFY(!form_add_prop->isVisible());
+        QVERIFY(!Form1->form_about->isVisible());
+        QVERIFY(!Form1->form_add_prop->isVisible());
         QCOMPARE(QApplication::activeWindow(), Form1);
     }
 
@@ -102,17 +102,17 @@ private Q_SLOTS:
 
     void f1_opens_the_about_box() {
         QVERIFY(while_open(
-            form_about, [] { QTest::keyClick(Form1, Qt::Key_F1); }, [] { form_about->btn_ok->click(); }));
-        QVERIFY(!form_about->isVisible());
+            Form1->form_about, [] { QTest::keyClick(Form1, Qt::Key_F1); }, [] { Form1->form_about->btn_ok->click(); }));
+        QVERIFY(!Form1->form_about->isVisible());
         QVERIFY(Form1->isVisible());
-        QCOMPARE(form_about->windowTitle(), QStringLiteral("О программе"));
-        QCOMPARE(form_about->btn_ok->text(), QStringLiteral("ОК"));
+        QCOMPARE(Form1->form_about->windowTitle(), QStringLiteral("О программе"));
+        QCOMPARE(Form1->form_about->btn_ok->text(), QStringLiteral("ОК"));
     }
 
     void no_key_works_while_a_modal_dialog_is_open() {
-        for (QDialog* dialog : std::initializer_list<QDialog*>{form_about, form_add_prop}) {
+        for (QDialog* dialog : std::initializer_list<QDialog*>{Form1->form_about, Form1->form_add_prop}) {
             const bool was_open = while_open(
-                dialog, [dialog] { dialog == form_about ? Form1->N4->trigger() : Form1->add_prop->click(); },
+                dialog, [dialog] { dialog == Form1->form_about ? Form1->N4->trigger() : Form1->add_prop->click(); },
                 [] {
                     for (auto key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F1}) QTest::keyClick(Form1, key);
                     for (auto key : {Qt::Key_O, Qt::Key_S}) QTest::keyClick(Form1, key, Qt::ControlModifier);

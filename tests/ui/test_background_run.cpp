@@ -38,7 +38,7 @@ class TestBackgroundRun : public QObject {
         TNetwork network = default_network();
         for (TNode& node : network.nodes) node.rate = 1e-9;
         network.frtie = 1e-9;
-        set_global_network(network);
+        Form1->set_network(network);
         Form1->edit_ntests->setText(QStringLiteral("1000000"));
         if (!Form1->CheckBox1->isChecked()) Form1->CheckBox1->click();
         Form1->btnModeling->click();
@@ -144,7 +144,7 @@ private Q_SLOTS:
         TNetwork network = default_network();
         for (TNode& node : network.nodes) node.rate = 5e-324;
         network.frtie = 5e-324;
-        set_global_network(network);
+        Form1->set_network(network);
         ErrorRecorder errors;
         run_and_wait();
         QCOMPARE(errors.texts(), QStringList());

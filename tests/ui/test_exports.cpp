@@ -142,7 +142,7 @@ private Q_SLOTS:
     // '.' notation even where the locale writes a comma.
     void the_data_reads_back_as_the_chart() {
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-        Form1->ExchangeParams(false);
+        Form1->show_settings(Form1->model().settings());
         run_and_wait();
         export_data(path("data.csv"));
         QCOMPARE(dialogs_run, QStringList{"ExportDataDialog"});
@@ -223,7 +223,7 @@ private Q_SLOTS:
             network.conn_matrix[cell(2, 7)] = network.conn_matrix[cell(7, 2)] = 1;
             network.jfr = {1e-4, 2e-5, 3e-4, 0.002, 5e-5, 6e-4, 7e-5, 8e-4, 9e-5, 1e-3};
             network.frtie = 3e-6;
-            set_global_network(network);
+            Form1->set_network(network);
             const QString matrix = path("matrix.nmx");
             save_matrix_file(matrix.toStdString(), network.conn_matrix);
             std::string rates;
@@ -368,7 +368,7 @@ private Q_SLOTS:
 
     void exports_do_nothing_while_a_modal_dialog_is_open() {
         run_and_wait();
-        QVERIFY(while_open(form_about, [] { Form1->N4Click(); },
+        QVERIFY(while_open(Form1->form_about, [] { Form1->N4Click(); },
                            [&] {
                                export_chart(path("chart.png"), "Рисунки PNG (*.png)");
                                export_data(path("data.csv"));

@@ -94,7 +94,7 @@ private Q_SLOTS:
     // run into each other, every column of the table and the diagram's nodes
     // clear of each other.
     void the_analysis_tab_is_usable_at_the_start_up_size() {
-        conn_matrix = fully_tied();
+        set_window_matrix(fully_tied());
         run_and_wait();
         TAnalysisTab* tab = Form1->TabSheet3;
         show_tab(tab);

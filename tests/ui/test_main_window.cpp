@@ -126,7 +126,7 @@ private Q_SLOTS:
     }
     void a_negative_Tmin_shows_as_zero() {
         Form1->model().Tmin = -1e-12;
-        Form1->ExchangeParams(false);
+        Form1->show_results();
         QCOMPARE(Form1->text_Tmin->text(), QStringLiteral("0"));
         QCOMPARE(Form1->model().Tmin, 0.0);
     }
@@ -144,8 +144,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, shown);
         Form1->edit_repair_speed->setText(typed);
-        Form1->ExchangeParams(true);
-        QCOMPARE(Form1->model().repair_speed, shown.toDouble());
+        QCOMPARE(Form1->settings_from_fields().repair_speed, shown.toDouble());
         QCOMPARE(Form1->edit_repair_speed->text(), typed);  // until the run ends
         run();
         QCOMPARE(Form1->edit_repair_speed->text(), shown);
@@ -293,19 +292,19 @@ private Q_SLOTS:
         Form1->PageControl1->setCurrentWidget(Form1->TabSheet2);
         bool closed_by_ok = false;
         QVERIFY(while_open(
-            form_add_prop, [&] { press(Form1->add_prop); },
+            Form1->form_add_prop, [&] { press(Form1->add_prop); },
             [&] {
-                press(form_add_prop->Button1);
-                closed_by_ok = !form_add_prop->isVisible();
+                press(Form1->form_add_prop->Button1);
+                closed_by_ok = !Form1->form_add_prop->isVisible();
             }));
         QVERIFY(closed_by_ok);
 
         bool about_closed = false;
         QVERIFY(while_open(
-            form_about, [] { Form1->N4Click(); },
+            Form1->form_about, [] { Form1->N4Click(); },
             [&] {
-                press(form_about->btn_ok);
-                about_closed = !form_about->isVisible();
+                press(Form1->form_about->btn_ok);
+                about_closed = !Form1->form_about->isVisible();
             }));
         QVERIFY(about_closed);
     }
@@ -321,7 +320,7 @@ private Q_SLOTS:
         m.Tmax = 12345.6789012345;
         m.Trep = 1;
         m.Kr = 0.999999999999999;
-        Form1->ExchangeParams(false);
+        Form1->show_results();
         for (QLabel* text : result_texts()) {
             QVERIFY2(text->fontMetrics().horizontalAdvance(text->text()) <= text->contentsRect().width(),
                      qPrintable(text->text()));
@@ -419,11 +418,10 @@ private Q_SLOTS:
 
     void numbers_follow_the_locales_separator() {
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-        Form1->ExchangeParams(false);
+        Form1->show_settings(Form1->model().settings());
         QCOMPARE(Form1->edit_repair_speed->text(), QStringLiteral("0,0005"));
         Form1->edit_repair_speed->setText("0,002");
-        Form1->ExchangeParams(true);
-        QCOMPARE(Form1->model().repair_speed, 0.002);
+        QCOMPARE(Form1->settings_from_fields().repair_speed, 0.002);
 
         Form1->edit_repair_speed->setText("0.002");
         ErrorRecorder errors;

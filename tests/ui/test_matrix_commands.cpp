@@ -66,9 +66,10 @@ private Q_SLOTS:
     }
 
     void save_then_load_restores_the_matrix() {
-        conn_matrix[cell(3, 3)] = -1;
-        conn_matrix[cell(9, 0)] = 2;
-        const TConnMatrix saved = conn_matrix;
+        TConnMatrix saved = window_matrix();
+        saved[cell(3, 3)] = -1;
+        saved[cell(9, 0)] = 2;
+        set_window_matrix(saved);
         save_as(path("net.nmx"));
         QCOMPARE(dialogs_run, QStringList{"SaveDialog1"});
 
@@ -78,10 +79,10 @@ private Q_SLOTS:
         QCOMPARE(bytes.mid(4 * cell(3, 3), 4), QByteArray::fromHex("ffffffff"));
         QCOMPARE(bytes.mid(4 * cell(9, 0), 4), QByteArray::fromHex("02000000"));
 
-        conn_matrix = TConnMatrix{};
+        set_window_matrix(TConnMatrix{});
         load_from(path("net.nmx"));
         QCOMPARE(dialogs_run, (QStringList{"SaveDialog1", "OpenDialog1"}));
-        QCOMPARE(conn_matrix, saved);
+        QCOMPARE(window_matrix(), saved);
     }
 
     // A dialog accepted while its name completion list is open takes the list
@@ -114,7 +115,19 @@ private Q_SLOTS:
     void four_hundred_zero_bytes_load_a_network_without_ties() {
         write(path("empty.nmx"), QByteArray(400, '\0'));
         load_from(path("empty.nmx"));
-        QCOMPARE(conn_matrix, TConnMatrix{});
+        QCOMPARE(window_matrix(), TConnMatrix{});
+    }
+
+    // A matrix brings the ties alone: the node rates and the tie rate stay
+    // those of the network it replaces.
+    void loading_keeps_the_rates() {
+        TMatrixNetwork edited = window_matrix_network();
+        edited.jfr[4] = 0.125;
+        edited.frtie = 3e-5;
+        Form1->set_network(edited);
+        write(path("empty.nmx"), QByteArray(400, '\0'));
+        load_from(path("empty.nmx"));
+        QCOMPARE(window_matrix_network(), (TMatrixNetwork{TConnMatrix{}, edited.jfr, 3e-5}));
     }
 
     void a_cancelled_dialog_does_nothing() {
@@ -124,7 +137,7 @@ private Q_SLOTS:
         QTest::keyClick(Form1, Qt::Key_F3);
         QCOMPARE(dialogs_run.size(), 2);
         QVERIFY(errors.shown.isEmpty());
-        QCOMPARE(conn_matrix, default_conn_matrix());
+        QCOMPARE(window_matrix(), default_conn_matrix());
     }
 
     void a_file_that_cannot_be_used_is_refused_by_name_data() {
@@ -146,7 +159,7 @@ private Q_SLOTS:
             load_from(file);
         QCOMPARE(errors.shown.size(), 1);
         QVERIFY2(errors.shown[0].text.contains(file), qPrintable(errors.shown[0].text));
-        QCOMPARE(conn_matrix, default_conn_matrix());
+        QCOMPARE(window_matrix(), default_conn_matrix());
         if (saving) QVERIFY(!QFile::exists(file));
     }
 };

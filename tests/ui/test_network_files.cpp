@@ -44,7 +44,7 @@ TNetworkFile study() {
     file.settings.repair_speed = 0.0023;
     file.name = "Кольцо";
     file.notes = "две строки\nзаметок";
-    netrel::TNodePositions places(kNodes);
+    TNodePositions places(kNodes);
     for (int node = 0; node < kNodes; ++node) places[node] = {0.1 * node, 1 - 0.05 * node};
     file.positions = places;
     return file;
@@ -56,7 +56,7 @@ struct TWindowState {
     bool repair_box = false;
     bool with_repair = false;
     TNetwork network;
-    std::optional<ui::TNodePositions> positions;
+    std::optional<TNodePositions> positions;
     QString caption;
 
     static TWindowState now() {
@@ -64,7 +64,7 @@ struct TWindowState {
                  Form1->edit_nbars->text(), Form1->edit_repair_speed->text()},
                 Form1->CheckBox1->isChecked(),
                 Form1->model().with_repair,
-                global_network(),
+                Form1->network(),
                 Form1->node_positions,
                 Form1->windowTitle()};
     }
@@ -147,17 +147,17 @@ private Q_SLOTS:
         QCOMPARE(Form1->edit_repair_speed->text(), real_text(0.0023));
         QVERIFY(Form1->CheckBox1->isChecked());
         QVERIFY(Form1->model().with_repair);
-        QCOMPARE(global_network(), file.network);
+        QCOMPARE(Form1->network(), file.network);
         QVERIFY(Form1->node_positions);
         for (int node = 0; node < kNodes; ++node) {
-            QCOMPARE((*Form1->node_positions)[node].x(), (*file.positions)[node].x);
-            QCOMPARE((*Form1->node_positions)[node].y(), (*file.positions)[node].y);
+            QCOMPARE((*Form1->node_positions)[node].x, (*file.positions)[node].x);
+            QCOMPARE((*Form1->node_positions)[node].y, (*file.positions)[node].y);
         }
         QCOMPARE(Form1->windowTitle(), kCaption + " — study.nrl.json");
         // The settings dialog's diagram puts the nodes where the file does.
-        std::optional<ui::TNodePositions> drawn;
-        QVERIFY(while_open(form_add_prop, [] { Form1->add_prop->click(); },
-                           [&] { drawn = form_add_prop->diagram->positions(); }));
+        std::optional<TNodePositions> drawn;
+        QVERIFY(while_open(Form1->form_add_prop, [] { Form1->add_prop->click(); },
+                           [&] { drawn = Form1->form_add_prop->diagram->positions(); }));
         QVERIFY(drawn == Form1->node_positions);
 
         save_network(path("copy.nrl.json"));
@@ -184,7 +184,7 @@ private Q_SLOTS:
         stdfs::create_symlink("real.nrl.json", fs(path("link.nrl.json")));
         save_network(path("link.nrl.json"));
         QCOMPARE(stdfs::symlink_status(fs(path("link.nrl.json"))).type(), stdfs::file_type::symlink);
-        QCOMPARE(load_network_file(fs(path("real.nrl.json"))).network, global_network());
+        QCOMPARE(load_network_file(fs(path("real.nrl.json"))).network, Form1->network());
     }
 
     // A Russian desktop: large and small rates of a file show with a comma
@@ -199,17 +199,17 @@ private Q_SLOTS:
         save_network_file(fs(path("rates.nrl.json")), file);
 
         open_network(path("rates.nrl.json"));
-        QCOMPARE(global_network(), file.network);
+        QCOMPARE(Form1->network(), file.network);
         QCOMPARE(Form1->edit_repair_speed->text(), QStringLiteral("0,00125"));
         QStringList shown;
-        QVERIFY(while_open(form_add_prop, [] { Form1->add_prop->click(); }, [&] {
-            for (int n = 0; n < kNodes; ++n) shown << form_add_prop->jfrTable->cell_text(n, 0);
-            shown << form_add_prop->edit_frtie->text();
-            form_add_prop->Button1->click();
+        QVERIFY(while_open(Form1->form_add_prop, [] { Form1->add_prop->click(); }, [&] {
+            for (int n = 0; n < kNodes; ++n) shown << Form1->form_add_prop->jfrTable->cell_text(n, 0);
+            shown << Form1->form_add_prop->edit_frtie->text();
+            Form1->form_add_prop->Button1->click();
         }));
         QCOMPARE(shown, (QStringList{"1000000", "1000000", "3E-7", "1000000", "1000000", "1000000", "1000000",
                                      "1000000", "1000000", "1000000", "3E-7"}));
-        QCOMPARE(global_network(), file.network);
+        QCOMPARE(Form1->network(), file.network);
 
         save_network(path("rates-copy.nrl.json"));
         QCOMPARE(load_network_file(fs(path("rates-copy.nrl.json"))), file);
@@ -221,7 +221,7 @@ private Q_SLOTS:
     void saving_writes_what_a_run_would_use() {
         TNetwork network = default_network();
         network.nodes[0].rate = 0.125;
-        set_global_network(network);
+        Form1->set_network(network);
         Form1->edit_jstart->setText("2");
         Form1->edit_ntests->setText("300");
         Form1->edit_repair_speed->setText("1");
@@ -330,7 +330,7 @@ private Q_SLOTS:
         QTest::keyClick(Form1->btnModeling, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(dialogs_run, (QStringList{"OpenNetworkDialog", "SaveNetworkDialog"}));
         dialogs_run.clear();
-        QVERIFY(while_open(form_about, [] { Form1->N4Click(); },
+        QVERIFY(while_open(Form1->form_about, [] { Form1->N4Click(); },
                            [] {
                                Form1->open_network->trigger();
                                Form1->save_network->trigger();

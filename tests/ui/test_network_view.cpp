@@ -41,10 +41,16 @@ TNetwork unplaced(int nodes, int ties_per_node) {
     return network;
 }
 
-bool in_square(const TNodePositions& positions) {
-    return std::all_of(positions.begin(), positions.end(), [](QPointF p) {
-        return p.x() >= 0 && p.x() <= 1 && p.y() >= 0 && p.y() <= 1;
-    });
+// Positions as points, to measure distances between them.
+std::vector<QPointF> points(const TNodePositions& positions) {
+    std::vector<QPointF> result;
+    for (const TNodePosition& p : positions) result.push_back(point_of(p));
+    return result;
+}
+
+bool in_square(const std::vector<QPointF>& points) {
+    return std::all_of(points.begin(), points.end(),
+                       [](QPointF p) { return p.x() >= 0 && p.x() <= 1 && p.y() >= 0 && p.y() <= 1; });
 }
 
 }  // namespace
@@ -93,7 +99,7 @@ private Q_SLOTS:
         // 0 → 1 → 2 → 9, each tie in its upper cell only, and a loop on 5.
         const TConnMatrix upper = matrix_with({{0, 1, 1}, {1, 2, 1}, {2, 9, 1}, {5, 5, 1}});
         TNodePositions positions = circle_positions();
-        positions[9] = QPointF(0.25, 1);
+        positions[9] = {0.25, 1};
         const TDiagram diagram = network_diagram(upper, positions, 7, 9);
         QList<int> shown;
         for (const TDiagramNode& node : diagram.nodes) shown << node.node;
@@ -108,7 +114,7 @@ private Q_SLOTS:
     }
 
     void the_circle_fits_the_unit_square() {
-        const TNodePositions circle = circle_positions();
+        const std::vector<QPointF> circle = points(circle_positions());
         QCOMPARE(circle[0].x(), 0.5);
         QVERIFY(circle[0].y() < 0.1);
         for (int n = 0; n < kNodes; ++n) {
@@ -154,12 +160,12 @@ private Q_SLOTS:
         const TDiagram before = view.diagram();
 
         const QPoint on_tie =
-            ((view.to_widget(circle_positions()[1]) + view.to_widget(circle_positions()[4])) / 2).toPoint();
+            ((view.to_widget(point_of(circle_positions()[1])) + view.to_widget(point_of(circle_positions()[4]))) / 2).toPoint();
         QTest::mouseClick(&view, Qt::LeftButton, {}, on_tie);
         QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(126, 126));
         QCOMPARE(view.positions(), std::nullopt);
 
-        const QPoint node4 = view.to_widget(circle_positions()[4]).toPoint();
+        const QPoint node4 = view.to_widget(point_of(circle_positions()[4])).toPoint();
         const QPoint target = view.to_widget(QPointF(0.5, 0.5)).toPoint();
         QTest::mousePress(&view, Qt::LeftButton, {}, node4);
         QMouseEvent move(QEvent::MouseMove, target, view.mapToGlobal(target), Qt::NoButton, Qt::LeftButton, {});
@@ -168,12 +174,12 @@ private Q_SLOTS:
 
         QVERIFY(view.positions().has_value());
         const TNodePositions& moved = *view.positions();
-        QVERIFY(QLineF(moved[4], QPointF(0.5, 0.5)).length() < 0.01);
+        QVERIFY(QLineF(point_of(moved[4]), QPointF(0.5, 0.5)).length() < 0.01);
         for (int n = 0; n < kNodes; ++n) {
             if (n != 4) QCOMPARE(moved[n], circle_positions()[n]);
         }
         QCOMPARE(view.diagram().ties.size(), before.ties.size());
-        QCOMPARE(view.diagram().find_node(4)->position, moved[4]);
+        QCOMPARE(view.diagram().find_node(4)->position, point_of(moved[4]));
 
         // Dragged past the edge, a node stays on the square.
         QTest::mousePress(&view, Qt::LeftButton, {}, target);
@@ -181,7 +187,7 @@ private Q_SLOTS:
         QMouseEvent away(QEvent::MouseMove, outside, view.mapToGlobal(outside), Qt::NoButton, Qt::LeftButton, {});
         QApplication::sendEvent(&view, &away);
         QTest::mouseRelease(&view, Qt::LeftButton, {}, outside);
-        QCOMPARE((*view.positions())[4], QPointF(0, 1));
+        QCOMPARE(point_of((*view.positions())[4]), QPointF(0, 1));
     }
 
     // Nodes stand by their places: east to the right, north up, one degree
@@ -190,7 +196,7 @@ private Q_SLOTS:
         TNetwork network;
         network.nodes = {{0, "Экватор", TPlace{0, 0}}, {0, "Восток", TPlace{0, 10}}, {0, "Север", TPlace{60, 0}}};
         network.ties = {{0, 1, false, std::nullopt}, {0, 2, false, std::nullopt}};
-        const TNodePositions at = *place_positions(network);
+        const std::vector<QPointF> at = points(*place_positions(network));
         QVERIFY(in_square(at));
         QVERIFY(at[1].x() > at[0].x());
         QVERIFY(at[2].y() < at[0].y());
@@ -200,7 +206,7 @@ private Q_SLOTS:
         QVERIFY2(std::abs(ratio - 10 * std::cos(20 * std::numbers::pi / 180) / 60) < 1e-9, qPrintable(QString::number(ratio)));
 
         const TNetwork abilene = zoo_network("Abilene.graphml");
-        const TNodePositions us = *place_positions(abilene);
+        const std::vector<QPointF> us = points(*place_positions(abilene));
         const auto node = [&](const char* name) {
             const auto found = std::find_if(abilene.nodes.begin(), abilene.nodes.end(),
                                             [&](const TNode& n) { return n.name == name; });
@@ -219,7 +225,7 @@ private Q_SLOTS:
                          {0, "d", std::nullopt},   {0, "e", std::nullopt},   {0, "f", std::nullopt}};
         network.ties = {{3, 0, false, std::nullopt}, {1, 3, false, std::nullopt}, {4, 3, false, std::nullopt},
                         {0, 2, false, std::nullopt}};
-        const TNodePositions at = *place_positions(network);
+        const std::vector<QPointF> at = points(*place_positions(network));
         QVERIFY(in_square(at));
         QVERIFY(QLineF(at[3], (at[0] + at[1]) / 2).length() < 0.03);
         QVERIFY(QLineF(at[4], at[3]).length() < 0.03);
@@ -231,7 +237,7 @@ private Q_SLOTS:
         const TNetwork interoute = zoo_network("Interoute.graphml");
         const TNodePositions europe = default_positions(interoute);
         QCOMPARE(static_cast<int>(europe.size()), interoute.n());
-        QVERIFY(in_square(europe));
+        QVERIFY(in_square(points(europe)));
     }
 
     // Without places: a circle for a few nodes, else springs that keep the
@@ -239,10 +245,11 @@ private Q_SLOTS:
     void networks_without_places_are_laid_out() {
         QCOMPARE(default_positions(unplaced(12, 2)), circle_positions(12));
         const TNetwork large = unplaced(120, 2);
-        const TNodePositions at = default_positions(large);
+        const TNodePositions laid_out = default_positions(large);
+        QCOMPARE(default_positions(large), laid_out);
+        const std::vector<QPointF> at = points(laid_out);
         QCOMPARE(at.size(), std::size_t{120});
         QVERIFY(in_square(at));
-        QCOMPARE(default_positions(large), at);
         double closest = 1;
         for (std::size_t i = 0; i < at.size(); ++i)
             for (std::size_t j = i + 1; j < at.size(); ++j) closest = std::min(closest, QLineF(at[i], at[j]).length());
@@ -289,7 +296,7 @@ private Q_SLOTS:
         for (int v = 0; v < small.n(); ++v) {
             if (v != 3) QCOMPARE(moved[static_cast<std::size_t>(v)], before[static_cast<std::size_t>(v)]);
         }
-        QVERIFY(QLineF(moved[3], QPointF(0.5, 0.02)).length() < 0.01);
+        QVERIFY(QLineF(point_of(moved[3]), QPointF(0.5, 0.02)).length() < 0.01);
     }
 };
 

@@ -52,7 +52,7 @@ class TestRealNetworks : public QObject {
         answer = file;
         Form1->open_network->trigger();
     }
-    Tform_add_prop* dialog() const { return form_add_prop; }
+    Tform_add_prop* dialog() const { return Form1->form_add_prop; }
     void open_dialog() {
         dialog()->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog()));
@@ -128,12 +128,12 @@ private Q_SLOTS:
         open_network(zoo("Kdl.graphml"));
         const TNetwork kdl = Form1->network();
         QCOMPARE(kdl.n(), 754);
-        QVERIFY(while_open(form_add_prop, [] { Form1->add_prop->click(); }, [&] {
-            QVERIFY(form_add_prop->shows_tables());
-            QCOMPARE(form_add_prop->nodeTable->rowCount(), kdl.n());
-            QCOMPARE(form_add_prop->tieTable->rowCount(), static_cast<int>(kdl.ties.size()));
-            QCOMPARE(form_add_prop->diagram->diagram().nodes.size(), static_cast<std::size_t>(kdl.n()));
-            form_add_prop->Button1->click();
+        QVERIFY(while_open(Form1->form_add_prop, [] { Form1->add_prop->click(); }, [&] {
+            QVERIFY(Form1->form_add_prop->shows_tables());
+            QCOMPARE(Form1->form_add_prop->nodeTable->rowCount(), kdl.n());
+            QCOMPARE(Form1->form_add_prop->tieTable->rowCount(), static_cast<int>(kdl.ties.size()));
+            QCOMPARE(Form1->form_add_prop->diagram->diagram().nodes.size(), static_cast<std::size_t>(kdl.n()));
+            Form1->form_add_prop->Button1->click();
         }));
         QCOMPARE(errors->texts(), QStringList());
         QCOMPARE(Form1->network(), kdl);
@@ -149,7 +149,9 @@ private Q_SLOTS:
                   "edge [ source 0 target 1 ] edge [ source 1 target 2 ] edge [ source 0 target 1 ] edge [ source 1 target 0 ]\n"
                   "edge [ source 2 target 2 ] ]\n");
         out.close();
-        frtie = 4e-6;
+        TNetwork before = Form1->network();
+        before.frtie = 4e-6;
+        Form1->set_network(before);
         open_network(file);
         QCOMPARE(errors->texts(), QStringList());
         const TNetwork network = Form1->network();
@@ -200,13 +202,14 @@ private Q_SLOTS:
         Form1->edit_jstart->setText(QStringLiteral("110"));
         QCOMPARE(Form1->text_jstart_name->toolTip(), QStringLiteral("нет такой вершины"));
 
-        // Back to ten nodes, the one-digit field of old.
+        // Back to ten nodes, the one-digit field of old, with the built-in
+        // node rates and the tie rate that the Zoo network had.
         const QString matrix = folder.filePath(QStringLiteral("m.nmx"));
         save_matrix_file(matrix.toStdString(), default_conn_matrix());
         answer = matrix;
         Form1->N6->trigger();
         QCOMPARE(errors->texts(), QStringList());
-        QCOMPARE(Form1->network().n(), kNodes);
+        QCOMPARE(Form1->network(), default_network());
         QCOMPARE(Form1->edit_jstart->maxLength(), 1);
         QCOMPARE(Form1->edit_jstart->width(), 17);
     }
@@ -338,8 +341,8 @@ private Q_SLOTS:
         QCOMPARE(Form1->network(), opened);
         QVERIFY(Form1->node_positions && positions);
         for (std::size_t v = 0; v < positions->size(); ++v) {
-            QVERIFY(std::abs((*Form1->node_positions)[v].x() - (*positions)[v].x()) < 1e-12);
-            QVERIFY(std::abs((*Form1->node_positions)[v].y() - (*positions)[v].y()) < 1e-12);
+            QVERIFY(std::abs((*Form1->node_positions)[v].x - (*positions)[v].x) < 1e-12);
+            QVERIFY(std::abs((*Form1->node_positions)[v].y - (*positions)[v].y) < 1e-12);
         }
         QVERIFY(Form1->text_network_note->isHidden());
     }

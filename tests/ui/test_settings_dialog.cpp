@@ -17,9 +17,9 @@ namespace netrel::ui::test {
 class TestSettingsDialog : public QObject {
     Q_OBJECT
 
-    Tform_add_prop* dialog() const { return form_add_prop; }
-    TStringGrid* matrix() const { return form_add_prop->ConnectivityTable; }
-    TStringGrid* rates() const { return form_add_prop->jfrTable; }
+    Tform_add_prop* dialog() const { return Form1->form_add_prop; }
+    TStringGrid* matrix() const { return Form1->form_add_prop->ConnectivityTable; }
+    TStringGrid* rates() const { return Form1->form_add_prop->jfrTable; }
     void open() {
         dialog()->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog()));
@@ -40,7 +40,9 @@ private Q_SLOTS:
     }
 
     void shows_the_network_in_its_grids() {
-        conn_matrix[cell(2, 5)] = 7;
+        TConnMatrix shown = window_matrix();
+        shown[cell(2, 5)] = 7;
+        set_window_matrix(shown);
         open();
         QCOMPARE(dialog()->geometry().size(), QSize(600, 260));
         // The title bar stays blank: an empty title would show the program's
@@ -52,7 +54,7 @@ private Q_SLOTS:
             QCOMPARE(matrix()->verticalHeaderItem(n)->text(), QString::number(n));
             QCOMPARE(dialog()->jfrTable->verticalHeaderItem(n)->text(), QString::number(n));
             for (int r = 0; r < kNodes; ++r)
-                QCOMPARE(matrix()->cell_text(r, n), QString::number(conn_matrix[cell(r, n)]));
+                QCOMPARE(matrix()->cell_text(r, n), QString::number(shown[cell(r, n)]));
         }
         QCOMPARE(matrix()->cell_text(2, 5), QStringLiteral("7"));
         QCOMPARE(matrix()->cell_text(0, 1), QStringLiteral("1"));
@@ -104,7 +106,7 @@ private Q_SLOTS:
         QVERIFY(drawn.find_tie(3, 8) != nullptr && drawn.find_tie(3, 8)->arrow);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
         QVERIFY(drawn.find_tie(3, 8) == nullptr);
-        QCOMPARE(conn_matrix, default_conn_matrix());  // typing stores nothing
+        QCOMPARE(window_matrix(), default_conn_matrix());  // typing stores nothing
 
         dialog()->close();
         open();
@@ -116,7 +118,7 @@ private Q_SLOTS:
     void dragged_positions_are_kept_by_ok() {
         QCOMPARE(Form1->node_positions, std::nullopt);
         TNodePositions moved = circle_positions();
-        moved[2] = QPointF(0.1, 0.9);
+        moved[2] = {0.1, 0.9};
         open();
         dialog()->diagram->set_positions(moved);
         dialog()->close();
@@ -134,8 +136,8 @@ private Q_SLOTS:
         open();
         dialog()->Button1->click();
         QVERIFY(!dialog()->isVisible());
-        QCOMPARE(conn_matrix, default_conn_matrix());
-        QCOMPARE(frtie, 2e-7);
+        QCOMPARE(window_matrix(), default_conn_matrix());
+        QCOMPARE(Form1->network().frtie, 2e-7);
     }
 
     void ok_stores_the_matrix_as_typed_and_the_tie_rate() {
@@ -152,9 +154,9 @@ private Q_SLOTS:
         expected[cell(3, 3)] = 2;
         expected[cell(4, 0)] = -1;
         expected[cell(6, 7)] = 31;
-        QCOMPARE(conn_matrix, expected);
-        QCOMPARE(conn_matrix[cell(5, 2)], 0);
-        QCOMPARE(frtie, 3.5e-6);
+        QCOMPARE(window_matrix(), expected);
+        QCOMPARE(window_matrix()[cell(5, 2)], 0);
+        QCOMPARE(Form1->network().frtie, 3.5e-6);
 
         open();  // shows what is stored
         QCOMPARE(matrix()->cell_text(4, 0), QStringLiteral("-1"));
@@ -169,7 +171,7 @@ private Q_SLOTS:
         QTest::keyClicks(matrix(), "1");
         QCOMPARE(matrix()->cell_text(8, 9), QStringLiteral("0"));  // still in the cell editor
         dialog()->Button1->click();
-        QCOMPARE(conn_matrix[cell(8, 9)], 1);
+        QCOMPARE(window_matrix()[cell(8, 9)], 1);
     }
 
     void a_bad_cell_stores_nothing_and_takes_the_focus_data() {
@@ -190,8 +192,8 @@ private Q_SLOTS:
         dialog()->Button1->click();
         QCOMPARE(errors.texts(), QStringList{"'" + typed + "' is not a valid integer value."});
         QVERIFY(dialog()->isVisible());
-        QCOMPARE(conn_matrix, default_conn_matrix());
-        QCOMPARE(frtie, 2e-7);
+        QCOMPARE(window_matrix(), default_conn_matrix());
+        QCOMPARE(Form1->network().frtie, 2e-7);
         QCOMPARE(matrix()->currentRow(), 5);
         QCOMPARE(matrix()->currentColumn(), 4);
         QCOMPARE(matrix()->cell_text(5, 4), typed);  // kept for the user to correct
@@ -199,8 +201,8 @@ private Q_SLOTS:
         type_into(5, 4, "0");
         dialog()->Button1->click();
         QVERIFY(!dialog()->isVisible());
-        QCOMPARE(conn_matrix[cell(0, 0)], 1);
-        QCOMPARE(frtie, 1e-6);
+        QCOMPARE(window_matrix()[cell(0, 0)], 1);
+        QCOMPARE(Form1->network().frtie, 1e-6);
     }
 
     // A Russian desktop: the rates of a network show in the general format
@@ -212,7 +214,7 @@ private Q_SLOTS:
         network.nodes[4].rate = 3e-7;
         network.nodes[5].rate = 0.0125;
         network.frtie = 3e-7;
-        set_global_network(network);
+        Form1->set_network(network);
         open();
         QCOMPARE(rates()->cell_text(0, 0), QStringLiteral("6,77718E-5"));
         QCOMPARE(rates()->cell_text(3, 0), QStringLiteral("1000000"));
@@ -223,7 +225,7 @@ private Q_SLOTS:
         dialog()->Button1->click();
         QCOMPARE(errors.texts(), QStringList());
         QVERIFY(!dialog()->isVisible());
-        QCOMPARE(global_network(), network);
+        QCOMPARE(Form1->network(), network);
 
         open();
         rates()->set_cell_text(6, 0, "1E6");
@@ -231,10 +233,10 @@ private Q_SLOTS:
         dialog()->edit_frtie->setText("3,5E-7");
         dialog()->Button1->click();
         QCOMPARE(errors.texts(), QStringList());
-        QCOMPARE(jfr[6], 1e6);
-        QCOMPARE(jfr[7], 2.5e-6);
-        QCOMPARE(frtie, 3.5e-7);
-        QCOMPARE(jfr[3], 1e6);
+        QCOMPARE(window_matrix_network().jfr[6], 1e6);
+        QCOMPARE(window_matrix_network().jfr[7], 2.5e-6);
+        QCOMPARE(Form1->network().frtie, 3.5e-7);
+        QCOMPARE(window_matrix_network().jfr[3], 1e6);
     }
 
     void a_tie_rate_with_the_other_separator_stores_nothing() {
@@ -247,14 +249,14 @@ private Q_SLOTS:
         ErrorRecorder errors;
         dialog()->Button1->click();
         QCOMPARE(errors.texts(), QStringList{"'0.5' is not a valid floating point value."});
-        QCOMPARE(conn_matrix, default_conn_matrix());
-        QCOMPARE(frtie, 2e-7);
+        QCOMPARE(window_matrix(), default_conn_matrix());
+        QCOMPARE(Form1->network().frtie, 2e-7);
         QCOMPARE(QApplication::focusWidget(), dialog()->edit_frtie);
 
         dialog()->edit_frtie->setText("0,5");
         dialog()->Button1->click();
-        QCOMPARE(frtie, 0.5);
-        QCOMPARE(conn_matrix[cell(1, 1)], 1);
+        QCOMPARE(Form1->network().frtie, 0.5);
+        QCOMPARE(window_matrix()[cell(1, 1)], 1);
     }
 
     void the_close_box_stores_nothing() {
@@ -266,12 +268,12 @@ private Q_SLOTS:
         dialog()->edit_frtie->setText("1");
         rates()->set_cell_text(5, 0, "1");
         dialog()->close();
-        QCOMPARE(global_network(), default_network());
+        QCOMPARE(Form1->network(), default_network());
         open();
         QCOMPARE(matrix()->cell_text(2, 5), QStringLiteral("0"));
         QCOMPARE(dialog()->edit_frtie->text(), QStringLiteral("2E-7"));
         dialog()->Button1->click();
-        QCOMPARE(conn_matrix, default_conn_matrix());
+        QCOMPARE(window_matrix(), default_conn_matrix());
     }
 
     void node_rates_are_typed_in_place_and_stored() {
@@ -287,7 +289,7 @@ private Q_SLOTS:
         std::array<double, kNodes> expected = default_jfr();
         expected[3] = 0.25;
         expected[9] = 0;
-        QCOMPARE(jfr, expected);
+        QCOMPARE(window_matrix_network().jfr, expected);
         open();
         QCOMPARE(rates()->cell_text(3, 0), QStringLiteral("0,25"));
     }
@@ -314,7 +316,7 @@ private Q_SLOTS:
         dialog()->Button1->click();
         QCOMPARE(errors.texts(), QStringList{message});
         QVERIFY(dialog()->isVisible());
-        QCOMPARE(global_network(), default_network());
+        QCOMPARE(Form1->network(), default_network());
         QCOMPARE(QApplication::focusWidget(), rates());
         QCOMPARE(rates()->currentRow(), 4);
         QCOMPARE(rates()->cell_text(4, 0), typed);
@@ -334,7 +336,7 @@ private Q_SLOTS:
         TNetwork edited = default_network();
         edited.nodes[0].rate = 0.01;
         edited.nodes[9].rate = 0;
-        QCOMPARE(global_network(), edited);
+        QCOMPARE(Form1->network(), edited);
         const auto model_Tc = [](const TNetwork& network) {
             auto expected = std::make_unique<TNetModel>();
             TRandom random(Form1->kept_run()->seed);
@@ -367,8 +369,8 @@ private Q_SLOTS:
         network.frtie = 3e-7;
         return network;
     }
-    TEditTable* nodes() const { return form_add_prop->nodeTable; }
-    TEditTable* ties() const { return form_add_prop->tieTable; }
+    TEditTable* nodes() const { return Form1->form_add_prop->nodeTable; }
+    TEditTable* ties() const { return Form1->form_add_prop->tieTable; }
     static void set_item(QTableWidget* table, int row, int column, const QString& text) {
         table->item(row, column)->setText(text);
     }

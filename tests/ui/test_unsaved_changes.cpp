@@ -44,9 +44,9 @@ class TestUnsavedChanges : public QObject {
         Form1->save_network->trigger();
     }
     static void change_a_cell_in_the_settings_dialog() {
-        QVERIFY(while_open(form_add_prop, [] { Form1->add_prop->click(); }, [] {
-            form_add_prop->ConnectivityTable->set_cell_text(2, 3, QStringLiteral("1"));
-            form_add_prop->Button1->click();
+        QVERIFY(while_open(Form1->form_add_prop, [] { Form1->add_prop->click(); }, [] {
+            Form1->form_add_prop->ConnectivityTable->set_cell_text(2, 3, QStringLiteral("1"));
+            Form1->form_add_prop->Button1->click();
         }));
     }
 
@@ -144,20 +144,20 @@ private Q_SLOTS:
         save_network_file(fs(path("other.nrl.json")), TNetworkFile{});
         save_matrix_file(fs(path("m.nmx")), default_conn_matrix());
         change_a_cell_in_the_settings_dialog();
-        const TNetwork changed = global_network();
+        const TNetwork changed = Form1->network();
         SaveQuestions questions(TSaveChanges::Cancel);
         open_network(path("other.nrl.json"));
         answer = path("m.nmx");
         Form1->N6_shortcut->activated();
         QCOMPARE(questions.asked.size(), 2);
         QVERIFY(dialogs_run.isEmpty());
-        QCOMPARE(global_network(), changed);
+        QCOMPARE(Form1->network(), changed);
         QCOMPARE(Form1->windowTitle(), kCaption + u'*');
 
         questions.answer = TSaveChanges::Discard;
         open_network(path("other.nrl.json"));
         QCOMPARE(dialogs_run, QStringList{"OpenNetworkDialog"});
-        QCOMPARE(global_network(), default_network());
+        QCOMPARE(Form1->network(), default_network());
     }
 
     // The results on screen belong to the network they were run on.

@@ -24,10 +24,13 @@
 #include "analysis_tab.h"
 #include "afUnit.h"
 #include "application.h"
+#include "error_box.h"
+#include "forms.h"
 #include "mfUnit.h"
 #include "network.h"
 #include "random.h"
 #include "russian_locale.h"
+#include "save_question.h"
 
 namespace netrel::ui::test {
 
@@ -125,12 +128,23 @@ inline bool while_open(QDialog* dialog, const std::function<void()>& open, const
 // the main window shown and active and the generator on a fixed seed.
 inline void start_forms() {
     default_save_questions() = std::make_unique<SaveQuestions>();
-    reset_network();
     create_forms();
     seed_random(12345);
     Form1->show();
     QApplication::setActiveWindow(Form1);
     QVERIFY(QTest::qWaitForWindowActive(Form1));
+}
+
+// The main window's network as a connection matrix describes it; a test
+// that asks for it has a ten-node network with one tie rate there.
+inline TMatrixNetwork window_matrix_network() { return Form1->network().matrix_network().value(); }
+inline TConnMatrix window_matrix() { return window_matrix_network().conn_matrix; }
+
+// Gives the main window's ten-node network this matrix, keeping its rates.
+inline void set_window_matrix(const TConnMatrix& matrix) {
+    TMatrixNetwork network = window_matrix_network();
+    network.conn_matrix = matrix;
+    Form1->set_network(network);
 }
 
 // Waits until the run of the main window has ended and its results, if
@@ -172,7 +186,6 @@ inline bool is_russian_number(const QString& text, double value) {
 
 inline void stop_forms() {
     destroy_forms();
-    reset_network();
     default_save_questions().reset();
 }
 
