@@ -107,6 +107,8 @@ public:
     // The flag whose turning true stops the method's work with
     // TRunCancelled; none to stop it never.
     virtual void set_cancel(const std::atomic<bool>* cancel) = 0;
+    // The threads the method may use; its figures do not depend on them.
+    virtual void set_threads(int threads) = 0;
 };
 
 }  // namespace netrel

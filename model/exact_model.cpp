@@ -107,9 +107,11 @@ void check_exact_question(const TNetwork& network, const TTerminals& terminals, 
     repair_rates_of(network, element_repair_rate);
 }
 
-TExactModel::TExactModel(const TNetwork& network, const TTerminals& terminals, const std::atomic<bool>* cancel)
+TExactModel::TExactModel(const TNetwork& network, const TTerminals& terminals, const std::atomic<bool>* cancel,
+                         int threads)
     : network_(network), terminals_(terminals) {
     check_question(network, terminals);
+    check_thread_count(threads);
     if (terminals.kind == TTerminals::TKind::all) {
         terminals_.nodes.resize(static_cast<std::size_t>(network.n()));
         std::iota(terminals_.nodes.begin(), terminals_.nodes.end(), 0);
@@ -149,6 +151,7 @@ TExactModel::TExactModel(const TNetwork& network, const TTerminals& terminals, c
         std::sort(ids.begin(), ids.end());
         std::sort(method_ids.begin(), method_ids.end());
         if (ids != method_ids) elements_disagree();
+        method_->set_threads(threads);
         return;
     }
 
@@ -158,6 +161,7 @@ TExactModel::TExactModel(const TNetwork& network, const TTerminals& terminals, c
     for (const int id : built->elements()) elements_.push_back(element_of(network, id));
     sort_report_order(elements_);
     method_ = std::move(built);
+    method_->set_threads(threads);
 }
 
 TExactModel::~TExactModel() = default;
@@ -169,6 +173,11 @@ std::int64_t TExactModel::builds() { return method_builds.load(); }
 TExactMethod TExactModel::method() const { return method_->method(); }
 
 void TExactModel::set_cancel(const std::atomic<bool>* cancel) { method_->set_cancel(cancel); }
+
+void TExactModel::set_threads(int threads) {
+    check_thread_count(threads);
+    method_->set_threads(threads);
+}
 
 std::vector<double> TExactModel::reliability(const std::vector<double>& times) const {
     for (const double t : times) check_time(t);

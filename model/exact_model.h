@@ -94,8 +94,11 @@ public:
     // question beyond both methods (a one-way tie with more than
     // kMaxRecursionNodes nodes on the paths, or with k or all terminals; a
     // frontier too wide). Stops with TRunCancelled, here and in any later
-    // figure, once *cancel turns true; the flag must outlive the model.
-    TExactModel(const TNetwork& network, const TTerminals& terminals, const std::atomic<bool>* cancel = nullptr);
+    // figure, once *cancel turns true; the flag must outlive the model, or
+    // be replaced first (set_cancel). Its evaluations share out their points
+    // to `threads` threads, with the same figures for any number.
+    TExactModel(const TNetwork& network, const TTerminals& terminals, const std::atomic<bool>* cancel = nullptr,
+                int threads = 1);
     ~TExactModel();
     TExactModel(TExactModel&&) noexcept;
     TExactModel& operator=(TExactModel&&) noexcept;
@@ -125,6 +128,7 @@ public:
     // model kept beyond the life of the flag it was built with gets another
     // first.
     void set_cancel(const std::atomic<bool>* cancel);
+    void set_threads(int threads);
 
     // How many methods have been built in this process: a test can tell
     // that a whole run built one.

@@ -44,6 +44,8 @@ public:
     TCutSetList cut_sets_at(double t) const override;
     TExactAvailability availability(const std::vector<double>& repair, double at) const override;
     void set_cancel(const std::atomic<bool>* cancel) override { cancel_ = cancel; }
+    // Fast wherever it is chosen, the recursion runs on one.
+    void set_threads(int) override {}
 
 private:
     std::unique_ptr<TRecursionStructure> s_;

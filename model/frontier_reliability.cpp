@@ -1,6 +1,7 @@
 #include "frontier_reliability.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -10,6 +11,7 @@
 #include "model_error.h"
 #include "number_format.h"
 #include "quadrature.h"
+#include "thread_pool.h"
 #include "trials.h"
 
 namespace netrel {
@@ -19,11 +21,15 @@ namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Panels of the mean's quadrature evaluated in one sweep.
 constexpr int kPanelsPerSweep = 8;
-// The weights of one evaluation with importance (a double per diagram node
-// and point) stay below this; more points are taken in several sweeps. The
-// buffers are kept per thread between sweeps (touching fresh pages costs
-// more than the sweep), so this also bounds what a thread keeps.
-constexpr std::size_t kEvaluationBytes = std::size_t{64} << 20;
+// The weights of the evaluations with importance (a double per diagram node
+// and point) that run at once stay below this, though every thread takes at
+// least one point; more points are taken in several sweeps. The buffers are
+// kept per thread between sweeps (touching fresh pages costs more than the
+// sweep), so this also bounds what the threads keep.
+constexpr std::size_t kEvaluationBytes = std::size_t{512} << 20;
+// Points of an evaluation without importance below which it is not shared
+// out: each share sweeps the whole diagram once more.
+constexpr int kLeastPointsPerThread = 4;
 
 void check_cancel(const std::atomic<bool>* cancel) {
     if (cancel && cancel->load(std::memory_order_relaxed)) throw TRunCancelled();
@@ -476,10 +482,20 @@ TFrontierReliability::TValues TFrontierReliability::evaluate_contracted(const TS
         return v;
     }
 
-    if (importance && N * static_cast<std::size_t>(T) * sizeof(double) > kEvaluationBytes && T > 1) {
-        // Too many points for one sweep's weights: take them in parts.
-        const int part = std::max<int>(1, static_cast<int>(kEvaluationBytes / (N * sizeof(double))));
-        for (int from = 0; from < T; from += part) {
+    // The points in parts, on several threads: each point's figures are
+    // formed alike in any part, so they do not depend on the parts.
+    const int threads = std::max(1, std::min(threads_, T));
+    int part = T;
+    if (importance) {
+        const std::size_t budget = std::max(N * sizeof(double), kEvaluationBytes / static_cast<std::size_t>(threads));
+        part = std::max<int>(1, static_cast<int>(std::min<std::size_t>(T, budget / (N * sizeof(double)))));
+    }
+    if (threads > 1) part = std::min(part, std::max(importance ? 1 : kLeastPointsPerThread, (T + threads - 1) / threads));
+    if (part < T) {
+        const int parts = (T + part - 1) / part;
+        std::vector<TValues> values(static_cast<std::size_t>(parts));
+        program_thread_pool().run(threads, parts, [&](int k) {
+            const int from = k * part;
             const int count = std::min(part, T - from);
             TStates sub;
             sub.T = count;
@@ -487,7 +503,12 @@ TFrontierReliability::TValues TFrontierReliability::evaluate_contracted(const TS
                 sub.p.insert(sub.p.end(), states.p.begin() + e * T + from, states.p.begin() + e * T + from + count);
                 sub.q.insert(sub.q.end(), states.q.begin() + e * T + from, states.q.begin() + e * T + from + count);
             }
-            const TValues part_values = evaluate_contracted(sub, true, parted);
+            values[k] = sweep(sub, importance, parted);
+        });
+        for (int k = 0; k < parts; ++k) {
+            const int from = k * part;
+            const int count = std::min(part, T - from);
+            const TValues& part_values = values[k];
             std::copy_n(part_values.R.begin(), count, v.R.begin() + from);
             std::copy_n(part_values.Q.begin(), count, v.Q.begin() + from);
             for (auto [to, of] : {std::pair{&v.R_up, &part_values.R_up}, {&v.R_down, &part_values.R_down},
@@ -500,7 +521,22 @@ TFrontierReliability::TValues TFrontierReliability::evaluate_contracted(const TS
         }
         return v;
     }
+    return sweep(states, importance, parted);
+}
 
+TFrontierReliability::TValues TFrontierReliability::sweep(const TStates& states, bool importance, bool parted) const {
+    const int T = states.T;
+    const int n = static_cast<int>(members_.size());
+    const TFrontierDiagram& d = diagram_;
+    const std::size_t N = d.nodes();
+    TValues v;
+    v.R.assign(T, 0.0);
+    v.Q.assign(T, 0.0);
+    if (importance) {
+        v.birnbaum.assign(static_cast<std::size_t>(n) * T, 0.0);
+        if (parted)
+            for (auto* x : {&v.R_up, &v.R_down, &v.Q_up, &v.Q_down}) x->assign(static_cast<std::size_t>(n) * T, 0.0);
+    }
     const int L = d.levels();
     // Forward: the probability of reaching each node, and what has reached
     // each sink before each level.
@@ -920,29 +956,43 @@ TCutSetList TFrontierReliability::cut_sets_at(double t) const {
         single[e] = 1;
         add_product({e});
     }
-    for (int i = 0; i < n_contracted; ++i) {
-        if (single[i]) continue;
+    // The searches after one or two failures are shared out by the first
+    // element, each with its own separators, and gathered in its order.
+    const int threads = std::max(1, threads_);
+    std::vector<std::vector<int>> partners(nc);
+    program_thread_pool().run(threads, n_contracted, [&](int i) {
+        if (single[i]) return;
         check_cancel(cancel_);
-        separators.find({i}, found);
-        for (int j : found) {
-            if (single[j] || j == i) continue;
+        TSeparators own(contracted);
+        std::vector<int> at_i;
+        own.find({i}, at_i);
+        for (int j : at_i)
+            if (!single[j] && j != i) partners[i].push_back(j);
+    });
+    for (int i = 0; i < n_contracted; ++i) {
+        for (int j : partners[i]) {
             pair[i * nc + j] = pair[j * nc + i] = 1;
             if (i < j) add_product({i, j});
         }
     }
     if (list.up_to == 3) {
-        for (int i = 0; i < n_contracted; ++i) {
-            if (single[i]) continue;
+        std::vector<std::vector<std::array<int, 3>>> triples(nc);
+        program_thread_pool().run(threads, n_contracted, [&](int i) {
+            if (single[i]) return;
             check_cancel(cancel_);
+            TSeparators own(contracted);
+            std::vector<int> at_ij;
             for (int j = i + 1; j < n_contracted; ++j) {
                 if (single[j] || pair[i * nc + j]) continue;
-                separators.find({i, j}, found);
-                for (int k : found) {
+                own.find({i, j}, at_ij);
+                for (int k : at_ij) {
                     if (k <= j || single[k] || pair[i * nc + k] || pair[j * nc + k]) continue;
-                    add_product({i, j, k});
+                    triples[i].push_back({i, j, k});
                 }
             }
-        }
+        });
+        for (const auto& of_i : triples)
+            for (const auto& [i, j, k] : of_i) add_product({i, j, k});
     }
     std::sort(cuts.begin(), cuts.end());
     for (const std::vector<int>& cut : cuts) {

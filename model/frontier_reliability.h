@@ -100,9 +100,14 @@ public:
     // The reduced elements a contracted element stands for.
     const std::vector<int>& members(int contracted_element) const { return members_[contracted_element]; }
     void set_cancel(const std::atomic<bool>* cancel) override { cancel_ = cancel; }
+    // The threads an evaluation of many points shares them out to; the
+    // figures do not depend on their number.
+    void set_threads(int threads) override { threads_ = threads; }
 
 private:
     TValues evaluate_contracted(const TStates& states, bool importance, bool parted) const;
+    // One sweep over the diagram for all of `states`' points.
+    TValues sweep(const TStates& states, bool importance, bool parted) const;
 
     TReliabilityGraph graph_;
     TTerminals terminals_;
@@ -112,6 +117,7 @@ private:
     std::vector<std::vector<int>> members_;  // contracted element -> reduced elements
     TFrontierDiagram diagram_;
     const std::atomic<bool>* cancel_ = nullptr;
+    int threads_ = 1;
 };
 
 // Cut sets of three are looked for only up to this much work (pairs of

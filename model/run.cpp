@@ -85,7 +85,7 @@ TRunOutcome run_network(TNetModel& model, const TNetwork& network, const TRunReq
     if (request.exact) {
         if (control.exact_started) control.exact_started();
         try {
-            exact_model = std::make_shared<TExactModel>(network, request.exact->terminals, control.cancel);
+            exact_model = std::make_shared<TExactModel>(network, request.exact->terminals, control.cancel, model.threads);
             analysis = exact_model->analysis(request.exact->at, request.exact->element_repair_rate);
         } catch (const TRunCancelled&) {
             throw;

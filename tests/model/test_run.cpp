@@ -121,6 +121,37 @@ TEST(RunNetwork, KeepsEachPartsErrorBesideTheOther) {
     EXPECT_NE(trials_only.exact_error.find("односторонняя"), std::string::npos) << trials_only.exact_error;
 }
 
+// The exact figures are the same, bit for bit, on any number of threads.
+TEST(ExactModel, FiguresDoNotDependOnTheThreads) {
+    TNetwork network = ring_with_chord(40);
+    for (int v = 0; v + 7 < 40; v += 7) network.ties.push_back({v, v + 7, false, 2e-4});
+    std::vector<double> times;
+    for (int i = 0; i < 57; ++i) times.push_back(25.0 * i);
+    const TExactModel one(network, two_terminal(0, 20), nullptr, 1);
+    ASSERT_EQ(one.method(), TExactMethod::frontier);
+    const TExactAnalysis reference = one.analysis();
+    for (const int threads : {2, 5, 16}) {
+        SCOPED_TRACE(threads);
+        const TExactModel model(network, two_terminal(0, 20), nullptr, threads);
+        const TExactAnalysis analysis = model.analysis();
+        EXPECT_EQ(analysis.mttf, reference.mttf);
+        EXPECT_EQ(analysis.R_at, reference.R_at);
+        ASSERT_EQ(analysis.elements.size(), reference.elements.size());
+        for (std::size_t i = 0; i < analysis.elements.size(); ++i) {
+            EXPECT_EQ(analysis.elements[i].birnbaum, reference.elements[i].birnbaum);
+            EXPECT_EQ(analysis.elements[i].mttf_if_perfect, reference.elements[i].mttf_if_perfect);
+            EXPECT_EQ(analysis.elements[i].rrw, reference.elements[i].rrw);
+        }
+        ASSERT_EQ(analysis.cut_sets.size(), reference.cut_sets.size());
+        for (std::size_t i = 0; i < analysis.cut_sets.size(); ++i) {
+            EXPECT_EQ(analysis.cut_sets[i].elements, reference.cut_sets[i].elements);
+            EXPECT_EQ(analysis.cut_sets[i].probability, reference.cut_sets[i].probability);
+        }
+        EXPECT_EQ(model.reliability(times), one.reliability(times));
+        EXPECT_EQ(model.lives().median, one.lives().median);
+    }
+}
+
 // A cancel flag stops the run in its trials and in its exact analysis.
 TEST(RunNetwork, CancellationReachesTheTrialsAndTheExactAnalysis) {
     const TNetwork network = ring_with_chord(40);
