@@ -46,7 +46,7 @@ const TKeys kRequiredKeys2 = {
     "format", "version", "nodes", "ties", "tie_rate", "start", "end",
     "trials", "intervals", "repair", "repair_speed",
 };
-const TKeys kOptionalKeys2 = {"name", "notes", "positions", "kept_cells"};
+const TKeys kOptionalKeys2 = {"name", "notes", "positions", "kept_cells", "matrix_rules"};
 const TKeys kNodeKeys = {"rate", "name", "place", "repair_rate"};
 const TKeys kTieKeys = {"a", "b", "rate", "one_way", "repair_rate"};
 
@@ -319,6 +319,13 @@ TNetworkFile contents_of(std::string_view text) {
             contents.network = *contents.network.matrix_network();
             contents.network.frtie = real_number(value_of(root, "tie_rate"), "Значение «tie_rate» должно");
         }
+        // Ties given as ties fail at their rates unless the file keeps the
+        // rules of the matrix the network came from.
+        contents.network.matrix_rules = false;
+        if (const auto it = root.find("matrix_rules"); it != root.end()) {
+            if (!it->is_boolean()) throw FileProblem("Значение «matrix_rules» должно быть true или false");
+            contents.network.matrix_rules = it->get<bool>() && is_ten_node(contents.network);
+        }
     } else {
         read_matrix(root, contents.network);
     }
@@ -358,7 +365,13 @@ TNetworkFile contents_of(std::string_view text) {
 }  // namespace
 
 bool fits_version1(const TNetwork& network) {
-    return network.n() == kNodes &&
+    // A matrix read back applies its rule to a tie held above the diagonal
+    // only: a network whose ties are ties must not have one.
+    const bool rules_agree =
+        network.matrix_rules || std::all_of(network.ties.begin(), network.ties.end(), [&](const TTie& t) {
+            return !(t.one_way && t.a < t.b);
+        });
+    return network.n() == kNodes && rules_agree &&
            std::none_of(network.ties.begin(), network.ties.end(), [](const TTie& t) { return t.rate.has_value(); }) &&
            std::none_of(network.nodes.begin(), network.nodes.end(),
                         [](const TNode& node) { return !node.name.empty() || node.place; }) &&
@@ -473,6 +486,7 @@ std::string network_file_text(const TNetworkFile& contents) {
             text += std::string(t == 0 ? "\n" : ",\n") + "    " + object.dump();
         }
         text += network.ties.empty() ? "],\n" : "\n  ],\n";
+        if (network.matrix_rules) text += line("matrix_rules", true);
         if (!network.kept_cells.empty()) {
             json cells = json::array();
             for (const TKeptCell& c : network.kept_cells) cells.push_back({c.row, c.column, c.value});

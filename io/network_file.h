@@ -40,7 +40,10 @@ struct TNetworkFile {
 
 // Whether a file of this network is written as version 1: a ten-node
 // network whose ties have no rates of their own and whose nodes have no
-// names or places.
+// names or places, and whose ties follow the matrix's rule (none one way
+// from the smaller node to the larger, unless the network came from a
+// matrix). A version 2 file of a network that came from a matrix with such
+// a tie says "matrix_rules": true.
 bool fits_version1(const TNetwork& network);
 
 // Reads a network file. A file that is not a regular file, is larger than
