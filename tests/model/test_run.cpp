@@ -253,6 +253,48 @@ TEST(ExactModel, EveryRowCarriesItsOwnElementsFigures) {
     }
 }
 
+// A ring's cut sets are a pair from either side: all of them counted, the
+// most probable listed, and every one listed parts the ends and is no less
+// probable than any left out, in bounded time.
+TEST(ExactModel, CutSetsAreCountedAndTheMostProbableListed) {
+    const int n = 400;
+    TNetwork ring;
+    ring.nodes.resize(n);
+    for (int v = 0; v < n; ++v) ring.nodes[v].rate = 1e-6 * (1 + v % 7);
+    for (int v = 0; v < n; ++v) ring.ties.push_back({v, (v + 1) % n, false, 1e-5 * (1 + v % 5)});
+    const int end = 150;
+    const TExactAnalysis analysis = analyse_exact(ring, two_terminal(0, end), 1000.0);
+    // One side holds the 149 nodes and 150 ties from 0 to 150, the other 249 and 250.
+    const std::int64_t one = 149 + 150, other = 249 + 250;
+    EXPECT_EQ(analysis.cut_set_count, 2 + one * other);
+    ASSERT_EQ(analysis.cut_sets.size(), kMaxListedCutSets);
+    // Every pair's probability by brute force: the listed ones are the most probable.
+    std::vector<double> q_side[2];
+    const auto q_of = [&](const TFailElement& e) { return -std::expm1(-e.rate * 1000.0); };
+    for (const TElementImportance& e : analysis.elements) {
+        const TFailElement& x = e.element;
+        if (x.kind == kNodeElement && (x.j == 0 || x.j == end)) continue;
+        const bool first_side = x.kind == kNodeElement ? x.j < end : x.j <= end && x.k < end;
+        q_side[first_side ? 0 : 1].push_back(q_of(x));
+    }
+    ASSERT_EQ(static_cast<std::int64_t>(q_side[0].size()), one);
+    ASSERT_EQ(static_cast<std::int64_t>(q_side[1].size()), other);
+    std::vector<double> pairs;
+    for (const double a : q_side[0])
+        for (const double b : q_side[1]) pairs.push_back(a * b);
+    std::sort(pairs.rbegin(), pairs.rend());
+    double least_listed = 1;
+    for (const TCutSet& cut : analysis.cut_sets)
+        if (cut.elements.size() == 2) least_listed = std::min(least_listed, cut.probability);
+    EXPECT_NEAR(least_listed, pairs[kMaxListedCutSets - 3], 1e-15 * least_listed);
+    for (std::size_t i = 1; i < analysis.cut_sets.size(); ++i) {
+        const TCutSet& x = analysis.cut_sets[i - 1];
+        const TCutSet& y = analysis.cut_sets[i];
+        EXPECT_TRUE(x.elements.size() < y.elements.size() ||
+                    (x.elements.size() == y.elements.size() && x.probability >= y.probability));
+    }
+}
+
 // Only a network given as a connection matrix keeps the matrix's rule that a
 // tie held only above the diagonal never fails; the same tie given as a tie
 // fails at its rate.
