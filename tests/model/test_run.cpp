@@ -253,6 +253,66 @@ TEST(ExactModel, EveryRowCarriesItsOwnElementsFigures) {
     }
 }
 
+// R and 1 - R by brute force over every state of the listed elements: each
+// failing state adds to 1 - R, each working one to R, so that both keep
+// their digits however small.
+std::pair<double, double> brute_force(const TNetwork& network, const TExactAnalysis& analysis, double t) {
+    const std::vector<TElementImportance>& elements = analysis.elements;
+    const int n = static_cast<int>(elements.size());
+    const int start = analysis.terminals.nodes.front(), end = analysis.terminals.nodes.back();
+    double R = 0, Q = 0;
+    for (unsigned long up = 0; up < (1ul << n); ++up) {
+        std::vector<char> node_up(network.nodes.size(), 1), tie_up(network.ties.size(), 1);
+        double probability = 1;
+        for (int i = 0; i < n; ++i) {
+            const TFailElement& e = elements[i].element;
+            const bool works = up >> i & 1;
+            probability *= works ? std::exp(-e.rate * t) : -std::expm1(-e.rate * t);
+            if (e.kind == kNodeElement) node_up[e.j] = works;
+            else tie_up[e.tie] = works;
+        }
+        std::vector<int> reached{start};
+        std::vector<char> seen(network.nodes.size(), 0);
+        seen[start] = node_up[start];
+        for (std::size_t q = 0; q < reached.size() && seen[start]; ++q)
+            for (int k = 0; k < static_cast<int>(network.ties.size()); ++k) {
+                const TTie& tie = network.ties[k];
+                if (!tie_up[k]) continue;
+                for (const auto& [from, to] : {std::pair{tie.a, tie.b}, {tie.b, tie.a}})
+                    if (from == reached[q] && node_up[to] && !seen[to]) seen[to] = 1, reached.push_back(to);
+            }
+        (seen[start] && seen[end] ? R : Q) += probability;
+    }
+    return {R, Q};
+}
+
+// Both methods give R and 1 - R to 1e-13 of their size, unreliabilities of
+// 1e-12 and below included.
+TEST(ExactModel, ReliabilityAndUnreliabilityKeepTheirDigits) {
+    TNetwork bridge;
+    bridge.nodes.resize(4);
+    for (auto [a, b] : {std::pair{0, 1}, {0, 2}, {1, 2}, {1, 3}, {2, 3}}) bridge.ties.push_back({a, b, false, {}});
+    TNetwork k5;
+    k5.nodes.resize(5);
+    for (int a = 0; a < 5; ++a)
+        for (int b = a + 1; b < 5; ++b) k5.ties.push_back({a, b, false, {}});
+    for (TNetwork* network : {&bridge, &k5}) {
+        const int end = network->n() - 1;
+        for (int v = 0; v < network->n(); ++v) network->nodes[v].rate = v == 0 || v == end ? 0 : 3e-6 * (1 + v);
+        for (std::size_t i = 0; i < network->ties.size(); ++i) network->ties[i].rate = 1e-6 * (1 + i % 3);
+        for (const double t : {1e-3, 1.0, 1e3, 1e5, 1e6}) {
+            for (const TTerminals& question : {two_terminal(0, end), k_terminal({0, end})}) {
+                const TExactAnalysis analysis = analyse_exact(*network, question, t);
+                SCOPED_TRACE(::testing::Message() << network->n() << " nodes, t " << t << ", "
+                                                  << (analysis.method == TExactMethod::frontier ? "frontier" : "recursion"));
+                const auto [R, Q] = brute_force(*network, analysis, t);
+                EXPECT_NEAR(analysis.R_at, R, 1e-13 * R);
+                EXPECT_NEAR(analysis.Q_at, Q, 1e-13 * Q);
+            }
+        }
+    }
+}
+
 // A ring's cut sets are a pair from either side: all of them counted, the
 // most probable listed, and every one listed parts the ends and is no less
 // probable than any left out, in bounded time.
