@@ -287,6 +287,10 @@ void write_exact(JsonText& json, const TExactOutcome& exact) {
         json.end_object();
     }
     json.end_array();
+    json.key("cut_set_count").value(std::max<std::int64_t>(analysis.cut_set_count,
+                                                            static_cast<std::int64_t>(analysis.cut_sets.size())));
+    json.key("cut_sets_listed").value(static_cast<std::uint64_t>(analysis.cut_sets.size()));
+    json.key("cut_sets_up_to").value(analysis.cut_sets_up_to);
     json.key("method").value(analysis.method == TExactMethod::frontier ? "frontier" : "recursion");
     json.key("width").value(analysis.width);
     json.key("lives").begin_object();
@@ -392,7 +396,11 @@ std::string text_report(const TNetModel& model, const TNetwork& network, const T
             write_table(text, rows);
         }
         text += "Minimal cut sets of up to " + std::to_string(analysis.cut_sets_up_to) +
-                " elements: " + std::to_string(analysis.cut_sets.size()) + '\n';
+                " elements: " + std::to_string(std::max<std::int64_t>(analysis.cut_set_count,
+                                                                      static_cast<std::int64_t>(analysis.cut_sets.size())));
+        if (analysis.cut_set_count > static_cast<std::int64_t>(analysis.cut_sets.size()))
+            text += " (the " + std::to_string(analysis.cut_sets.size()) + " most probable listed)";
+        text += '\n';
         std::vector<std::vector<std::string>> rows;
         for (const TCutSet& cut : analysis.cut_sets)
             rows.push_back({cut_set_name(cut, analysis), format_general(cut.probability, '.')});

@@ -72,8 +72,9 @@ struct TElementCutSet {
     double probability = 0;
 };
 struct TCutSetList {
-    std::vector<TElementCutSet> sets;
-    int up_to = 3;  // every minimal cut set of up to this many elements is listed
+    std::vector<TElementCutSet> sets;  // the most probable of them
+    std::int64_t count = 0;            // all minimal cut sets of up to `up_to` elements
+    int up_to = 3;
 };
 
 // Availability with repair of every element: each node and tie fails at its
@@ -99,7 +100,9 @@ public:
     virtual TMeans means(bool each_perfect) const = 0;
     virtual TLives lives() const = 0;
     virtual TPointFigures figures_at(double t) const = 0;
-    virtual TCutSetList cut_sets_at(double t) const = 0;
+    // The minimal cut sets: every one counted, at most `most` of the most
+    // probable at t listed, in bounded time and memory.
+    virtual TCutSetList cut_sets_at(double t, std::size_t most) const = 0;
     // `repair` holds a positive repair rate for every element of the network
     // by number (not only the listed ones).
     virtual TExactAvailability availability(const std::vector<double>& repair, double at) const = 0;

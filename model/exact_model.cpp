@@ -236,8 +236,9 @@ TExactAnalysis TExactModel::analysis(std::optional<double> at, std::optional<dou
         analysis.elements.push_back(importance);
     }
 
-    TCutSetList cuts = method_->cut_sets_at(analysis.at);
+    TCutSetList cuts = method_->cut_sets_at(analysis.at, kMaxListedCutSets);
     analysis.cut_sets_up_to = cuts.up_to;
+    analysis.cut_set_count = cuts.count;
     for (TElementCutSet& c : cuts.sets) {
         TCutSet cut;
         cut.probability = c.probability;

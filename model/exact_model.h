@@ -49,6 +49,8 @@ struct TCutSet {
 };
 
 inline constexpr int kMaxCutSetSize = 3;
+// The cut sets an analysis lists at most: the most probable; it counts them all.
+inline constexpr std::size_t kMaxListedCutSets = 1000;
 
 struct TExactAnalysis {
     // Whose joining the figures are of; all-terminal lists every node.
@@ -64,10 +66,12 @@ struct TExactAnalysis {
     double R_at = 0;  // R(at)
     double Q_at = 1;  // 1 - R(at), formed on its own so that a small one keeps its digits
     std::vector<TElementImportance> elements;
-    // Every minimal cut set of up to cut_sets_up_to elements, by size, then
-    // by probability, highest first; equal ones in element order.
+    // The minimal cut sets of up to cut_sets_up_to elements, by size, then
+    // by probability, highest first; equal ones in element order: all of
+    // them, or the kMaxListedCutSets most probable of cut_set_count.
     std::vector<TCutSet> cut_sets;
     int cut_sets_up_to = kMaxCutSetSize;
+    std::int64_t cut_set_count = 0;
     // With repair rates: the availability figures.
     std::optional<TExactAvailability> availability;
 };

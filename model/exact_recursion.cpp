@@ -625,13 +625,21 @@ TPointFigures TRecursionReliability::figures_at(double t) const {
     return figures;
 }
 
-TCutSetList TRecursionReliability::cut_sets_at(double t) const {
+TCutSetList TRecursionReliability::cut_sets_at(double t, std::size_t most) const {
     const TStructure& s = *s_;
     TCutSetList list;
     if (!s.connected()) return list;
     TEvaluator evaluator(s);
     evaluator.set_time(t);
-    for (TRecursionCut& cut : minimal_cut_sets(s, evaluator)) {
+    std::vector<TRecursionCut> cuts = minimal_cut_sets(s, evaluator);
+    list.count = static_cast<std::int64_t>(cuts.size());
+    if (cuts.size() > most) {
+        // The most probable, equal ones in element order.
+        std::stable_sort(cuts.begin(), cuts.end(),
+                         [](const TRecursionCut& x, const TRecursionCut& y) { return x.probability > y.probability; });
+        cuts.resize(most);
+    }
+    for (TRecursionCut& cut : cuts) {
         TElementCutSet set;
         set.probability = cut.probability;
         for (const int i : cut.elements) set.elements.push_back(ids_[i]);

@@ -27,6 +27,9 @@ constexpr int kPanelsPerSweep = 8;
 // kept per thread between sweeps (touching fresh pages costs more than the
 // sweep), so this also bounds what the threads keep.
 constexpr std::size_t kEvaluationBytes = std::size_t{512} << 20;
+// Members of a chain up to which each member's figures take the others'
+// products term by term; a longer chain takes them from running products.
+constexpr int kShortChain = 16;
 // Points of an evaluation without importance below which it is not shared
 // out: each share sweeps the whole diagram once more.
 constexpr int kLeastPointsPerThread = 4;
@@ -430,16 +433,52 @@ TFrontierReliability::TValues TFrontierReliability::evaluate(const TStates& stat
     v.birnbaum.assign(static_cast<std::size_t>(reduced_count) * T, 0.0);
     if (parted)
         for (auto* x : {&v.R_up, &v.R_down, &v.Q_up, &v.Q_down}) x->assign(v.birnbaum.size(), 0.0);
+    // The others' product of a member and the log of their working
+    // probabilities, from which the chain works or fails without it: term
+    // by term for a short chain, from running products and sums from both
+    // ends for a long one, so that a chain costs its length, not its square.
     std::vector<double> others(T);
+    std::vector<double> prefix_p, suffix_p, prefix_log, suffix_log;
     for (int e = 0; e < n; ++e) {
-        for (int m : members_[e]) {
-            std::fill(others.begin(), others.end(), 1.0);
-            std::fill(log_p.begin(), log_p.end(), 0.0);
-            for (int o : members_[e]) {
-                if (o == m) continue;
+        const std::vector<int>& chain = members_[e];
+        const int k = static_cast<int>(chain.size());
+        const bool long_chain = k > kShortChain;
+        if (long_chain) {
+            prefix_p.assign(static_cast<std::size_t>(k + 1) * T, 1.0);
+            suffix_p.assign(prefix_p.size(), 1.0);
+            prefix_log.assign(prefix_p.size(), 0.0);
+            suffix_log.assign(prefix_p.size(), 0.0);
+            for (int i = 0; i < k; ++i) {
+                const std::size_t m = static_cast<std::size_t>(chain[i]) * T;
                 for (int j = 0; j < T; ++j) {
-                    others[j] *= states.p[o * T + j];
-                    log_p[j] += std::log1p(-states.q[o * T + j]);
+                    prefix_p[(i + 1) * T + j] = prefix_p[i * T + j] * states.p[m + j];
+                    if (parted) prefix_log[(i + 1) * T + j] = prefix_log[i * T + j] + std::log1p(-states.q[m + j]);
+                }
+            }
+            for (int i = k - 1; i >= 0; --i) {
+                const std::size_t m = static_cast<std::size_t>(chain[i]) * T;
+                for (int j = 0; j < T; ++j) {
+                    suffix_p[i * T + j] = suffix_p[(i + 1) * T + j] * states.p[m + j];
+                    if (parted) suffix_log[i * T + j] = suffix_log[(i + 1) * T + j] + std::log1p(-states.q[m + j]);
+                }
+            }
+        }
+        for (int i = 0; i < k; ++i) {
+            const int m = chain[i];
+            if (long_chain) {
+                for (int j = 0; j < T; ++j) {
+                    others[j] = prefix_p[i * T + j] * suffix_p[(i + 1) * T + j];
+                    log_p[j] = prefix_log[i * T + j] + suffix_log[(i + 1) * T + j];
+                }
+            } else {
+                std::fill(others.begin(), others.end(), 1.0);
+                std::fill(log_p.begin(), log_p.end(), 0.0);
+                for (int o : chain) {
+                    if (o == m) continue;
+                    for (int j = 0; j < T; ++j) {
+                        others[j] *= states.p[o * T + j];
+                        log_p[j] += std::log1p(-states.q[o * T + j]);
+                    }
                 }
             }
             for (int j = 0; j < T; ++j) {
@@ -910,7 +949,7 @@ TPointFigures TFrontierReliability::figures_at(double t) const {
     return figures;
 }
 
-TCutSetList TFrontierReliability::cut_sets_at(double t) const {
+TCutSetList TFrontierReliability::cut_sets_at(double t, std::size_t most) const {
     check_time(t);
     TCutSetList list;
     const TReducedGraph& r = reduced_;
@@ -926,55 +965,43 @@ TCutSetList TFrontierReliability::cut_sets_at(double t) const {
     contracted.graph = contracted_;
     contracted.terminals = contracted_terminals_;
     const int n_contracted = contracted.graph.n_elements();
-    const double work = 0.5 * n_contracted * n_contracted * n_contracted;
-    list.up_to = work <= kMaxTripleCutWork ? 3 : 2;
-    TSeparators separators(contracted);
-    std::vector<int> found;
+    const double size = n_contracted;
+    list.up_to = 0.5 * size * size * size <= kMaxTripleCutWork ? 3 : size * size <= kMaxPairCutWork ? 2 : 1;
     const std::size_t nc = static_cast<std::size_t>(n_contracted);
     std::vector<char> single(nc, 0);
-    std::vector<char> pair(nc * nc, 0);
-    std::vector<std::vector<int>> cuts;
-    auto add_product = [&](std::initializer_list<int> of) {
-        std::vector<std::vector<int>> sets{{}};
-        for (int e : of) {
-            const std::vector<int>& m = members_[e];
-            std::vector<std::vector<int>> grown;
-            for (const auto& set : sets)
-                for (int x : m) {
-                    grown.push_back(set);
-                    grown.back().push_back(x);
-                }
-            sets.swap(grown);
+    // The cut sets of the contracted graph, each of up to three elements
+    // (-1 past its size).
+    std::vector<std::array<int, 3>> cuts;
+    {
+        TSeparators separators(contracted);
+        std::vector<int> found;
+        separators.find({}, found);
+        for (int e : found) {
+            single[e] = 1;
+            cuts.push_back({e, -1, -1});
         }
-        for (auto& set : sets) {
-            std::sort(set.begin(), set.end());
-            cuts.push_back(std::move(set));
-        }
-    };
-    separators.find({}, found);
-    for (int e : found) {
-        single[e] = 1;
-        add_product({e});
     }
     // The searches after one or two failures are shared out by the first
     // element, each with its own separators, and gathered in its order.
     const int threads = std::max(1, threads_);
-    std::vector<std::vector<int>> partners(nc);
-    program_thread_pool().run(threads, n_contracted, [&](int i) {
-        if (single[i]) return;
-        check_cancel(cancel_);
-        TSeparators own(contracted);
-        std::vector<int> at_i;
-        own.find({i}, at_i);
-        for (int j : at_i)
-            if (!single[j] && j != i) partners[i].push_back(j);
-    });
-    for (int i = 0; i < n_contracted; ++i) {
-        for (int j : partners[i]) {
-            pair[i * nc + j] = pair[j * nc + i] = 1;
-            if (i < j) add_product({i, j});
-        }
+    std::vector<std::vector<int>> partners(nc);  // ascending
+    if (list.up_to >= 2) {
+        program_thread_pool().run(threads, n_contracted, [&](int i) {
+            if (single[i]) return;
+            check_cancel(cancel_);
+            TSeparators own(contracted);
+            std::vector<int> at_i;
+            own.find({i}, at_i);
+            for (int j : at_i)
+                if (!single[j] && j != i) partners[i].push_back(j);
+        });
     }
+    const auto is_pair = [&](int i, int j) {
+        return std::binary_search(partners[i].begin(), partners[i].end(), j);
+    };
+    for (int i = 0; i < n_contracted; ++i)
+        for (int j : partners[i])
+            if (i < j) cuts.push_back({i, j, -1});
     if (list.up_to == 3) {
         std::vector<std::vector<std::array<int, 3>>> triples(nc);
         program_thread_pool().run(threads, n_contracted, [&](int i) {
@@ -983,19 +1010,88 @@ TCutSetList TFrontierReliability::cut_sets_at(double t) const {
             TSeparators own(contracted);
             std::vector<int> at_ij;
             for (int j = i + 1; j < n_contracted; ++j) {
-                if (single[j] || pair[i * nc + j]) continue;
+                if (single[j] || is_pair(i, j)) continue;
                 own.find({i, j}, at_ij);
                 for (int k : at_ij) {
-                    if (k <= j || single[k] || pair[i * nc + k] || pair[j * nc + k]) continue;
+                    if (k <= j || single[k] || is_pair(i, k) || is_pair(j, k)) continue;
                     triples[i].push_back({i, j, k});
                 }
             }
         });
-        for (const auto& of_i : triples)
-            for (const auto& [i, j, k] : of_i) add_product({i, j, k});
+        for (const auto& of_i : triples) cuts.insert(cuts.end(), of_i.begin(), of_i.end());
     }
-    std::sort(cuts.begin(), cuts.end());
-    for (const std::vector<int>& cut : cuts) {
+
+    // Every cut of the contracted graph stands for one cut set per choice of
+    // one member from each of its chains: all of them are counted, and the
+    // `most` most probable listed, taken best first from each cut's members
+    // in falling q.
+    std::vector<std::vector<int>> by_q(nc);
+    for (const auto& cut : cuts) {
+        for (const int c : cut) {
+            if (c < 0 || !by_q[c].empty()) continue;
+            by_q[c] = members_[c];
+            std::stable_sort(by_q[c].begin(), by_q[c].end(), [&](int x, int y) { return states.q[x] > states.q[y]; });
+        }
+    }
+    struct TChoice {
+        double probability = 0;
+        std::size_t cut = 0;
+        std::array<int, 3> at{};  // positions in by_q of the cut's elements
+        int last = 0;              // the position moved to reach it, which later moves may not undo
+    };
+    const auto probability_of = [&](const TChoice& choice) {
+        // The product in ascending element order, as the listed set's.
+        int chosen[3] = {-1, -1, -1};
+        int k = 0;
+        for (int d = 0; d < 3 && cuts[choice.cut][d] >= 0; ++d) {
+            int e = by_q[cuts[choice.cut][d]][choice.at[d]];
+            for (int i = 0; i < k; ++i)
+                if (e < chosen[i]) std::swap(e, chosen[i]);
+            chosen[k++] = e;
+        }
+        double product = 1;
+        for (int d = 0; d < k; ++d) product *= states.q[chosen[d]];
+        return product;
+    };
+    const auto later = [](const TChoice& x, const TChoice& y) {
+        if (x.probability != y.probability) return x.probability < y.probability;
+        return std::tie(x.cut, x.at) > std::tie(y.cut, y.at);
+    };
+    std::vector<TChoice> heap;
+    for (std::size_t c = 0; c < cuts.size(); ++c) {
+        std::int64_t combinations = 1;
+        for (const int e : cuts[c])
+            if (e >= 0) combinations *= static_cast<std::int64_t>(members_[e].size());
+        list.count += combinations;
+        TChoice first;
+        first.cut = c;
+        first.probability = probability_of(first);
+        heap.push_back(first);
+    }
+    std::make_heap(heap.begin(), heap.end(), later);
+    std::vector<std::vector<int>> listed;
+    while (!heap.empty() && listed.size() < most) {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        const TChoice best = heap.back();
+        heap.pop_back();
+        std::vector<int> set;
+        for (int d = 0; d < 3 && cuts[best.cut][d] >= 0; ++d) set.push_back(by_q[cuts[best.cut][d]][best.at[d]]);
+        std::sort(set.begin(), set.end());
+        listed.push_back(std::move(set));
+        // Each choice is reached once: by moving a position no earlier than
+        // the one moved last.
+        for (int d = best.last; d < 3 && cuts[best.cut][d] >= 0; ++d) {
+            if (best.at[d] + 1 >= static_cast<int>(by_q[cuts[best.cut][d]].size())) continue;
+            TChoice next = best;
+            ++next.at[d];
+            next.last = d;
+            next.probability = probability_of(next);
+            heap.push_back(next);
+            std::push_heap(heap.begin(), heap.end(), later);
+        }
+    }
+    std::sort(listed.begin(), listed.end());
+    for (const std::vector<int>& cut : listed) {
         TElementCutSet set;
         set.probability = 1;
         for (int e : cut) {

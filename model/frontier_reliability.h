@@ -49,9 +49,10 @@ public:
     TLives lives() const override;
 
     TPointFigures figures_at(double t) const override;
-    // Found on the contracted graph, whose chains break alike: every pair,
-    // and every triple while that takes at most kMaxTripleCutWork.
-    TCutSetList cut_sets_at(double t) const override;
+    // Found on the contracted graph, whose chains break alike: every pair
+    // while that takes at most kMaxPairCutWork, and every triple while that
+    // takes at most kMaxTripleCutWork.
+    TCutSetList cut_sets_at(double t, std::size_t most) const override;
     TExactAvailability availability(const std::vector<double>& repair, double at) const override;
 
     // Availability with repair: every element fails at its rate and is
@@ -124,5 +125,7 @@ private:
 // elements of the contracted graph times its size); beyond it the list stops
 // at pairs and says so.
 inline constexpr double kMaxTripleCutWork = 4e8;
+// The same for pairs: the elements of the contracted graph squared.
+inline constexpr double kMaxPairCutWork = 1e9;
 
 }  // namespace netrel

@@ -175,6 +175,7 @@ TEST_F(Report, JsonGivesNullForWhatDoesNotExistOrIsInfinite) {
         "cut_sets": [
             {"elements": [{"kind": "node", "j": 0, "k": 0}], "probability": 0.5},
             {"elements": [{"kind": "node", "j": 0, "k": 0}, {"kind": "tie", "j": 1, "k": 0}], "probability": 0.0625}],
+        "cut_set_count": 2, "cut_sets_listed": 2, "cut_sets_up_to": 3,
         "method": "frontier", "width": 3, "lives": {"b10": 0.5, "median": null, "b90": null},
         "kind": "two-terminal", "terminals": [0, 9]
     })"));
@@ -243,6 +244,9 @@ nlohmann::ordered_json tree_exact(const TExactOutcome& exact) {
         }
         cut_sets.push_back({{"elements", std::move(elements)}, {"probability", cut.probability}});
     }
+    json["cut_set_count"] = std::max<std::int64_t>(analysis.cut_set_count, analysis.cut_sets.size());
+    json["cut_sets_listed"] = analysis.cut_sets.size();
+    json["cut_sets_up_to"] = analysis.cut_sets_up_to;
     json["method"] = analysis.method == TExactMethod::frontier ? "frontier" : "recursion";
     json["width"] = analysis.width;
     json["lives"] = {{"b10", tree_of(exact.lives.b10)},

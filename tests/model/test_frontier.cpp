@@ -65,7 +65,7 @@ TFrontierAnalysis analyse_frontier(const TFrontierReliability& f, std::optional<
         const TImportanceRatios r = importance_ratios(figures.q[i], birnbaum, figures.Q, figures.Q_up[i]);
         a.elements.push_back({f.elements()[i], birnbaum, r.criticality, r.raw, r.rrw, means.if_perfect[i]});
     }
-    TCutSetList cuts = f.cut_sets_at(a.at);
+    TCutSetList cuts = f.cut_sets_at(a.at, std::numeric_limits<std::size_t>::max());
     a.cut_sets = std::move(cuts.sets);
     a.cut_sets_up_to = cuts.up_to;
     std::sort(a.cut_sets.begin(), a.cut_sets.end(),

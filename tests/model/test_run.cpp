@@ -253,6 +253,108 @@ TEST(ExactModel, EveryRowCarriesItsOwnElementsFigures) {
     }
 }
 
+// R and 1 - R by brute force over every state of the listed elements: each
+// failing state adds to 1 - R, each working one to R, so that both keep
+// their digits however small.
+std::pair<double, double> brute_force(const TNetwork& network, const TExactAnalysis& analysis, double t) {
+    const std::vector<TElementImportance>& elements = analysis.elements;
+    const int n = static_cast<int>(elements.size());
+    const int start = analysis.terminals.nodes.front(), end = analysis.terminals.nodes.back();
+    double R = 0, Q = 0;
+    for (unsigned long up = 0; up < (1ul << n); ++up) {
+        std::vector<char> node_up(network.nodes.size(), 1), tie_up(network.ties.size(), 1);
+        double probability = 1;
+        for (int i = 0; i < n; ++i) {
+            const TFailElement& e = elements[i].element;
+            const bool works = up >> i & 1;
+            probability *= works ? std::exp(-e.rate * t) : -std::expm1(-e.rate * t);
+            if (e.kind == kNodeElement) node_up[e.j] = works;
+            else tie_up[e.tie] = works;
+        }
+        std::vector<int> reached{start};
+        std::vector<char> seen(network.nodes.size(), 0);
+        seen[start] = node_up[start];
+        for (std::size_t q = 0; q < reached.size() && seen[start]; ++q)
+            for (int k = 0; k < static_cast<int>(network.ties.size()); ++k) {
+                const TTie& tie = network.ties[k];
+                if (!tie_up[k]) continue;
+                for (const auto& [from, to] : {std::pair{tie.a, tie.b}, {tie.b, tie.a}})
+                    if (from == reached[q] && node_up[to] && !seen[to]) seen[to] = 1, reached.push_back(to);
+            }
+        (seen[start] && seen[end] ? R : Q) += probability;
+    }
+    return {R, Q};
+}
+
+// Both methods give R and 1 - R to 1e-13 of their size, unreliabilities of
+// 1e-12 and below included.
+TEST(ExactModel, ReliabilityAndUnreliabilityKeepTheirDigits) {
+    TNetwork bridge;
+    bridge.nodes.resize(4);
+    for (auto [a, b] : {std::pair{0, 1}, {0, 2}, {1, 2}, {1, 3}, {2, 3}}) bridge.ties.push_back({a, b, false, {}});
+    TNetwork k5;
+    k5.nodes.resize(5);
+    for (int a = 0; a < 5; ++a)
+        for (int b = a + 1; b < 5; ++b) k5.ties.push_back({a, b, false, {}});
+    for (TNetwork* network : {&bridge, &k5}) {
+        const int end = network->n() - 1;
+        for (int v = 0; v < network->n(); ++v) network->nodes[v].rate = v == 0 || v == end ? 0 : 3e-6 * (1 + v);
+        for (std::size_t i = 0; i < network->ties.size(); ++i) network->ties[i].rate = 1e-6 * (1 + i % 3);
+        for (const double t : {1e-3, 1.0, 1e3, 1e5, 1e6}) {
+            for (const TTerminals& question : {two_terminal(0, end), k_terminal({0, end})}) {
+                const TExactAnalysis analysis = analyse_exact(*network, question, t);
+                SCOPED_TRACE(::testing::Message() << network->n() << " nodes, t " << t << ", "
+                                                  << (analysis.method == TExactMethod::frontier ? "frontier" : "recursion"));
+                const auto [R, Q] = brute_force(*network, analysis, t);
+                EXPECT_NEAR(analysis.R_at, R, 1e-13 * R);
+                EXPECT_NEAR(analysis.Q_at, Q, 1e-13 * Q);
+            }
+        }
+    }
+}
+
+// A ring's cut sets are a pair from either side: all of them counted, the
+// most probable listed, and every one listed parts the ends and is no less
+// probable than any left out, in bounded time.
+TEST(ExactModel, CutSetsAreCountedAndTheMostProbableListed) {
+    const int n = 400;
+    TNetwork ring;
+    ring.nodes.resize(n);
+    for (int v = 0; v < n; ++v) ring.nodes[v].rate = 1e-6 * (1 + v % 7);
+    for (int v = 0; v < n; ++v) ring.ties.push_back({v, (v + 1) % n, false, 1e-5 * (1 + v % 5)});
+    const int end = 150;
+    const TExactAnalysis analysis = analyse_exact(ring, two_terminal(0, end), 1000.0);
+    // One side holds the 149 nodes and 150 ties from 0 to 150, the other 249 and 250.
+    const std::int64_t one = 149 + 150, other = 249 + 250;
+    EXPECT_EQ(analysis.cut_set_count, 2 + one * other);
+    ASSERT_EQ(analysis.cut_sets.size(), kMaxListedCutSets);
+    // Every pair's probability by brute force: the listed ones are the most probable.
+    std::vector<double> q_side[2];
+    const auto q_of = [&](const TFailElement& e) { return -std::expm1(-e.rate * 1000.0); };
+    for (const TElementImportance& e : analysis.elements) {
+        const TFailElement& x = e.element;
+        if (x.kind == kNodeElement && (x.j == 0 || x.j == end)) continue;
+        const bool first_side = x.kind == kNodeElement ? x.j < end : x.j <= end && x.k < end;
+        q_side[first_side ? 0 : 1].push_back(q_of(x));
+    }
+    ASSERT_EQ(static_cast<std::int64_t>(q_side[0].size()), one);
+    ASSERT_EQ(static_cast<std::int64_t>(q_side[1].size()), other);
+    std::vector<double> pairs;
+    for (const double a : q_side[0])
+        for (const double b : q_side[1]) pairs.push_back(a * b);
+    std::sort(pairs.rbegin(), pairs.rend());
+    double least_listed = 1;
+    for (const TCutSet& cut : analysis.cut_sets)
+        if (cut.elements.size() == 2) least_listed = std::min(least_listed, cut.probability);
+    EXPECT_NEAR(least_listed, pairs[kMaxListedCutSets - 3], 1e-15 * least_listed);
+    for (std::size_t i = 1; i < analysis.cut_sets.size(); ++i) {
+        const TCutSet& x = analysis.cut_sets[i - 1];
+        const TCutSet& y = analysis.cut_sets[i];
+        EXPECT_TRUE(x.elements.size() < y.elements.size() ||
+                    (x.elements.size() == y.elements.size() && x.probability >= y.probability));
+    }
+}
+
 // Only a network given as a connection matrix keeps the matrix's rule that a
 // tie held only above the diagonal never fails; the same tie given as a tie
 // fails at its rate.
