@@ -11,16 +11,41 @@
 
 namespace netrel {
 
-std::string quoted_file(const std::filesystem::path& file) { return "«" + file.string() + "»"; }
+namespace {
+
+// A control character would cut a message (NUL) or break its one line; it
+// is shown as JSON writes it.
+void append_visible(std::string& out, char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c != 0x7F) {
+        out += ch;
+        return;
+    }
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\t') out += "\\t";
+    else out += std::string("\\u00") + kHex[c >> 4] + kHex[c & 0xF];
+}
+
+}  // namespace
+
+std::string quoted_file(const std::filesystem::path& file) {
+    std::string out = "«";
+    for (const char c : file.native()) append_visible(out, c);
+    return out + "»";
+}
 
 std::string quoted_text(std::string_view text) {
     constexpr std::size_t kMaxCharacters = 40;
+    std::string out = "«";
     std::size_t characters = 0;
     std::size_t end = 0;
     for (; end < text.size(); ++end) {
         if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && characters++ == kMaxCharacters) break;
+        append_visible(out, text[end]);
     }
-    return "«" + std::string(text.substr(0, end)) + (end < text.size() ? "…»" : "»");
+    return out + (end < text.size() ? "…»" : "»");
 }
 
 std::string system_reason(int error) {

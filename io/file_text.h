@@ -7,11 +7,14 @@
 
 namespace netrel {
 
-// A file's name as messages quote it: «name».
+// A file's name as messages quote it: «name», with control characters
+// written out as quoted_text writes them.
 std::string quoted_file(const std::filesystem::path& file);
 
 // A text from a file as messages quote it: «text», cut after 40 characters
-// (between UTF-8 sequences) so that a file cannot fill the message.
+// (between UTF-8 sequences) so that a file cannot fill the message, with
+// control characters written out (\n, \u0000), so that the message stays
+// one whole line.
 std::string quoted_text(std::string_view text);
 
 // The reason for a failed file operation, from its errno value: the common

@@ -239,14 +239,26 @@ std::string attribute_text(const igraph_t* graph, const char* name, int type, ig
     }
 }
 
-// A coordinate of a vertex: nullopt when it has none.
+// Coordinates that a file gives as NaN, by node in the file's order, with
+// the file's text: igraph reads them as missing values, which they are not.
+struct NanCoordinates {
+    std::unordered_map<std::size_t, std::string> latitude, longitude;
+};
+
+// A coordinate of a vertex: nullopt when it has none. `nan_given` is the
+// file's text when the file gives it as NaN.
 std::optional<double> coordinate(const igraph_t* graph, const char* name, int type, igraph_integer_t v, int index,
-                                 const std::string& node_name, double limit) {
+                                 const std::string& node_name, double limit,
+                                 const std::unordered_map<std::size_t, std::string>& nan_given) {
     std::optional<double> value;
     std::string given;
     if (type == IGRAPH_ATTRIBUTE_NUMERIC) {
         const double number = VAN(graph, name, v);
-        if (std::isnan(number)) return std::nullopt;
+        if (std::isnan(number)) {
+            const auto it = nan_given.find(static_cast<std::size_t>(index));
+            if (it != nan_given.end()) throw not_a_number(name, index, node_name, it->second);
+            return std::nullopt;
+        }
         value = number;
         given = number_text(number);
     } else {
@@ -264,7 +276,8 @@ std::optional<double> coordinate(const igraph_t* graph, const char* name, int ty
 
 // The network of a graph that igraph has read; `file_index` numbers its
 // vertices in the order of the file.
-TGraphFile network_of(const Graph& read, TGraphFormat format, const std::vector<int>& file_index) {
+TGraphFile network_of(const Graph& read, TGraphFormat format, const std::vector<int>& file_index,
+                      const NanCoordinates& nan) {
     const igraph_t* graph = read.get();
     const auto count = static_cast<std::size_t>(igraph_vcount(graph));
     check_node_count(count);
@@ -291,8 +304,8 @@ TGraphFile network_of(const Graph& read, TGraphFormat format, const std::vector<
         TGraphNode& node = result.nodes[static_cast<std::size_t>(index)];
         if (label >= 0) node.name = utf8_name(attribute_text(graph, "label", label, v));
         if (latitude < 0 || longitude < 0) continue;
-        const auto north = coordinate(graph, "Latitude", latitude, v, index, node.name, 90);
-        const auto east = coordinate(graph, "Longitude", longitude, v, index, node.name, 180);
+        const auto north = coordinate(graph, "Latitude", latitude, v, index, node.name, 90, nan.latitude);
+        const auto east = coordinate(graph, "Longitude", longitude, v, index, node.name, 180, nan.longitude);
         if (north && east) node.place = TGraphPlace{*north, *east};
     }
 
@@ -324,39 +337,76 @@ std::vector<int> identity(std::size_t count) {
 // ---- GML ----
 
 // What a light look at a GML text finds before igraph builds anything from
-// it: whether a `graph [` list is there, and how many `node [` lists (an
-// upper bound on the nodes, so that a huge file is refused early).
+// it, reading its tokens as igraph's scanner does: strings run from quote to
+// quote, a comment is a line that begins with '#', and a list is a key
+// followed by '['. It finds whether there is a `graph [` list, how many
+// `node [` lists the first one at the top holds (so that a huge file is
+// refused early), and which nodes give a coordinate as NaN, which igraph
+// reads as a missing value.
 struct GmlOutline {
     bool has_graph = false;
     std::size_t nodes = 0;
+    NanCoordinates nan;
 };
+
+bool is_nan_text(std::string_view token) {
+    if (!token.empty() && (token.front() == '+' || token.front() == '-')) token.remove_prefix(1);
+    return token.size() == 3 && (token[0] | 0x20) == 'n' && (token[1] | 0x20) == 'a' && (token[2] | 0x20) == 'n';
+}
 
 GmlOutline gml_outline(std::string_view text) {
     GmlOutline outline;
+    std::size_t depth = 0;             // lists open
+    bool in_graph = false;             // inside the first `graph [` at the top
+    bool in_node = false;              // directly inside one of its `node [` lists
+    bool first_graph_seen = false;
+    std::string_view key;              // the key whose value comes next, if any
+    bool value_next = false;
     std::size_t i = 0;
-    const auto is_key_char = [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    };
     while (i < text.size()) {
         const char c = text[i];
-        if (c == '"') {
+        if (is_space(c)) {
+            ++i;
+        } else if (c == '#' && (i == 0 || text[i - 1] == '\n')) {
+            while (i < text.size() && text[i] != '\n' && text[i] != '\r') ++i;
+        } else if (c == '"') {
             const auto close = text.find('"', i + 1);
             i = close == std::string_view::npos ? text.size() : close + 1;
-        } else if (c == '#') {
-            const auto eol = text.find('\n', i);
-            i = eol == std::string_view::npos ? text.size() : eol + 1;
-        } else if (is_key_char(c)) {
-            const std::size_t start = i;
-            while (i < text.size() && is_key_char(text[i])) ++i;
-            const std::string_view key = text.substr(start, i - start);
-            std::size_t next = i;
-            while (next < text.size() && is_space(text[next])) ++next;
-            if (next < text.size() && text[next] == '[') {
-                if (key == "graph") outline.has_graph = true;
-                if (key == "node") ++outline.nodes;
-            }
-        } else {
+            value_next = false;
+        } else if (c == '[') {
             ++i;
+            const std::string_view list = value_next ? key : std::string_view();
+            value_next = false;
+            if (list == "graph") outline.has_graph = true;
+            if (depth == 0 && list == "graph" && !first_graph_seen) {
+                first_graph_seen = true;
+                in_graph = true;
+            } else if (in_graph && depth == 1 && list == "node") {
+                in_node = true;
+                ++outline.nodes;
+            }
+            ++depth;
+        } else if (c == ']') {
+            ++i;
+            value_next = false;
+            if (depth == 0) continue;
+            --depth;
+            if (depth <= 1) in_node = false;
+            if (depth == 0) in_graph = false;
+        } else {
+            const std::size_t start = i;
+            while (i < text.size() && !is_space(text[i]) && text[i] != '[' && text[i] != ']' && text[i] != '"') ++i;
+            const std::string_view token = text.substr(start, i - start);
+            if (!value_next) {
+                key = token;
+                value_next = true;
+                continue;
+            }
+            value_next = false;
+            if (in_node && depth == 2 && is_nan_text(token)) {
+                if (key == "Latitude") outline.nan.latitude.emplace(outline.nodes - 1, token);
+                if (key == "Longitude") outline.nan.longitude.emplace(outline.nodes - 1, token);
+            }
         }
     }
     return outline;
@@ -380,7 +430,8 @@ TGraphFile read_gml(std::string_view text) {
             throw ModelError("Текст GML повреждён или оборван: ошибка" + in_line(line));
         throw ModelError("Текст GML не прочитан: " + IgraphSession::first_message());
     }
-    return network_of(graph, TGraphFormat::gml, identity(static_cast<std::size_t>(igraph_vcount(graph.get()))));
+    return network_of(graph, TGraphFormat::gml, identity(static_cast<std::size_t>(igraph_vcount(graph.get()))),
+                      outline.nan);
 }
 
 // ---- GraphML ----
@@ -427,6 +478,7 @@ struct Key {
 // that a refusal can name the node or edge that holds it.
 struct GraphmlOutline {
     std::vector<std::string> ids;
+    NanCoordinates nan;
 };
 
 constexpr const char* kRenamedIdKey = "netrel:file-id";
@@ -467,6 +519,7 @@ public:
                                      " содержит граф");
             }
             check_numbers(child, "node", [&] { return node_named(index, label_of(child)); });
+            find_nan_coordinates(child, static_cast<std::size_t>(index), outline.nan);
         }
         int edge = 0;
         for (const xmlNode* child = graph_->children; child; child = child->next) {
@@ -516,6 +569,17 @@ private:
             if (const Key* key = key_of(data, "node"); key && key->name == "label") return content(data);
         }
         return {};
+    }
+
+    void find_nan_coordinates(const xmlNode* node, std::size_t index, NanCoordinates& nan) const {
+        for (const xmlNode* data = node->children; data; data = data->next) {
+            if (!named(data, "data")) continue;
+            const Key* key = key_of(data, "node");
+            if (!key || !numeric_type(key->type) || (key->name != "Latitude" && key->name != "Longitude")) continue;
+            const std::string value = content(data);
+            if (const auto number = number_in(value); number && std::isnan(*number))
+                (key->name == "Latitude" ? nan.latitude : nan.longitude).emplace(index, trimmed(value));
+        }
     }
 
     // `holder` says whose value it is, for the message.
@@ -590,7 +654,7 @@ TGraphFile read_graphml(std::string_view text) {
             throw ModelError("Текст GraphML не прочитан: вершины файла не совпали с прочитанными");
         file_index[v] = it->second;
     }
-    return network_of(graph, TGraphFormat::graphml, file_index);
+    return network_of(graph, TGraphFormat::graphml, file_index, outline.nan);
 }
 
 }  // namespace

@@ -293,7 +293,9 @@ TNetworkFile contents_of(std::string_view text) {
     if (format != kNetworkFileFormat)
         throw FileProblem(std::string("Это не файл сети: ключ «format» должен быть \"") + kNetworkFileFormat + "\"");
     const json& version = value_of(root, "version");
-    if (version != kNetworkFileVersion && version != kNetworkFileVersion2) {
+    // Only the whole numbers: nlohmann finds 1.0 equal to 1, but no writer
+    // of this format writes it.
+    if (!version.is_number_integer() || (version != kNetworkFileVersion && version != kNetworkFileVersion2)) {
         const std::string given = version.is_number() ? version.dump() : short_text(version);
         throw FileProblem("Версия файла " + given + " не поддерживается: программа читает версии " +
                           std::to_string(kNetworkFileVersion) + " и " + std::to_string(kNetworkFileVersion2));

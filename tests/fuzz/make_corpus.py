@@ -103,6 +103,8 @@ corpus = {
         "garbage_after_nul": network_file() + b"\0garbage",
         "duplicate_key": network_file()[:-1] + b', "trials": 7}',
         "text_after_object": network_file() + b"\n{}",
+        "version_1_0": network_file(version=1.0),
+        "key_with_nul": network_file(**{"re\0pair": True}),
     },
     "graph_file": {
         "abilene_gml": (DATA / "networks" / "Abilene.gml").read_bytes(),
@@ -117,6 +119,11 @@ corpus = {
                               b'<node id="a"><data key="d0">A</data></node><node id="b"/></graph></graphml>',
         "unknown_node_gml": b"graph [ node [ id 0 ] node [ id 1 ] edge [ source 0 target 7 ] ]",
         "cut_graphml": (DATA / "networks" / "Abilene.graphml").read_bytes()[:3000],
+        "nan_latitude_gml": b"graph [ node [ id 0 Latitude nan Longitude 7 ] node [ id 1 ] edge [ source 0 target 1 ] ]",
+        "nan_latitude_graphml": b'<graphml><key id="y" for="node" attr.name="Latitude" attr.type="double"/>'
+                                b'<key id="x" for="node" attr.name="Longitude" attr.type="double"/><graph>'
+                                b'<node id="a"><data key="y">NaN</data><data key="x">7</data></node><node id="b"/>'
+                                b'</graph></graphml>',
     },
     "numbers": {
         "largest_shown": b"1.79769313486232E308",

@@ -172,5 +172,17 @@ TEST(SystemReason, CommonReasonsAreInRussianOthersKeepTheSystemsText) {
     EXPECT_EQ(system_reason(EXDEV), std::generic_category().message(EXDEV));
 }
 
+// A message quotes a file's name or text on one line and whole: control
+// characters are written out, and a text is cut only after 40 characters.
+TEST(QuotedText, ControlCharactersAreWrittenOutAndLongTextsCut) {
+    EXPECT_EQ(quoted_text(std::string("a\0b\n\r\t\x1F\x7F", 8)), "«a\\u0000b\\n\\r\\t\\u001F\\u007F»");
+    EXPECT_EQ(quoted_file("/tmp/net\nwork.gml"), "«/tmp/net\\nwork.gml»");
+    EXPECT_EQ(quoted_text(std::string(40, 'x')), "«" + std::string(40, 'x') + "»");
+    EXPECT_EQ(quoted_text(std::string(41, 'x')), "«" + std::string(40, 'x') + "…»");
+    std::string cyrillic;
+    for (int i = 0; i < 41; ++i) cyrillic += "ж";
+    EXPECT_EQ(quoted_text(cyrillic), "«" + cyrillic.substr(0, 80) + "…»");
+}
+
 }  // namespace
 }  // namespace netrel

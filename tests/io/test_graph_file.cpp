@@ -343,6 +343,14 @@ std::vector<RefusedCase> refused_cases() {
          gml_graph("  node [ id 0 label \"Bern\" Latitude \"north\" Longitude 7.4 ]\n  node [ id 1 ]\n"
                    "  edge [ source 0 target 1 ]\n"),
          "Значение «Latitude» вершины 0 («Bern») должно быть числом: в файле «north»"},
+        // igraph reads NaN as a missing value; the file gives one all the same.
+        {"nan.gml",
+         gml_graph("  node [ id 0 graphics [ Latitude nan ] ]\n  node [ id 1 label \"Bern\" Latitude NaN Longitude 7.4 ]\n"
+                   "  edge [ source 0 target 1 ]\n"),
+         "Значение «Latitude» вершины 1 («Bern») должно быть числом: в файле «NaN»"},
+        {"nan_longitude.gml",
+         gml_graph("  node [ id 0 ]\n  node [ id 1 Latitude 46.9 Longitude -nan ]\n  edge [ source 0 target 1 ]\n"),
+         "Значение «Longitude» вершины 1 должно быть числом: в файле «-nan»"},
         {"far.gml",
          gml_graph("  node [ id 0 ]\n  node [ id 1 label \"Nowhere\" Latitude 1 Longitude 181 ]\n"
                    "  edge [ source 0 target 1 ]\n"),
@@ -384,6 +392,10 @@ std::vector<RefusedCase> refused_cases() {
          "<node id=\"c\"><data key=\"n\">C</data><data key=\"x\">y</data><data key=\"y\">1</data></node>"
          "</graph></graphml>",
          "Значение «Latitude» вершины 1 («B») должно быть числом: в файле «x»"},
+        {"nan.graphml",
+         graphml_graph(two_nodes + "    <node id=\"c\"><data key=\"d0\">Bern</data><data key=\"d1\">7</data>"
+                                   "<data key=\"d2\"> nan </data></node>\n"),
+         "Значение «Longitude» вершины 2 («Bern») должно быть числом: в файле «nan»"},
         {"far.graphml",
          graphml_graph(two_nodes + "    <node id=\"c\"><data key=\"d1\">-90.5</data><data key=\"d2\">7"
                                    "</data></node>\n"),
