@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <system_error>
 
 #include "model_error.h"
@@ -131,6 +132,49 @@ bool valid_utf8(std::string_view text) {
         i += length;
     }
     return true;
+}
+
+std::string_view without_utf8_bom(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    return text;
+}
+
+std::optional<TWideText> wide_text(std::string_view text) {
+    const auto byte = [&text](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0x100u; };
+    std::size_t width = 0;
+    bool big_endian = false;
+    std::size_t at = 0;
+    if (byte(0) == 0xFF && byte(1) == 0xFE && byte(2) == 0 && byte(3) == 0) {
+        width = 4, at = 4;
+    } else if (byte(0) == 0 && byte(1) == 0 && byte(2) == 0xFE && byte(3) == 0xFF) {
+        width = 4, big_endian = true, at = 4;
+    } else if (byte(0) == 0xFF && byte(1) == 0xFE) {
+        width = 2, at = 2;
+    } else if (byte(0) == 0xFE && byte(1) == 0xFF) {
+        width = 2, big_endian = true, at = 2;
+    } else if (byte(0) == 0 && byte(1) == 0 && byte(2) == 0 && byte(3) != 0 && byte(3) < 0x80) {
+        width = 4, big_endian = true;
+    } else if (byte(0) != 0 && byte(0) < 0x80 && byte(1) == 0 && byte(2) == 0 && byte(3) == 0) {
+        width = 4;
+    } else if (byte(0) == 0 && byte(1) != 0 && byte(1) < 0x80) {
+        width = 2, big_endian = true;
+    } else if (byte(0) != 0 && byte(0) < 0x80 && byte(1) == 0) {
+        width = 2;
+    } else {
+        return std::nullopt;
+    }
+    TWideText wide{width == 2 ? "UTF-16" : "UTF-32", 0};
+    for (; at + width <= text.size(); at += width) {
+        std::uint32_t unit = 0;
+        for (std::size_t k = 0; k < width; ++k) {
+            const std::uint32_t b = byte(at + k);
+            unit |= big_endian ? b << (8 * (width - 1 - k)) : b << (8 * k);
+        }
+        if (unit == ' ' || unit == '\t' || unit == '\n' || unit == '\r') continue;
+        if (unit < 0x80) wide.first = static_cast<char>(unit);
+        break;
+    }
+    return wide;
 }
 
 }  // namespace netrel

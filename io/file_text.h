@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,5 +30,17 @@ std::string read_regular_file(const std::filesystem::path& file, std::size_t max
 
 // Whether a text is well-formed UTF-8 (no check of overlong forms).
 bool valid_utf8(std::string_view text);
+
+// The text after its UTF-8 byte order mark, if it has one.
+std::string_view without_utf8_bom(std::string_view text);
+
+// A text in UTF-16 or UTF-32, told by its byte order mark or, without one,
+// by the zero bytes around its first character (every format read here
+// begins with an ASCII one).
+struct TWideText {
+    std::string_view encoding;  // "UTF-16" or "UTF-32"
+    char first = 0;             // its first character other than blanks, when that is ASCII; else 0
+};
+std::optional<TWideText> wide_text(std::string_view text);
 
 }  // namespace netrel

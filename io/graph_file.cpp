@@ -33,11 +33,6 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-std::string_view without_bom(std::string_view text) {
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    return text;
-}
-
 // A number as a file writes it, in any locale: the whole text but the blanks
 // around it.
 std::optional<double> number_in(std::string_view text) {
@@ -660,7 +655,14 @@ TGraphFile read_graphml(std::string_view text) {
 }  // namespace
 
 TGraphFile read_graph_text(std::string_view text) {
-    text = without_bom(text);
+    // libxml2 reads XML in UTF-16 (and says so in the dump igraph reads);
+    // igraph's GML reader takes single bytes only.
+    if (const auto wide = wide_text(text)) {
+        if (wide->encoding == "UTF-16" && wide->first == '<') return read_graphml(text);
+        throw ModelError("Текст в кодировке " + std::string(wide->encoding) +
+                         ": GraphML читается в UTF-8 или UTF-16, GML в UTF-8 или ISO 8859-1");
+    }
+    text = without_utf8_bom(text);
     std::size_t first = 0;
     while (first < text.size() && is_space(text[first])) ++first;
     if (first < text.size() && text[first] == '<') return read_graphml(text.substr(first));

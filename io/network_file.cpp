@@ -286,7 +286,11 @@ json parse_file_text(std::string_view text) {
 }
 
 TNetworkFile contents_of(std::string_view text) {
-    const json root = parse_file_text(text);
+    // JSON is UTF-8; editors on Windows put a byte order mark before it.
+    if (const auto wide = wide_text(text))
+        throw FileProblem("Текст в кодировке " + std::string(wide->encoding) +
+                          ": файл сети читается только в UTF-8");
+    const json root = parse_file_text(without_utf8_bom(text));
     if (!root.is_object()) throw FileProblem("Файл должен содержать объект JSON");
 
     const json& format = value_of(root, "format");
@@ -379,9 +383,11 @@ TNetworkFile load_network_file(const std::filesystem::path& file) {
 
 TLoadedNetwork load_any_network_file(const std::filesystem::path& file) {
     const std::string text = read_regular_file(file, kMaxNetworkFileSize + 1);
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    const std::string_view body = without_utf8_bom(text);
+    const std::size_t first = body.find_first_not_of(" \t\r\n");
+    const auto wide = wide_text(text);
     TLoadedNetwork loaded;
-    if (first != std::string::npos && text[first] == '{') {
+    if ((first != std::string_view::npos && body[first] == '{') || (wide && wide->first == '{')) {
         loaded.file = load_network_file(file);
         return loaded;
     }

@@ -104,6 +104,8 @@ corpus = {
         "duplicate_key": network_file()[:-1] + b', "trials": 7}',
         "text_after_object": network_file() + b"\n{}",
         "version_1_0": network_file(version=1.0),
+        "utf8_bom": b"\xef\xbb\xbf" + network_file_2(),
+        "utf16": network_file().decode().encode("utf-16"),
         "key_with_nul": network_file(**{"re\0pair": True}),
     },
     "graph_file": {
@@ -119,6 +121,9 @@ corpus = {
                               b'<node id="a"><data key="d0">A</data></node><node id="b"/></graph></graphml>',
         "unknown_node_gml": b"graph [ node [ id 0 ] node [ id 1 ] edge [ source 0 target 7 ] ]",
         "cut_graphml": (DATA / "networks" / "Abilene.graphml").read_bytes()[:3000],
+        "utf16_graphml": (DATA / "networks" / "Abilene.graphml").read_text().replace("utf-8", "UTF-16", 1)
+                         .encode("utf-16"),
+        "utf16_gml": (DATA / "networks" / "Abilene.gml").read_text().encode("utf-16-be"),
         "nan_latitude_gml": b"graph [ node [ id 0 Latitude nan Longitude 7 ] node [ id 1 ] edge [ source 0 target 1 ] ]",
         "nan_latitude_graphml": b'<graphml><key id="y" for="node" attr.name="Latitude" attr.type="double"/>'
                                 b'<key id="x" for="node" attr.name="Longitude" attr.type="double"/><graph>'

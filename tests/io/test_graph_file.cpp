@@ -175,6 +175,50 @@ TEST_F(GraphText, FormatIsToldByContent) {
     EXPECT_EQ(read("crlf.graphml", crlf(graphml)), read("lf.graphml", graphml));
 }
 
+// A text of code points below U+10000 in UTF-16, with its byte order mark.
+std::string utf16(const std::string& utf8, bool big_endian) {
+    std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : 3;
+        unsigned unit = length == 1 ? c : length == 2 ? c & 0x1F : c & 0x0F;
+        for (std::size_t k = 1; k < length; ++k) unit = unit << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        i += length;
+        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        out += big_endian ? std::string{high, low} : std::string{low, high};
+    }
+    return out;
+}
+
+// Editors on Windows save XML in UTF-16, which libxml2 reads as the file
+// declares; GML and other wide texts are refused for their encoding.
+TEST_F(GraphText, Utf16GraphmlIsReadAndOtherWideTextsAreRefusedForTheirEncoding) {
+    std::string graphml = text_of(kNetworks / "Abilene.graphml");
+    graphml.replace(graphml.find("utf-8"), 5, "UTF-16");
+    graphml.replace(graphml.find("New York"), 8, "Нью-Йорк");
+    const TGraphFile expected = read_graph_text(text_of(kNetworks / "Abilene.graphml"));
+    for (const bool big_endian : {false, true}) {
+        SCOPED_TRACE(big_endian);
+        TGraphFile wide = read("wide.graphml", utf16(graphml, big_endian));
+        EXPECT_EQ(wide.nodes[0].name, "Нью-Йорк");
+        wide.nodes[0].name = "New York";
+        EXPECT_EQ(wide, expected);
+        // Without the mark libxml2 still tells UTF-16 by the first character.
+        EXPECT_EQ(read("bare.graphml", utf16(graphml, big_endian).substr(2)).nodes.size(), 11u);
+    }
+    const std::string gml = text_of(kNetworks / "Abilene.gml");
+    const std::string refused = " не принят. Текст в кодировке ";
+    const std::string readable = ": GraphML читается в UTF-8 или UTF-16, GML в UTF-8 или ISO 8859-1";
+    EXPECT_EQ(refusal("wide.gml", utf16(gml, false)), "Файл " + quoted_file(file("wide.gml")) + refused + "UTF-16" + readable);
+    EXPECT_EQ(refusal("bare.gml", utf16(gml, true).substr(2)),
+              "Файл " + quoted_file(file("bare.gml")) + refused + "UTF-16" + readable);
+    std::string utf32 = "\xFF\xFE";
+    utf32 += std::string(2, '\0');
+    for (const char c : graphml.substr(0, 200)) utf32 += std::string(1, c) + std::string(3, '\0');
+    EXPECT_EQ(refusal("wide32.graphml", utf32),
+              "Файл " + quoted_file(file("wide32.graphml")) + refused + "UTF-32" + readable);
+}
+
 // Keys typed "integer" are read as whole numbers, and only the keys change:
 // text that says the same in a value or a comment stays as it is.
 TEST(GraphFile, IntegerTypedGraphmlKeysAreRead) {

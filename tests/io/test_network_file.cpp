@@ -291,6 +291,26 @@ TEST_F(NetworkFile, VersionTwoKeepsNodesAndTiesOfAnyNetwork) {
     EXPECT_FALSE(text.at("nodes")[6].contains("repair_rate"));
 }
 
+// Editors on Windows put a byte order mark before UTF-8; a file in UTF-16
+// is refused for its encoding, not as a graph file it is not.
+TEST_F(NetworkFile, AByteOrderMarkIsSkippedAndWideTextsAreRefusedForTheirEncoding) {
+    const std::string text = network_file_text(large_study());
+    write_text("bom.nrl.json", "\xEF\xBB\xBF" + text);
+    EXPECT_EQ(load_network_file(file("bom.nrl.json")), large_study());
+    const TLoadedNetwork any = load_any_network_file(file("bom.nrl.json"));
+    EXPECT_FALSE(any.graph);
+    EXPECT_EQ(any.file, large_study());
+
+    for (const bool big_endian : {false, true}) {
+        std::string wide = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const char c : text) wide += big_endian ? std::string{'\0', c} : std::string{c, '\0'};
+        write_text("wide.nrl.json", wide);
+        const std::string problem = "Текст в кодировке UTF-16: файл сети читается только в UTF-8";
+        EXPECT_EQ(message_of([&] { load_network_file(file("wide.nrl.json")); }), refusal("wide.nrl.json") + problem);
+        EXPECT_EQ(message_of([&] { load_any_network_file(file("wide.nrl.json")); }), refusal("wide.nrl.json") + problem);
+    }
+}
+
 // Only a ten-node network that a matrix holds whole is written as version
 // 1; a name or a tie's own rate takes version 2, odd cells and all.
 TEST_F(NetworkFile, TenNodeNetworksStayVersionOneUnlessTheyNeedMore) {
