@@ -106,17 +106,85 @@ std::mutex& igraph_mutex() {
     return mutex;
 }
 
-std::vector<std::string>& igraph_messages() {
-    static std::vector<std::string> messages;
+struct IgraphMessage {
+    std::string reason;
+    igraph_error_t code = IGRAPH_SUCCESS;
+};
+
+std::vector<IgraphMessage>& igraph_messages() {
+    static std::vector<IgraphMessage> messages;
     return messages;
 }
 
-void record_igraph_error(const char* reason, const char*, int, igraph_error_t) {
+void record_igraph_error(const char* reason, const char*, int, igraph_error_t code) {
     try {
-        igraph_messages().emplace_back(reason ? reason : "");
+        igraph_messages().push_back({reason ? reason : "", code});
     } catch (...) {  // no exception may cross igraph's C frames; the failure itself is still reported
     }
     IGRAPH_FINALLY_FREE();
+}
+
+// What igraph 0.10's GML and GraphML readers say, in the program's language:
+// a text that igraph's message holds, and ours, where {line} stands for the
+// line igraph names and {value} for the value it quotes.
+struct IgraphText {
+    const char* igraph;
+    const char* ours;
+};
+
+constexpr IgraphText kIgraphTexts[] = {
+    {"Parse error", "Текст GML повреждён или оборван: ошибка{line}"},
+    {"Unknown source node id", "Ребро{line} ссылается на вершину, которой нет в файле"},
+    {"Unknown target node id", "Ребро{line} ссылается на вершину, которой нет в файле"},
+    {"Duplicate node id", "Номер вершины{line} уже есть у другой вершины"},
+    {"No 'graph' object", "В тексте GML нет списка «graph»"},
+    {"Invalid type for 'graph' object", "Значение «graph»{line} должно быть списком"},
+    {"'node' is not a list", "Значение «node»{line} должно быть списком"},
+    {"'edge' is not a list", "Значение «edge»{line} должно быть списком"},
+    {"Node has multiple 'id' fields", "У вершины{line} больше одного номера «id»"},
+    {"Non-integer node id", "Номер вершины «id»{line} должен быть целым числом"},
+    {"Duplicate 'source'", "У ребра{line} больше одного конца «source»"},
+    {"Duplicate 'target'", "У ребра{line} больше одного конца «target»"},
+    {"Non-integer 'source'", "Конец ребра «source»{line} должен быть целым числом"},
+    {"Non-integer 'target'", "Конец ребра «target»{line} должен быть целым числом"},
+    {"No 'source' for edge", "У ребра{line} нет конца «source»"},
+    {"No 'target' for edge", "У ребра{line} нет конца «target»"},
+    {"as Boolean value", "Логическое значение должно быть true или false: в файле {value}"},
+    {"Unknown attribute type", "Неизвестный тип ключа: {value}"},
+    {"Attribute types do not match", "Ключи с одним именем объявлены с разными типами"},
+    {"in the 'for' attribute", "Неизвестное значение атрибута «for» у ключа: {value}"},
+    {"<key> tag with no 'id'", "У ключа нет атрибута «id»"},
+    {"Unknown XML entity", "Сущность XML {value} не объявлена"},
+    {"while parsing real number", "Число в файле не прочитано"},
+    {"while parsing integer", "Число в файле не прочитано"},
+};
+
+// The first value a message quotes between apostrophes.
+std::string quoted_in(std::string_view reason) {
+    const auto open = reason.find('\'');
+    const auto close = open == std::string_view::npos ? open : reason.find('\'', open + 1);
+    return close == std::string_view::npos ? std::string() : std::string(reason.substr(open + 1, close - open - 1));
+}
+
+// igraph's refusal in the program's language: the first message it gave
+// that is known, else that the text was not read, naming the line if
+// igraph did.
+std::string igraph_problem(std::string_view format) {
+    for (const IgraphMessage& m : igraph_messages())
+        if (m.code == IGRAPH_ENOMEM) return "Нет памяти для чтения графа";
+    std::optional<long> line;
+    for (const IgraphMessage& m : igraph_messages()) {
+        if (!line) line = line_in(m.reason);
+        for (const IgraphText& text : kIgraphTexts) {
+            if (m.reason.find(text.igraph) == std::string::npos) continue;
+            std::string ours = text.ours;
+            if (const auto at = ours.find("{line}"); at != std::string::npos) ours.replace(at, 6, in_line(line_in(m.reason)));
+            if (const auto at = ours.find("{value}"); at != std::string::npos)
+                ours.replace(at, 7, quoted_text(quoted_in(m.reason)));
+            return ours;
+        }
+    }
+    return "Текст " + std::string(format) + " не прочитан" + (line ? ": ошибка" + in_line(line) : std::string());
 }
 
 void ignore_igraph_warning(const char*, const char*, int) {}
@@ -130,7 +198,7 @@ public:
         old_table_ = igraph_set_attribute_table(&igraph_cattribute_table);
         if (igraph_enter_safelocale(&locale_) != IGRAPH_SUCCESS) {
             restore_handlers();
-            throw ModelError("Не удалось подготовить чтение графа: " + first_message());
+            throw ModelError("Нет памяти для чтения графа");
         }
     }
     IgraphSession(const IgraphSession&) = delete;
@@ -138,20 +206,6 @@ public:
     ~IgraphSession() {
         igraph_exit_safelocale(&locale_);
         restore_handlers();
-    }
-
-    static std::string first_message() {
-        return igraph_messages().empty() ? std::string("неизвестная ошибка") : igraph_messages().front();
-    }
-    static std::optional<long> reported_line() {
-        for (const std::string& m : igraph_messages())
-            if (const auto line = line_in(m)) return line;
-        return std::nullopt;
-    }
-    static bool reported(std::string_view text) {
-        for (const std::string& m : igraph_messages())
-            if (m.find(text) != std::string::npos) return true;
-        return false;
     }
 
 private:
@@ -415,16 +469,7 @@ TGraphFile read_gml(std::string_view text) {
     std::string copy(text);
     const IgraphSession session;
     Graph graph;
-    if (!graph.read(copy, igraph_read_graph_gml)) {
-        const auto line = IgraphSession::reported_line();
-        if (IgraphSession::reported("Unknown source node id") || IgraphSession::reported("Unknown target node id"))
-            throw ModelError("Ребро" + in_line(line) + " ссылается на вершину, которой нет в файле");
-        if (IgraphSession::reported("Duplicate node id"))
-            throw ModelError("Номер вершины" + in_line(line) + " уже есть у другой вершины");
-        if (IgraphSession::reported("Parse error"))
-            throw ModelError("Текст GML повреждён или оборван: ошибка" + in_line(line));
-        throw ModelError("Текст GML не прочитан: " + IgraphSession::first_message());
-    }
+    if (!graph.read(copy, igraph_read_graph_gml)) throw ModelError(igraph_problem("GML"));
     return network_of(graph, TGraphFormat::gml, identity(static_cast<std::size_t>(igraph_vcount(graph.get()))),
                       outline.nan);
 }
@@ -438,9 +483,100 @@ struct XmlFree {
 };
 using XmlText = std::unique_ptr<xmlChar, XmlFree>;
 
+constexpr const char* kGraphmlNamespace = "http://graphml.graphdrawing.org/xmlns";
+
+// An element of GraphML: in its namespace or in none, as igraph takes them;
+// igraph passes over the elements of other namespaces (yEd's, for one).
 bool named(const xmlNode* node, const char* name) {
-    return node->type == XML_ELEMENT_NODE && xmlStrEqual(node->name, BAD_CAST name);
+    return node->type == XML_ELEMENT_NODE && (!node->ns || xmlStrEqual(node->ns->href, BAD_CAST kGraphmlNamespace)) &&
+           xmlStrEqual(node->name, BAD_CAST name);
 }
+
+// The structured error handler's error, which is const from libxml2 2.12 on.
+template <typename>
+struct SecondArgument;
+template <typename R, typename A, typename B>
+struct SecondArgument<R (*)(A, B)> {
+    using type = B;
+};
+using XmlErrorArgument = SecondArgument<xmlStructuredErrorFunc>::type;
+
+// libxml2 reports some problems (a text not in the encoding it declares,
+// for one) through its global handlers, which print on stderr. While a file
+// is read, they are recorded here instead, for this thread, and the
+// handlers are put back afterwards; igraph sets its own while it parses.
+class XmlErrors {
+public:
+    struct Problem {
+        int domain = 0, code = 0, line = 0;
+        std::string message, name;
+    };
+
+    XmlErrors()
+        : structured_(xmlStructuredError),
+          structured_context_(xmlStructuredErrorContext),
+          generic_(xmlGenericError),
+          generic_context_(xmlGenericErrorContext) {
+        xmlSetStructuredErrorFunc(this, record);
+        xmlSetGenericErrorFunc(this, ignore);
+    }
+    XmlErrors(const XmlErrors&) = delete;
+    XmlErrors& operator=(const XmlErrors&) = delete;
+    ~XmlErrors() {
+        xmlSetGenericErrorFunc(generic_context_, generic_);
+        xmlSetStructuredErrorFunc(structured_context_, structured_);
+    }
+
+    // The problem of a text that libxml2 refused, in the program's language.
+    std::string problem() const {
+        std::optional<long> line;
+        for (const Problem& p : problems_)
+            if (!line && p.line > 0) line = p.line;
+        const std::string where = ": ошибка" + in_line(line);
+        if (problems_.empty()) return "Разметка XML повреждена или оборвана" + where;
+        const Problem& first = problems_.front();
+        // libxml2 converts a text in blocks: the line it gives is not that
+        // of the bytes.
+        if (first.domain == XML_FROM_I18N || first.code == XML_IO_ENCODER)
+            return "Текст не в той кодировке, которую объявляет файл" + bytes_of(first.message);
+        if (first.code == XML_ERR_INVALID_CHAR && first.message.starts_with("Input is not proper UTF-8"))
+            return "Текст не в UTF-8, а другой кодировки файл не объявляет" + bytes_of(first.message) + where;
+        if (first.code == XML_ERR_UNSUPPORTED_ENCODING)
+            return "Кодировка, которую объявляет файл, программе неизвестна" + where;
+        if (first.code == XML_ERR_UNDECLARED_ENTITY || first.code == XML_WAR_UNDECLARED_ENTITY)
+            return "Сущность XML " + quoted_text(first.name) + " не объявлена" + where;
+        if (first.code == XML_ERR_ENTITY_LOOP) return "Сущности XML ссылаются друг на друга по кругу" + where;
+        return "Разметка XML повреждена или оборвана" + where;
+    }
+
+private:
+    static void record(void* self, XmlErrorArgument error) {
+        auto& problems = static_cast<XmlErrors*>(self)->problems_;
+        if (!error || error->level < XML_ERR_ERROR || problems.size() >= 16) return;
+        try {
+            problems.push_back({error->domain, error->code, error->line, error->message ? error->message : "",
+                                error->str1 ? error->str1 : ""});
+        } catch (...) {  // no exception may cross libxml2's C frames; the parse fails all the same
+        }
+    }
+    static void ignore(void*, const char*, ...) {}
+
+    // The bytes that libxml2 names, as " (байты 0xFF 0xFE)".
+    static std::string bytes_of(std::string_view message) {
+        auto at = message.find("ytes ");
+        if (at == std::string_view::npos) at = message.find("ytes: ");
+        if (at == std::string_view::npos) return {};
+        std::string_view bytes = message.substr(message.find(' ', at) + 1);
+        bytes = trimmed(bytes.substr(0, bytes.find('\n')));
+        return " (байты " + std::string(bytes) + ")";
+    }
+
+    std::vector<Problem> problems_;
+    xmlStructuredErrorFunc structured_;
+    void* structured_context_;
+    xmlGenericErrorFunc generic_;
+    void* generic_context_;
+};
 
 std::optional<std::string> attribute(const xmlNode* node, const char* name) {
     const XmlText value(xmlGetNoNsProp(node, BAD_CAST name));
@@ -548,6 +684,16 @@ private:
         }
         Key described{attribute(key, "for").value_or("all"), attribute(key, "attr.name").value_or(""),
                       type.value_or("string")};
+        if (!numeric_type(described.type) && described.type != "string" && described.type != "boolean")
+            throw ModelError("Ключ " + quoted_text(described.name) + " объявлен с типом " +
+                             quoted_text(described.type) + ", которого нет в GraphML");
+        for (const xmlNode* child = key->children; child; child = child->next) {
+            if (!named(child, "default") || !numeric_type(described.type)) continue;
+            const std::string value = content(child);
+            if (!trimmed(value).empty() && !number_in(value))
+                throw ModelError("Значение по умолчанию ключа " + quoted_text(described.name) +
+                                 " должно быть числом: в файле " + quoted_text(trimmed(value)));
+        }
         if (described.name == "id" && described.applies_to("node"))
             xmlSetProp(key, BAD_CAST "attr.name", BAD_CAST kRenamedIdKey);
         if (const auto id = attribute(key, "id")) keys_[*id] = std::move(described);
@@ -597,6 +743,9 @@ private:
 
 GraphmlOutline prepare_graphml(xmlDoc* doc) {
     xmlNode* root = xmlDocGetRootElement(doc);
+    if (root && root->ns && !named(root, "graphml") && xmlStrEqual(root->name, BAD_CAST "graphml"))
+        throw ModelError("Это XML, но не GraphML: корневой элемент «graphml» из пространства имён " +
+                         quoted_text(reinterpret_cast<const char*>(root->ns->href)));
     if (!root || !named(root, "graphml"))
         throw ModelError("Это XML, но не GraphML: корневой элемент " +
                          quoted_text(root ? reinterpret_cast<const char*>(root->name) : ""));
@@ -609,16 +758,13 @@ TGraphFile read_graphml(std::string_view text) {
 
     // The file is parsed here first, so that an error says where it is and
     // what is wrong in terms of the file, and nothing is taken from outside.
+    const XmlErrors errors;
     const std::unique_ptr<xmlParserCtxt, XmlFree> parser(xmlNewParserCtxt());
     if (!parser) throw ModelError("Не удалось прочитать текст графа: нет памяти");
     const std::unique_ptr<xmlDoc, XmlFree> doc(
         xmlCtxtReadMemory(parser.get(), text.data(), static_cast<int>(text.size()), nullptr, nullptr,
                           XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-    if (!doc || !parser->wellFormed) {
-        const xmlError* error = xmlCtxtGetLastError(parser.get());
-        throw ModelError("Разметка XML повреждена или оборвана: ошибка" +
-                         in_line(error && error->line > 0 ? std::optional<long>(error->line) : std::nullopt));
-    }
+    if (!doc || !parser->wellFormed) throw ModelError(errors.problem());
     const GraphmlOutline outline = prepare_graphml(doc.get());
 
     xmlChar* dumped = nullptr;
@@ -631,7 +777,7 @@ TGraphFile read_graphml(std::string_view text) {
     const IgraphSession session;
     Graph graph;
     if (!graph.read(prepared, [](igraph_t* g, std::FILE* in) { return igraph_read_graph_graphml(g, in, 0); }))
-        throw ModelError("Текст GraphML не прочитан: " + IgraphSession::first_message());
+        throw ModelError(igraph_problem("GraphML"));
 
     // igraph numbers the nodes as the file first names them, in an edge or
     // as a node; the file's order is that of the nodes themselves.

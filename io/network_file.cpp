@@ -416,6 +416,12 @@ TLoadedNetwork load_any_network_file(const std::filesystem::path& file) {
         tie_of_pair.emplace(pair, network.ties.size());
         network.ties.push_back({tie.from, tie.to, graph.directed, {}});
     }
+    // What the model takes is checked here, so that a refusal names the file.
+    try {
+        check_network(network);
+    } catch (const ModelError& problem) {
+        throw ModelError("Файл " + quoted_file(file) + " не принят. " + problem.what());
+    }
     loaded.file.settings.end = network.n() - 1;
     return loaded;
 }

@@ -124,6 +124,9 @@ corpus = {
         "utf16_graphml": (DATA / "networks" / "Abilene.graphml").read_text().replace("utf-8", "UTF-16", 1)
                          .encode("utf-16"),
         "utf16_gml": (DATA / "networks" / "Abilene.gml").read_text().encode("utf-16-be"),
+        "big5_graphml": b'<?xml version="1.0" encoding="Big5"?><graphml><graph><node id="\xff\xff"/><node id="b"/>'
+                        b'</graph></graphml>',
+        "node_not_a_list_gml": b"graph [ node 5 node [ id 1 ] node [ id 2 ] ]",
         "nan_latitude_gml": b"graph [ node [ id 0 Latitude nan Longitude 7 ] node [ id 1 ] edge [ source 0 target 1 ] ]",
         "nan_latitude_graphml": b'<graphml><key id="y" for="node" attr.name="Latitude" attr.type="double"/>'
                                 b'<key id="x" for="node" attr.name="Longitude" attr.type="double"/><graph>'

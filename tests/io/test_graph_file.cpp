@@ -399,6 +399,27 @@ std::vector<RefusedCase> refused_cases() {
          gml_graph("  node [ id 0 ]\n  node [ id 1 label \"Nowhere\" Latitude 1 Longitude 181 ]\n"
                    "  edge [ source 0 target 1 ]\n"),
          "Значение «Longitude» вершины 1 («Nowhere») должно лежать от -180 до 180: в файле «181»"},
+        // igraph's own refusals, in the program's language.
+        {"nested.gml", "foo [\n  graph [ node [ id 0 ] node [ id 1 ] ]\n]\n", "В тексте GML нет списка «graph»"},
+        {"graph5.gml", "graph 5\nfoo [ graph [ ] ]\n", "Значение «graph» в строке 1 должно быть списком"},
+        {"node5.gml", gml_graph("  node 5\n  node [ id 1 ]\n"), "Значение «node» в строке 2 должно быть списком"},
+        {"edge5.gml", gml_graph("  node [ id 0 ]\n  node [ id 1 ]\n  edge 5\n"),
+         "Значение «edge» в строке 4 должно быть списком"},
+        {"ids.gml", gml_graph("  node [ id 0 id 1 ]\n  node [ id 2 ]\n"), "У вершины в строке 2 больше одного номера «id»"},
+        {"halfid.gml", gml_graph("  node [ id 0.5 ]\n  node [ id 2 ]\n"),
+         "Номер вершины «id» в строке 2 должен быть целым числом"},
+        {"sources.gml", gml_graph("  node [ id 0 ]\n  node [ id 1 ]\n  edge [ source 0 source 1 target 1 ]\n"),
+         "У ребра в строке 4 больше одного конца «source»"},
+        {"targets.gml", gml_graph("  node [ id 0 ]\n  node [ id 1 ]\n  edge [ source 0 target 1 target 0 ]\n"),
+         "У ребра в строке 4 больше одного конца «target»"},
+        {"halfsource.gml", gml_graph("  node [ id 0 ]\n  node [ id 1 ]\n  edge [ source 0.5 target 1 ]\n"),
+         "Конец ребра «source» в строке 4 должен быть целым числом"},
+        {"halftarget.gml", gml_graph("  node [ id 0 ]\n  node [ id 1 ]\n  edge [ source 0 target \"b\" ]\n"),
+         "Конец ребра «target» в строке 4 должен быть целым числом"},
+        {"nosource.gml", gml_graph("  node [ id 0 ]\n  node [ id 1 ]\n  edge [ target 1 ]\n"),
+         "У ребра в строке 4 нет конца «source»"},
+        {"notarget.gml", gml_graph("  node [ id 0 ]\n  node [ id 1 ]\n  edge [ source 1 ]\n"),
+         "У ребра в строке 4 нет конца «target»"},
         {"one.gml", gml_graph("  node [ id 0 ]\n"), "Число вершин в файле: 1; сеть должна иметь от 2 до 4096 вершин"},
         {"none.gml", gml_graph(""), "Число вершин в файле: 0; сеть должна иметь от 2 до 4096 вершин"},
         {"cut.graphml", abilene_graphml.substr(0, 6000), "Разметка XML повреждена или оборвана: ошибка в строке 136"},
@@ -406,6 +427,38 @@ std::vector<RefusedCase> refused_cases() {
          "Разметка XML повреждена или оборвана: ошибка в строке 7"},
         {"svg.graphml", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>",
          "Это XML, но не GraphML: корневой элемент «svg»"},
+        {"otherns.graphml", "<graphml xmlns=\"http://example.com/graphs\"><graph>" + two_nodes + "</graph></graphml>",
+         "Это XML, но не GraphML: корневой элемент «graphml» из пространства имён «http://example.com/graphs»"},
+        // What libxml2 alone would print on stderr goes into the message.
+        {"big5.graphml",
+         "<?xml version=\"1.0\" encoding=\"Big5\"?>\n" + graphml_graph(graphml_node("a", "\xFF\xFF") + two_nodes),
+         "Текст не в той кодировке, которую объявляет файл (байты 0xFF 0xFF 0x3C 0x2F)"},
+        {"latin1.graphml", graphml_graph(two_nodes + graphml_node("c", "K\xF6ln")),
+         "Текст не в UTF-8, а другой кодировки файл не объявляет (байты 0xF6 0x6C 0x6E 0x3C): ошибка в строке 9"},
+        {"unknown_encoding.graphml", "<?xml version=\"1.0\" encoding=\"x-netrel\"?>\n" + graphml_graph(two_nodes),
+         "Кодировка, которую объявляет файл, программе неизвестна: ошибка в строке 1"},
+        {"entity.graphml", graphml_graph(two_nodes + graphml_node("c", "&nowhere;")),
+         "Сущность XML «nowhere» не объявлена: ошибка в строке 9"},
+        {"loop.graphml",
+         "<!DOCTYPE graphml [<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">]>\n<graphml><graph>\n" + two_nodes +
+             "<node id=\"c\">&a;</node></graph></graphml>",
+         "Сущности XML ссылаются друг на друга по кругу: ошибка в строке 1"},
+        {"complex.graphml",
+         "<graphml><key id=\"w\" for=\"node\" attr.name=\"weight\" attr.type=\"complex\"/><graph>" + two_nodes +
+             "</graph></graphml>",
+         "Ключ «weight» объявлен с типом «complex», которого нет в GraphML"},
+        {"default.graphml",
+         "<graphml><key id=\"w\" for=\"edge\" attr.name=\"weight\" attr.type=\"double\"><default>heavy</default>"
+         "</key><graph>" + two_nodes + "</graph></graphml>",
+         "Значение по умолчанию ключа «weight» должно быть числом: в файле «heavy»"},
+        {"boolean.graphml",
+         "<graphml><key id=\"u\" for=\"node\" attr.name=\"up\" attr.type=\"boolean\"/><graph>"
+         "<node id=\"a\"><data key=\"u\">maybe</data></node><node id=\"b\"/></graph></graphml>",
+         "Логическое значение должно быть true или false: в файле «maybe»"},
+        {"keys.graphml",
+         "<graphml><key id=\"w\" for=\"node\" attr.name=\"w\" attr.type=\"double\"/>"
+         "<key id=\"v\" for=\"node\" attr.name=\"w\" attr.type=\"string\"/><graph>" + two_nodes + "</graph></graphml>",
+         "Ключи с одним именем объявлены с разными типами"},
         {"nograph.graphml", "<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\"/>",
          "В файле GraphML нет графа: элемента «graph»"},
         {"unknown.graphml", graphml_graph(two_nodes + graphml_edge("a", "zz")),
@@ -472,6 +525,18 @@ TEST_F(GraphText, FilesBeyondTheSizeLimitAreRefusedBeforeReading) {
               "Файл " + quoted_file(dir_) + " не является обычным файлом");
     EXPECT_EQ(message_of([&] { load_graph_file(file("absent.gml")); }),
               "Не удалось открыть файл " + quoted_file(file("absent.gml")) + ": нет такого файла или папки");
+}
+
+// A refusal is its one message: nothing of it goes to stderr, where libxml2
+// prints on its own, and it holds no line break.
+TEST_F(GraphText, RefusalsSayNothingOnStderrAndTakeOneLine) {
+    for (const RefusedCase& c : refused_cases()) {
+        SCOPED_TRACE(c.name);
+        ::testing::internal::CaptureStderr();
+        const std::string message = message_of([&] { read_graph_text(c.text); });
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    }
 }
 
 // A refusal leaves no trace on later reads: igraph's handlers and state are

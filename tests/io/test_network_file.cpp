@@ -311,6 +311,19 @@ TEST_F(NetworkFile, AByteOrderMarkIsSkippedAndWideTextsAreRefusedForTheirEncodin
     }
 }
 
+// A graph file holds more ties than a network takes: the refusal names it.
+TEST_F(NetworkFile, AGraphFileWithTooManyTiesIsRefusedNamingTheFile) {
+    std::string gml = "graph [\n";
+    for (int v = 0; v < 400; ++v) gml += "  node [ id " + std::to_string(v) + " ]\n";
+    int ties = 0;
+    for (int a = 0; a < 400 && ties <= kMaxTies; ++a)
+        for (int b = a + 1; b < 400 && ties <= kMaxTies; ++b, ++ties)
+            gml += "  edge [ source " + std::to_string(b) + " target " + std::to_string(a) + " ]\n";
+    write_text("dense.gml", gml + "]\n");
+    EXPECT_EQ(message_of([&] { load_any_network_file(file("dense.gml")); }),
+              refusal("dense.gml") + "В сети должно быть не больше 65536 связей");
+}
+
 // Only a ten-node network that a matrix holds whole is written as version
 // 1; a name or a tie's own rate takes version 2, odd cells and all.
 TEST_F(NetworkFile, TenNodeNetworksStayVersionOneUnlessTheyNeedMore) {
