@@ -28,6 +28,14 @@ std::string system_reason(int error);
 // naming the file and the reason.
 std::string read_regular_file(const std::filesystem::path& file, std::size_t max_bytes);
 
+// The longest name of a node or a network that a file holds, in
+// characters, so that the largest network's file stays within what its
+// reader takes.
+inline constexpr std::size_t kMaxNameLength = 256;
+
+// The characters of a UTF-8 text: the bytes that begin one.
+std::size_t utf8_length(std::string_view text);
+
 // Whether a text is well-formed UTF-8 (no check of overlong forms).
 bool valid_utf8(std::string_view text);
 

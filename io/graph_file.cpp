@@ -1,9 +1,11 @@
 #include "graph_file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -352,6 +354,9 @@ TGraphFile network_of(const Graph& read, TGraphFormat format, const std::vector<
         const igraph_integer_t v = vertex_of[static_cast<std::size_t>(index)];
         TGraphNode& node = result.nodes[static_cast<std::size_t>(index)];
         if (label >= 0) node.name = utf8_name(attribute_text(graph, "label", label, v));
+        if (utf8_length(node.name) > kMaxNameLength)
+            throw ModelError("Название " + node_named(index, node.name) + " длиннее " +
+                             std::to_string(kMaxNameLength) + " знаков");
         if (latitude < 0 || longitude < 0) continue;
         const auto north = coordinate(graph, "Latitude", latitude, v, index, node.name, 90, nan.latitude);
         const auto east = coordinate(graph, "Longitude", longitude, v, index, node.name, 180, nan.longitude);
@@ -391,11 +396,15 @@ std::vector<int> identity(std::size_t count) {
 // followed by '['. It finds whether there is a `graph [` list, how many
 // `node [` lists the first one at the top holds (so that a huge file is
 // refused early), and which nodes give a coordinate as NaN, which igraph
-// reads as a missing value.
+// reads as a missing value; it refuses a token longer than
+// kMaxGraphValueBytes, and gives igraph the text without its comments:
+// igraph's scanner takes time that grows with the square of a token's
+// length, comments included.
 struct GmlOutline {
     bool has_graph = false;
     std::size_t nodes = 0;
     NanCoordinates nan;
+    std::string for_igraph;
 };
 
 bool is_nan_text(std::string_view token) {
@@ -405,22 +414,35 @@ bool is_nan_text(std::string_view token) {
 
 GmlOutline gml_outline(std::string_view text) {
     GmlOutline outline;
+    outline.for_igraph.reserve(text.size());
+    std::size_t kept_from = 0;         // the text from here on goes to igraph as it is
+    long line = 1;
     std::size_t depth = 0;             // lists open
     bool in_graph = false;             // inside the first `graph [` at the top
     bool in_node = false;              // directly inside one of its `node [` lists
     bool first_graph_seen = false;
     std::string_view key;              // the key whose value comes next, if any
     bool value_next = false;
+    const auto bounded = [&line](std::size_t length) {
+        if (length > kMaxGraphValueBytes)
+            throw ModelError("Запись в строке " + std::to_string(line) + " длиннее " +
+                             std::to_string(kMaxGraphValueBytes) + " байт");
+    };
     std::size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
         if (is_space(c)) {
+            line += c == '\n';
             ++i;
         } else if (c == '#' && (i == 0 || text[i - 1] == '\n')) {
+            outline.for_igraph.append(text.substr(kept_from, i - kept_from));
             while (i < text.size() && text[i] != '\n' && text[i] != '\r') ++i;
+            kept_from = i;
         } else if (c == '"') {
-            const auto close = text.find('"', i + 1);
-            i = close == std::string_view::npos ? text.size() : close + 1;
+            const auto close = std::min(text.find('"', i + 1), text.size());
+            bounded(close - i - 1);
+            line += std::count(text.begin() + static_cast<std::ptrdiff_t>(i), text.begin() + static_cast<std::ptrdiff_t>(close), '\n');
+            i = close == text.size() ? close : close + 1;
             value_next = false;
         } else if (c == '[') {
             ++i;
@@ -446,6 +468,7 @@ GmlOutline gml_outline(std::string_view text) {
             const std::size_t start = i;
             while (i < text.size() && !is_space(text[i]) && text[i] != '[' && text[i] != ']' && text[i] != '"') ++i;
             const std::string_view token = text.substr(start, i - start);
+            bounded(token.size());
             if (!value_next) {
                 key = token;
                 value_next = true;
@@ -458,18 +481,18 @@ GmlOutline gml_outline(std::string_view text) {
             }
         }
     }
+    outline.for_igraph.append(text.substr(kept_from));
     return outline;
 }
 
 TGraphFile read_gml(std::string_view text) {
-    const GmlOutline outline = gml_outline(text);
+    GmlOutline outline = gml_outline(text);
     if (!outline.has_graph) throw ModelError("Это не файл GraphML или GML");
     if (outline.nodes > static_cast<std::size_t>(kMaxGraphNodes)) check_node_count(outline.nodes);
 
-    std::string copy(text);
     const IgraphSession session;
     Graph graph;
-    if (!graph.read(copy, igraph_read_graph_gml)) throw ModelError(igraph_problem("GML"));
+    if (!graph.read(outline.for_igraph, igraph_read_graph_gml)) throw ModelError(igraph_problem("GML"));
     return network_of(graph, TGraphFormat::gml, identity(static_cast<std::size_t>(igraph_vcount(graph.get()))),
                       outline.nan);
 }
@@ -627,11 +650,15 @@ public:
         if (!graph_) throw ModelError("В файле GraphML нет графа: элемента «graph»");
     }
 
-    GraphmlOutline outline() const {
+    // Checks the graph, and takes out of the document the values that the
+    // reader does not use: igraph then reads only the nodes' labels and
+    // coordinates, which are bounded.
+    GraphmlOutline outline() {
         check_numbers(graph_, "graph", [] { return std::string("графа"); });
+        unused_values(graph_, nullptr);
         GraphmlOutline outline;
         std::unordered_map<std::string, int> index_of;
-        for (const xmlNode* child = graph_->children; child; child = child->next) {
+        for (xmlNode* child = graph_->children; child; child = child->next) {
             if (!named(child, "node")) continue;
             const int index = static_cast<int>(outline.ids.size());
             const auto id = attribute(child, "id");
@@ -651,9 +678,10 @@ public:
             }
             check_numbers(child, "node", [&] { return node_named(index, label_of(child)); });
             find_nan_coordinates(child, static_cast<std::size_t>(index), outline.nan);
+            unused_values(child, [&] { return node_named(index, label_of(child)); });
         }
         int edge = 0;
-        for (const xmlNode* child = graph_->children; child; child = child->next) {
+        for (xmlNode* child = graph_->children; child; child = child->next) {
             if (named(child, "hyperedge")) throw ModelError("Гиперрёбра не поддерживаются");
             if (!named(child, "edge")) continue;
             std::string ends[2];
@@ -669,9 +697,15 @@ public:
                 return "ребра " + std::to_string(edge) + " (" + quoted_text(ends[0]) + " – " + quoted_text(ends[1]) +
                        ")";
             });
+            unused_values(child, nullptr);
             ++edge;
         }
         check_node_count(outline.ids.size());
+        for (xmlNode* data : unused_) {
+            xmlUnlinkNode(data);
+            xmlFreeNode(data);
+        }
+        unused_.clear();
         return outline;
     }
 
@@ -688,8 +722,12 @@ private:
             throw ModelError("Ключ " + quoted_text(described.name) + " объявлен с типом " +
                              quoted_text(described.type) + ", которого нет в GraphML");
         for (const xmlNode* child = key->children; child; child = child->next) {
-            if (!named(child, "default") || !numeric_type(described.type)) continue;
+            if (!named(child, "default")) continue;
             const std::string value = content(child);
+            if (value.size() > kMaxGraphValueBytes)
+                throw ModelError("Значение по умолчанию ключа " + quoted_text(described.name) + " длиннее " +
+                                 std::to_string(kMaxGraphValueBytes) + " байт");
+            if (!numeric_type(described.type)) continue;
             if (!trimmed(value).empty() && !number_in(value))
                 throw ModelError("Значение по умолчанию ключа " + quoted_text(described.name) +
                                  " должно быть числом: в файле " + quoted_text(trimmed(value)));
@@ -723,6 +761,24 @@ private:
         }
     }
 
+    // Notes the values of an element that the reader does not use; a node's
+    // label and coordinates stay, and must be at most kMaxGraphValueBytes
+    // long. `node` names the node for the message, or is null for an edge
+    // or the graph.
+    void unused_values(xmlNode* element, const std::function<std::string()>& node) {
+        for (xmlNode* data = element->children; data; data = data->next) {
+            if (!named(data, "data")) continue;
+            const Key* key = node ? key_of(data, "node") : nullptr;
+            if (!key || (key->name != "label" && key->name != "Latitude" && key->name != "Longitude")) {
+                unused_.push_back(data);
+                continue;
+            }
+            if (content(data).size() > kMaxGraphValueBytes)
+                throw ModelError("Значение " + quoted_text(key->name) + " " + node() + " длиннее " +
+                                 std::to_string(kMaxGraphValueBytes) + " байт");
+        }
+    }
+
     // `holder` says whose value it is, for the message.
     template <typename Holder>
     void check_numbers(const xmlNode* element, std::string_view kind, Holder holder) const {
@@ -739,6 +795,7 @@ private:
 
     std::unordered_map<std::string, Key> keys_;
     xmlNode* graph_ = nullptr;
+    std::vector<xmlNode*> unused_;
 };
 
 GraphmlOutline prepare_graphml(xmlDoc* doc) {

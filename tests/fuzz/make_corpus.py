@@ -127,6 +127,11 @@ corpus = {
         "big5_graphml": b'<?xml version="1.0" encoding="Big5"?><graphml><graph><node id="\xff\xff"/><node id="b"/>'
                         b'</graph></graphml>',
         "node_not_a_list_gml": b"graph [ node 5 node [ id 1 ] node [ id 2 ] ]",
+        "long_label_gml": b'graph [ node [ id 0 label "' + b"x" * 16385 + b'" ] node [ id 1 ] ]',
+        "long_name_graphml": b'<graphml><key id="l" for="node" attr.name="label" attr.type="string"/><graph>'
+                             b'<node id="a"><data key="l">' + b"&amp;" * 300 + b'</data></node><node id="b"/>'
+                             b'</graph></graphml>',
+        "comment_gml": b"# " + b"[" * 20000 + b"\ngraph [ node [ id 0 ] node [ id 1 ] ]",
         "nan_latitude_gml": b"graph [ node [ id 0 Latitude nan Longitude 7 ] node [ id 1 ] edge [ source 0 target 1 ] ]",
         "nan_latitude_graphml": b'<graphml><key id="y" for="node" attr.name="Latitude" attr.type="double"/>'
                                 b'<key id="x" for="node" attr.name="Longitude" attr.type="double"/><graph>'

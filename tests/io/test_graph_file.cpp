@@ -420,6 +420,18 @@ std::vector<RefusedCase> refused_cases() {
          "У ребра в строке 4 нет конца «source»"},
         {"notarget.gml", gml_graph("  node [ id 0 ]\n  node [ id 1 ]\n  edge [ source 1 ]\n"),
          "У ребра в строке 4 нет конца «target»"},
+        // igraph's time grows with the square of a token's length: none is longer than the bound.
+        {"long_label.gml",
+         gml_graph("  node [ id 0 label \"" + std::string(kMaxGraphValueBytes + 1, 'a') + "\" ]\n  node [ id 1 ]\n"),
+         "Запись в строке 2 длиннее 16384 байт"},
+        {"long_key.gml", gml_graph("  node [ id 0 ]\n  node [ id 1 " + std::string(kMaxGraphValueBytes + 1, 'k') + " 1 ]\n"),
+         "Запись в строке 3 длиннее 16384 байт"},
+        {"long_number.gml",
+         gml_graph("  node [ id 0 ]\n  node [ id 1 ]\n  weight " + std::string(kMaxGraphValueBytes + 1, '7') + "\n"),
+         "Запись в строке 4 длиннее 16384 байт"},
+        {"long_name.gml", gml_graph("  node [ id 0 ]\n  node [ id 1 label \"" + std::string(257, '\xE9') + "\" ]\n"),
+         "Название вершины 1 («" + [] { std::string e; for (int i = 0; i < 40; ++i) e += "é"; return e; }() +
+             "…») длиннее 256 знаков"},
         {"one.gml", gml_graph("  node [ id 0 ]\n"), "Число вершин в файле: 1; сеть должна иметь от 2 до 4096 вершин"},
         {"none.gml", gml_graph(""), "Число вершин в файле: 0; сеть должна иметь от 2 до 4096 вершин"},
         {"cut.graphml", abilene_graphml.substr(0, 6000), "Разметка XML повреждена или оборвана: ошибка в строке 136"},
@@ -452,9 +464,21 @@ std::vector<RefusedCase> refused_cases() {
          "</key><graph>" + two_nodes + "</graph></graphml>",
          "Значение по умолчанию ключа «weight» должно быть числом: в файле «heavy»"},
         {"boolean.graphml",
-         "<graphml><key id=\"u\" for=\"node\" attr.name=\"up\" attr.type=\"boolean\"/><graph>"
+         "<graphml><key id=\"u\" for=\"node\" attr.name=\"label\" attr.type=\"boolean\"/><graph>"
          "<node id=\"a\"><data key=\"u\">maybe</data></node><node id=\"b\"/></graph></graphml>",
          "Логическое значение должно быть true или false: в файле «maybe»"},
+        {"long_label.graphml", graphml_graph(graphml_node("z", std::string(kMaxGraphValueBytes + 1, 'a')) + two_nodes),
+         "Значение «label» вершины 0 («" + std::string(40, 'a') + "…») длиннее 16384 байт"},
+        {"long_latitude.graphml",
+         graphml_graph(two_nodes + "<node id=\"c\"><data key=\"d1\">" + std::string(kMaxGraphValueBytes, ' ') +
+                       "1</data></node>"),
+         "Значение «Latitude» вершины 2 длиннее 16384 байт"},
+        {"long_default.graphml",
+         "<graphml><key id=\"n\" for=\"graph\" attr.name=\"Note\" attr.type=\"string\"><default>" +
+             std::string(kMaxGraphValueBytes + 1, 'n') + "</default></key><graph>" + two_nodes + "</graph></graphml>",
+         "Значение по умолчанию ключа «Note» длиннее 16384 байт"},
+        {"long_name.graphml", graphml_graph(graphml_node("z", std::string(256, 'a') + "ж") + two_nodes),
+         "Название вершины 0 («" + std::string(40, 'a') + "…») длиннее 256 знаков"},
         {"keys.graphml",
          "<graphml><key id=\"w\" for=\"node\" attr.name=\"w\" attr.type=\"double\"/>"
          "<key id=\"v\" for=\"node\" attr.name=\"w\" attr.type=\"string\"/><graph>" + two_nodes + "</graph></graphml>",
@@ -506,6 +530,33 @@ std::vector<RefusedCase> refused_cases() {
          graphml_graph(two_nodes + "    <hyperedge><endpoint node=\"a\"/><endpoint node=\"b\"/></hyperedge>\n"),
          "Гиперрёбра не поддерживаются"},
     };
+}
+
+// What the reader does not use may be long: comments and GraphML values
+// other than a node's label and place do not reach igraph. A name of 256
+// characters is the longest.
+TEST_F(GraphText, LongTextsThatTheReaderDoesNotUseAreRead) {
+    const std::string latin = std::string(255, '\xE9') + "e";
+    const TGraphFile gml = read("long.gml", "# " + std::string(1 << 20, '#') + "\n" +
+                                                gml_graph("  note \"" + std::string(kMaxGraphValueBytes, 'n') + "\"\n" +
+                                                          "  node [ id 0 label \"" + latin + "\" ]\n  node [ id 1 ]\n" +
+                                                          "# [ \" " + std::string(1 << 20, ']') + "\n" +
+                                                          "  edge [ source 0 target 1 ]\n"));
+    ASSERT_EQ(gml.nodes.size(), 2u);
+    EXPECT_EQ(utf8_length(gml.nodes[0].name), kMaxNameLength);
+    EXPECT_EQ(gml.ties, (std::vector<TGraphTie>{{0, 1}}));
+
+    std::string pieces;
+    for (int i = 0; i < (1 << 20) / 5; ++i) pieces += "&amp;";
+    const TGraphFile graphml = read(
+        "long.graphml",
+        "<graphml><key id=\"n\" for=\"all\" attr.name=\"Note\" attr.type=\"string\"/>"
+        "<key id=\"l\" for=\"node\" attr.name=\"label\" attr.type=\"string\"/><graph><data key=\"n\">" + pieces +
+            "</data><node id=\"a\"><data key=\"n\">" + pieces + "</data><data key=\"l\">" + std::string(256, 'x') +
+            "</data></node><node id=\"b\"/><edge source=\"a\" target=\"b\"><data key=\"n\">" + pieces +
+            "</data></edge></graph></graphml>");
+    EXPECT_EQ(graphml.nodes[0].name, std::string(256, 'x'));
+    EXPECT_EQ(graphml.ties, (std::vector<TGraphTie>{{0, 1}}));
 }
 
 TEST_F(GraphText, MalformedFilesAreRefusedWithTheirProblem) {
