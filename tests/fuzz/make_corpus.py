@@ -104,6 +104,7 @@ corpus = {
         "duplicate_key": network_file()[:-1] + b', "trials": 7}',
         "text_after_object": network_file() + b"\n{}",
         "version_1_0": network_file(version=1.0),
+        "long_node_name": network_file_2(nodes=[{"rate": 1e-4, "name": "ж" * 257}] * 12),
         "utf8_bom": b"\xef\xbb\xbf" + network_file_2(),
         "utf16": network_file().decode().encode("utf-16"),
         "key_with_nul": network_file(**{"re\0pair": True}),

@@ -182,8 +182,8 @@ std::vector<BadFile> bad_files() {
          "Значения вложены глубже 4 уровней: в файле сети таких нет"},
         {"version as a long text", edited([](json& j) { j["version"] = std::string(1000, 'v'); }),
          "Версия файла «\"" + std::string(39, 'v') + "…» не поддерживается: программа читает версии 1 и 2"},
-        {"over 1 MB", edited([](json& j) { j["notes"] = std::string(kMaxNetworkFileSize, 'x'); }),
-         "Файл больше 8 МБ"},
+        {"over 16 MB", edited([](json& j) { j["notes"] = std::string(kMaxNetworkFileSize, 'x'); }),
+         "Файл больше 16 МБ"},
     };
 }
 
@@ -309,6 +309,70 @@ TEST_F(NetworkFile, AByteOrderMarkIsSkippedAndWideTextsAreRefusedForTheirEncodin
         EXPECT_EQ(message_of([&] { load_network_file(file("wide.nrl.json")); }), refusal("wide.nrl.json") + problem);
         EXPECT_EQ(message_of([&] { load_any_network_file(file("wide.nrl.json")); }), refusal("wide.nrl.json") + problem);
     }
+}
+
+// Every file the program saves opens again: the largest network, with every
+// text at its longest and every character one that the file writes as
+// \u0001, every number at its longest and every key that a node and a tie
+// may have, is written beyond 8 MB and read back as it was.
+TEST_F(NetworkFile, TheLongestFileTheWriterGivesReadsBack) {
+    const double longest = -1.2345678901234567e-300;
+    TNetworkFile f;
+    f.network = TNetwork{};
+    f.network.frtie = -longest;
+    for (int v = 0; v < kMaxNodes; ++v)
+        f.network.nodes.push_back({-longest, std::string(kMaxNameLength, '\x01'), TPlace{longest, longest}, -longest});
+    const int span = kMaxNodes - 1000;
+    for (int t = 0; t < kMaxTies; ++t) {
+        const int a = 1000 + t % span;
+        const int b = 1000 + (t % span + 1 + t / span) % span;
+        f.network.ties.push_back({a, b, true, -longest, -longest});
+    }
+    f.settings = {0, kMaxNodes - 1, kMaxTrials, kMaxBars, true, -longest, 1};
+    f.name = std::string(kMaxNameLength, '\x01');
+    f.notes = std::string(kMaxNotesLength, '\x01');
+    f.positions = TNodePositions(kMaxNodes, TNodePosition{-longest, -longest});
+
+    save_network_file(file("largest.nrl.json"), f);
+    const auto size = fs::file_size(file("largest.nrl.json"));
+    EXPECT_GT(size, 8u << 20);
+    EXPECT_LE(size, kMaxNetworkFileSize);
+    EXPECT_EQ(load_network_file(file("largest.nrl.json")), f);
+}
+
+// Names and notes are bounded, in the file and in what is written.
+TEST_F(NetworkFile, TextsBeyondTheirBoundsAreRefused) {
+    std::string longest_name;
+    for (std::size_t c = 0; c < kMaxNameLength; ++c) longest_name += "ж";
+    TNetworkFile f = large_study();
+    f.network.nodes[7].name = longest_name;
+    f.name = longest_name;
+    f.notes = std::string(kMaxNotesLength, 'n');
+    save_network_file(file("longest.nrl.json"), f);
+    EXPECT_EQ(load_network_file(file("longest.nrl.json")), f);
+
+    const auto with = [&f](const std::function<void(json&)>& edit) {
+        json text = json::parse(network_file_text(f));
+        edit(text);
+        return text.dump(2);
+    };
+    const BadFile cases[] = {
+        {"node name", with([&](json& j) { j["nodes"][7]["name"] = longest_name + "!"; }),
+         "Название вершины 7 длиннее 256 знаков"},
+        {"network name", with([&](json& j) { j["name"] = longest_name + "!"; }), "Название сети длиннее 256 знаков"},
+        {"notes", with([](json& j) { j["notes"] = std::string(kMaxNotesLength + 1, 'n'); }),
+         "Заметки длиннее 65536 знаков"},
+    };
+    for (const BadFile& bad : cases) {
+        write_text("bad.nrl.json", bad.text);
+        EXPECT_EQ(message_of([&] { load_network_file(file("bad.nrl.json")); }), refusal("bad.nrl.json") + bad.problem)
+            << bad.label;
+    }
+    TNetworkFile longer = f;
+    longer.network.nodes[3].name = longest_name + "ж";
+    EXPECT_EQ(message_of([&] { save_network_file(file("longest.nrl.json"), longer); }),
+              "Сеть не записана. Название вершины 3 длиннее 256 знаков");
+    EXPECT_EQ(load_network_file(file("longest.nrl.json")), f);
 }
 
 // A graph file holds more ties than a network takes: the refusal names it.
