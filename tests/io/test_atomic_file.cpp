@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -102,29 +103,67 @@ TEST_F(AtomicFile, ReplacesOnlyRegularFilesAndWritesThroughLinks) {
     EXPECT_EQ(files_in_dir(), 6u);
 }
 
-// A save killed while it writes leaves nothing behind: the data goes into a
-// file without a name until it is complete. The file size limit kills the
-// child (SIGXFSZ) in the middle of its write.
-TEST_F(AtomicFile, ASaveKilledWhileWritingLeavesNoFile) {
+// A save killed before its file is in place leaves nothing behind: the
+// data goes into a file without a name until it is complete.
+TEST_F(AtomicFile, ASaveKilledBeforeItsFileIsInPlaceLeavesNoFile) {
     const std::string bytes(1 << 20, 'x');
     for (const bool existing : {false, true}) {
         if (existing) write_file_atomically(file("a.txt"), "earlier");
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            const rlimit no_core{0, 0};
-            ::setrlimit(RLIMIT_CORE, &no_core);
-            const rlimit small{4096, 4096};
-            ::setrlimit(RLIMIT_FSIZE, &small);
-            try {
-                write_file_atomically(file("a.txt"), bytes);
-            } catch (...) {
-            }
+            const TPreparedFile written(file("a.txt"), bytes);
+            ::raise(SIGKILL);
             ::_exit(0);
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        EXPECT_EQ(files_in_dir(), existing ? 1u : 0u);
+        if (existing) {
+            EXPECT_EQ(text_of(file("a.txt")), "earlier");
+        }
+    }
+}
+
+// A save beyond the file size limit (ulimit -f) fails with a message and
+// leaves everything as it was, instead of ending the process by SIGXFSZ;
+// afterwards the signal is neither pending nor held back, and a save within
+// the limit works.
+TEST_F(AtomicFile, ASaveBeyondTheFileSizeLimitFailsWithAMessage) {
+    const std::string bytes(1 << 20, 'x');
+    for (const bool existing : {false, true}) {
+        if (existing) write_file_atomically(file("a.txt"), "earlier");
+        int out[2];
+        ASSERT_EQ(::pipe(out), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(out[0]);
+            const rlimit no_core{0, 0};
+            ::setrlimit(RLIMIT_CORE, &no_core);
+            const rlimit small{4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            std::string report = message_of([&] { write_file_atomically(file("a.txt"), bytes); });
+            sigset_t pending, blocked;
+            ::sigpending(&pending);
+            ::pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+            report += sigismember(&pending, SIGXFSZ) == 1 ? "|pending" : "|";
+            report += sigismember(&blocked, SIGXFSZ) == 1 ? "|blocked" : "|";
+            write_file_atomically(file("b.txt"), "within");
+            ::_exit(::write(out[1], report.data(), report.size()) == static_cast<ssize_t>(report.size()) ? 0 : 2);
+        }
+        ::close(out[1]);
+        std::string report;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+        ::close(out[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(report, failed("a.txt") + "файл слишком велик||");
+        EXPECT_EQ(text_of(file("b.txt")), "within");
+        fs::remove(file("b.txt"));
         EXPECT_EQ(files_in_dir(), existing ? 1u : 0u);
         if (existing) {
             EXPECT_EQ(text_of(file("a.txt")), "earlier");
