@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <system_error>
@@ -108,10 +109,18 @@ std::string read_regular_file(const std::filesystem::path& file, std::size_t max
     if (::fstat(in.get(), &status) != 0) throw open_failed(file, errno);
     if (!S_ISREG(status.st_mode)) throw not_regular(file);
 
-    std::string bytes(max_bytes, '\0');
+    // The buffer holds what the file says it holds and a byte more, which
+    // tells whether it has grown since; one that grows (or that, as in
+    // /proc, says it holds nothing) is read on, up to max_bytes.
+    const auto size = static_cast<std::uintmax_t>(status.st_size);
+    std::string bytes(size < max_bytes ? static_cast<std::size_t>(size) + 1 : max_bytes, '\0');
     std::size_t got = 0;
-    while (got < max_bytes) {
-        const ssize_t n = ::read(in.get(), bytes.data() + got, max_bytes - got);
+    for (;;) {
+        if (got == bytes.size()) {
+            if (got >= max_bytes) break;
+            bytes.resize(std::min(max_bytes, std::max<std::size_t>(2 * got, 4096)));
+        }
+        const ssize_t n = ::read(in.get(), bytes.data() + got, bytes.size() - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0)
             throw ModelError("Не удалось прочитать файл " + quoted_file(file) + ": " + system_reason(errno));

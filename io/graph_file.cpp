@@ -873,7 +873,10 @@ TGraphFile read_graph_text(std::string_view text) {
 }
 
 TGraphFile load_graph_file(const std::filesystem::path& file) {
-    const std::string text = read_regular_file(file, kMaxGraphFileSize + 1);
+    return graph_file_of(file, read_regular_file(file, kMaxGraphFileSize + 1));
+}
+
+TGraphFile graph_file_of(const std::filesystem::path& file, std::string_view text) {
     try {
         if (text.size() > kMaxGraphFileSize)
             throw ModelError("Файл больше " + std::to_string(kMaxGraphFileSize / (1024 * 1024)) + " МБ");

@@ -69,4 +69,8 @@ TGraphFile read_graph_text(std::string_view text);
 // bytes, read as read_graph_text reads its text; a refusal names the file.
 TGraphFile load_graph_file(const std::filesystem::path& file);
 
+// What load_graph_file gives for a file whose text has been read already
+// (up to more than kMaxGraphFileSize bytes, so that a larger one is refused).
+TGraphFile graph_file_of(const std::filesystem::path& file, std::string_view text);
+
 }  // namespace netrel

@@ -399,6 +399,17 @@ TNetworkFile contents_of(std::string_view text) {
     return contents;
 }
 
+// What load_network_file gives for a file whose text has been read already.
+TNetworkFile network_file_of(const std::filesystem::path& file, std::string_view text) {
+    try {
+        if (text.size() > kMaxNetworkFileSize)
+            throw FileProblem("Файл больше " + std::to_string(kMaxNetworkFileSize / (1024 * 1024)) + " МБ");
+        return contents_of(text);
+    } catch (const FileProblem& problem) {
+        throw ModelError("Файл " + quoted_file(file) + " не принят. " + problem.what());
+    }
+}
+
 }  // namespace
 
 bool fits_version1(const TNetwork& network) {
@@ -410,27 +421,21 @@ bool fits_version1(const TNetwork& network) {
 }
 
 TNetworkFile load_network_file(const std::filesystem::path& file) {
-    const std::string text = read_regular_file(file, kMaxNetworkFileSize + 1);
-    try {
-        if (text.size() > kMaxNetworkFileSize)
-            throw FileProblem("Файл больше " + std::to_string(kMaxNetworkFileSize / (1024 * 1024)) + " МБ");
-        return contents_of(text);
-    } catch (const FileProblem& problem) {
-        throw ModelError("Файл " + quoted_file(file) + " не принят. " + problem.what());
-    }
+    return network_file_of(file, read_regular_file(file, kMaxNetworkFileSize + 1));
 }
 
 TLoadedNetwork load_any_network_file(const std::filesystem::path& file) {
-    const std::string text = read_regular_file(file, kMaxNetworkFileSize + 1);
+    // Read once, as large as either kind of file may be.
+    const std::string text = read_regular_file(file, std::max(kMaxNetworkFileSize, kMaxGraphFileSize) + 1);
     const std::string_view body = without_utf8_bom(text);
     const std::size_t first = body.find_first_not_of(" \t\r\n");
     const auto wide = wide_text(text);
     TLoadedNetwork loaded;
     if ((first != std::string_view::npos && body[first] == '{') || (wide && wide->first == '{')) {
-        loaded.file = load_network_file(file);
+        loaded.file = network_file_of(file, text);
         return loaded;
     }
-    const TGraphFile graph = load_graph_file(file);
+    const TGraphFile graph = graph_file_of(file, text);
     loaded.graph = true;
     loaded.merged_ties = graph.merged_ties;
     loaded.dropped_loops = graph.dropped_loops;

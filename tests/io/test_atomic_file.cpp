@@ -211,6 +211,24 @@ TEST(SystemReason, CommonReasonsAreInRussianOthersKeepTheSystemsText) {
     EXPECT_EQ(system_reason(EXDEV), std::generic_category().message(EXDEV));
 }
 
+// A file is read whole up to the bound, in a buffer as large as the file
+// says it is: also one longer than the bound (cut there), and one in /proc,
+// which says it holds nothing.
+TEST_F(AtomicFile, RegularFilesAreReadWholeUpToTheBound) {
+    for (const std::size_t size : {0u, 1u, 4095u, 4096u, 4097u, 100000u}) {
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + i % 26);
+        write_file_atomically(file("f"), bytes);
+        EXPECT_EQ(read_regular_file(file("f"), 100000), bytes) << size;
+        EXPECT_EQ(read_regular_file(file("f"), 100001), bytes) << size;
+        EXPECT_EQ(read_regular_file(file("f"), 4096), bytes.substr(0, 4096)) << size;
+        EXPECT_EQ(read_regular_file(file("f"), 0), "") << size;
+    }
+    const std::string status = read_regular_file("/proc/self/status", 1 << 20);
+    EXPECT_TRUE(status.starts_with("Name:")) << status.substr(0, 100);
+    EXPECT_NE(status.find("\nPid:"), std::string::npos);
+}
+
 // A message quotes a file's name or text on one line and whole: control
 // characters are written out, and a text is cut only after 40 characters.
 TEST(QuotedText, ControlCharactersAreWrittenOutAndLongTextsCut) {
