@@ -180,7 +180,8 @@ std::string igraph_problem(std::string_view format) {
         for (const IgraphText& text : kIgraphTexts) {
             if (m.reason.find(text.igraph) == std::string::npos) continue;
             std::string ours = text.ours;
-            if (const auto at = ours.find("{line}"); at != std::string::npos) ours.replace(at, 6, in_line(line_in(m.reason)));
+            if (const auto at = ours.find("{line}"); at != std::string::npos)
+                ours.replace(at, 6, in_line(line_in(m.reason)));
             if (const auto at = ours.find("{value}"); at != std::string::npos)
                 ours.replace(at, 7, quoted_text(quoted_in(m.reason)));
             return ours;
@@ -441,7 +442,8 @@ GmlOutline gml_outline(std::string_view text) {
         } else if (c == '"') {
             const auto close = std::min(text.find('"', i + 1), text.size());
             bounded(close - i - 1);
-            line += std::count(text.begin() + static_cast<std::ptrdiff_t>(i), text.begin() + static_cast<std::ptrdiff_t>(close), '\n');
+            const std::string_view quoted = text.substr(i, close - i);
+            line += std::count(quoted.begin(), quoted.end(), '\n');
             i = close == text.size() ? close : close + 1;
             value_next = false;
         } else if (c == '[') {

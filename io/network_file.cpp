@@ -137,7 +137,7 @@ void check_contents(const TNetworkFile& contents) {
 // The longest text the writer gives, from its form: one key to a line, one
 // node and one tie to a line with every key, every number at its longest
 // (-1.2345678901234567e-308), every text at its longest with every
-// character written as \u0001 is.
+// character taking the six bytes of an escape such as \u0001.
 constexpr std::size_t kLongestNumber = 24;
 constexpr std::size_t kLongestInteger = 11;  // -2147483648
 constexpr std::size_t longest_text(std::size_t characters) { return 2 + 6 * characters; }

@@ -156,7 +156,8 @@ TEST_F(AtomicFile, ASaveBeyondTheFileSizeLimitFailsWithAMessage) {
         ::close(out[1]);
         std::string report;
         char buffer[512];
-        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+            report.append(buffer, static_cast<std::size_t>(n));
         ::close(out[0]);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -209,7 +209,8 @@ TEST_F(GraphText, Utf16GraphmlIsReadAndOtherWideTextsAreRefusedForTheirEncoding)
     const std::string gml = text_of(kNetworks / "Abilene.gml");
     const std::string refused = " не принят. Текст в кодировке ";
     const std::string readable = ": GraphML читается в UTF-8 или UTF-16, GML в UTF-8 или ISO 8859-1";
-    EXPECT_EQ(refusal("wide.gml", utf16(gml, false)), "Файл " + quoted_file(file("wide.gml")) + refused + "UTF-16" + readable);
+    EXPECT_EQ(refusal("wide.gml", utf16(gml, false)),
+              "Файл " + quoted_file(file("wide.gml")) + refused + "UTF-16" + readable);
     EXPECT_EQ(refusal("bare.gml", utf16(gml, true).substr(2)),
               "Файл " + quoted_file(file("bare.gml")) + refused + "UTF-16" + readable);
     std::string utf32 = "\xFF\xFE";
@@ -389,7 +390,8 @@ std::vector<RefusedCase> refused_cases() {
          "Значение «Latitude» вершины 0 («Bern») должно быть числом: в файле «north»"},
         // igraph reads NaN as a missing value; the file gives one all the same.
         {"nan.gml",
-         gml_graph("  node [ id 0 graphics [ Latitude nan ] ]\n  node [ id 1 label \"Bern\" Latitude NaN Longitude 7.4 ]\n"
+         gml_graph("  node [ id 0 graphics [ Latitude nan ] ]\n"
+                   "  node [ id 1 label \"Bern\" Latitude NaN Longitude 7.4 ]\n"
                    "  edge [ source 0 target 1 ]\n"),
          "Значение «Latitude» вершины 1 («Bern») должно быть числом: в файле «NaN»"},
         {"nan_longitude.gml",
@@ -405,7 +407,8 @@ std::vector<RefusedCase> refused_cases() {
         {"node5.gml", gml_graph("  node 5\n  node [ id 1 ]\n"), "Значение «node» в строке 2 должно быть списком"},
         {"edge5.gml", gml_graph("  node [ id 0 ]\n  node [ id 1 ]\n  edge 5\n"),
          "Значение «edge» в строке 4 должно быть списком"},
-        {"ids.gml", gml_graph("  node [ id 0 id 1 ]\n  node [ id 2 ]\n"), "У вершины в строке 2 больше одного номера «id»"},
+        {"ids.gml", gml_graph("  node [ id 0 id 1 ]\n  node [ id 2 ]\n"),
+         "У вершины в строке 2 больше одного номера «id»"},
         {"halfid.gml", gml_graph("  node [ id 0.5 ]\n  node [ id 2 ]\n"),
          "Номер вершины «id» в строке 2 должен быть целым числом"},
         {"sources.gml", gml_graph("  node [ id 0 ]\n  node [ id 1 ]\n  edge [ source 0 source 1 target 1 ]\n"),
@@ -424,7 +427,8 @@ std::vector<RefusedCase> refused_cases() {
         {"long_label.gml",
          gml_graph("  node [ id 0 label \"" + std::string(kMaxGraphValueBytes + 1, 'a') + "\" ]\n  node [ id 1 ]\n"),
          "Запись в строке 2 длиннее 16384 байт"},
-        {"long_key.gml", gml_graph("  node [ id 0 ]\n  node [ id 1 " + std::string(kMaxGraphValueBytes + 1, 'k') + " 1 ]\n"),
+        {"long_key.gml",
+         gml_graph("  node [ id 0 ]\n  node [ id 1 " + std::string(kMaxGraphValueBytes + 1, 'k') + " 1 ]\n"),
          "Запись в строке 3 длиннее 16384 байт"},
         {"long_number.gml",
          gml_graph("  node [ id 0 ]\n  node [ id 1 ]\n  weight " + std::string(kMaxGraphValueBytes + 1, '7') + "\n"),

@@ -307,7 +307,8 @@ TEST_F(NetworkFile, AByteOrderMarkIsSkippedAndWideTextsAreRefusedForTheirEncodin
         write_text("wide.nrl.json", wide);
         const std::string problem = "Текст в кодировке UTF-16: файл сети читается только в UTF-8";
         EXPECT_EQ(message_of([&] { load_network_file(file("wide.nrl.json")); }), refusal("wide.nrl.json") + problem);
-        EXPECT_EQ(message_of([&] { load_any_network_file(file("wide.nrl.json")); }), refusal("wide.nrl.json") + problem);
+        EXPECT_EQ(message_of([&] { load_any_network_file(file("wide.nrl.json")); }),
+                  refusal("wide.nrl.json") + problem);
     }
 }
 
