@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench_networks.h"
-#include "exact_analysis.h"
+#include "exact_model.h"
 #include "network.h"
 
 namespace {

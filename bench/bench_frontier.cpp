@@ -1,26 +1,32 @@
-// The frontier method on the Zoo networks (every node rate 1e-5, every tie
-// 1e-4), from node 0 to node 1 (Cogentco also from 0 to 150, across most of
-// the network), on one core: R(t) at 100 times, the mean time to failure,
-// and the whole analysis (mean, lives, the importance of every element, cut
-// sets) by the method the choice takes; Kdl, the largest, last. Each
-// benchmark reports the frontier's width and its number of states; the
-// whole analysis also whether it went to the recursion.
+// The exact analysis of the Zoo networks as a command reads them (every
+// node rate 1e-5, every tie 1e-4), from node 0 to node 1 (Cogentco also
+// from 0 to 150, across most of the network), on one core: R(t) at 100
+// times by the frontier, its mean time to failure, and the whole analysis
+// (mean, lives, the importance of every element, cut sets) by the exact
+// model, which chooses its method; Kdl, the largest, last. Each benchmark
+// reports the frontier's width and its number of states; the whole
+// analysis also whether it went to the recursion.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
-#include "frontier_analysis.h"
-#include "graph_file.h"
-#include "reliability_graph_file.h"
+#include "exact_model.h"
+#include "frontier_reliability.h"
+#include "network_file.h"
 
 namespace {
 
 using namespace netrel;
 
-TReliabilityGraph zoo(const std::string& name) {
-    return reliability_graph_of(load_graph_file(std::string(NETREL_NETWORKS) + "/" + name + ".gml"), 1e-5, 1e-4);
+TNetwork zoo_network(const std::string& name) {
+    TNetwork network = load_any_network_file(std::string(NETREL_NETWORKS) + "/" + name + ".gml").file.network;
+    for (TNode& node : network.nodes) node.rate = 1e-5;
+    network.frtie = 1e-4;
+    return network;
 }
+
+TReliabilityGraph zoo(const std::string& name) { return reliability_graph_of(zoo_network(name)); }
 
 struct TCase {
     const char* name;
@@ -52,11 +58,13 @@ void BM_FrontierMean(benchmark::State& state, TCase c) {
 }
 
 void BM_FrontierWholeAnalysis(benchmark::State& state, TCase c) {
-    const TReliabilityGraph g = zoo(c.name);
-    const TFrontierReliability f(g, two_terminal(0, c.end));
+    const TNetwork network = zoo_network(c.name);
+    const TFrontierReliability f(reliability_graph_of(network), two_terminal(0, c.end));
     TExactMethod method = TExactMethod::frontier;
     for (auto _ : state) {
-        const TFrontierAnalysis a = analyse_network(g, two_terminal(0, c.end));
+        const TExactModel model(network, two_terminal(0, c.end));
+        const TExactAnalysis a = model.analysis();
+        benchmark::DoNotOptimize(model.lives());
         method = a.method;
         benchmark::DoNotOptimize(a);
     }

@@ -1,12 +1,15 @@
 // Reading the largest network of the Zoo, Kdl (754 nodes, 899 links), from
 // each of its two files: what opening a real network costs the user. And
-// the largest text the reader takes: 4096 nodes and links up to 8 MB.
+// the largest text the reader takes: 4096 nodes and links up to 8 MB, and
+// the costliest 8 MB texts it takes or refuses, with the longest tokens and
+// values.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
 #include <string>
 
 #include "graph_file.h"
+#include "model_error.h"
 
 namespace {
 
@@ -65,5 +68,60 @@ void BM_ReadLargestGraphml(benchmark::State& state) {
                             }));
 }
 BENCHMARK(BM_ReadLargestGraphml)->Unit(benchmark::kMillisecond);
+
+// igraph's time grows with the square of a GML token's length and of the
+// number of pieces of a GraphML value: tokens and the values igraph is given
+// are bounded, and the rest kept from igraph, so that these cost about what
+// the largest texts above cost.
+void read_or_refuse(benchmark::State& state, const std::string& text) {
+    std::size_t refused = 0;
+    for (auto _ : state) {
+        try {
+            benchmark::DoNotOptimize(read_graph_text(text).ties.size());
+        } catch (const ModelError&) {
+            ++refused;
+        }
+    }
+    state.counters["refused"] = static_cast<double>(refused) / static_cast<double>(state.iterations());
+}
+
+std::string repeated_up_to_the_limit(std::string text, const std::string& end, const std::string& item) {
+    while (text.size() + item.size() + end.size() <= kMaxGraphFileSize) text += item;
+    return text + end;
+}
+
+// Texts of the longest length taken, one to a line.
+void BM_ReadLongestTokensGml(benchmark::State& state) {
+    read_or_refuse(state, repeated_up_to_the_limit("graph [ node [ id 0 ] node [ id 1 ]\n", "]\n",
+                                                   "  note \"" + std::string(kMaxGraphValueBytes, 'x') + "\"\n"));
+}
+BENCHMARK(BM_ReadLongestTokensGml)->Unit(benchmark::kMillisecond);
+
+// A label of 7 MB, refused before igraph reads it (it took igraph 26 s).
+void BM_RefuseLongLabelGml(benchmark::State& state) {
+    read_or_refuse(state, "graph [ node [ id 0 label \"" + std::string(7 << 20, 'x') + "\" ] node [ id 1 ] ]\n");
+}
+BENCHMARK(BM_RefuseLongLabelGml)->Unit(benchmark::kMillisecond);
+
+// Labels each of 16 KB of entities, which libxml2 hands igraph one by one;
+// refused as names longer than 256 characters once igraph has read them.
+void BM_ReadLongestLabelsGraphml(benchmark::State& state) {
+    std::string label;
+    while (label.size() + 5 <= kMaxGraphValueBytes) label += "&amp;";
+    std::string text = "<graphml><key id=\"l\" for=\"node\" attr.name=\"label\" attr.type=\"string\"/><graph>\n";
+    for (int v = 0; text.size() + label.size() + 100 < kMaxGraphFileSize; ++v)
+        text += "<node id=\"" + std::to_string(v) + "\"><data key=\"l\">" + label + "</data></node>\n";
+    read_or_refuse(state, text + "</graph></graphml>\n");
+}
+BENCHMARK(BM_ReadLongestLabelsGraphml)->Unit(benchmark::kMillisecond);
+
+// A value of the graph that the reader does not use, 8 MB of entities.
+void BM_ReadUnusedValueGraphml(benchmark::State& state) {
+    read_or_refuse(state, repeated_up_to_the_limit("<graphml><key id=\"n\" for=\"graph\" attr.name=\"Note\" "
+                                                   "attr.type=\"string\"/><graph><node id=\"a\"/><node id=\"b\"/>"
+                                                   "<data key=\"n\">",
+                                                   "</data></graph></graphml>\n", "&amp;"));
+}
+BENCHMARK(BM_ReadUnusedValueGraphml)->Unit(benchmark::kMillisecond);
 
 }  // namespace

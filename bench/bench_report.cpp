@@ -18,6 +18,7 @@
 #include "network.h"
 #include "random.h"
 #include "report.h"
+#include "run.h"
 #include "thread_pool.h"
 
 namespace {
@@ -33,9 +34,7 @@ struct FinishedRun {
 
     FinishedRun() {
         model->ntests = 20000;
-        TRandom random(1);
-        TChartData chart = run_modeling(*model, network, {}, random);
-        outcome = run_outcome(*model, network, 1, std::move(chart), std::nullopt);
+        outcome = run_network(*model, network, TRunRequest{}, 1);
     }
 };
 

@@ -32,7 +32,6 @@
 #include <nlohmann/json.hpp>
 
 #include "atomic_file.h"
-#include "exact_analysis.h"
 #include "matrix_file.h"
 #include "memory_reserve.h"
 #include "model_error.h"
@@ -42,6 +41,7 @@
 #include "number_format.h"
 #include "pathes.h"
 #include "report.h"
+#include "run.h"
 #include "random.h"
 #include "thread_pool.h"
 #include "trials.h"
@@ -53,7 +53,7 @@ namespace {
 constexpr std::string_view kProgram = "netrel-cli";
 
 constexpr std::string_view kUsage =
-    "Usage: netrel-cli [--network FILE | --matrix FILE] [--start NODE] [--end NODE] [--trials N]\n"
+    "Usage: netrel-cli [FILE | --network FILE | --matrix FILE] [--start NODE] [--end NODE] [--trials N]\n"
     "                  [--bars N] [--repair | --no-repair] [--repair-speed X] [--tie-rate X]\n"
     "                  [--node-rates X,X,...] [--seed N] [--threads N] [--paths]\n"
     "                  [--exact [--at T] [--terminals N,N,... | --all-terminal]\n"
@@ -77,6 +77,7 @@ public:
 // they are decimal whatever the locale, with '.' as the separator.
 struct CommandLine {
     std::string network;
+    std::string network_argument;  // the same file given without --network
     std::string matrix;
     std::string start;
     std::string end;
@@ -221,9 +222,14 @@ void describe_options(CLI::App& app, CommandLine& line, const TNetworkFile& defa
                        "Network file (.nrl.json, GraphML or GML, told apart by the content) to start from: its "
                        "network and settings, which the other options override")
             ->type_name("FILE");
-    app.add_option("--matrix", line.matrix, "Connection matrix file to use instead of the built-in network")
+    CLI::Option* matrix =
+        app.add_option("--matrix", line.matrix, "Connection matrix file to use instead of the built-in network")
+            ->type_name("FILE")
+            ->excludes(network);
+    app.add_option("file", line.network_argument, "The network file, as with --network")
         ->type_name("FILE")
-        ->excludes(network);
+        ->excludes(network)
+        ->excludes(matrix);
     app.add_option("--start", line.start, "Start node: its number or its name" + default_whole(defaults.settings.start))
         ->type_name("NODE");
     app.add_option("--end", line.end, "End node: its number or its name" + default_whole(defaults.settings.end))
@@ -306,6 +312,7 @@ Options read_options(const CLI::App& app, const CommandLine& line) {
 
     Options o;
     if (given("--network")) o.network_file = line.network;
+    if (given("file")) o.network_file = line.network_argument;
     if (given("--matrix")) o.matrix_file = line.matrix;
     if (given("--save-network")) o.save_network = line.save_network;
     if (given("--start")) o.start = line.start;
@@ -459,44 +466,21 @@ TRunOutcome run(const Options& o, const TNetworkFile& file, TNetModel& model, st
                 const TCliProgress& progress) {
     const TNetwork& network = file.network;
     model.set_settings(file.settings);
-
     const std::uint32_t seed = o.seed ? *o.seed : static_cast<std::uint32_t>(std::time(nullptr));
-    TRandom random(seed);
 
-    // What the run refuses is refused first, with the message it has without
-    // the analysis. A path listing uses the ends and the network only; the
-    // run's other settings are checked against the defaults, which always pass.
-    if (o.paths_only) {
-        TRunSettings listing;
-        listing.start = model.jstart;
-        listing.end = model.jend;
-        check_run_settings(network, listing);
-    } else {
-        check_run_settings(network, model.settings());
+    TRunRequest request;
+    request.paths_only = o.paths_only;
+    if (o.exact) {
+        request.exact = TExactRequest{terminals_of(o, network, model.jstart, model.jend), o.at, o.element_repair_rate};
     }
-    // The analysis goes first, so that what it refuses (a bad --at) is
-    // refused before the trials take their time.
-    std::optional<TExactAnalysis> exact;
-    if (o.exact) exact = analyse_exact(network, terminals_of(o, network, model.jstart, model.jend), o.at,
-                                       o.element_repair_rate);
-
-    std::optional<TChartData> chart;
-    if (o.paths_only) {
-        find_pathes(model.pathes, model.jstart, model.jend, network);
-    } else {
-        std::optional<ProgressLine> line;
-        TRunControl control;
-        if (progress.shown) {
-            line.emplace(err, progress.delay);
-            line->set_asked(model.ntests);
-            control.progress = [&line](int done, int asked) { line->update(done, asked); };
-        }
-        chart = run_modeling(model, network, {}, random, control);
+    std::optional<ProgressLine> line;
+    TRunControl control;
+    if (progress.shown && !o.paths_only) {
+        line.emplace(err, progress.delay);
+        line->set_asked(model.ntests);
+        control.progress = [&line](int done, int asked) { line->update(done, asked); };
     }
-    // A run leaves its paths in model.pathes, so the list is the one it used.
-    TRunOutcome outcome = run_outcome(model, network, seed, std::move(chart), std::move(exact));
-    outcome.all_paths = o.paths_only;
-    return outcome;
+    return run_network(model, network, request, seed, control);
 }
 
 int fail(std::ostream& err, std::string message, int status) {

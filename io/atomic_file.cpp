@@ -1,11 +1,14 @@
 #include "atomic_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -65,7 +68,40 @@ std::string temporary_name(std::mt19937& generator) {
     return name;
 }
 
+// A write beyond the file size limit (ulimit -f) raises SIGXFSZ, whose
+// default ends the process. While the bytes are written it is held back on
+// this thread, so that the write fails with EFBIG and the save reports «файл
+// слишком велик»; the signal that write raised is then taken off, not let
+// through.
+class FileSizeSignalHeld {
+public:
+    FileSizeSignalHeld() {
+        sigemptyset(&xfsz_);
+        sigaddset(&xfsz_, SIGXFSZ);
+        pthread_sigmask(SIG_BLOCK, &xfsz_, &before_);
+        sigset_t pending;
+        already_pending_ = sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1;
+    }
+    FileSizeSignalHeld(const FileSizeSignalHeld&) = delete;
+    FileSizeSignalHeld& operator=(const FileSizeSignalHeld&) = delete;
+    ~FileSizeSignalHeld() {
+        sigset_t pending;
+        if (!already_pending_ && sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1) {
+            const timespec now{};
+            while (sigtimedwait(&xfsz_, nullptr, &now) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    }
+
+private:
+    sigset_t xfsz_{};
+    sigset_t before_{};
+    bool already_pending_ = false;
+};
+
 void write_all(int fd, std::string_view bytes) {
+    const FileSizeSignalHeld held;
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;

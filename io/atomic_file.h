@@ -15,7 +15,9 @@ namespace netrel {
 // device is refused, and a symbolic link is written through to its file.
 // Names are taken relative to the open folder, so a path near the system's
 // limit saves too. A failure is a ModelError naming the file and the reason,
-// and the folder when it is the temporary file that cannot be created.
+// and the folder when it is the temporary file that cannot be created; a
+// file beyond the process's size limit is such a failure («файл слишком
+// велик»), not the end of the process by SIGXFSZ.
 void write_file_atomically(const std::filesystem::path& file, std::string_view bytes);
 
 // The same save in two steps, for a caller that must do something else

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "exact_analysis.h"
+#include "exact_model.h"
 #include "modeling.h"
 #include "trial_statistics.h"
 

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -46,7 +47,7 @@ const TKeys kRequiredKeys2 = {
     "format", "version", "nodes", "ties", "tie_rate", "start", "end",
     "trials", "intervals", "repair", "repair_speed",
 };
-const TKeys kOptionalKeys2 = {"name", "notes", "positions", "kept_cells"};
+const TKeys kOptionalKeys2 = {"name", "notes", "positions", "kept_cells", "matrix_rules"};
 const TKeys kNodeKeys = {"rate", "name", "place", "repair_rate"};
 const TKeys kTieKeys = {"a", "b", "rate", "one_way", "repair_rate"};
 
@@ -113,6 +114,7 @@ void check_positions(const TNodePositions& positions, int n) {
 }
 
 // What a run would refuse, the file refuses too: the model's own checks.
+// Texts are bounded, so that the writer's text is too.
 void check_contents(const TNetworkFile& contents) {
     try {
         TRunSettings settings = contents.settings;
@@ -122,7 +124,43 @@ void check_contents(const TNetworkFile& contents) {
         throw FileProblem(e.what());
     }
     if (contents.positions) check_positions(*contents.positions, contents.network.n());
+    const auto longer = [](const std::string& what, std::size_t characters) {
+        return FileProblem(what + " длиннее " + std::to_string(characters) + " знаков");
+    };
+    for (int v = 0; v < contents.network.n(); ++v)
+        if (utf8_length(contents.network.nodes[static_cast<std::size_t>(v)].name) > kMaxNameLength)
+            throw longer("Название вершины " + std::to_string(v), kMaxNameLength);
+    if (utf8_length(contents.name) > kMaxNameLength) throw longer("Название сети", kMaxNameLength);
+    if (utf8_length(contents.notes) > kMaxNotesLength) throw longer("Заметки", kMaxNotesLength);
 }
+
+// The longest text the writer gives, from its form: one key to a line, one
+// node and one tie to a line with every key, every number at its longest
+// (-1.2345678901234567e-308), every text at its longest with every
+// character taking the six bytes of an escape such as \u0001.
+constexpr std::size_t kLongestNumber = 24;
+constexpr std::size_t kLongestInteger = 11;  // -2147483648
+constexpr std::size_t longest_text(std::size_t characters) { return 2 + 6 * characters; }
+constexpr std::size_t length_of(const char* literal) { return std::char_traits<char>::length(literal); }
+constexpr std::size_t longest_line(const char* key, std::size_t value) {
+    return length_of("  \"\": ,\n") + length_of(key) + value;
+}
+constexpr std::size_t kLongestNetworkFile =
+    length_of("{\n}\n") + longest_line("format", longest_text(length_of(kNetworkFileFormat))) +
+    longest_line("version", kLongestInteger) + longest_line("name", longest_text(kMaxNameLength)) +
+    longest_line("notes", longest_text(kMaxNotesLength)) + length_of("  \"nodes\": [\n  ],\n") +
+    std::size_t{kMaxNodes} * (length_of("    {\"rate\":,\"name\":,\"place\":[,],\"repair_rate\":},\n") +
+                              4 * kLongestNumber + longest_text(kMaxNameLength)) +
+    length_of("  \"ties\": [\n  ],\n") +
+    std::size_t{kMaxTies} * (length_of("    {\"a\":,\"b\":,\"rate\":,\"one_way\":true,\"repair_rate\":},\n") +
+                             2 * kLongestInteger + 2 * kLongestNumber) +
+    longest_line("kept_cells", 2 + std::size_t{kMatrixCells} * (length_of("[,,],") + 3 * kLongestInteger)) +
+    longest_line("tie_rate", kLongestNumber) + longest_line("start", kLongestInteger) +
+    longest_line("end", kLongestInteger) + longest_line("trials", kLongestInteger) +
+    longest_line("intervals", kLongestInteger) + longest_line("repair", length_of("false")) +
+    longest_line("repair_speed", kLongestNumber) +
+    longest_line("positions", 2 + std::size_t{kMaxNodes} * (length_of("[,],") + 2 * kLongestNumber));
+static_assert(kLongestNetworkFile <= kMaxNetworkFileSize, "a file the writer gives must be one the reader takes");
 
 void read_matrix(const json& root, TNetwork& network) {
     TMatrixNetwork m;
@@ -286,14 +324,20 @@ json parse_file_text(std::string_view text) {
 }
 
 TNetworkFile contents_of(std::string_view text) {
-    const json root = parse_file_text(text);
+    // JSON is UTF-8; editors on Windows put a byte order mark before it.
+    if (const auto wide = wide_text(text))
+        throw FileProblem("Текст в кодировке " + std::string(wide->encoding) +
+                          ": файл сети читается только в UTF-8");
+    const json root = parse_file_text(without_utf8_bom(text));
     if (!root.is_object()) throw FileProblem("Файл должен содержать объект JSON");
 
     const json& format = value_of(root, "format");
     if (format != kNetworkFileFormat)
         throw FileProblem(std::string("Это не файл сети: ключ «format» должен быть \"") + kNetworkFileFormat + "\"");
     const json& version = value_of(root, "version");
-    if (version != kNetworkFileVersion && version != kNetworkFileVersion2) {
+    // Only the whole numbers: nlohmann finds 1.0 equal to 1, but no writer
+    // of this format writes it.
+    if (!version.is_number_integer() || (version != kNetworkFileVersion && version != kNetworkFileVersion2)) {
         const std::string given = version.is_number() ? version.dump() : short_text(version);
         throw FileProblem("Версия файла " + given + " не поддерживается: программа читает версии " +
                           std::to_string(kNetworkFileVersion) + " и " + std::to_string(kNetworkFileVersion2));
@@ -318,6 +362,13 @@ TNetworkFile contents_of(std::string_view text) {
             }
             contents.network = *contents.network.matrix_network();
             contents.network.frtie = real_number(value_of(root, "tie_rate"), "Значение «tie_rate» должно");
+        }
+        // Ties given as ties fail at their rates unless the file keeps the
+        // rules of the matrix the network came from.
+        contents.network.matrix_rules = false;
+        if (const auto it = root.find("matrix_rules"); it != root.end()) {
+            if (!it->is_boolean()) throw FileProblem("Значение «matrix_rules» должно быть true или false");
+            contents.network.matrix_rules = it->get<bool>() && is_ten_node(contents.network);
         }
     } else {
         read_matrix(root, contents.network);
@@ -355,10 +406,27 @@ TNetworkFile contents_of(std::string_view text) {
     return contents;
 }
 
+// What load_network_file gives for a file whose text has been read already.
+TNetworkFile network_file_of(const std::filesystem::path& file, std::string_view text) {
+    try {
+        if (text.size() > kMaxNetworkFileSize)
+            throw FileProblem("Файл больше " + std::to_string(kMaxNetworkFileSize / (1024 * 1024)) + " МБ");
+        return contents_of(text);
+    } catch (const FileProblem& problem) {
+        throw ModelError("Файл " + quoted_file(file) + " не принят. " + problem.what());
+    }
+}
+
 }  // namespace
 
 bool fits_version1(const TNetwork& network) {
-    return network.n() == kNodes &&
+    // A matrix read back applies its rule to a tie held above the diagonal
+    // only: a network whose ties are ties must not have one.
+    const bool rules_agree =
+        network.matrix_rules || std::all_of(network.ties.begin(), network.ties.end(), [&](const TTie& t) {
+            return !(t.one_way && t.a < t.b);
+        });
+    return network.n() == kNodes && rules_agree &&
            std::none_of(network.ties.begin(), network.ties.end(), [](const TTie& t) { return t.rate.has_value(); }) &&
            std::none_of(network.nodes.begin(), network.nodes.end(),
                         [](const TNode& node) { return !node.name.empty() || node.place; }) &&
@@ -366,24 +434,21 @@ bool fits_version1(const TNetwork& network) {
 }
 
 TNetworkFile load_network_file(const std::filesystem::path& file) {
-    const std::string text = read_regular_file(file, kMaxNetworkFileSize + 1);
-    try {
-        if (text.size() > kMaxNetworkFileSize) throw FileProblem("Файл больше 8 МБ");
-        return contents_of(text);
-    } catch (const FileProblem& problem) {
-        throw ModelError("Файл " + quoted_file(file) + " не принят. " + problem.what());
-    }
+    return network_file_of(file, read_regular_file(file, kMaxNetworkFileSize + 1));
 }
 
 TLoadedNetwork load_any_network_file(const std::filesystem::path& file) {
-    const std::string text = read_regular_file(file, kMaxNetworkFileSize + 1);
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    // Read once, as large as either kind of file may be.
+    const std::string text = read_regular_file(file, std::max(kMaxNetworkFileSize, kMaxGraphFileSize) + 1);
+    const std::string_view body = without_utf8_bom(text);
+    const std::size_t first = body.find_first_not_of(" \t\r\n");
+    const auto wide = wide_text(text);
     TLoadedNetwork loaded;
-    if (first != std::string::npos && text[first] == '{') {
-        loaded.file = load_network_file(file);
+    if ((first != std::string_view::npos && body[first] == '{') || (wide && wide->first == '{')) {
+        loaded.file = network_file_of(file, text);
         return loaded;
     }
-    const TGraphFile graph = load_graph_file(file);
+    const TGraphFile graph = graph_file_of(file, text);
     loaded.graph = true;
     loaded.merged_ties = graph.merged_ties;
     loaded.dropped_loops = graph.dropped_loops;
@@ -407,6 +472,12 @@ TLoadedNetwork load_any_network_file(const std::filesystem::path& file) {
         }
         tie_of_pair.emplace(pair, network.ties.size());
         network.ties.push_back({tie.from, tie.to, graph.directed, {}});
+    }
+    // What the model takes is checked here, so that a refusal names the file.
+    try {
+        check_network(network);
+    } catch (const ModelError& problem) {
+        throw ModelError("Файл " + quoted_file(file) + " не принят. " + problem.what());
     }
     loaded.file.settings.end = network.n() - 1;
     return loaded;
@@ -473,6 +544,7 @@ std::string network_file_text(const TNetworkFile& contents) {
             text += std::string(t == 0 ? "\n" : ",\n") + "    " + object.dump();
         }
         text += network.ties.empty() ? "],\n" : "\n  ],\n";
+        if (network.matrix_rules) text += line("matrix_rules", true);
         if (!network.kept_cells.empty()) {
             json cells = json::array();
             for (const TKeptCell& c : network.kept_cells) cells.push_back({c.row, c.column, c.value});

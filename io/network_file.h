@@ -19,7 +19,13 @@ namespace netrel {
 inline constexpr const char* kNetworkFileFormat = "netrel-network";
 inline constexpr int kNetworkFileVersion = 1;
 inline constexpr int kNetworkFileVersion2 = 2;
-inline constexpr std::size_t kMaxNetworkFileSize = 8 * 1024 * 1024;
+// The largest file the reader takes: at least the longest text the writer
+// gives for a network of kMaxNodes nodes and kMaxTies ties with every name
+// and the notes at their longest (network_file.cpp checks it when it is
+// compiled), so that every file the program saves opens again.
+inline constexpr std::size_t kMaxNetworkFileSize = 16 * 1024 * 1024;
+// The longest notes, in characters; names have at most kMaxNameLength.
+inline constexpr std::size_t kMaxNotesLength = 65536;
 
 struct TNodePosition {
     double x = 0;  // in the diagram's unit square, x to the right
@@ -32,7 +38,7 @@ using TNodePositions = std::vector<TNodePosition>;  // one per node
 struct TNetworkFile {
     TNetwork network = default_network();
     TRunSettings settings;                    // the threads are not kept
-    std::string name, notes;                  // empty when absent
+    std::string name, notes;                  // empty when absent; kMaxNameLength, kMaxNotesLength characters
     std::optional<TNodePositions> positions;  // JSON: one [x, y] per node
 
     bool operator==(const TNetworkFile&) const = default;
@@ -40,14 +46,17 @@ struct TNetworkFile {
 
 // Whether a file of this network is written as version 1: a ten-node
 // network whose ties have no rates of their own and whose nodes have no
-// names or places.
+// names or places, and whose ties follow the matrix's rule (none one way
+// from the smaller node to the larger, unless the network came from a
+// matrix). A version 2 file of a network that came from a matrix with such
+// a tie says "matrix_rules": true.
 bool fits_version1(const TNetwork& network);
 
 // Reads a network file. A file that is not a regular file, is larger than
 // kMaxNetworkFileSize, is not JSON, lacks a key or has one it does not know,
-// holds a value of the wrong type, is of another format or version, or holds
-// a value that a run would refuse, is refused whole: a ModelError naming the
-// file and the first problem.
+// holds a value of the wrong type or a text longer than its bound, is of
+// another format or version, or holds a value that a run would refuse, is
+// refused whole: a ModelError naming the file and the first problem.
 TNetworkFile load_network_file(const std::filesystem::path& file);
 
 // A node's failure rate when a file gives none: about the mean of the

@@ -257,6 +257,7 @@ void write_exact(JsonText& json, const TExactOutcome& exact) {
     json.key("mttf").value(analysis.mttf);
     json.key("at").value(analysis.at);
     json.key("R_at").value(analysis.R_at);
+    json.key("Q_at").value(analysis.Q_at);
     json.key("curve").begin_array();
     for (const TReliabilityPoint& p : exact.curve) json.row(p.t, p.R);
     json.end_array();
@@ -286,6 +287,10 @@ void write_exact(JsonText& json, const TExactOutcome& exact) {
         json.end_object();
     }
     json.end_array();
+    json.key("cut_set_count").value(std::max<std::int64_t>(analysis.cut_set_count,
+                                                            static_cast<std::int64_t>(analysis.cut_sets.size())));
+    json.key("cut_sets_listed").value(static_cast<std::uint64_t>(analysis.cut_sets.size()));
+    json.key("cut_sets_up_to").value(analysis.cut_sets_up_to);
     json.key("method").value(analysis.method == TExactMethod::frontier ? "frontier" : "recursion");
     json.key("width").value(analysis.width);
     json.key("lives").begin_object();
@@ -310,35 +315,6 @@ void write_exact(JsonText& json, const TExactOutcome& exact) {
 }
 
 }  // namespace
-
-std::vector<double> exact_curve_times(const TExactAnalysis& analysis, const std::optional<TChartData>& chart) {
-    std::vector<double> times;
-    if (chart) {
-        for (const TChartPoint& p : chart->line_points) times.push_back(p.x);
-        return times;
-    }
-    const double span = 3 * analysis.mttf;
-    if (!std::isfinite(span) || !(span > 0)) return times;
-    for (int i = 0; i <= kExactCurveSteps; ++i) times.push_back(span * i / kExactCurveSteps);
-    return times;
-}
-
-TRunOutcome run_outcome(const TNetModel& model, const TNetwork& network, std::uint32_t seed,
-                        std::optional<TChartData> chart, std::optional<TExactAnalysis> exact) {
-    TRunOutcome outcome;
-    outcome.seed = seed;
-    outcome.elements = fail_elements(network, model.jstart, model.jend, model.pathes);
-    outcome.chart = std::move(chart);
-    if (exact) {
-        const std::vector<double> times = exact_curve_times(*exact, outcome.chart);
-        const std::vector<double> R = exact_reliability(network, exact->terminals, times);
-        TExactOutcome& e = outcome.exact.emplace();
-        e.analysis = std::move(*exact);
-        for (std::size_t i = 0; i < times.size(); ++i) e.curve.push_back({times[i], R[i]});
-        e.lives = exact_lives(network, e.analysis.terminals);
-    }
-    return outcome;
-}
 
 std::string text_report(const TNetModel& model, const TNetwork& network, const TRunOutcome& outcome) {
     const TPathList& pathes = model.pathes;
@@ -401,6 +377,7 @@ std::string text_report(const TNetModel& model, const TNetwork& network, const T
                     ": the trials describe that bounded model, not the network's exact mean time to failure\n";
         }
     }
+    if (!outcome.trials_error.empty()) text += "Trials not run: " + outcome.trials_error + '\n';
     if (outcome.exact) {
         const TExactAnalysis& analysis = outcome.exact->analysis;
         text += exact_heading(analysis.terminals);
@@ -418,8 +395,12 @@ std::string text_report(const TNetModel& model, const TNetwork& network, const T
             }
             write_table(text, rows);
         }
-        text += "Minimal cut sets of up to " + std::to_string(kMaxCutSetSize) +
-                " elements: " + std::to_string(analysis.cut_sets.size()) + '\n';
+        text += "Minimal cut sets of up to " + std::to_string(analysis.cut_sets_up_to) +
+                " elements: " + std::to_string(std::max<std::int64_t>(analysis.cut_set_count,
+                                                                      static_cast<std::int64_t>(analysis.cut_sets.size())));
+        if (analysis.cut_set_count > static_cast<std::int64_t>(analysis.cut_sets.size()))
+            text += " (the " + std::to_string(analysis.cut_sets.size()) + " most probable listed)";
+        text += '\n';
         std::vector<std::vector<std::string>> rows;
         for (const TCutSet& cut : analysis.cut_sets)
             rows.push_back({cut_set_name(cut, analysis), format_general(cut.probability, '.')});
@@ -433,6 +414,7 @@ std::string text_report(const TNetModel& model, const TNetwork& network, const T
             figure("Tdown", text_of(a->mean_down));
         }
     }
+    if (!outcome.exact_error.empty()) text += "Exact analysis not done: " + outcome.exact_error + '\n';
     figure("Seed", std::to_string(outcome.seed));
     return text;
 }
@@ -519,10 +501,12 @@ std::string json_report(const TNetModel& model, const TNetwork& network, const T
         for (const TSurvivalPoint& p : model.survival) json.row(p.t, p.S, p.low, p.high);
         json.end_array();
     }
+    if (!outcome.trials_error.empty()) json.key("trials_error").value(outcome.trials_error);
     if (outcome.exact) {
         json.key("exact");
         write_exact(json, *outcome.exact);
     }
+    if (!outcome.exact_error.empty()) json.key("exact_error").value(outcome.exact_error);
     json.end_object();
     text += '\n';
     return text;

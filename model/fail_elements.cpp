@@ -1,7 +1,10 @@
 #include "fail_elements.h"
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 
+#include "block_tree.h"
 #include "model_error.h"
 
 namespace netrel {
@@ -23,34 +26,6 @@ TFailElement tie_element(const TNetwork& network, int t) {
     return {kTieElement, std::max(tie.a, tie.b), std::min(tie.a, tie.b), network.tie_rate(tie), t};
 }
 
-TElementList ten_node_elements(const TNetwork& network, const TPathList& pathes) {
-    TElementList elements;
-    std::array<bool, kNodes> used{};
-    int n_used = 0;
-    for (std::int64_t i = 0; i < static_cast<std::int64_t>(pathes.nodes.size()) && n_used < kNodes; ++i) {
-        const int v = pathes.nodes[i];
-        if (!used[v]) {
-            used[v] = true;
-            ++n_used;
-            elements.push_back({kNodeElement, v, 0, network.nodes[v].rate});
-        }
-    }
-    // The tie whose arc leads from row j to column k.
-    std::array<std::array<int, kNodes>, kNodes> arc_tie;
-    for (auto& row : arc_tie) row.fill(-1);
-    for (int t = 0; t < static_cast<int>(network.ties.size()); ++t) {
-        const TTie& tie = network.ties[t];
-        arc_tie[tie.a][tie.b] = t;
-        if (!tie.one_way) arc_tie[tie.b][tie.a] = t;
-    }
-    for (int j = 1; j < kNodes; ++j) {
-        for (int k = 0; k < j; ++k) {
-            if (arc_tie[j][k] >= 0 && used[j] && used[k]) elements.push_back(tie_element(network, arc_tie[j][k]));
-        }
-    }
-    return elements;
-}
-
 TElementList ordered_elements(const TNetwork& network, const std::vector<char>& node_on, const std::vector<char>& tie_on) {
     TElementList elements;
     for (int v = 0; v < network.n(); ++v)
@@ -61,102 +36,6 @@ TElementList ordered_elements(const TNetwork& network, const std::vector<char>& 
     std::sort(elements.begin() + static_cast<std::ptrdiff_t>(first_tie), elements.end(),
               [](const TFailElement& x, const TFailElement& y) { return x.j != y.j ? x.j < y.j : x.k < y.k; });
     return elements;
-}
-
-// Ties both ways: the blocks of the start's component (Hopcroft and
-// Tarjan's depth-first search), then the path from the start to the end in
-// the tree in which every node is joined to the blocks it belongs to.
-void mark_blocks_between(const TNetwork& network, int start, int end, std::vector<char>& node_on,
-                         std::vector<char>& tie_on) {
-    const int n = network.n();
-    const TArcs arcs = arcs_of(network);
-    std::vector<int> disc(static_cast<std::size_t>(n), -1), low(static_cast<std::size_t>(n), 0);
-    std::vector<int> block_of_tie(network.ties.size(), -1);
-    std::vector<int> tie_stack;
-    struct Frame {
-        int v, parent_tie, next;
-    };
-    std::vector<Frame> frames;
-    int time = 0, blocks = 0;
-    disc[start] = low[start] = time++;
-    frames.push_back({start, -1, arcs.first[start]});
-    while (!frames.empty()) {
-        Frame& f = frames.back();
-        const int v = f.v;
-        if (f.next < arcs.first[v + 1]) {
-            const int a = f.next++;
-            const int w = arcs.to[a];
-            const int t = arcs.tie[a];
-            if (t == f.parent_tie) continue;
-            if (disc[w] < 0) {
-                tie_stack.push_back(t);
-                disc[w] = low[w] = time++;
-                frames.push_back({w, t, arcs.first[w]});
-            } else if (disc[w] < disc[v]) {
-                tie_stack.push_back(t);
-                low[v] = std::min(low[v], disc[w]);
-            }
-            continue;
-        }
-        const int parent_tie = f.parent_tie;
-        frames.pop_back();
-        if (frames.empty()) break;
-        const int u = frames.back().v;
-        low[u] = std::min(low[u], low[v]);
-        if (low[v] >= disc[u]) {
-            // u separates v's part: the ties above it on the stack are a block.
-            for (;;) {
-                const int t = tie_stack.back();
-                tie_stack.pop_back();
-                block_of_tie[t] = blocks;
-                if (t == parent_tie) break;
-            }
-            ++blocks;
-        }
-    }
-    if (disc[end] < 0) return;
-
-    // Tree nodes: network nodes 0..n-1, blocks n..n+blocks-1.
-    std::vector<std::vector<int>> block_nodes(static_cast<std::size_t>(blocks));
-    std::vector<std::vector<int>> node_blocks(static_cast<std::size_t>(n));
-    for (int t = 0; t < static_cast<int>(network.ties.size()); ++t) {
-        const int b = block_of_tie[t];
-        if (b < 0) continue;
-        for (const int v : {network.ties[t].a, network.ties[t].b}) {
-            if (node_blocks[v].empty() || node_blocks[v].back() != b) {
-                if (std::find(node_blocks[v].begin(), node_blocks[v].end(), b) == node_blocks[v].end()) {
-                    node_blocks[v].push_back(b);
-                    block_nodes[b].push_back(v);
-                }
-            }
-        }
-    }
-    std::vector<int> parent(static_cast<std::size_t>(n + blocks), -2);
-    std::vector<int> queue{start};
-    parent[start] = -1;
-    for (std::size_t q = 0; q < queue.size() && parent[end] == -2; ++q) {
-        const int x = queue[q];
-        const auto visit = [&](int y) {
-            if (parent[y] == -2) {
-                parent[y] = x;
-                queue.push_back(y);
-            }
-        };
-        if (x < n) {
-            for (const int b : node_blocks[x]) visit(n + b);
-        } else {
-            for (const int v : block_nodes[x - n]) visit(v);
-        }
-    }
-    std::vector<char> block_on(static_cast<std::size_t>(blocks), 0);
-    for (int x = end; x != -1; x = parent[x]) {
-        if (x >= n) {
-            block_on[x - n] = 1;
-            for (const int v : block_nodes[x - n]) node_on[v] = 1;
-        }
-    }
-    for (int t = 0; t < static_cast<int>(network.ties.size()); ++t)
-        if (block_of_tie[t] >= 0 && block_on[block_of_tie[t]]) tie_on[t] = 1;
 }
 
 // One-way ties: whether a node lies on a simple path is as hard as listing
@@ -223,16 +102,49 @@ void mark_paths_between(const TNetwork& network, int start, int end, std::vector
 
 }  // namespace
 
-TElementList fail_elements(const TNetwork& network, int start, int end, const TPathList& pathes) {
-    if (network.n() == kNodes) return ten_node_elements(network, pathes);
+TElementList elements_between(const TNetwork& network, int start, int end) {
     std::vector<char> node_on(network.nodes.size(), 0);
     std::vector<char> tie_on(network.ties.size(), 0);
     if (start != end) {
-        const bool one_way = std::any_of(network.ties.begin(), network.ties.end(), [](const TTie& t) { return t.one_way; });
-        if (one_way) mark_paths_between(network, start, end, node_on, tie_on);
-        else mark_blocks_between(network, start, end, node_on, tie_on);
+        if (ties_are_two_way(network)) {
+            std::vector<std::pair<int, int>> ends;
+            ends.reserve(network.ties.size());
+            for (const TTie& tie : network.ties) ends.emplace_back(tie.a, tie.b);
+            TTerminalBlocks blocks = terminal_blocks(network.n(), ends, {start, end});
+            node_on = std::move(blocks.node_on);
+            tie_on = std::move(blocks.tie_on);
+        } else {
+            mark_paths_between(network, start, end, node_on, tie_on);
+        }
+    }
+    if (is_ten_node(network)) {
+        // Every tie between two nodes of the paths that can fail, as the
+        // connection matrix lists them.
+        for (int t = 0; t < static_cast<int>(network.ties.size()); ++t) {
+            const TTie& tie = network.ties[t];
+            tie_on[t] = node_on[tie.a] && node_on[tie.b] && tie_can_fail(network, tie);
+        }
     }
     return ordered_elements(network, node_on, tie_on);
+}
+
+TElementList fail_elements(const TNetwork& network, int start, int end, const TPathList& pathes) {
+    TElementList elements = elements_between(network, start, end);
+    if (!is_ten_node(network)) return elements;
+    // The nodes in order of their first appearance on the paths.
+    std::array<int, kNodes> first_seen;
+    first_seen.fill(std::numeric_limits<int>::max());
+    int seen = 0;
+    for (std::size_t i = 0; i < pathes.nodes.size() && seen < kNodes; ++i) {
+        int& at = first_seen[pathes.nodes[i]];
+        if (at == std::numeric_limits<int>::max()) at = seen++;
+    }
+    const auto ties = std::stable_partition(elements.begin(), elements.end(),
+                                            [](const TFailElement& e) { return e.kind == kNodeElement; });
+    std::stable_sort(elements.begin(), ties, [&](const TFailElement& x, const TFailElement& y) {
+        return first_seen[x.j] < first_seen[y.j];
+    });
+    return elements;
 }
 
 void cut_element(TConnMatrix& matrix, const TFailElement& element) {

@@ -34,20 +34,27 @@ using TElementList = std::vector<TFailElement>;
 
 int tie_count(const TElementList& elements);
 
-// The failure elements of a run from start to end: the nodes and ties that
-// lie on some simple path from one to the other.
-//
-// A ten-node network lists them as its connection matrix does: every node
-// on the paths of `pathes` (its search's list) in order of first
-// appearance, then every tie between two listed nodes that leads from the
-// larger node to the smaller (whose cell below the diagonal holds 1), by
-// that cell; a tie only from the smaller node to the larger never fails.
-//
-// Any other network lists the nodes by number, then the ties by their
-// larger and then smaller node. With ties both ways only, they are those of
-// the blocks (biconnected components) on the way from start to end; with a
-// one-way tie they are found by a search over the paths, which gives up
-// past kMaxSearchSteps with a ModelError.
+// The element's number among all of a network's, which the exact methods
+// use too: node v is v, tie i is n + i.
+inline int element_id(const TFailElement& element, int n_nodes) {
+    return element.kind == kNodeElement ? element.j : n_nodes + element.tie;
+}
+
+// The failure elements between start and end: the nodes and ties that lie
+// on some simple path from one to the other, nodes by number, then ties by
+// their larger and then smaller node, the order every report lists them in.
+// With ties both ways only, they are those of the blocks (biconnected
+// components) on the way from start to end; with a one-way tie they are
+// found by a search over the paths, which gives up past kMaxSearchSteps
+// with a ModelError. A ten-node network takes every tie between two of
+// those nodes that can fail (tie_can_fail): given as a matrix, a tie only
+// from the smaller node to the larger never fails. None when start = end
+// or no path joins them.
+TElementList elements_between(const TNetwork& network, int start, int end);
+
+// The same elements in the order the trials draw them from: a ten-node
+// network lists its nodes in order of first appearance on `pathes` (its
+// search's complete list); any other network as elements_between does.
 TElementList fail_elements(const TNetwork& network, int start, int end, const TPathList& pathes);
 
 // Cuts a failed element out of a matrix: a node's whole row and column

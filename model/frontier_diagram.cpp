@@ -266,7 +266,7 @@ TFrontierDiagram build_frontier_diagram(const TFrontierSpec& spec, const std::at
     d.root = 2;
     std::uint8_t out[kMaxFrontierWidth];
     for (int level = 0; level < L; ++level) {
-        if (cancel && cancel->load(std::memory_order_relaxed)) throw ModelError("Расчёт прерван");
+        if (cancel && cancel->load(std::memory_order_relaxed)) throw TRunCancelled();
         d.element.push_back(spec.element(level));
         const std::uint32_t count = current.count();
         d.widest_level = std::max<std::size_t>(d.widest_level, count);

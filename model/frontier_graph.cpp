@@ -6,6 +6,7 @@
 #include <numeric>
 #include <string>
 
+#include "block_tree.h"
 #include "model_error.h"
 #include "number_format.h"
 
@@ -90,10 +91,6 @@ void check_terminals(const TReliabilityGraph& graph, const TTerminals& terminals
     }
 }
 
-bool ties_are_two_way(const TNetwork& network) {
-    return std::none_of(network.ties.begin(), network.ties.end(), [](const TTie& tie) { return tie.one_way; });
-}
-
 TReliabilityGraph reliability_graph_of(const TNetwork& network) {
     TReliabilityGraph graph;
     graph.n = network.n();
@@ -126,134 +123,25 @@ TReducedGraph reduce_to_terminal_blocks(const TReliabilityGraph& graph, const TT
         reduced.terminals = {0};
         return reduced;
     }
-    const TAdjacency adj(graph);
+    std::vector<std::pair<int, int>> ends;
+    ends.reserve(graph.edges.size());
+    for (const auto& e : graph.edges) ends.emplace_back(e.u, e.v);
+    const TTerminalBlocks blocks = terminal_blocks(graph.n, ends, K);
+    if (!blocks.joined) {
+        reduced.never_joined = true;
+        return reduced;
+    }
     const int n = graph.n;
-
-    // Blocks by the edge stack of a depth-first search from the first
-    // terminal, without recursion.
-    std::vector<int> disc(n, -1), low(n, 0), edge_block(graph.edges.size(), -1);
-    std::vector<int> edge_stack;
-    int blocks = 0;
-    struct TFrame {
-        int v, parent_edge, next;
-    };
-    std::vector<TFrame> stack{{K[0], -1, adj.first[K[0]]}};
-    int clock = 0;
-    disc[K[0]] = low[K[0]] = clock++;
-    while (!stack.empty()) {
-        TFrame& f = stack.back();
-        if (f.next < adj.first[f.v + 1]) {
-            const int i = f.next++;
-            const int e = adj.edge[i];
-            const int w = adj.other[i];
-            if (e == f.parent_edge) continue;
-            if (disc[w] < 0) {
-                edge_stack.push_back(e);
-                disc[w] = low[w] = clock++;
-                stack.push_back({w, e, adj.first[w]});
-            } else if (disc[w] < disc[f.v]) {
-                edge_stack.push_back(e);
-                low[f.v] = std::min(low[f.v], disc[w]);
-            }
-            continue;
-        }
-        const TFrame done = f;
-        stack.pop_back();
-        if (stack.empty()) break;
-        const int parent = stack.back().v;
-        low[parent] = std::min(low[parent], low[done.v]);
-        if (low[done.v] >= disc[parent]) {
-            // Everything stacked since the tie parent-done is one block.
-            for (;;) {
-                const int e = edge_stack.back();
-                edge_stack.pop_back();
-                edge_block[e] = blocks;
-                if (e == done.parent_edge) break;
-            }
-            ++blocks;
-        }
-    }
-    for (int v : K) {
-        if (disc[v] < 0) {
-            reduced.never_joined = true;
-            return reduced;
-        }
-    }
-
-    // The block tree: blocks 0..blocks-1, then one tree node per node of the
-    // graph that lies in two blocks or more. A terminal stands for itself
-    // when it is such a cut node, else for its one block.
-    std::vector<std::vector<int>> node_blocks(n);
-    for (std::size_t e = 0; e < graph.edges.size(); ++e) {
-        const int b = edge_block[e];
-        if (b < 0) continue;
-        for (int v : {graph.edges[e].u, graph.edges[e].v}) {
-            if (node_blocks[v].empty() || node_blocks[v].back() != b) node_blocks[v].push_back(b);
-        }
-    }
-    for (auto& list : node_blocks) {
-        std::sort(list.begin(), list.end());
-        list.erase(std::unique(list.begin(), list.end()), list.end());
-    }
-    std::vector<int> tree_id(n, -1);
-    int tree_nodes = blocks;
-    for (int v = 0; v < n; ++v)
-        if (node_blocks[v].size() >= 2) tree_id[v] = tree_nodes++;
-    std::vector<std::vector<int>> tree(tree_nodes);
-    for (int v = 0; v < n; ++v) {
-        if (tree_id[v] < 0) continue;
-        for (int b : node_blocks[v]) {
-            tree[tree_id[v]].push_back(b);
-            tree[b].push_back(tree_id[v]);
-        }
-    }
-    std::vector<char> marked(tree_nodes, 0);
-    int root = -1;
-    for (int v : K) {
-        const int t = tree_id[v] >= 0 ? tree_id[v] : node_blocks[v].empty() ? -1 : node_blocks[v][0];
-        if (t < 0) continue;  // a lone terminal without ties: the only node
-        marked[t] = 1;
-        if (root < 0) root = t;
-    }
-
-    std::vector<char> keep_block(blocks, 0);
-    if (root >= 0) {
-        // Keep the tree nodes whose subtree, hanging from a terminal's node,
-        // holds a terminal: that is the smallest subtree joining them.
-        std::vector<int> parent(tree_nodes, -2), order;
-        std::vector<int> todo{root};
-        parent[root] = -1;
-        while (!todo.empty()) {
-            const int x = todo.back();
-            todo.pop_back();
-            order.push_back(x);
-            for (int y : tree[x]) {
-                if (parent[y] != -2) continue;
-                parent[y] = x;
-                todo.push_back(y);
-            }
-        }
-        std::vector<char> holds(marked);
-        for (auto it = order.rbegin(); it != order.rend(); ++it)
-            if (holds[*it] && parent[*it] >= 0) holds[parent[*it]] = 1;
-        for (int b = 0; b < blocks; ++b) keep_block[b] = holds[b];
-    }
-
     std::vector<int> local(n, -1);
-    std::vector<char> keep_node(n, 0);
-    for (int v : K) keep_node[v] = 1;
-    for (std::size_t e = 0; e < graph.edges.size(); ++e) {
-        if (edge_block[e] >= 0 && keep_block[edge_block[e]]) keep_node[graph.edges[e].u] = keep_node[graph.edges[e].v] = 1;
-    }
     TReliabilityGraph& g = reduced.graph;
     for (int v = 0; v < n; ++v) {
-        if (!keep_node[v]) continue;
+        if (!blocks.node_on[v]) continue;
         local[v] = g.n++;
         g.node_rate.push_back(graph.node_rate[v]);
         reduced.original.push_back(v);
     }
     for (std::size_t e = 0; e < graph.edges.size(); ++e) {
-        if (edge_block[e] < 0 || !keep_block[edge_block[e]]) continue;
+        if (!blocks.tie_on[e]) continue;
         g.edges.push_back({local[graph.edges[e].u], local[graph.edges[e].v], graph.edges[e].rate});
         reduced.original.push_back(n + static_cast<int>(e));
     }

@@ -46,11 +46,6 @@ TTerminals all_terminal();
 void check_graph(const TReliabilityGraph& graph);
 void check_terminals(const TReliabilityGraph& graph, const TTerminals& terminals);
 
-// Whether every tie of a ten-node network works both ways: every pair of
-// cells is both 1 or both something else. A one-sided cell is an arc that
-// never fails there, which a graph of two-way ties cannot say.
-bool ties_are_two_way(const TNetwork& network);
-
 // The ten-node network as a graph: node v with rate jfr[v], a tie for every
 // pair j > k whose cells both hold 1, with rate frtie. Refuses a network
 // with a one-sided cell with a ModelError naming it.

@@ -17,6 +17,14 @@ private:
     std::string message_;
 };
 
+// A computation ended because its caller asked it to, through the cancel
+// flag it was given: a run's trials, a sweep of the frontier, the means of
+// the recursion.
+class TRunCancelled : public ModelError {
+public:
+    TRunCancelled() : ModelError("Расчёт отменён") {}
+};
+
 inline constexpr const char* kDivisionByZeroMessage = "Floating point division by zero";
 inline constexpr const char* kInvalidOperationMessage = "Invalid floating point operation";
 

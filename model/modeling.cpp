@@ -88,7 +88,7 @@ TChartData run_modeling(TNetModel& model, const TNetwork& network, const std::fu
         find_pathes(model.pathes, model.jstart, model.jend, matrix->conn_matrix, sets);
         groups = groups_of(sets, model.pathes, *matrix);
     } else {
-        find_pathes(model.pathes, model.jstart, model.jend, network);
+        find_pathes(model.pathes, model.jstart, model.jend, network, kMaxListedPaths, kCheapPathListSteps);
         if (model.pathes.complete) groups = groups_by_rate(model.pathes, network);
     }
     // A rate that overflows would turn the curve into NaN; the run stops

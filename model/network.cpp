@@ -44,6 +44,7 @@ TNetwork::TNetwork(const TMatrixNetwork& matrix) : frtie(matrix.frtie) {
             const bool upper = m[cell(k, j)] == 1;
             if (lower) ties.push_back({j, k, !upper, {}});
             else if (upper) ties.push_back({k, j, true, {}});
+            matrix_rules = matrix_rules || (upper && !lower);
         }
     }
     for (int r = 0; r < kNodes; ++r) {
@@ -52,6 +53,19 @@ TNetwork::TNetwork(const TMatrixNetwork& matrix) : frtie(matrix.frtie) {
             if (value != 0 && (value != 1 || r == c)) kept_cells.push_back({r, c, value});
         }
     }
+}
+
+TNetworkForm form_of(const TNetwork& network) {
+    if (network.n() != kNodes) return TNetworkForm::general;
+    return network.one_tie_rate() ? TNetworkForm::ten_node_one_rate : TNetworkForm::ten_node;
+}
+
+bool ties_are_two_way(const TNetwork& network) {
+    return std::none_of(network.ties.begin(), network.ties.end(), [](const TTie& tie) { return tie.one_way; });
+}
+
+bool tie_can_fail(const TNetwork& network, const TTie& tie) {
+    return !(network.matrix_rules && is_ten_node(network) && tie.one_way && tie.a < tie.b);
 }
 
 bool TNetwork::one_tie_rate() const {
@@ -69,7 +83,7 @@ bool TNetwork::has_repair_rates() const {
 }
 
 std::optional<TConnMatrix> TNetwork::matrix() const {
-    if (n() != kNodes) return std::nullopt;
+    if (!is_ten_node(*this)) return std::nullopt;
     TConnMatrix m{};
     for (const TKeptCell& c : kept_cells) m[cell(c.row, c.column)] = c.value;
     for (const TTie& tie : ties) {
@@ -80,7 +94,7 @@ std::optional<TConnMatrix> TNetwork::matrix() const {
 }
 
 std::optional<TMatrixNetwork> TNetwork::matrix_network() const {
-    if (n() != kNodes || !one_tie_rate()) return std::nullopt;
+    if (form_of(*this) != TNetworkForm::ten_node_one_rate) return std::nullopt;
     TMatrixNetwork m;
     m.conn_matrix = *matrix();
     for (int v = 0; v < kNodes; ++v) m.jfr[v] = nodes[v].rate;

@@ -101,6 +101,12 @@ struct TNetwork {
     // The rate of every tie that has none of its own; setting it sets them all.
     double frtie = kDefaultFrtie;
     std::vector<TKeptCell> kept_cells;  // ten-node networks only
+    // The connection matrix's rule, for a ten-node network given as a matrix
+    // (a matrix file, a version 1 network file, the matrix editor) that has
+    // a tie held only in its cell above the diagonal, one way from the
+    // smaller node to the larger: such a tie never fails. A tie given as a
+    // tie (a version 2 file, a graph file) fails at its rate wherever it runs.
+    bool matrix_rules = false;
 
     TNetwork() = default;
     // A ten-node network from its matrix: the ties in the order of their
@@ -125,6 +131,23 @@ struct TNetwork {
 
     bool operator==(const TNetwork&) const = default;
 };
+
+// The forms of network the model runs differently, told apart in this one
+// place. A ten-node network lists its failure elements from its paths, in
+// order of first appearance; when its ties also share one rate it runs on
+// the ten-node engine, whose figures earlier versions of netrel gave. Any
+// other network is general.
+enum class TNetworkForm { ten_node_one_rate, ten_node, general };
+TNetworkForm form_of(const TNetwork& network);
+inline bool is_ten_node(const TNetwork& network) { return form_of(network) != TNetworkForm::general; }
+
+// Whether every tie works both ways (a ten-node network: every pair of cells
+// is both 1 or both something else).
+bool ties_are_two_way(const TNetwork& network);
+
+// Whether a tie can fail at all: not when the matrix's rules hold it
+// perfect (TNetwork::matrix_rules).
+bool tie_can_fail(const TNetwork& network, const TTie& tie);
 
 TConnMatrix default_conn_matrix();
 std::array<double, kNodes> default_jfr();

@@ -134,8 +134,9 @@ TArcs reversed(const TArcs& arcs) {
     return back;
 }
 
-void find_pathes(TPathList& pathes, int start, int end, const TNetwork& network, std::int64_t max_paths) {
-    if (network.n() == kNodes) {
+void find_pathes(TPathList& pathes, int start, int end, const TNetwork& network, std::int64_t max_paths,
+                 std::int64_t max_steps) {
+    if (is_ten_node(network)) {
         find_pathes(pathes, start, end, *network.matrix());
         return;
     }
@@ -165,7 +166,7 @@ void find_pathes(TPathList& pathes, int start, int end, const TNetwork& network,
             continue;
         }
         const int w = arcs.to[a++];
-        if (++steps > kMaxPathListSteps) {
+        if (++steps > max_steps) {
             pathes.complete = false;
             break;
         }

@@ -21,6 +21,11 @@ inline constexpr std::int64_t kMaxListedPathNodes = 16'000'000;
 // while the search for failure elements, which a run cannot do without,
 // gets kMaxSearchSteps.
 inline constexpr std::int64_t kMaxPathListSteps = 12'000'000;
+// A run's own listing of such a network, which nobody asked for: it only
+// draws the chart's curve of independent paths, and gives up after this
+// many steps (about a millisecond) rather than spend a tenth of a second
+// on a list that would stop anyway.
+inline constexpr std::int64_t kCheapPathListSteps = 100'000;
 inline constexpr std::int64_t kMaxSearchSteps = 200'000'000;
 
 // Depth-first search for every simple path from `start` to `end` over a
@@ -47,7 +52,7 @@ int find_pathes(TPathList& pathes, int start, int end, const TConnMatrix& matrix
 // its direction: a ten-node network as its matrix; any other up to the
 // bounds above, so that pathes.complete tells whether every path is listed.
 void find_pathes(TPathList& pathes, int start, int end, const TNetwork& network,
-                 std::int64_t max_paths = kMaxListedPaths);
+                 std::int64_t max_paths = kMaxListedPaths, std::int64_t max_steps = kMaxPathListSteps);
 
 // The arcs of a network, each node's in ascending order of the node they
 // lead to: arcs of node v are [first[v], first[v + 1]). `tie` is the index

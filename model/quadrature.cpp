@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "model_error.h"
+
 namespace netrel {
 
 // By Newton's method on the Legendre polynomial (its roots are close to
@@ -32,6 +34,30 @@ const TGaussRule& gauss_rule() {
         return r;
     }();
     return rule;
+}
+
+void integrate_panels(double tau, int panels, const TPanelBatch& add, const std::function<bool(double b)>& done) {
+    const TGaussRule& rule = gauss_rule();
+    std::vector<double> times, weights;
+    double a = 0;
+    double b = tau;
+    for (;;) {
+        times.clear();
+        weights.clear();
+        for (int panel = 0; panel < panels; ++panel) {
+            if (!std::isfinite(b))
+                throw ModelError("Среднее время до отказа не представимо числом: интенсивности отказов слишком малы");
+            const double half = (b - a) / 2;
+            for (int k = 0; k < kGaussPoints; ++k) {
+                times.push_back(a + half * (rule.x[k] + 1));
+                weights.push_back(half * rule.w[k]);
+            }
+            a = b;
+            b *= 2;
+        }
+        add(times, weights);
+        if (done(a)) return;
+    }
 }
 
 }  // namespace netrel

@@ -19,7 +19,22 @@ TThreadPool::~TThreadPool() {
     for (std::thread& helper : helpers_) helper.join();
 }
 
+namespace {
+
+// Whether this thread runs a task of a job: a job asked for there runs on
+// this thread alone, since the pool takes one job at a time.
+thread_local bool in_task = false;
+
+struct TInTask {
+    bool before = in_task;
+    TInTask() { in_task = true; }
+    ~TInTask() { in_task = before; }
+};
+
+}  // namespace
+
 void TThreadPool::work(Job& job) {
+    const TInTask marked;
     for (;;) {
         int index;
         {
@@ -59,6 +74,12 @@ void TThreadPool::helper_loop(int index) {
 
 void TThreadPool::run(int threads, int tasks, const std::function<void(int)>& task) {
     if (tasks <= 0) return;
+    if (in_task || threads <= 1) {
+        // In index order, stopping at the first that throws: what the
+        // threads would have rethrown.
+        for (int i = 0; i < tasks; ++i) task(i);
+        return;
+    }
     const std::lock_guard one_job(run_mutex_);
     Job job;
     job.task = &task;

@@ -19,7 +19,8 @@ int hardware_threads();
 // Standard-library threads that wait between jobs, so that a run does not pay
 // for starting them. A job runs task(i) for i = 0 .. tasks - 1 on a number of
 // threads, the caller's among them, handing out the indices in increasing
-// order. Jobs of several callers run one after another.
+// order. Jobs of several callers run one after another; a job asked for by a
+// task of another job runs on that task's thread alone, in index order.
 class TThreadPool {
 public:
     TThreadPool() = default;

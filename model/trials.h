@@ -101,14 +101,10 @@ struct TRunControl {
     // Called after every block with the trials done so far and the trials
     // asked, from the threads that run the blocks, possibly at once.
     std::function<void(int done, int asked)> progress;
+    // Called when a run's exact analysis starts, after its trials.
+    std::function<void()> exact_started;
 
     bool cancelled() const { return cancel != nullptr && cancel->load(std::memory_order_relaxed); }
-};
-
-// A run ended because its caller asked it to.
-class TRunCancelled : public ModelError {
-public:
-    TRunCancelled() : ModelError("Расчёт отменён") {}
 };
 
 // Runs ntests trials on `network` from jstart to jend on model.threads

@@ -415,17 +415,33 @@ void TAnalysisTab::clear() {
     stop_job();
     label_analysis_state->clear();
     analysis_.reset();
+    exact_.reset();
     has_run_ = false;
     exact_refusal_.clear();
     curves_ = {};
 }
 
+std::optional<TExactOutcome> TAnalysisTab::shown_exact() const {
+    if (!exact_ || !analysis_) return std::nullopt;
+    TExactOutcome shown = *exact_;
+    shown.analysis = *analysis_;
+    return shown;
+}
+
 void TAnalysisTab::show_run(const TNetModel& model, const TNetwork& network, const TChartData& chart,
                             const std::optional<TNodePositions>& positions, TRunAnalysis exact_run) {
-    std::optional<TExactAnalysis> analysis = std::move(exact_run.analysis);
+    std::optional<TExactAnalysis> analysis;
+    std::vector<double> times, exact;
+    if (exact_run.exact) {
+        analysis = exact_run.exact->analysis;
+        for (const TReliabilityPoint& p : exact_run.exact->curve) {
+            times.push_back(p.t);
+            exact.push_back(p.R);
+        }
+    }
+    exact_ = std::move(exact_run.exact);
     const double axis_max = chart.axis_max;
-    const std::vector<double>& times = exact_run.times;
-    const std::vector<double>& exact = exact_run.exact;
+    const TLives lives = exact_ ? exact_->lives : TLives{};
 
     network_ = network;
     start_ = model.jstart;
@@ -435,11 +451,11 @@ void TAnalysisTab::show_run(const TNetModel& model, const TNetwork& network, con
     exact_refusal_ = analysis ? QString() : with_full_stop(QString::fromStdString(exact_run.error));
     label_exact_refusal->setText(QStringLiteral("Точный анализ для этого расчёта не выполнен: ") + exact_refusal_);
     label_exact_refusal->setVisible(!analysis);
-    axis_max_ = axis_max;
-    request_ = TAnalysisRequest{two_terminal(model.jstart, model.jend), {}, {}};
+    chart_ = chart;
+    request_ = TAnalysisRequest{two_terminal(model.jstart, model.jend), {}, {}, {}};
     stop_job();
     label_analysis_state->clear();
-    show_lives(exact_run.lives);
+    show_lives(lives);
 
     const QString without_repair = model.with_repair ? QStringLiteral(" (без восстановления)") : QString();
     label_exact_mttf->setText(QStringLiteral("Точное среднее время до отказа") + without_repair + ':');
@@ -458,9 +474,9 @@ void TAnalysisTab::show_run(const TNetModel& model, const TNetwork& network, con
                               : QString());
     // Without the analysis, the paths the run's search listed ("+" when it
     // stopped before the last).
-    text_paths->setText(analysis ? integer_text(analysis->n_paths)
-                                 : integer_text(model.pathes.found) +
-                                       (model.pathes.complete ? QString() : QStringLiteral("+")));
+    text_paths->setText(analysis && analysis->n_paths ? integer_text(*analysis->n_paths)
+                        : model.pathes.complete && is_ten_node(network) ? integer_text(model.pathes.found)
+                                                                         : QStringLiteral("не подсчитано"));
     text_elements->setText(integer_text(
         static_cast<std::int64_t>(analysis ? analysis->elements.size() : exact_run.elements.size())));
 
@@ -560,7 +576,7 @@ void TAnalysisTab::start_job(TAnalysisRequest request, bool at_time) {
     job_at_time_ = at_time;
     // The end of a job superseded since may still be queued: it is not this one's.
     const std::uint64_t serial = ++job_serial_;
-    job_ = std::make_unique<TAnalysisJob>(this, network_, std::move(request), axis_max_, [this, serial] {
+    job_ = std::make_unique<TAnalysisJob>(this, network_, std::move(request), chart_, [this, serial] {
         if (serial == job_serial_) run_guarded([this] { analysis_finished(); });
     });
     set_busy(true);
@@ -609,7 +625,7 @@ void TAnalysisTab::analysis_finished() {
         return;
     }
     TRunAnalysis run = std::move(*job->result);
-    if (!run.analysis) {
+    if (!run.exact) {
         // The trials' figures and curve stay; the exact ones of another question are gone.
         label_analysis_state->setText(QStringLiteral("Точный анализ не выполнен: ") +
                                       with_full_stop(QString::fromStdString(run.error)));
@@ -623,19 +639,27 @@ void TAnalysisTab::analysis_finished() {
         cutSetsList->clear();
         group_availability->hide();
         analysis_.reset();
+        exact_.reset();
         return;
     }
     label_analysis_state->clear();
-    request_ = TAnalysisRequest{run.analysis->terminals, {}, pending_.element_repair_rate};
-    exact_line->setData(QVector<double>(run.times.begin(), run.times.end()),
-                        QVector<double>(run.exact.begin(), run.exact.end()), true);
+    TExactOutcome& exact = *run.exact;
+    request_ = TAnalysisRequest{exact.analysis.terminals, {}, pending_.element_repair_rate, {}};
+    std::vector<double> times, R;
+    for (const TReliabilityPoint& p : exact.curve) {
+        times.push_back(p.t);
+        R.push_back(p.R);
+    }
+    exact_line->setData(QVector<double>(times.begin(), times.end()), QVector<double>(R.begin(), R.end()), true);
     analysisChart->replot();
-    curves_.exact_times = run.times;
-    curves_.exact = run.exact;
-    text_exact_mttf->setText(figure_text(run.analysis->mttf));
-    text_elements->setText(integer_text(static_cast<std::int64_t>(run.analysis->elements.size())));
-    show_lives(run.lives);
-    show_analysis(std::move(*run.analysis));
+    curves_.exact_times = times;
+    curves_.exact = R;
+    text_exact_mttf->setText(figure_text(exact.analysis.mttf));
+    text_elements->setText(integer_text(static_cast<std::int64_t>(exact.analysis.elements.size())));
+    show_lives(exact.lives);
+    TExactAnalysis analysis = std::move(exact.analysis);
+    exact_ = std::move(exact);
+    show_analysis(std::move(analysis));
 }
 
 void TAnalysisTab::show_lives(const TLives& lives) {
@@ -747,14 +771,15 @@ void TAnalysisTab::edit_atReturnPressed() {
     // Bad text changes nothing, not even a time still being computed.
     const double t = real_of(edit_at->text());
     job_.reset();
-    start_job(TAnalysisRequest{request_.terminals, t, request_.element_repair_rate, true}, true);
+    start_job(TAnalysisRequest{request_.terminals, t, request_.element_repair_rate, exact_ ? exact_->model : nullptr},
+              true);
     label_at_state->setText(QStringLiteral("Идёт расчёт…"));
 }
 
 void TAnalysisTab::at_finished(TAnalysisJob& job) {
     label_at_state->clear();
-    if (job.result && job.result->analysis) {
-        show_analysis(std::move(*job.result->analysis));
+    if (job.result && job.result->exact) {
+        show_analysis(std::move(job.result->exact->analysis));
         return;
     }
     // The field goes back to the time of the figures still shown.

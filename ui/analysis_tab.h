@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "csv_export.h"
-#include "exact_analysis.h"
+#include "exact_model.h"
 #include "modeling.h"
 #include "network.h"
 #include "modeling_job.h"
@@ -54,6 +54,8 @@ public:
     const std::optional<TExactAnalysis>& analysis() const { return analysis_; }
     // The curves shown, for the data export.
     const TAnalysisCurves& curves() const { return curves_; }
+    // The exact outcome shown, as the report gives it: empty without one.
+    std::optional<TExactOutcome> shown_exact() const;
 
     // "t:" read on Enter: the exact P(t), the importance figures and the cut
     // sets at that time, on a thread of its own; another Enter supersedes
@@ -151,7 +153,9 @@ private:
     bool has_run_ = false;
     QString exact_refusal_;
     TAnalysisCurves curves_;
-    double axis_max_ = 0;
+    TChartData chart_;  // of the run shown, whose times the exact curve takes
+    // The model, curve and lives of the question shown; its figures are analysis_.
+    std::optional<TExactOutcome> exact_;
     TAnalysisRequest request_;  // of the figures shown
     TAnalysisRequest pending_;  // of the analysis running
     std::unique_ptr<TAnalysisJob> job_;

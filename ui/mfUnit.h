@@ -109,9 +109,10 @@ public:
         // Built when asked for: a network of 109,601 paths makes a report of
         // several megabytes, which most runs never need.
         std::string report() const { return json_report(*model, network, outcome); }
-        // The same with the exact analysis at another time, as the tab
-        // "Анализ" shows it after "t:" changed.
-        std::string report(const TExactAnalysis& shown) const;
+        // The same with the exact outcome the tab "Анализ" shows, which may
+        // be of another question or time than the run's: formatted, not
+        // computed again.
+        std::string report(const TExactOutcome& shown) const;
     };
     const std::optional<TKeptRun>& kept_run() const { return kept_run_; }
 

@@ -61,23 +61,14 @@ void TForm1::export_reportClick() {
     dialog.setDefaultSuffix(QStringLiteral("json"));
     const QString name = choose_file(dialog);
     if (name.isEmpty()) return;
-    const std::optional<TExactAnalysis>& shown = TabSheet3->analysis();
+    const std::optional<TExactOutcome> shown = TabSheet3->shown_exact();
     write_file_atomically(file_path(name), shown ? kept_run_->report(*shown) : kept_run_->report());
 }
 
-std::string TForm1::TKeptRun::report(const TExactAnalysis& shown) const {
+std::string TForm1::TKeptRun::report(const TExactOutcome& shown) const {
     TRunOutcome with_shown = outcome;
-    if (with_shown.exact) {
-        // Another question than the run's has its own curve and lives.
-        if (shown.terminals != with_shown.exact->analysis.terminals) {
-            const std::vector<double> times = exact_curve_times(shown, with_shown.chart);
-            const std::vector<double> R = exact_reliability(network, shown.terminals, times);
-            with_shown.exact->curve.clear();
-            for (std::size_t i = 0; i < times.size(); ++i) with_shown.exact->curve.push_back({times[i], R[i]});
-            with_shown.exact->lives = exact_lives(network, shown.terminals);
-        }
-        with_shown.exact->analysis = shown;
-    }
+    with_shown.exact = shown;
+    with_shown.exact_error.clear();
     return json_report(*model, network, with_shown);
 }
 

@@ -10,52 +10,54 @@ namespace netrel::ui {
 
 namespace {
 
-// The exact curve over the time axis, in even steps.
-constexpr int kExactCurveSteps = 200;
-
-}  // namespace
-
-TRunAnalysis analyse_run(const TNetwork& network, int start, int end, double axis_max, const TPathList& pathes,
-                         const std::atomic<bool>* cancel) {
-    TRunAnalysis run = analyse_run(network, TAnalysisRequest{two_terminal(start, end), {}, {}}, axis_max, cancel);
-    if (!run.analysis) {
-        try {
-            run.elements = fail_elements(network, start, end, pathes);
-        } catch (const std::exception& also) {
-            run.error += std::string("; ") + also.what();
-        }
+// The tab's view of a run's exact outcome. The model is kept for other
+// times of the same question, so it no longer listens to the job's flag.
+TRunAnalysis analysis_of(TRunOutcome& outcome) {
+    TRunAnalysis run;
+    if (outcome.exact) {
+        outcome.exact->model->set_cancel(nullptr);
+        run.exact = *outcome.exact;
+    } else {
+        run.error = outcome.exact_error;
+        run.elements = outcome.elements;
     }
     return run;
 }
 
-TRunAnalysis analyse_run(const TNetwork& network, const TAnalysisRequest& request, double axis_max,
-                         const std::atomic<bool>* cancel) {
+}  // namespace
+
+TRunAnalysis analyse_question(const TNetwork& network, const TAnalysisRequest& request, const TChartData& chart,
+                              const std::atomic<bool>* cancel) {
     TRunAnalysis run;
     try {
-        TExactAnalysis analysis =
-            analyse_exact(network, request.terminals, request.at, request.element_repair_rate, cancel);
-        if (request.figures_only) {
-            run.analysis = std::move(analysis);
+        if (request.model) {
+            // Only what depends on the time: the curve and the lives stay.
+            request.model->set_cancel(cancel);
+            TExactOutcome exact;
+            exact.model = request.model;
+            exact.analysis = request.model->analysis(request.at, request.element_repair_rate);
+            request.model->set_cancel(nullptr);
+            run.exact = std::move(exact);
             return run;
         }
-        run.times.reserve(kExactCurveSteps + 1);
-        for (int i = 0; i <= kExactCurveSteps; ++i) run.times.push_back(axis_max * i / kExactCurveSteps);
-        run.exact = exact_reliability(network, request.terminals, run.times);
-        run.lives = exact_lives(network, request.terminals);
-        run.analysis = std::move(analysis);
+        auto model = std::make_shared<TExactModel>(network, request.terminals, cancel);
+        TExactAnalysis analysis = model->analysis(request.at, request.element_repair_rate);
+        run.exact = exact_outcome(model, std::move(analysis), chart);
+        model->set_cancel(nullptr);
     } catch (const std::exception& e) {
+        if (request.model) request.model->set_cancel(nullptr);
         run = TRunAnalysis{};
         run.error = e.what();
     }
     return run;
 }
 
-TAnalysisJob::TAnalysisJob(QObject* receiver, const TNetwork& network, TAnalysisRequest request, double axis_max,
-                           std::function<void()> finished)
+TAnalysisJob::TAnalysisJob(QObject* receiver, const TNetwork& network, TAnalysisRequest request,
+                           const TChartData& chart, std::function<void()> finished)
     : receiver_(receiver),
       finished_(std::move(finished)),
-      thread_([this, network, request = std::move(request), axis_max] {
-          TRunAnalysis run = analyse_run(network, request, axis_max, &cancel_);
+      thread_([this, network, request = std::move(request), chart] {
+          TRunAnalysis run = analyse_question(network, request, chart, &cancel_);
           if (!cancel_asked()) result = std::move(run);
           QMetaObject::invokeMethod(receiver_, finished_, Qt::QueuedConnection);
       }) {}
@@ -86,21 +88,19 @@ void TModelingJob::work(std::unique_ptr<TNetModel> model, TNetwork network, std:
             while (seen < done && !done_.compare_exchange_weak(seen, done, std::memory_order_relaxed)) {
             }
         };
-        TRandom random(seed);
+        control.exact_started = [this] { exact_phase_.store(true, std::memory_order_relaxed); };
+        // The run's own question, the start and the end; "Отмена" also stops
+        // its exact analysis, which on a large network may take longer than
+        // the trials.
+        TRunRequest request;
+        request.exact = TExactRequest{two_terminal(model->jstart, model->jend), {}, {}};
         auto run = std::make_unique<TRunResult>();
-        run->chart = run_modeling(*model, network, {}, random, control);
-        if (cancel_asked()) throw TRunCancelled();
-        // "Отмена" also stops the exact analysis, which on a large network
-        // may take longer than the trials.
-        run->analysis = analyse_run(network, model->jstart, model->jend, run->chart.axis_max, model->pathes, &cancel_);
-        if (cancel_asked()) throw TRunCancelled();
-        try {
-            run->outcome = run_outcome(*model, network, seed, run->chart, run->analysis.analysis);
-        } catch (const std::exception&) {
-            // The report's exact curve failed where the tab's did not: the
-            // report then goes without the analysis, as the tab would.
-            run->outcome = run_outcome(*model, network, seed, run->chart, std::nullopt);
-        }
+        run->outcome = run_network(*model, network, request, seed, control);
+        // The window's run stands on its trials: without them it fails as a
+        // whole, whatever the exact analysis gave.
+        if (!run->outcome.trials_error.empty()) throw ModelError(run->outcome.trials_error);
+        run->chart = *run->outcome.chart;
+        run->analysis = analysis_of(run->outcome);
         run->model = std::move(model);
         run->network = network;
         run->seed = seed;

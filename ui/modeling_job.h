@@ -12,21 +12,19 @@
 #include <thread>
 #include <vector>
 
-#include "exact_analysis.h"
+#include "exact_model.h"
 #include "modeling.h"
 #include "network.h"
-#include "report.h"
+#include "run.h"
 
 namespace netrel::ui {
 
-// The exact analysis of a run's network for the tab "Анализ": the analysis
-// and its curve over the run's time axis, or why there is none.
+// The exact analysis of a run's network for the tab "Анализ": the exact
+// outcome (its model, kept for other times; the figures, the curve and the
+// lives), or why there is none.
 struct TRunAnalysis {
-    std::optional<TExactAnalysis> analysis;
-    std::vector<double> times;
-    std::vector<double> exact;  // R at each of `times`
-    TLives lives;
-    std::string error;          // the model's message when there is no analysis
+    std::optional<TExactOutcome> exact;
+    std::string error;  // the model's message when there is no analysis
     // Without an analysis, the run's failure elements, so that the tab can
     // still list them; empty when even they are refused.
     TElementList elements;
@@ -39,24 +37,22 @@ struct TAnalysisRequest {
     TTerminals terminals;
     std::optional<double> at;
     std::optional<double> element_repair_rate;
-    // Only the figures at `at`: the curve and the lives stay those shown.
-    bool figures_only = false;
+    // Only the figures at `at`, from this model of the question shown: the
+    // curve and the lives stay those shown.
+    std::shared_ptr<TExactModel> model;
 };
 
-// Computes it; an error of the analysis becomes its message. `pathes` are
-// the run's paths, which a ten-node network takes its elements from.
-TRunAnalysis analyse_run(const TNetwork& network, int start, int end, double axis_max, const TPathList& pathes,
-                         const std::atomic<bool>* cancel = nullptr);
-// Any question; without an analysis no elements either.
-TRunAnalysis analyse_run(const TNetwork& network, const TAnalysisRequest& request, double axis_max,
-                         const std::atomic<bool>* cancel = nullptr);
+// The tab's analysis of one question; an error of the analysis becomes its
+// message. `chart` is the run's, whose times the curve takes.
+TRunAnalysis analyse_question(const TNetwork& network, const TAnalysisRequest& request, const TChartData& chart,
+                              const std::atomic<bool>* cancel = nullptr);
 
 // One exact analysis on a thread of its own, for the tab "Анализ" when the
 // user asks another question of the run's network. `finished` runs on the
 // thread of `receiver` once it has ended, as with TModelingJob.
 class TAnalysisJob {
 public:
-    TAnalysisJob(QObject* receiver, const TNetwork& network, TAnalysisRequest request, double axis_max,
+    TAnalysisJob(QObject* receiver, const TNetwork& network, TAnalysisRequest request, const TChartData& chart,
                  std::function<void()> finished);
     // Cancels the analysis and waits for it to end.
     ~TAnalysisJob();
@@ -82,7 +78,7 @@ struct TRunResult {
     std::uint32_t seed = 0;
     TChartData chart;
     TRunAnalysis analysis;
-    TRunOutcome outcome;  // the report's outcome, with the exact analysis when there is one
+    TRunOutcome outcome;  // what the report formats, with the exact analysis when there is one
 };
 
 // One modeling run on a thread of its own, on a model of its own: the
@@ -105,6 +101,8 @@ public:
 
     int trials_done() const { return done_.load(std::memory_order_relaxed); }
     int trials_asked() const { return asked_; }
+    // Whether the trials have ended and the exact analysis goes on.
+    bool exact_phase() const { return exact_phase_.load(std::memory_order_relaxed); }
 
     // Once finished: the results of a run that ended well, or the error it
     // ended with; neither when it was cancelled.
@@ -118,6 +116,7 @@ private:
     std::function<void()> finished_;
     std::atomic<bool> cancel_{false};
     std::atomic<int> done_{0};
+    std::atomic<bool> exact_phase_{false};
     int asked_ = 0;
     std::thread thread_;  // last: it starts once everything above exists
 };

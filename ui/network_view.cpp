@@ -290,14 +290,14 @@ TNetworkView::TNetworkView(QWidget* parent) : QWidget(parent) {
 }
 
 void TNetworkView::set_matrix(const TConnMatrix& matrix) {
-    if (!from_matrix_) layout_ = circle_positions();
-    from_matrix_ = true;
+    if (!matrix_rules_) layout_ = circle_positions();
+    matrix_rules_ = true;
     matrix_ = matrix;
     rebuild();
 }
 
 void TNetworkView::set_network(const TNetwork& network, const std::optional<TNodePositions>& positions) {
-    const bool same_nodes = !from_matrix_ && network.n() == network_.n() && network.nodes == network_.nodes &&
+    const bool same_nodes = !matrix_rules_ && network.n() == network_.n() && network.nodes == network_.nodes &&
                             network.ties == network_.ties;
     if (network.n() == kNodes && !network.has_names()) {
         if (const std::optional<TConnMatrix> matrix = network.matrix()) {
@@ -306,7 +306,7 @@ void TNetworkView::set_network(const TNetwork& network, const std::optional<TNod
             return;
         }
     }
-    from_matrix_ = false;
+    matrix_rules_ = false;
     const bool placed = positions && static_cast<int>(positions->size()) == network.n();
     if (placed) {
         layout_ = *positions;
@@ -337,15 +337,15 @@ void TNetworkView::set_element_values(TElementValues values, TColourScale scale)
 
 void TNetworkView::rebuild() {
     // Positions kept for another network do not fit this one.
-    const int n = from_matrix_ ? kNodes : network_.n();
+    const int n = matrix_rules_ ? kNodes : network_.n();
     if (positions_ && static_cast<int>(positions_->size()) != n) positions_.reset();
-    diagram_ = from_matrix_ ? network_diagram(matrix_, shown_positions(), start_, end_, values_, scale_)
+    diagram_ = matrix_rules_ ? network_diagram(matrix_, shown_positions(), start_, end_, values_, scale_)
                             : network_diagram(network_, shown_positions(), start_, end_, values_, scale_);
     update();
 }
 
 double TNetworkView::node_radius() const {
-    const int n = from_matrix_ ? kNodes : network_.n();
+    const int n = matrix_rules_ ? kNodes : network_.n();
     if (n <= 12) return kNodeRadius;
     if (n <= 40) return 7;
     if (n <= 150) return 4;

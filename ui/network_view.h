@@ -147,7 +147,7 @@ private:
     const TNodePositions& shown_positions() const { return positions_ ? *positions_ : layout_; }
 
     TNetwork network_;
-    bool from_matrix_ = true;  // network_ is a matrix's, drawn as that matrix
+    bool matrix_rules_ = true;  // network_ is a matrix's, drawn as that matrix
     TConnMatrix matrix_{};
     TNodePositions layout_ = circle_positions();
     std::optional<int> start_;

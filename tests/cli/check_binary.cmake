@@ -7,7 +7,7 @@
 #             block after the line "<!-- example: netrel-cli CLI_ARGS -->"
 #             "write-error": standard output is /dev/full; exit status 1
 #             and one line on stderr
-#             "out-of-memory": run with its address space held to 70 MB;
+#             "out-of-memory": run with its address space held to 53 MB;
 #             exit status 1, nothing on stdout and the one line that says so
 #   README    the README, for "readme"
 separate_arguments(args UNIX_COMMAND "${CLI_ARGS}")
@@ -15,7 +15,7 @@ if(EXPECT STREQUAL "write-error")
   execute_process(COMMAND "${CLI}" ${args}
     RESULT_VARIABLE status OUTPUT_FILE /dev/full ERROR_VARIABLE err)
 elseif(EXPECT STREQUAL "out-of-memory")
-  execute_process(COMMAND sh -c "ulimit -v 70000 && exec \"$0\" \"$@\"" "${CLI}" ${args}
+  execute_process(COMMAND sh -c "ulimit -v 53000 && exec \"$0\" \"$@\"" "${CLI}" ${args}
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 else()
   execute_process(COMMAND "${CLI}" ${args}
@@ -60,7 +60,7 @@ elseif(EXPECT STREQUAL "write-error")
 elseif(EXPECT STREQUAL "out-of-memory")
   if(NOT status STREQUAL "1" OR NOT out STREQUAL "" OR
      NOT err STREQUAL "netrel-cli: Недостаточно памяти для выполнения команды\n")
-    message(FATAL_ERROR "netrel-cli ${CLI_ARGS} in 70 MB: exit status ${status}, stderr: ${err}")
+    message(FATAL_ERROR "netrel-cli ${CLI_ARGS} in 53 MB: exit status ${status}, stderr: ${err}")
   endif()
 else()
   message(FATAL_ERROR "EXPECT must be report, usage-error, readme, write-error or out-of-memory, not \"${EXPECT}\"")

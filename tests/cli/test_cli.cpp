@@ -21,8 +21,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_app.h"
-#include "exact_analysis.h"
-#include "frontier_analysis.h"
+#include "exact_model.h"
+#include "frontier_reliability.h"
 #include "frontier_graph.h"
 #include "matrix_file.h"
 #include "network_file.h"
@@ -565,7 +565,7 @@ TEST_F(Cli, HelpGoesToStandardOutput) {
     const CliResult result = run_program({"--help"});
     EXPECT_EQ(result.status, kExitSuccess);
     EXPECT_EQ(result.err, "");
-    EXPECT_NE(result.out.find("Usage: netrel-cli [--network FILE | --matrix FILE]"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Usage: netrel-cli [FILE | --network FILE | --matrix FILE]"), std::string::npos) << result.out;
     for (const char* option : {"--network", "--matrix", "--start", "--end", "--trials", "--bars", "--repair",
                                "--no-repair", "--repair-speed", "--tie-rate", "--node-rates", "--seed", "--threads", "--paths",
                                "--exact", "--at", "--json", "--save-network"}) {
@@ -794,8 +794,8 @@ TEST_F(Cli, OtherTerminalsGiveEveryFigureOfTheirReliability) {
             EXPECT_EQ(report.at("start"), 0);
             EXPECT_EQ(report.at("end"), 9);
             EXPECT_EQ(report.contains("Tc"), !paths);
-            const TFrontierAnalysis f = analyse_frontier(reliability_graph_of(network), c.terminals);
-            EXPECT_NEAR(report.at("exact").at("R_at").get<double>(), f.R_at, 1e-15);
+            const TFrontierReliability f(reliability_graph_of(network), c.terminals);
+            EXPECT_NEAR(report.at("exact").at("R_at").get<double>(), f.figures_at(analysis.at).R, 1e-15);
         }
     }
     // With nodes that never join, R is 0 from the start.
@@ -814,7 +814,64 @@ TEST_F(Cli, OtherTerminalsGiveEveryFigureOfTheirReliability) {
     std::filesystem::remove(matrix);
 }
 
-// k-terminal and all-terminal take ties that work both ways only.
+// A command keeps what it computed: what the exact methods refuse is said
+// beside the listing, and trials that cannot run beside the exact figures,
+// with exit 0; exit 1 only when nothing asked could be computed.
+TEST_F(Cli, KeepsWhatItComputedBesideWhatWasRefused) {
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        const char* error_key;
+        const char* message;
+    } cases[] = {
+        {"largest tie rate", {"--paths", "--exact", "--tie-rate", "1.7976931348623157e308"}, "exact_error",
+         "Суммарная интенсивность отказов элементов не является конечным числом"},
+        {"overflowing node rates", {"--paths", "--exact", "--tie-rate", "0", "--node-rates", "1e308,1e308,0,0,0,0,0,0,0,0"},
+         "exact_error", "Суммарная интенсивность отказов элементов не является конечным числом"},
+        {"start = end", {"--exact", "--start", "3", "--end", "3"}, "trials_error", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--seed", "1", "--trials", "100"});
+        const CliResult text = run_program(args);
+        EXPECT_EQ(text.status, kExitSuccess) << text.err;
+        EXPECT_EQ(text.err, "");
+        args.push_back("--json");
+        const json report = run_json(args);
+        ASSERT_TRUE(report.contains(c.error_key)) << report.dump();
+        EXPECT_NE(report.at(c.error_key).get<std::string>().find(c.message), std::string::npos);
+        if (std::string_view(c.error_key) == "trials_error") {
+            EXPECT_FALSE(report.contains("Tc"));
+            EXPECT_EQ(report.at("exact").at("R_at"), 0.0);
+            EXPECT_EQ(report.at("exact").at("mttf"), 0.0);
+            EXPECT_NE(text.out.find("\nTrials not run: "), std::string::npos) << text.out;
+        } else {
+            EXPECT_FALSE(report.contains("exact"));
+            EXPECT_FALSE(report.at("paths").empty());
+        }
+    }
+}
+
+// The network file may come as the only argument; a whole run with the
+// exact analysis builds its exact method once.
+TEST_F(Cli, TakesTheNetworkFileAsItsArgumentAndBuildsTheExactMethodOnce) {
+    const std::string file = NETREL_TEST_NETWORKS "/Geant2012.gml";
+    const std::vector<std::string> rest = {"--exact", "--trials", "300", "--seed", "5", "--end", "33", "--json"};
+    std::vector<std::string> with_option = {"--network", file};
+    with_option.insert(with_option.end(), rest.begin(), rest.end());
+    std::vector<std::string> as_argument = {file};
+    as_argument.insert(as_argument.end(), rest.begin(), rest.end());
+    const std::int64_t before = TExactModel::builds();
+    const CliResult given = run_program(as_argument);
+    EXPECT_EQ(TExactModel::builds() - before, 1);
+    ASSERT_EQ(given.status, kExitSuccess) << given.err;
+    EXPECT_EQ(given.out, run_program(with_option).out);
+    EXPECT_EQ(run_program({file, "--matrix", "m.nmx"}).status, kExitUsage);
+}
+
+// k-terminal and all-terminal take ties that work both ways only: the
+// listing (or the trials) is still reported, with the reason.
 TEST_F(Cli, OtherTerminalsRefuseAOneWayTie) {
     TConnMatrix matrix = default_conn_matrix();
     matrix[cell(4, 7)] = 0;
@@ -824,10 +881,16 @@ TEST_F(Cli, OtherTerminalsRefuseAOneWayTie) {
         std::vector<std::string> args = {"--matrix", file.string(), "--exact", "--paths", option};
         if (std::string_view(option) == "--terminals") args.push_back("0,9");
         const CliResult result = run_program(args);
-        EXPECT_EQ(result.status, kExitFailure);
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err,
-                  "netrel-cli: Связь 7→4 односторонняя: метод фронта считает только связи в обе стороны\n");
+        EXPECT_EQ(result.status, kExitSuccess) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_NE(result.out.find("\nExact analysis not done: Связь 7→4 односторонняя: метод фронта считает только "
+                                  "связи в обе стороны\n"),
+                  std::string::npos)
+            << result.out;
+        args.push_back("--json");
+        const json report = run_json(args);
+        EXPECT_FALSE(report.contains("exact"));
+        EXPECT_EQ(report.at("exact_error"), "Связь 7→4 односторонняя: метод фронта считает только связи в обе стороны");
     }
     // Two-terminal takes it, availability too.
     const json exact =
@@ -1342,7 +1405,7 @@ TEST_F(CliNetworkFile, RefusedCommandsWriteNothing) {
         {"settings a run refuses", {"--paths", "--trials", "-5", "--save-network", out},
          "Сеть не записана. Количество опытов должно быть от 0 до 1000000 (задано -5)"},
         {"refused exact analysis", {"--exact", "--tie-rate", "6e307", "--save-network", out},
-         "Суммарная интенсивность отказов элементов не является конечным числом"},
+         "Интенсивность отказов пути не является конечным числом"},
         {"missing folder", {"--trials", "50", "--save-network", path("no/such.nrl.json")},
          "не удалось создать временный файл в папке «" + path("no") + "»"},
     };
@@ -1418,7 +1481,7 @@ std::vector<ErrorCase> error_cases() {
         {"ElevenNodeRates", {"--node-rates", "1,2,3,4,5,6,7,8,9,10,11"}, kExitUsage, "--node-rates"},
         {"EmptyNodeRate", {"--node-rates", "1,2,3,4,,6,7,8,9,10"}, kExitUsage, "--node-rates"},
         {"UnknownOption", {"--frobnicate"}, kExitUsage, "--frobnicate"},
-        {"StrayArgument", {"extra"}, kExitUsage, "extra"},
+        {"StrayArgument", {"net.gml", "extra"}, kExitUsage, "extra"},
         {"MissingValue", {"--trials"}, kExitUsage, "--trials"},
         {"NotANumber", {"--start", "one"}, kExitUsage, "--start"},
         {"CommaAsDecimalSeparator", {"--tie-rate", "2,5e-7"}, kExitUsage, "--tie-rate"},
@@ -1464,15 +1527,9 @@ std::vector<ErrorCase> error_cases() {
         {"ExactWithTooManyTrials", {"--exact", "--trials", "2000000"}, kExitFailure, "Количество опытов"},
         {"ExactWithStartOutOfRange", {"--exact", "--start", "12"}, kExitFailure,
          "Начальная вершина должна быть от 0 до 9 (задано 12)", true},
-        {"ExactWithLargestTieRate", {"--paths", "--exact", "--tie-rate", "1.7976931348623157e308"}, kExitFailure,
-         "Суммарная интенсивность отказов элементов не является конечным числом", true},
+        // Rates that the trials refuse as well as the exact analysis: nothing asked is computed.
         {"ExactWithOverflowingTieRates", {"--exact", "--tie-rate", "6e307"}, kExitFailure,
-         "Суммарная интенсивность отказов элементов не является конечным числом", true},
-        {"ExactWithOverflowingNodeRates",
-         {"--paths", "--exact", "--tie-rate", "0", "--node-rates", "1e308,1e308,0,0,0,0,0,0,0,0"}, kExitFailure,
-         "Суммарная интенсивность отказов элементов не является конечным числом", true},
-        {"ExactWithNoPath", {"--exact", "--start", "3", "--end", "3"}, kExitFailure,
-         "Invalid floating point operation", true},
+         "Интенсивность отказов пути не является конечным числом: интенсивности его элементов слишком велики", true},
         // Other terminals: the question must be one, and the trials' ends among its nodes.
         {"TerminalsWithoutExact", {"--terminals", "1,2"}, kExitUsage, "--terminals requires --exact", true},
         {"AllTerminalWithoutExact", {"--all-terminal"}, kExitUsage, "--all-terminal requires --exact", true},

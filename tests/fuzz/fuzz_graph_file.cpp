@@ -1,7 +1,8 @@
 // The GraphML and GML reader: the input as a file's text. A network it takes
 // must have 2 to kMaxGraphNodes nodes, ties between them that are neither
 // loops nor repeated (ordered when undirected), names in UTF-8 and places in
-// range; anything else must be a ModelError with a message, never a crash.
+// range; anything else must be a ModelError with a message of one line,
+// never a crash.
 
 #include <cstdint>
 #include <set>
@@ -21,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         graph = read_graph_text(std::string_view(reinterpret_cast<const char*>(data), size));
     } catch (const ModelError& e) {
         FUZZ_CHECK(e.what()[0] != '\0', "a refusal without a message");
+        FUZZ_CHECK(std::string_view(e.what()).find('\n') == std::string_view::npos, "a refusal of two lines: %s",
+                   e.what());
         return 0;
     }
     const auto nodes = static_cast<int>(graph.nodes.size());

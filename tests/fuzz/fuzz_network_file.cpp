@@ -1,7 +1,7 @@
 // The network file reader: the input as a file's text. A file it takes must
 // hold only what a run takes, and must come out of the writer as a text the
 // reader takes back unchanged; a file it refuses is refused with the file's
-// name.
+// name, in a message of one line.
 
 #include <unistd.h>
 
@@ -39,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const ModelError& e) {
         const std::string refused = "Файл " + quoted_file(input_file()) + " не принят. ";
         FUZZ_CHECK(std::string_view(e.what()).starts_with(refused), "%s", e.what());
+        FUZZ_CHECK(std::string_view(e.what()).find('\n') == std::string_view::npos, "a refusal of two lines: %s",
+                   e.what());
         return 0;
     }
 

@@ -103,6 +103,11 @@ corpus = {
         "garbage_after_nul": network_file() + b"\0garbage",
         "duplicate_key": network_file()[:-1] + b', "trials": 7}',
         "text_after_object": network_file() + b"\n{}",
+        "version_1_0": network_file(version=1.0),
+        "long_node_name": network_file_2(nodes=[{"rate": 1e-4, "name": "ж" * 257}] * 12),
+        "utf8_bom": b"\xef\xbb\xbf" + network_file_2(),
+        "utf16": network_file().decode().encode("utf-16"),
+        "key_with_nul": network_file(**{"re\0pair": True}),
     },
     "graph_file": {
         "abilene_gml": (DATA / "networks" / "Abilene.gml").read_bytes(),
@@ -117,6 +122,22 @@ corpus = {
                               b'<node id="a"><data key="d0">A</data></node><node id="b"/></graph></graphml>',
         "unknown_node_gml": b"graph [ node [ id 0 ] node [ id 1 ] edge [ source 0 target 7 ] ]",
         "cut_graphml": (DATA / "networks" / "Abilene.graphml").read_bytes()[:3000],
+        "utf16_graphml": (DATA / "networks" / "Abilene.graphml").read_text().replace("utf-8", "UTF-16", 1)
+                         .encode("utf-16"),
+        "utf16_gml": (DATA / "networks" / "Abilene.gml").read_text().encode("utf-16-be"),
+        "big5_graphml": b'<?xml version="1.0" encoding="Big5"?><graphml><graph><node id="\xff\xff"/><node id="b"/>'
+                        b'</graph></graphml>',
+        "node_not_a_list_gml": b"graph [ node 5 node [ id 1 ] node [ id 2 ] ]",
+        "long_label_gml": b'graph [ node [ id 0 label "' + b"x" * 16385 + b'" ] node [ id 1 ] ]',
+        "long_name_graphml": b'<graphml><key id="l" for="node" attr.name="label" attr.type="string"/><graph>'
+                             b'<node id="a"><data key="l">' + b"&amp;" * 300 + b'</data></node><node id="b"/>'
+                             b'</graph></graphml>',
+        "comment_gml": b"# " + b"[" * 20000 + b"\ngraph [ node [ id 0 ] node [ id 1 ] ]",
+        "nan_latitude_gml": b"graph [ node [ id 0 Latitude nan Longitude 7 ] node [ id 1 ] edge [ source 0 target 1 ] ]",
+        "nan_latitude_graphml": b'<graphml><key id="y" for="node" attr.name="Latitude" attr.type="double"/>'
+                                b'<key id="x" for="node" attr.name="Longitude" attr.type="double"/><graph>'
+                                b'<node id="a"><data key="y">NaN</data><data key="x">7</data></node><node id="b"/>'
+                                b'</graph></graphml>',
     },
     "numbers": {
         "largest_shown": b"1.79769313486232E308",

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -102,29 +103,68 @@ TEST_F(AtomicFile, ReplacesOnlyRegularFilesAndWritesThroughLinks) {
     EXPECT_EQ(files_in_dir(), 6u);
 }
 
-// A save killed while it writes leaves nothing behind: the data goes into a
-// file without a name until it is complete. The file size limit kills the
-// child (SIGXFSZ) in the middle of its write.
-TEST_F(AtomicFile, ASaveKilledWhileWritingLeavesNoFile) {
+// A save killed before its file is in place leaves nothing behind: the
+// data goes into a file without a name until it is complete.
+TEST_F(AtomicFile, ASaveKilledBeforeItsFileIsInPlaceLeavesNoFile) {
     const std::string bytes(1 << 20, 'x');
     for (const bool existing : {false, true}) {
         if (existing) write_file_atomically(file("a.txt"), "earlier");
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            const rlimit no_core{0, 0};
-            ::setrlimit(RLIMIT_CORE, &no_core);
-            const rlimit small{4096, 4096};
-            ::setrlimit(RLIMIT_FSIZE, &small);
-            try {
-                write_file_atomically(file("a.txt"), bytes);
-            } catch (...) {
-            }
+            const TPreparedFile written(file("a.txt"), bytes);
+            ::raise(SIGKILL);
             ::_exit(0);
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        EXPECT_EQ(files_in_dir(), existing ? 1u : 0u);
+        if (existing) {
+            EXPECT_EQ(text_of(file("a.txt")), "earlier");
+        }
+    }
+}
+
+// A save beyond the file size limit (ulimit -f) fails with a message and
+// leaves everything as it was, instead of ending the process by SIGXFSZ;
+// afterwards the signal is neither pending nor held back, and a save within
+// the limit works.
+TEST_F(AtomicFile, ASaveBeyondTheFileSizeLimitFailsWithAMessage) {
+    const std::string bytes(1 << 20, 'x');
+    for (const bool existing : {false, true}) {
+        if (existing) write_file_atomically(file("a.txt"), "earlier");
+        int out[2];
+        ASSERT_EQ(::pipe(out), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(out[0]);
+            const rlimit no_core{0, 0};
+            ::setrlimit(RLIMIT_CORE, &no_core);
+            const rlimit small{4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            std::string report = message_of([&] { write_file_atomically(file("a.txt"), bytes); });
+            sigset_t pending, blocked;
+            ::sigpending(&pending);
+            ::pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+            report += sigismember(&pending, SIGXFSZ) == 1 ? "|pending" : "|";
+            report += sigismember(&blocked, SIGXFSZ) == 1 ? "|blocked" : "|";
+            write_file_atomically(file("b.txt"), "within");
+            ::_exit(::write(out[1], report.data(), report.size()) == static_cast<ssize_t>(report.size()) ? 0 : 2);
+        }
+        ::close(out[1]);
+        std::string report;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+            report.append(buffer, static_cast<std::size_t>(n));
+        ::close(out[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(report, failed("a.txt") + "файл слишком велик||");
+        EXPECT_EQ(text_of(file("b.txt")), "within");
+        fs::remove(file("b.txt"));
         EXPECT_EQ(files_in_dir(), existing ? 1u : 0u);
         if (existing) {
             EXPECT_EQ(text_of(file("a.txt")), "earlier");
@@ -170,6 +210,36 @@ TEST(SystemReason, CommonReasonsAreInRussianOthersKeepTheSystemsText) {
     };
     for (const auto& c : cases) EXPECT_EQ(system_reason(c.error), c.reason) << c.error;
     EXPECT_EQ(system_reason(EXDEV), std::generic_category().message(EXDEV));
+}
+
+// A file is read whole up to the bound, in a buffer as large as the file
+// says it is: also one longer than the bound (cut there), and one in /proc,
+// which says it holds nothing.
+TEST_F(AtomicFile, RegularFilesAreReadWholeUpToTheBound) {
+    for (const std::size_t size : {0u, 1u, 4095u, 4096u, 4097u, 100000u}) {
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + i % 26);
+        write_file_atomically(file("f"), bytes);
+        EXPECT_EQ(read_regular_file(file("f"), 100000), bytes) << size;
+        EXPECT_EQ(read_regular_file(file("f"), 100001), bytes) << size;
+        EXPECT_EQ(read_regular_file(file("f"), 4096), bytes.substr(0, 4096)) << size;
+        EXPECT_EQ(read_regular_file(file("f"), 0), "") << size;
+    }
+    const std::string status = read_regular_file("/proc/self/status", 1 << 20);
+    EXPECT_TRUE(status.starts_with("Name:")) << status.substr(0, 100);
+    EXPECT_NE(status.find("\nPid:"), std::string::npos);
+}
+
+// A message quotes a file's name or text on one line and whole: control
+// characters are written out, and a text is cut only after 40 characters.
+TEST(QuotedText, ControlCharactersAreWrittenOutAndLongTextsCut) {
+    EXPECT_EQ(quoted_text(std::string("a\0b\n\r\t\x1F\x7F", 8)), "«a\\u0000b\\n\\r\\t\\u001F\\u007F»");
+    EXPECT_EQ(quoted_file("/tmp/net\nwork.gml"), "«/tmp/net\\nwork.gml»");
+    EXPECT_EQ(quoted_text(std::string(40, 'x')), "«" + std::string(40, 'x') + "»");
+    EXPECT_EQ(quoted_text(std::string(41, 'x')), "«" + std::string(40, 'x') + "…»");
+    std::string cyrillic;
+    for (int i = 0; i < 41; ++i) cyrillic += "ж";
+    EXPECT_EQ(quoted_text(cyrillic), "«" + cyrillic.substr(0, 80) + "…»");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The frontier method on the Zoo networks as the graph file reader gives
-// them: every node rate 1e-5, every tie 1e-4, nodes in file order.
+// The exact analysis of the Zoo networks as a user's command reads them (the
+// network file reader), with every node rate 1e-5 and every tie 1e-4, nodes
+// in file order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,17 +9,24 @@
 #include <string>
 #include <vector>
 
-#include "frontier_analysis.h"
-#include "graph_file.h"
+#include "exact_model.h"
+#include "frontier_reliability.h"
 #include "model_error.h"
-#include "reliability_graph_file.h"
+#include "network_file.h"
 
 namespace netrel {
 namespace {
 
+TNetwork zoo_network(const std::string& name, const char* ending = ".gml") {
+    TNetwork network =
+        load_any_network_file(std::string(NETREL_TEST_DATA) + "/networks/" + name + ending).file.network;
+    for (TNode& node : network.nodes) node.rate = 1e-5;
+    network.frtie = 1e-4;
+    return network;
+}
+
 TReliabilityGraph zoo(const std::string& name, const char* ending = ".gml") {
-    return reliability_graph_of(load_graph_file(std::string(NETREL_TEST_DATA) + "/networks/" + name + ending), 1e-5,
-                                1e-4);
+    return reliability_graph_of(zoo_network(name, ending));
 }
 
 TEST(FrontierZoo, ReferenceValuesFromBothFileForms) {
@@ -34,22 +42,22 @@ TEST(FrontierZoo, ReferenceValuesFromBothFileForms) {
     for (const auto& c : cases) {
         for (const char* ending : {".gml", ".graphml"}) {
             SCOPED_TRACE(::testing::Message() << c.name << ending);
-            const TFrontierReliability f(zoo(c.name, ending), two_terminal(c.start, c.end));
-            EXPECT_NEAR(f.mttf(), c.mttf, 1e-11 * c.mttf);
-            EXPECT_NEAR(f.reliability({1000})[0], c.R1000, 1e-12);
+            const TExactModel model(zoo_network(c.name, ending), two_terminal(c.start, c.end));
+            EXPECT_NEAR(model.mttf(), c.mttf, 1e-11 * c.mttf);
+            EXPECT_NEAR(model.reliability({1000})[0], c.R1000, 1e-12);
         }
     }
-    EXPECT_NEAR(TFrontierReliability(zoo("Abilene"), all_terminal()).reliability({100})[0], 0.9879742289306158, 1e-13);
+    EXPECT_NEAR(exact_reliability(zoo_network("Abilene"), all_terminal(), {100})[0], 0.9879742289306158, 1e-13);
 }
 
 // Globalcenter's nine nodes all tied go to the recursion, which gives the
 // same figures.
 TEST(FrontierZoo, ChosenMethodGivesTheReferenceValues) {
-    const TFrontierAnalysis a = analyse_network(zoo("Globalcenter"), two_terminal(0, 1), 1000.0);
+    const TExactAnalysis a = analyse_exact(zoo_network("Globalcenter"), two_terminal(0, 1), 1000.0);
     EXPECT_EQ(a.method, TExactMethod::recursion);
     EXPECT_NEAR(a.mttf, 14516.398661907728, 1e-11 * a.mttf);
     EXPECT_NEAR(a.R_at, 0.9801986484771035, 1e-12);
-    const TFrontierAnalysis b = analyse_network(zoo("Geant2012"), two_terminal(11, 33), 1000.0);
+    const TExactAnalysis b = analyse_exact(zoo_network("Geant2012"), two_terminal(11, 33), 1000.0);
     EXPECT_EQ(b.method, TExactMethod::frontier);
     EXPECT_NEAR(b.R_at, 0.8516317632212159, 1e-12);
 }
@@ -57,7 +65,7 @@ TEST(FrontierZoo, ChosenMethodGivesTheReferenceValues) {
 TEST(FrontierZoo, LivesAreWhereReliabilityCrossesItsLevels) {
     for (const char* name : {"Abilene", "Geant2012", "Cogentco"}) {
         SCOPED_TRACE(name);
-        const TFrontierReliability f(zoo(name), two_terminal(0, 3));
+        const TExactModel f(zoo_network(name), two_terminal(0, 3));
         const TLives lives = f.lives();
         ASSERT_TRUE(lives.b10 && lives.median && lives.b90);
         EXPECT_LT(*lives.b10, *lives.median);
@@ -68,7 +76,7 @@ TEST(FrontierZoo, LivesAreWhereReliabilityCrossesItsLevels) {
         EXPECT_NEAR(R[2], 0.1, 1e-12);
     }
     // DialtelecomCz is not connected: nodes 0 and 1 are never joined.
-    const TLives never = TFrontierReliability(zoo("DialtelecomCz"), two_terminal(0, 1)).lives();
+    const TLives never = exact_lives(zoo_network("DialtelecomCz"), two_terminal(0, 1));
     EXPECT_EQ(never.median, 0.0);
 }
 
@@ -77,8 +85,8 @@ TEST(FrontierZoo, LivesAreWhereReliabilityCrossesItsLevels) {
 TEST(FrontierZoo, EveryNetworkOfTheFolderIsSolved) {
     for (const char* name : {"Arpanet196912", "Aarnet", "Airtel", "Interoute", "GtsCe", "Cogentco", "Kdl"}) {
         SCOPED_TRACE(name);
-        const TReliabilityGraph g = zoo(name);
-        const TFrontierReliability f(g, two_terminal(0, g.n - 1));
+        const TNetwork network = zoo_network(name);
+        const TExactModel f(network, two_terminal(0, network.n() - 1));
         EXPECT_LE(f.width(), 12);
         const std::vector<double> R = f.reliability({0, 1000, 1e7});
         EXPECT_EQ(R[0], 1.0);
@@ -110,19 +118,6 @@ TEST(FrontierZoo, RenumberedNodesGiveTheSameFigures) {
             for (std::size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(Ra[i], Rb[i], 1e-12);
             EXPECT_NEAR(a.mttf(), b.mttf(), 1e-12 * a.mttf());
         }
-    }
-}
-
-TEST(FrontierZoo, RefusesADirectedFile) {
-    TGraphFile file;
-    file.directed = true;
-    file.nodes.resize(2);
-    file.ties = {{0, 1}};
-    try {
-        reliability_graph_of(file, 1e-5, 1e-4);
-        ADD_FAILURE() << "no error";
-    } catch (const ModelError& error) {
-        EXPECT_STREQ(error.what(), "Связи сети из файла направленные: метод фронта считает только связи в обе стороны");
     }
 }
 

@@ -175,6 +175,51 @@ TEST_F(GraphText, FormatIsToldByContent) {
     EXPECT_EQ(read("crlf.graphml", crlf(graphml)), read("lf.graphml", graphml));
 }
 
+// A text of code points below U+10000 in UTF-16, with its byte order mark.
+std::string utf16(const std::string& utf8, bool big_endian) {
+    std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : 3;
+        unsigned unit = length == 1 ? c : length == 2 ? c & 0x1F : c & 0x0F;
+        for (std::size_t k = 1; k < length; ++k) unit = unit << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        i += length;
+        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        out += big_endian ? std::string{high, low} : std::string{low, high};
+    }
+    return out;
+}
+
+// Editors on Windows save XML in UTF-16, which libxml2 reads as the file
+// declares; GML and other wide texts are refused for their encoding.
+TEST_F(GraphText, Utf16GraphmlIsReadAndOtherWideTextsAreRefusedForTheirEncoding) {
+    std::string graphml = text_of(kNetworks / "Abilene.graphml");
+    graphml.replace(graphml.find("utf-8"), 5, "UTF-16");
+    graphml.replace(graphml.find("New York"), 8, "Нью-Йорк");
+    const TGraphFile expected = read_graph_text(text_of(kNetworks / "Abilene.graphml"));
+    for (const bool big_endian : {false, true}) {
+        SCOPED_TRACE(big_endian);
+        TGraphFile wide = read("wide.graphml", utf16(graphml, big_endian));
+        EXPECT_EQ(wide.nodes[0].name, "Нью-Йорк");
+        wide.nodes[0].name = "New York";
+        EXPECT_EQ(wide, expected);
+        // Without the mark libxml2 still tells UTF-16 by the first character.
+        EXPECT_EQ(read("bare.graphml", utf16(graphml, big_endian).substr(2)).nodes.size(), 11u);
+    }
+    const std::string gml = text_of(kNetworks / "Abilene.gml");
+    const std::string refused = " не принят. Текст в кодировке ";
+    const std::string readable = ": GraphML читается в UTF-8 или UTF-16, GML в UTF-8 или ISO 8859-1";
+    EXPECT_EQ(refusal("wide.gml", utf16(gml, false)),
+              "Файл " + quoted_file(file("wide.gml")) + refused + "UTF-16" + readable);
+    EXPECT_EQ(refusal("bare.gml", utf16(gml, true).substr(2)),
+              "Файл " + quoted_file(file("bare.gml")) + refused + "UTF-16" + readable);
+    std::string utf32 = "\xFF\xFE";
+    utf32 += std::string(2, '\0');
+    for (const char c : graphml.substr(0, 200)) utf32 += std::string(1, c) + std::string(3, '\0');
+    EXPECT_EQ(refusal("wide32.graphml", utf32),
+              "Файл " + quoted_file(file("wide32.graphml")) + refused + "UTF-32" + readable);
+}
+
 // Keys typed "integer" are read as whole numbers, and only the keys change:
 // text that says the same in a value or a comment stays as it is.
 TEST(GraphFile, IntegerTypedGraphmlKeysAreRead) {
@@ -343,10 +388,54 @@ std::vector<RefusedCase> refused_cases() {
          gml_graph("  node [ id 0 label \"Bern\" Latitude \"north\" Longitude 7.4 ]\n  node [ id 1 ]\n"
                    "  edge [ source 0 target 1 ]\n"),
          "Значение «Latitude» вершины 0 («Bern») должно быть числом: в файле «north»"},
+        // igraph reads NaN as a missing value; the file gives one all the same.
+        {"nan.gml",
+         gml_graph("  node [ id 0 graphics [ Latitude nan ] ]\n"
+                   "  node [ id 1 label \"Bern\" Latitude NaN Longitude 7.4 ]\n"
+                   "  edge [ source 0 target 1 ]\n"),
+         "Значение «Latitude» вершины 1 («Bern») должно быть числом: в файле «NaN»"},
+        {"nan_longitude.gml",
+         gml_graph("  node [ id 0 ]\n  node [ id 1 Latitude 46.9 Longitude -nan ]\n  edge [ source 0 target 1 ]\n"),
+         "Значение «Longitude» вершины 1 должно быть числом: в файле «-nan»"},
         {"far.gml",
          gml_graph("  node [ id 0 ]\n  node [ id 1 label \"Nowhere\" Latitude 1 Longitude 181 ]\n"
                    "  edge [ source 0 target 1 ]\n"),
          "Значение «Longitude» вершины 1 («Nowhere») должно лежать от -180 до 180: в файле «181»"},
+        // igraph's own refusals, in the program's language.
+        {"nested.gml", "foo [\n  graph [ node [ id 0 ] node [ id 1 ] ]\n]\n", "В тексте GML нет списка «graph»"},
+        {"graph5.gml", "graph 5\nfoo [ graph [ ] ]\n", "Значение «graph» в строке 1 должно быть списком"},
+        {"node5.gml", gml_graph("  node 5\n  node [ id 1 ]\n"), "Значение «node» в строке 2 должно быть списком"},
+        {"edge5.gml", gml_graph("  node [ id 0 ]\n  node [ id 1 ]\n  edge 5\n"),
+         "Значение «edge» в строке 4 должно быть списком"},
+        {"ids.gml", gml_graph("  node [ id 0 id 1 ]\n  node [ id 2 ]\n"),
+         "У вершины в строке 2 больше одного номера «id»"},
+        {"halfid.gml", gml_graph("  node [ id 0.5 ]\n  node [ id 2 ]\n"),
+         "Номер вершины «id» в строке 2 должен быть целым числом"},
+        {"sources.gml", gml_graph("  node [ id 0 ]\n  node [ id 1 ]\n  edge [ source 0 source 1 target 1 ]\n"),
+         "У ребра в строке 4 больше одного конца «source»"},
+        {"targets.gml", gml_graph("  node [ id 0 ]\n  node [ id 1 ]\n  edge [ source 0 target 1 target 0 ]\n"),
+         "У ребра в строке 4 больше одного конца «target»"},
+        {"halfsource.gml", gml_graph("  node [ id 0 ]\n  node [ id 1 ]\n  edge [ source 0.5 target 1 ]\n"),
+         "Конец ребра «source» в строке 4 должен быть целым числом"},
+        {"halftarget.gml", gml_graph("  node [ id 0 ]\n  node [ id 1 ]\n  edge [ source 0 target \"b\" ]\n"),
+         "Конец ребра «target» в строке 4 должен быть целым числом"},
+        {"nosource.gml", gml_graph("  node [ id 0 ]\n  node [ id 1 ]\n  edge [ target 1 ]\n"),
+         "У ребра в строке 4 нет конца «source»"},
+        {"notarget.gml", gml_graph("  node [ id 0 ]\n  node [ id 1 ]\n  edge [ source 1 ]\n"),
+         "У ребра в строке 4 нет конца «target»"},
+        // igraph's time grows with the square of a token's length: none is longer than the bound.
+        {"long_label.gml",
+         gml_graph("  node [ id 0 label \"" + std::string(kMaxGraphValueBytes + 1, 'a') + "\" ]\n  node [ id 1 ]\n"),
+         "Запись в строке 2 длиннее 16384 байт"},
+        {"long_key.gml",
+         gml_graph("  node [ id 0 ]\n  node [ id 1 " + std::string(kMaxGraphValueBytes + 1, 'k') + " 1 ]\n"),
+         "Запись в строке 3 длиннее 16384 байт"},
+        {"long_number.gml",
+         gml_graph("  node [ id 0 ]\n  node [ id 1 ]\n  weight " + std::string(kMaxGraphValueBytes + 1, '7') + "\n"),
+         "Запись в строке 4 длиннее 16384 байт"},
+        {"long_name.gml", gml_graph("  node [ id 0 ]\n  node [ id 1 label \"" + std::string(257, '\xE9') + "\" ]\n"),
+         "Название вершины 1 («" + [] { std::string e; for (int i = 0; i < 40; ++i) e += "é"; return e; }() +
+             "…») длиннее 256 знаков"},
         {"one.gml", gml_graph("  node [ id 0 ]\n"), "Число вершин в файле: 1; сеть должна иметь от 2 до 4096 вершин"},
         {"none.gml", gml_graph(""), "Число вершин в файле: 0; сеть должна иметь от 2 до 4096 вершин"},
         {"cut.graphml", abilene_graphml.substr(0, 6000), "Разметка XML повреждена или оборвана: ошибка в строке 136"},
@@ -354,6 +443,50 @@ std::vector<RefusedCase> refused_cases() {
          "Разметка XML повреждена или оборвана: ошибка в строке 7"},
         {"svg.graphml", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>",
          "Это XML, но не GraphML: корневой элемент «svg»"},
+        {"otherns.graphml", "<graphml xmlns=\"http://example.com/graphs\"><graph>" + two_nodes + "</graph></graphml>",
+         "Это XML, но не GraphML: корневой элемент «graphml» из пространства имён «http://example.com/graphs»"},
+        // What libxml2 alone would print on stderr goes into the message.
+        {"big5.graphml",
+         "<?xml version=\"1.0\" encoding=\"Big5\"?>\n" + graphml_graph(graphml_node("a", "\xFF\xFF") + two_nodes),
+         "Текст не в той кодировке, которую объявляет файл (байты 0xFF 0xFF 0x3C 0x2F)"},
+        {"latin1.graphml", graphml_graph(two_nodes + graphml_node("c", "K\xF6ln")),
+         "Текст не в UTF-8, а другой кодировки файл не объявляет (байты 0xF6 0x6C 0x6E 0x3C): ошибка в строке 9"},
+        {"unknown_encoding.graphml", "<?xml version=\"1.0\" encoding=\"x-netrel\"?>\n" + graphml_graph(two_nodes),
+         "Кодировка, которую объявляет файл, программе неизвестна: ошибка в строке 1"},
+        {"entity.graphml", graphml_graph(two_nodes + graphml_node("c", "&nowhere;")),
+         "Сущность XML «nowhere» не объявлена: ошибка в строке 9"},
+        {"loop.graphml",
+         "<!DOCTYPE graphml [<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">]>\n<graphml><graph>\n" + two_nodes +
+             "<node id=\"c\">&a;</node></graph></graphml>",
+         "Сущности XML ссылаются друг на друга по кругу: ошибка в строке 1"},
+        {"complex.graphml",
+         "<graphml><key id=\"w\" for=\"node\" attr.name=\"weight\" attr.type=\"complex\"/><graph>" + two_nodes +
+             "</graph></graphml>",
+         "Ключ «weight» объявлен с типом «complex», которого нет в GraphML"},
+        {"default.graphml",
+         "<graphml><key id=\"w\" for=\"edge\" attr.name=\"weight\" attr.type=\"double\"><default>heavy</default>"
+         "</key><graph>" + two_nodes + "</graph></graphml>",
+         "Значение по умолчанию ключа «weight» должно быть числом: в файле «heavy»"},
+        {"boolean.graphml",
+         "<graphml><key id=\"u\" for=\"node\" attr.name=\"label\" attr.type=\"boolean\"/><graph>"
+         "<node id=\"a\"><data key=\"u\">maybe</data></node><node id=\"b\"/></graph></graphml>",
+         "Логическое значение должно быть true или false: в файле «maybe»"},
+        {"long_label.graphml", graphml_graph(graphml_node("z", std::string(kMaxGraphValueBytes + 1, 'a')) + two_nodes),
+         "Значение «label» вершины 0 («" + std::string(40, 'a') + "…») длиннее 16384 байт"},
+        {"long_latitude.graphml",
+         graphml_graph(two_nodes + "<node id=\"c\"><data key=\"d1\">" + std::string(kMaxGraphValueBytes, ' ') +
+                       "1</data></node>"),
+         "Значение «Latitude» вершины 2 длиннее 16384 байт"},
+        {"long_default.graphml",
+         "<graphml><key id=\"n\" for=\"graph\" attr.name=\"Note\" attr.type=\"string\"><default>" +
+             std::string(kMaxGraphValueBytes + 1, 'n') + "</default></key><graph>" + two_nodes + "</graph></graphml>",
+         "Значение по умолчанию ключа «Note» длиннее 16384 байт"},
+        {"long_name.graphml", graphml_graph(graphml_node("z", std::string(256, 'a') + "ж") + two_nodes),
+         "Название вершины 0 («" + std::string(40, 'a') + "…») длиннее 256 знаков"},
+        {"keys.graphml",
+         "<graphml><key id=\"w\" for=\"node\" attr.name=\"w\" attr.type=\"double\"/>"
+         "<key id=\"v\" for=\"node\" attr.name=\"w\" attr.type=\"string\"/><graph>" + two_nodes + "</graph></graphml>",
+         "Ключи с одним именем объявлены с разными типами"},
         {"nograph.graphml", "<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\"/>",
          "В файле GraphML нет графа: элемента «graph»"},
         {"unknown.graphml", graphml_graph(two_nodes + graphml_edge("a", "zz")),
@@ -384,6 +517,10 @@ std::vector<RefusedCase> refused_cases() {
          "<node id=\"c\"><data key=\"n\">C</data><data key=\"x\">y</data><data key=\"y\">1</data></node>"
          "</graph></graphml>",
          "Значение «Latitude» вершины 1 («B») должно быть числом: в файле «x»"},
+        {"nan.graphml",
+         graphml_graph(two_nodes + "    <node id=\"c\"><data key=\"d0\">Bern</data><data key=\"d1\">7</data>"
+                                   "<data key=\"d2\"> nan </data></node>\n"),
+         "Значение «Longitude» вершины 2 («Bern») должно быть числом: в файле «nan»"},
         {"far.graphml",
          graphml_graph(two_nodes + "    <node id=\"c\"><data key=\"d1\">-90.5</data><data key=\"d2\">7"
                                    "</data></node>\n"),
@@ -397,6 +534,33 @@ std::vector<RefusedCase> refused_cases() {
          graphml_graph(two_nodes + "    <hyperedge><endpoint node=\"a\"/><endpoint node=\"b\"/></hyperedge>\n"),
          "Гиперрёбра не поддерживаются"},
     };
+}
+
+// What the reader does not use may be long: comments and GraphML values
+// other than a node's label and place do not reach igraph. A name of 256
+// characters is the longest.
+TEST_F(GraphText, LongTextsThatTheReaderDoesNotUseAreRead) {
+    const std::string latin = std::string(255, '\xE9') + "e";
+    const TGraphFile gml = read("long.gml", "# " + std::string(1 << 20, '#') + "\n" +
+                                                gml_graph("  note \"" + std::string(kMaxGraphValueBytes, 'n') + "\"\n" +
+                                                          "  node [ id 0 label \"" + latin + "\" ]\n  node [ id 1 ]\n" +
+                                                          "# [ \" " + std::string(1 << 20, ']') + "\n" +
+                                                          "  edge [ source 0 target 1 ]\n"));
+    ASSERT_EQ(gml.nodes.size(), 2u);
+    EXPECT_EQ(utf8_length(gml.nodes[0].name), kMaxNameLength);
+    EXPECT_EQ(gml.ties, (std::vector<TGraphTie>{{0, 1}}));
+
+    std::string pieces;
+    for (int i = 0; i < (1 << 20) / 5; ++i) pieces += "&amp;";
+    const TGraphFile graphml = read(
+        "long.graphml",
+        "<graphml><key id=\"n\" for=\"all\" attr.name=\"Note\" attr.type=\"string\"/>"
+        "<key id=\"l\" for=\"node\" attr.name=\"label\" attr.type=\"string\"/><graph><data key=\"n\">" + pieces +
+            "</data><node id=\"a\"><data key=\"n\">" + pieces + "</data><data key=\"l\">" + std::string(256, 'x') +
+            "</data></node><node id=\"b\"/><edge source=\"a\" target=\"b\"><data key=\"n\">" + pieces +
+            "</data></edge></graph></graphml>");
+    EXPECT_EQ(graphml.nodes[0].name, std::string(256, 'x'));
+    EXPECT_EQ(graphml.ties, (std::vector<TGraphTie>{{0, 1}}));
 }
 
 TEST_F(GraphText, MalformedFilesAreRefusedWithTheirProblem) {
@@ -416,6 +580,18 @@ TEST_F(GraphText, FilesBeyondTheSizeLimitAreRefusedBeforeReading) {
               "Файл " + quoted_file(dir_) + " не является обычным файлом");
     EXPECT_EQ(message_of([&] { load_graph_file(file("absent.gml")); }),
               "Не удалось открыть файл " + quoted_file(file("absent.gml")) + ": нет такого файла или папки");
+}
+
+// A refusal is its one message: nothing of it goes to stderr, where libxml2
+// prints on its own, and it holds no line break.
+TEST_F(GraphText, RefusalsSayNothingOnStderrAndTakeOneLine) {
+    for (const RefusedCase& c : refused_cases()) {
+        SCOPED_TRACE(c.name);
+        ::testing::internal::CaptureStderr();
+        const std::string message = message_of([&] { read_graph_text(c.text); });
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    }
 }
 
 // A refusal leaves no trace on later reads: igraph's handlers and state are

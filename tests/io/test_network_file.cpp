@@ -116,7 +116,15 @@ std::vector<BadFile> bad_files() {
          "Версия файла «\"1\"» не поддерживается: программа читает версии 1 и 2"},
         {"version as a long array", edited([](json& j) { j["version"] = std::vector<int>(100, 1); }),
          "Версия файла «[1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1…» не поддерживается: программа читает версии 1 и 2"},
+        {"version 1.0", edited([](json& j) { j["version"] = 1.0; }),
+         "Версия файла 1.0 не поддерживается: программа читает версии 1 и 2"},
+        {"version 2.0", edited([](json& j) { j["version"] = 2.0; }),
+         "Версия файла 2.0 не поддерживается: программа читает версии 1 и 2"},
         {"unknown key", edited([](json& j) { j["repiar"] = true; }), "Неизвестный ключ «repiar»"},
+        // The message is one whole line, whatever the key holds.
+        {"key with a NUL", edited([](json& j) { j[std::string("re\0pair", 7)] = true; }),
+         "Неизвестный ключ «re\\u0000pair»"},
+        {"key with a line break", edited([](json& j) { j["re\npair\t"] = true; }), "Неизвестный ключ «re\\npair\\t»"},
         {"long unknown key", edited([](json& j) { j[std::string(30, 'k') + "ключключключ"] = 1; }),
          "Неизвестный ключ «" + std::string(30, 'k') + "ключключкл…»"},
         {"missing trials", edited([](json& j) { j.erase("trials"); }), "Нет ключа «trials»"},
@@ -174,8 +182,8 @@ std::vector<BadFile> bad_files() {
          "Значения вложены глубже 4 уровней: в файле сети таких нет"},
         {"version as a long text", edited([](json& j) { j["version"] = std::string(1000, 'v'); }),
          "Версия файла «\"" + std::string(39, 'v') + "…» не поддерживается: программа читает версии 1 и 2"},
-        {"over 1 MB", edited([](json& j) { j["notes"] = std::string(kMaxNetworkFileSize, 'x'); }),
-         "Файл больше 8 МБ"},
+        {"over 16 MB", edited([](json& j) { j["notes"] = std::string(kMaxNetworkFileSize, 'x'); }),
+         "Файл больше 16 МБ"},
     };
 }
 
@@ -281,6 +289,104 @@ TEST_F(NetworkFile, VersionTwoKeepsNodesAndTiesOfAnyNetwork) {
                                          {"repair_rate", 0.01 / 3}}));
     EXPECT_EQ(text.at("ties")[5], json::parse(R"({"a": 5, "b": 6, "repair_rate": 0.002})"));
     EXPECT_FALSE(text.at("nodes")[6].contains("repair_rate"));
+}
+
+// Editors on Windows put a byte order mark before UTF-8; a file in UTF-16
+// is refused for its encoding, not as a graph file it is not.
+TEST_F(NetworkFile, AByteOrderMarkIsSkippedAndWideTextsAreRefusedForTheirEncoding) {
+    const std::string text = network_file_text(large_study());
+    write_text("bom.nrl.json", "\xEF\xBB\xBF" + text);
+    EXPECT_EQ(load_network_file(file("bom.nrl.json")), large_study());
+    const TLoadedNetwork any = load_any_network_file(file("bom.nrl.json"));
+    EXPECT_FALSE(any.graph);
+    EXPECT_EQ(any.file, large_study());
+
+    for (const bool big_endian : {false, true}) {
+        std::string wide = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const char c : text) wide += big_endian ? std::string{'\0', c} : std::string{c, '\0'};
+        write_text("wide.nrl.json", wide);
+        const std::string problem = "Текст в кодировке UTF-16: файл сети читается только в UTF-8";
+        EXPECT_EQ(message_of([&] { load_network_file(file("wide.nrl.json")); }), refusal("wide.nrl.json") + problem);
+        EXPECT_EQ(message_of([&] { load_any_network_file(file("wide.nrl.json")); }),
+                  refusal("wide.nrl.json") + problem);
+    }
+}
+
+// Every file the program saves opens again: the largest network, with every
+// text at its longest and every character one that the file writes as
+// \u0001, every number at its longest and every key that a node and a tie
+// may have, is written beyond 8 MB and read back as it was.
+TEST_F(NetworkFile, TheLongestFileTheWriterGivesReadsBack) {
+    const double longest = -1.2345678901234567e-300;
+    TNetworkFile f;
+    f.network = TNetwork{};
+    f.network.frtie = -longest;
+    for (int v = 0; v < kMaxNodes; ++v)
+        f.network.nodes.push_back({-longest, std::string(kMaxNameLength, '\x01'), TPlace{longest, longest}, -longest});
+    const int span = kMaxNodes - 1000;
+    for (int t = 0; t < kMaxTies; ++t) {
+        const int a = 1000 + t % span;
+        const int b = 1000 + (t % span + 1 + t / span) % span;
+        f.network.ties.push_back({a, b, true, -longest, -longest});
+    }
+    f.settings = {0, kMaxNodes - 1, kMaxTrials, kMaxBars, true, -longest, 1};
+    f.name = std::string(kMaxNameLength, '\x01');
+    f.notes = std::string(kMaxNotesLength, '\x01');
+    f.positions = TNodePositions(kMaxNodes, TNodePosition{-longest, -longest});
+
+    save_network_file(file("largest.nrl.json"), f);
+    const auto size = fs::file_size(file("largest.nrl.json"));
+    EXPECT_GT(size, 8u << 20);
+    EXPECT_LE(size, kMaxNetworkFileSize);
+    EXPECT_EQ(load_network_file(file("largest.nrl.json")), f);
+}
+
+// Names and notes are bounded, in the file and in what is written.
+TEST_F(NetworkFile, TextsBeyondTheirBoundsAreRefused) {
+    std::string longest_name;
+    for (std::size_t c = 0; c < kMaxNameLength; ++c) longest_name += "ж";
+    TNetworkFile f = large_study();
+    f.network.nodes[7].name = longest_name;
+    f.name = longest_name;
+    f.notes = std::string(kMaxNotesLength, 'n');
+    save_network_file(file("longest.nrl.json"), f);
+    EXPECT_EQ(load_network_file(file("longest.nrl.json")), f);
+
+    const auto with = [&f](const std::function<void(json&)>& edit) {
+        json text = json::parse(network_file_text(f));
+        edit(text);
+        return text.dump(2);
+    };
+    const BadFile cases[] = {
+        {"node name", with([&](json& j) { j["nodes"][7]["name"] = longest_name + "!"; }),
+         "Название вершины 7 длиннее 256 знаков"},
+        {"network name", with([&](json& j) { j["name"] = longest_name + "!"; }), "Название сети длиннее 256 знаков"},
+        {"notes", with([](json& j) { j["notes"] = std::string(kMaxNotesLength + 1, 'n'); }),
+         "Заметки длиннее 65536 знаков"},
+    };
+    for (const BadFile& bad : cases) {
+        write_text("bad.nrl.json", bad.text);
+        EXPECT_EQ(message_of([&] { load_network_file(file("bad.nrl.json")); }), refusal("bad.nrl.json") + bad.problem)
+            << bad.label;
+    }
+    TNetworkFile longer = f;
+    longer.network.nodes[3].name = longest_name + "ж";
+    EXPECT_EQ(message_of([&] { save_network_file(file("longest.nrl.json"), longer); }),
+              "Сеть не записана. Название вершины 3 длиннее 256 знаков");
+    EXPECT_EQ(load_network_file(file("longest.nrl.json")), f);
+}
+
+// A graph file holds more ties than a network takes: the refusal names it.
+TEST_F(NetworkFile, AGraphFileWithTooManyTiesIsRefusedNamingTheFile) {
+    std::string gml = "graph [\n";
+    for (int v = 0; v < 400; ++v) gml += "  node [ id " + std::to_string(v) + " ]\n";
+    int ties = 0;
+    for (int a = 0; a < 400 && ties <= kMaxTies; ++a)
+        for (int b = a + 1; b < 400 && ties <= kMaxTies; ++b, ++ties)
+            gml += "  edge [ source " + std::to_string(b) + " target " + std::to_string(a) + " ]\n";
+    write_text("dense.gml", gml + "]\n");
+    EXPECT_EQ(message_of([&] { load_any_network_file(file("dense.gml")); }),
+              refusal("dense.gml") + "В сети должно быть не больше 65536 связей");
 }
 
 // Only a ten-node network that a matrix holds whole is written as version

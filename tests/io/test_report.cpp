@@ -9,12 +9,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "exact_analysis.h"
+#include "exact_model.h"
 #include "modeling.h"
 #include "network.h"
 #include "pathes.h"
 #include "random.h"
 #include "report.h"
+#include "run.h"
 
 namespace netrel {
 namespace {
@@ -28,8 +29,13 @@ class Report : public ::testing::Test {
 protected:
     void SetUp() override { find_pathes(model_.pathes, model_.jstart, model_.jend, *network_.matrix()); }
 
+    // What a run of the built-in network from 0 to 9 leaves for its report.
     TRunOutcome outcome(std::optional<TChartData> chart = {}) {
-        return run_outcome(model_, network_, 7, std::move(chart), std::nullopt);
+        TRunOutcome o;
+        o.seed = 7;
+        o.elements = fail_elements(network_, model_.jstart, model_.jend, model_.pathes);
+        o.chart = std::move(chart);
+        return o;
     }
 
     TNetwork network_ = default_network();
@@ -45,6 +51,7 @@ TExactOutcome hand_made_analysis() {
     a.mttf = kInf;
     a.at = 2;
     a.R_at = 0.75;
+    a.Q_at = 0.25;
     TElementImportance node;
     node.element = {kNodeElement, 0, 0, 0.5};
     node.birnbaum = 0.25;
@@ -104,6 +111,26 @@ TEST_F(Report, TextOfTheExactAnalysisFollowsThePathsAndPrecedesTheSeed) {
                                                     "Importance at t: 0\n"
                                                     "Minimal cut sets of up to 3 elements: 0\n"
                                                     "Seed  7\n");
+
+    // A part that was asked and has no figures says why, where its figures
+    // would stand; the frontier may list its cut sets up to pairs.
+    o.exact->analysis.cut_sets_up_to = 2;
+    o.trials_error = "Вершины 0 и 9 не соединены ни одним путём: сеть разделена";
+    EXPECT_EQ(text_report(model_, network_, o), kPathListing +
+                                                    "Trials not run: Вершины 0 и 9 не соединены ни одним путём: "
+                                                    "сеть разделена\n"
+                                                    "Exact analysis, without repair\n"
+                                                    "MTTF  0\n"
+                                                    "t     0\n"
+                                                    "R(t)  0\n"
+                                                    "Importance at t: 0\n"
+                                                    "Minimal cut sets of up to 2 elements: 0\n"
+                                                    "Seed  7\n");
+    o.trials_error.clear();
+    o.exact.reset();
+    o.exact_error = "Связь 7→4 односторонняя";
+    EXPECT_EQ(text_report(model_, network_, o),
+              kPathListing + "Exact analysis not done: Связь 7→4 односторонняя\nSeed  7\n");
 }
 
 TEST_F(Report, IntervalLineFollowsTheFiguresOrSaysThereIsNone) {
@@ -139,7 +166,7 @@ TEST_F(Report, JsonGivesNullForWhatDoesNotExistOrIsInfinite) {
     EXPECT_EQ(report.at("survival"), json::parse("[[0.0, 1.0, 0.5, 1.0], [4.0, 0.0, 0.0, 0.5]]"));
 
     EXPECT_EQ(report.at("exact"), json::parse(R"({
-        "mttf": null, "at": 2.0, "R_at": 0.75, "curve": [[0.0, 1.0], [2.0, 0.75]],
+        "mttf": null, "at": 2.0, "R_at": 0.75, "Q_at": 0.25, "curve": [[0.0, 1.0], [2.0, 0.75]],
         "importance": [
             {"kind": "node", "j": 0, "k": 0, "rate": 0.5, "birnbaum": 0.25, "criticality": 0.125, "raw": 2.0,
              "rrw": null, "mttf_if_perfect": null},
@@ -148,6 +175,7 @@ TEST_F(Report, JsonGivesNullForWhatDoesNotExistOrIsInfinite) {
         "cut_sets": [
             {"elements": [{"kind": "node", "j": 0, "k": 0}], "probability": 0.5},
             {"elements": [{"kind": "node", "j": 0, "k": 0}, {"kind": "tie", "j": 1, "k": 0}], "probability": 0.0625}],
+        "cut_set_count": 2, "cut_sets_listed": 2, "cut_sets_up_to": 3,
         "method": "frontier", "width": 3, "lives": {"b10": 0.5, "median": null, "b90": null},
         "kind": "two-terminal", "terminals": [0, 9]
     })"));
@@ -192,6 +220,7 @@ nlohmann::ordered_json tree_exact(const TExactOutcome& exact) {
     json["mttf"] = tree_of(analysis.mttf);
     json["at"] = analysis.at;
     json["R_at"] = analysis.R_at;
+    json["Q_at"] = analysis.Q_at;
     auto& curve = json["curve"] = nlohmann::ordered_json::array();
     for (const TReliabilityPoint& p : exact.curve) curve.push_back({p.t, p.R});
     auto& importance = json["importance"] = nlohmann::ordered_json::array();
@@ -215,6 +244,9 @@ nlohmann::ordered_json tree_exact(const TExactOutcome& exact) {
         }
         cut_sets.push_back({{"elements", std::move(elements)}, {"probability", cut.probability}});
     }
+    json["cut_set_count"] = std::max<std::int64_t>(analysis.cut_set_count, analysis.cut_sets.size());
+    json["cut_sets_listed"] = analysis.cut_sets.size();
+    json["cut_sets_up_to"] = analysis.cut_sets_up_to;
     json["method"] = analysis.method == TExactMethod::frontier ? "frontier" : "recursion";
     json["width"] = analysis.width;
     json["lives"] = {{"b10", tree_of(exact.lives.b10)},
@@ -299,7 +331,9 @@ std::string tree_json_report(const TNetModel& model, const TNetwork& network, co
         auto& survival = report["survival"] = nlohmann::ordered_json::array();
         for (const TSurvivalPoint& p : model.survival) survival.push_back({p.t, p.S, p.low, p.high});
     }
+    if (!outcome.trials_error.empty()) report["trials_error"] = outcome.trials_error;
     if (outcome.exact) report["exact"] = tree_exact(*outcome.exact);
+    if (!outcome.exact_error.empty()) report["exact_error"] = outcome.exact_error;
     return report.dump() + "\n";
 }
 
@@ -343,16 +377,10 @@ TEST(JsonReport, WritesWhatTheTreeDumpWrites) {
         model->nbars = c.nbars;
         model->with_repair = c.with_repair;
         model->threads = 3;
-        TRandom random(c.seed);
-        std::optional<TChartData> chart;
-        if (c.run) {
-            chart = run_modeling(*model, network, {}, random);
-        } else {
-            find_pathes(model->pathes, c.start, c.end, *network.matrix());
-        }
-        std::optional<TExactAnalysis> exact;
-        if (c.exact) exact = analyse_exact(network, c.start, c.end);
-        const TRunOutcome outcome = run_outcome(*model, network, c.seed, std::move(chart), std::move(exact));
+        TRunRequest request;
+        request.paths_only = !c.run;
+        if (c.exact) request.exact = TExactRequest{two_terminal(c.start, c.end), {}, {}};
+        const TRunOutcome outcome = run_network(*model, network, request, c.seed);
         EXPECT_EQ(json_report(*model, network, outcome), tree_json_report(*model, network, outcome));
     }
 }
@@ -389,50 +417,11 @@ TEST_F(Report, JsonWritesEveryNumberAndTextAsTheTreeDumpDoes) {
     o.exact = hand_made_analysis();
     o.exact->curve.push_back({nan, -kInf});
     EXPECT_EQ(json_report(model_, network_, o), tree_json_report(model_, network_, o));
+    o.trials_error = "Вершины 0 и 9 не соединены";
+    o.exact_error = "quote \" backslash \\";
     o.exact->analysis.terminals = k_terminal({3, 12, 7});
     o.exact->analysis.availability = TExactAvailability{0.5, 1.0 / 3, 2.5e-7, kInf, std::nullopt};
     EXPECT_EQ(json_report(model_, network_, o), tree_json_report(model_, network_, o));
-}
-
-// The curve of a path listing spans three exact means; without a time scale
-// there is none. After a run it is at the chart's line points.
-TEST(ExactCurveTimes, StepsOverThreeMeansOrTheChartsPoints) {
-    TExactAnalysis analysis;
-    analysis.mttf = 10;
-    const std::vector<double> times = exact_curve_times(analysis, std::nullopt);
-    ASSERT_EQ(times.size(), static_cast<std::size_t>(kExactCurveSteps + 1));
-    EXPECT_EQ(times.front(), 0.0);
-    EXPECT_EQ(times[1], 0.3);
-    EXPECT_EQ(times[50], 15.0);
-    EXPECT_EQ(times.back(), 30.0);
-
-    for (double mttf : {kInf, 0.0}) {
-        analysis.mttf = mttf;
-        EXPECT_TRUE(exact_curve_times(analysis, std::nullopt).empty()) << mttf;
-    }
-
-    TChartData chart;
-    chart.line_points = {{0, 1, ""}, {2.5, 0.5, ""}, {7, 0.25, ""}};
-    EXPECT_EQ(exact_curve_times(analysis, chart), (std::vector<double>{0, 2.5, 7}));
-}
-
-// run_outcome brings the exact R at the curve's times of the network it is given.
-TEST_F(Report, RunOutcomeAddsTheExactCurveAtThoseTimes) {
-    const TExactAnalysis analysis = analyse_exact(network_, 0, 9);
-    const TRunOutcome o = run_outcome(model_, network_, 7, std::nullopt, analysis);
-    ASSERT_TRUE(o.exact);
-    EXPECT_EQ(o.exact->analysis.mttf, analysis.mttf);
-    const std::vector<double> times = exact_curve_times(analysis, std::nullopt);
-    const std::vector<double> R = exact_reliability(network_, 0, 9, times);
-    ASSERT_EQ(o.exact->curve.size(), times.size());
-    for (std::size_t i = 0; i < times.size(); ++i) {
-        EXPECT_EQ(o.exact->curve[i], (TReliabilityPoint{times[i], R[i]})) << i;
-    }
-    const TLives lives = exact_lives(network_, 0, 9);
-    EXPECT_EQ(o.exact->lives.b10, lives.b10);
-    EXPECT_EQ(o.exact->lives.median, lives.median);
-    EXPECT_EQ(o.exact->lives.b90, lives.b90);
-    EXPECT_FALSE(run_outcome(model_, network_, 7, std::nullopt, std::nullopt).exact);
 }
 
 }  // namespace

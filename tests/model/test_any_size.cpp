@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "exact_analysis.h"
+#include "exact_model.h"
 #include "fail_elements.h"
 #include "fixtures.h"
 #include "model_error.h"
@@ -150,7 +150,9 @@ TEST(AnySize, ElementsCarryTheirOwnRates) {
 }
 
 // A complete network of twelve nodes has 9.9 million paths: the list stops
-// at its bound, the run goes on without the curve of independent paths.
+// at its bound, and the run's own listing, which nobody asked for, stops
+// within a few steps' worth of time; the run goes on without the curve of
+// independent paths.
 TEST(AnySize, ListStopsAtItsBoundAndTheRunGoesOnWithoutTheCurve) {
     std::vector<TTie> ties;
     for (int a = 0; a < 12; ++a)
@@ -169,7 +171,8 @@ TEST(AnySize, ListStopsAtItsBoundAndTheRunGoesOnWithoutTheCurve) {
     TRandom random(3);
     const TChartData chart = run_modeling(model, complete, {}, random);
     EXPECT_FALSE(model.pathes.complete);
-    EXPECT_EQ(model.pathes.count(), kMaxListedPaths);
+    EXPECT_GT(model.pathes.count(), 0);
+    EXPECT_LT(model.pathes.count(), kCheapPathListSteps);
     EXPECT_FALSE(chart.paths_complete);
     EXPECT_TRUE(chart.line_points.empty());
     EXPECT_TRUE(chart.bar_points.empty());
@@ -332,7 +335,7 @@ TEST(AnySize, TheTwoTerminalAnalysisStopsWhenCancelled) {
             analyse();
             ADD_FAILURE() << "not cancelled";
         } catch (const ModelError& e) {
-            EXPECT_EQ(std::string(e.what()), "Расчёт прерван");
+            EXPECT_EQ(std::string(e.what()), "Расчёт отменён");
         }
     }
     cancel = false;

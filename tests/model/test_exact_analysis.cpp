@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "exact_analysis.h"
+#include "exact_model.h"
 #include "fail_elements.h"
 #include "fixtures.h"
 #include "model_error.h"

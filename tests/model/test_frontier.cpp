@@ -5,15 +5,16 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numeric>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "exact_analysis.h"
+#include "exact_model.h"
 #include "fixtures.h"
-#include "frontier_analysis.h"
+#include "frontier_reliability.h"
 #include "model_error.h"
 
 namespace netrel::testing {
@@ -29,6 +30,55 @@ std::string error_of(Action action) {
         return error.what();
     }
     return "(no error)";
+}
+
+// The frontier's figures as these tests read them: the method's own, by
+// element of the graph, at t (the mean without it), with the importance
+// ratios formed as the exact model forms them.
+struct TFrontierImportance {
+    int element = 0;
+    double birnbaum = 0;
+    std::optional<double> criticality, raw, rrw;
+    double mttf_if_perfect = 0;
+};
+using TFrontierCutSet = TElementCutSet;
+struct TFrontierAnalysis {
+    int width = 0;
+    double mttf = 0, at = 0, R_at = 0;
+    std::vector<TFrontierImportance> elements;
+    std::vector<TFrontierCutSet> cut_sets;  // by size, then probability, highest first
+    int cut_sets_up_to = 0;
+    TLives lives;
+};
+
+TFrontierAnalysis analyse_frontier(const TFrontierReliability& f, std::optional<double> at = {}) {
+    TFrontierAnalysis a;
+    a.width = f.width();
+    const TMeans means = f.means(true);
+    a.mttf = means.mttf;
+    a.at = at ? *at : std::isfinite(a.mttf) ? a.mttf : 0.0;
+    a.lives = f.lives();
+    const TPointFigures figures = f.figures_at(a.at);
+    a.R_at = figures.R;
+    for (std::size_t i = 0; i < f.elements().size(); ++i) {
+        const double birnbaum = std::clamp(figures.birnbaum[i], 0.0, 1.0);
+        const TImportanceRatios r = importance_ratios(figures.q[i], birnbaum, figures.Q, figures.Q_up[i]);
+        a.elements.push_back({f.elements()[i], birnbaum, r.criticality, r.raw, r.rrw, means.if_perfect[i]});
+    }
+    TCutSetList cuts = f.cut_sets_at(a.at, std::numeric_limits<std::size_t>::max());
+    a.cut_sets = std::move(cuts.sets);
+    a.cut_sets_up_to = cuts.up_to;
+    std::sort(a.cut_sets.begin(), a.cut_sets.end(),
+              [](const TFrontierCutSet& x, const TFrontierCutSet& y) { return x.elements < y.elements; });
+    std::stable_sort(a.cut_sets.begin(), a.cut_sets.end(), [](const TFrontierCutSet& x, const TFrontierCutSet& y) {
+        if (x.elements.size() != y.elements.size()) return x.elements.size() < y.elements.size();
+        return x.probability > y.probability;
+    });
+    return a;
+}
+
+TFrontierAnalysis analyse_frontier(const TReliabilityGraph& g, const TTerminals& t, std::optional<double> at = {}) {
+    return analyse_frontier(TFrontierReliability(g, t), at);
 }
 
 TReliabilityGraph graph_of(int n, std::initializer_list<std::pair<int, int>> ties, double node_rate = 0.3,
@@ -447,13 +497,13 @@ TEST(Frontier, RefusesAFrontierTooWideAndStopsWhenCancelled) {
         }
     }
     std::atomic<bool> cancel{true};
-    EXPECT_EQ(error_of([&] { TFrontierReliability(ladder, two_terminal(0, 39), &cancel); }), "Расчёт прерван");
+    EXPECT_EQ(error_of([&] { TFrontierReliability(ladder, two_terminal(0, 39), &cancel); }), "Расчёт отменён");
     // A flag raised after the sweep stops the evaluations too.
     cancel = false;
     const TFrontierReliability f(ladder, two_terminal(0, 39), &cancel);
     cancel = true;
-    EXPECT_EQ(error_of([&] { f.mttf(); }), "Расчёт прерван");
-    EXPECT_EQ(error_of([&] { analyse_frontier(f); }), "Расчёт прерван");
+    EXPECT_EQ(error_of([&] { f.mttf(); }), "Расчёт отменён");
+    EXPECT_EQ(error_of([&] { analyse_frontier(f); }), "Расчёт отменён");
 }
 
 TEST(Frontier, RefusesBadGraphsAndTerminals) {
@@ -481,29 +531,29 @@ TEST(Frontier, RefusesBadGraphsAndTerminals) {
 }
 
 TEST(Frontier, MethodChoiceKeepsTheRecursionForDenseNetworks) {
-    EXPECT_EQ(choose_exact_method(TMatrixNetwork{fully_tied(), default_jfr(), 1e-4}, 0, 9).method,
+    EXPECT_EQ(TExactModel(TMatrixNetwork{fully_tied(), default_jfr(), 1e-4}, two_terminal(0, 9)).method(),
               TExactMethod::recursion);
     // The built-in tree: both are fast, and the recursion's figures stay.
-    const TMethodChoice tree = choose_exact_method(default_network(), 0, 9);
-    EXPECT_EQ(tree.method, TExactMethod::recursion);
-    EXPECT_EQ(tree.width, 2);
+    const TExactModel tree(default_network(), two_terminal(0, 9));
+    EXPECT_EQ(tree.method(), TExactMethod::recursion);
+    EXPECT_EQ(tree.width(), 2);
     // A ring of all ten nodes: 3^9 sets for the recursion, a frontier of three.
     TConnMatrix ring{};
     for (int v = 0; v < kNodes; ++v) ring[cell(v, (v + 1) % kNodes)] = ring[cell((v + 1) % kNodes, v)] = 1;
     const TMatrixNetwork ring_network{ring, default_jfr(), 1e-4};
-    const TMethodChoice choice = choose_exact_method(ring_network, 0, 5);
-    EXPECT_EQ(choice.method, TExactMethod::frontier);
-    EXPECT_EQ(choice.width, 3);
+    const TExactModel choice(ring_network, two_terminal(0, 5));
+    EXPECT_EQ(choice.method(), TExactMethod::frontier);
+    EXPECT_EQ(choice.width(), 3);
     TMatrixNetwork one_way = ring_network;
     one_way.conn_matrix[cell(4, 3)] = 0;
-    EXPECT_EQ(choose_exact_method(one_way, 0, 5).method, TExactMethod::recursion);
+    EXPECT_EQ(TExactModel(one_way, two_terminal(0, 5)).method(), TExactMethod::recursion);
 
     // analyse_exact takes the frontier there, with the elements and cut sets
     // of the trials' list; the ring's two arcs fail apart, so R is known.
     const TExactAnalysis analysis = analyse_exact(ring_network, 0, 5, 2000.0);
     EXPECT_EQ(analysis.method, TExactMethod::frontier);
     EXPECT_EQ(analysis.width, 3);
-    EXPECT_EQ(analysis.n_paths, 2);
+    EXPECT_FALSE(analysis.n_paths);  // the frontier counts no paths
     const auto& jfr = ring_network.jfr;
     auto arc = [&](std::initializer_list<int> nodes) {
         double rate = 5 * 1e-4;
@@ -540,51 +590,63 @@ TEST(Frontier, MethodChoiceKeepsTheRecursionForDenseNetworks) {
 namespace netrel::testing {
 namespace {
 
-// A small dense graph goes to the recursion, which gives the frontier's
-// figures element by element; a sparse or large one, or one with ties of
-// different rates, to the frontier.
+// A small dense network goes to the recursion, which gives the frontier's
+// figures element by element, whatever the rates of its ties; a sparse or
+// large one, and any question of k or all terminals, to the frontier.
 TEST(Frontier, AnalysisByTheChosenMethodGivesTheSameFigures) {
-    TReliabilityGraph k7;
-    k7.n = 8;
-    for (int v = 0; v < k7.n; ++v) k7.node_rate.push_back(1e-5 * (1 + v));
+    TNetwork k7;
+    k7.nodes.resize(8);
+    for (int v = 0; v < 8; ++v) k7.nodes[v].rate = 1e-5 * (1 + v);
     for (int a = 0; a < 7; ++a)
-        for (int b = a + 1; b < 7; ++b) k7.edges.push_back({a, b, 1e-4});
-    k7.edges.push_back({6, 7, 1e-4});
+        for (int b = a + 1; b < 7; ++b) k7.ties.push_back({a, b, false, 1e-4});
+    k7.ties.push_back({6, 7, false, 1e-4});
     const TTerminals ends = two_terminal(1, 7);
-    EXPECT_EQ(choose_exact_method(k7, ends).method, TExactMethod::recursion);
-    const TFrontierAnalysis chosen = analyse_network(k7, ends);
-    const TFrontierAnalysis frontier = analyse_frontier(k7, ends);
-    EXPECT_EQ(chosen.method, TExactMethod::recursion);
-    EXPECT_EQ(chosen.width, frontier.width);
-    EXPECT_NEAR(chosen.mttf, frontier.mttf, 1e-12 * frontier.mttf);
-    EXPECT_NEAR(chosen.R_at, frontier.R_at, 1e-12);
-    ASSERT_EQ(chosen.elements.size(), frontier.elements.size());
-    for (std::size_t i = 0; i < chosen.elements.size(); ++i) {
-        EXPECT_EQ(chosen.elements[i].element, frontier.elements[i].element);
-        EXPECT_NEAR(chosen.elements[i].birnbaum, frontier.elements[i].birnbaum, 1e-12);
-        EXPECT_NEAR(chosen.elements[i].mttf_if_perfect, frontier.elements[i].mttf_if_perfect,
-                    1e-11 * frontier.elements[i].mttf_if_perfect);
+    for (const double third_rate : {1e-4, 2e-4}) {
+        SCOPED_TRACE(third_rate);
+        k7.ties[3].rate = third_rate;
+        const TExactModel model(k7, ends);
+        EXPECT_EQ(model.method(), TExactMethod::recursion);
+        const TExactAnalysis chosen = model.analysis();
+        const TFrontierAnalysis frontier = analyse_frontier(reliability_graph_of(k7), ends);
+        EXPECT_EQ(chosen.width, frontier.width);
+        EXPECT_NEAR(chosen.mttf, frontier.mttf, 1e-12 * frontier.mttf);
+        EXPECT_NEAR(chosen.R_at, frontier.R_at, 1e-12);
+        // The same elements under the same names, listed in report order
+        // (ties by their larger node) where the frontier lists them by number.
+        ASSERT_EQ(chosen.elements.size(), frontier.elements.size());
+        std::map<int, const TFrontierImportance*> by_number;
+        for (const TFrontierImportance& e : frontier.elements) by_number[e.element] = &e;
+        for (const TElementImportance& e : chosen.elements) {
+            const TFrontierImportance& other = *by_number.at(element_id(e.element, k7.n()));
+            EXPECT_NEAR(e.birnbaum, other.birnbaum, 1e-12);
+            EXPECT_NEAR(e.mttf_if_perfect, other.mttf_if_perfect, 1e-11 * other.mttf_if_perfect);
+        }
+        std::set<std::pair<std::vector<int>, double>> chosen_cuts, frontier_cuts;
+        for (const TCutSet& cut : chosen.cut_sets) {
+            std::vector<int> ids;
+            for (const int e : cut.elements) ids.push_back(element_id(chosen.elements[e].element, k7.n()));
+            std::sort(ids.begin(), ids.end());
+            chosen_cuts.insert({ids, cut.probability});
+        }
+        for (const TFrontierCutSet& cut : frontier.cut_sets) frontier_cuts.insert({cut.elements, cut.probability});
+        ASSERT_EQ(chosen_cuts.size(), frontier_cuts.size());
+        for (auto x = chosen_cuts.begin(), y = frontier_cuts.begin(); x != chosen_cuts.end(); ++x, ++y) {
+            EXPECT_EQ(x->first, y->first);
+            EXPECT_NEAR(x->second, y->second, 1e-15);
+        }
+        const TLives lives = model.lives();
+        for (auto [a, b] : {std::pair{lives.b10, frontier.lives.b10}, {lives.median, frontier.lives.median},
+                            {lives.b90, frontier.lives.b90}}) {
+            ASSERT_TRUE(a && b);
+            EXPECT_NEAR(*a, *b, 1e-9 * *b);
+        }
     }
-    ASSERT_EQ(chosen.cut_sets.size(), frontier.cut_sets.size());
-    for (std::size_t i = 0; i < chosen.cut_sets.size(); ++i) {
-        EXPECT_EQ(chosen.cut_sets[i].elements, frontier.cut_sets[i].elements);
-        EXPECT_NEAR(chosen.cut_sets[i].probability, frontier.cut_sets[i].probability, 1e-15);
-    }
-    for (auto [a, b] : {std::pair{chosen.lives.b10, frontier.lives.b10}, {chosen.lives.median, frontier.lives.median},
-                        {chosen.lives.b90, frontier.lives.b90}}) {
-        ASSERT_TRUE(a && b);
-        EXPECT_NEAR(*a, *b, 1e-9 * *b);
-    }
-
-    TReliabilityGraph mixed = k7;
-    mixed.edges[3].rate = 2e-4;
-    EXPECT_EQ(choose_exact_method(mixed, ends).method, TExactMethod::frontier);
-    EXPECT_EQ(choose_exact_method(k7, k_terminal({1, 3, 7})).method, TExactMethod::frontier);
-    // Eleven nodes are beyond the recursion.
-    TReliabilityGraph ring = graph_of(11, {}, 1e-5, 1e-4);
-    for (int v = 0; v < 11; ++v) ring.edges.push_back({v, (v + 1) % 11, 1e-4});
-    EXPECT_EQ(choose_exact_method(ring, two_terminal(0, 5)).method, TExactMethod::frontier);
-    EXPECT_EQ(analyse_network(ring, two_terminal(0, 5)).method, TExactMethod::frontier);
+    EXPECT_EQ(TExactModel(k7, k_terminal({1, 3, 7})).method(), TExactMethod::frontier);
+    // Eleven nodes on a ring: the recursion's 3^10 sets against a frontier of three.
+    TNetwork ring;
+    ring.nodes.resize(11);
+    for (int v = 0; v < 11; ++v) ring.ties.push_back({v, (v + 1) % 11, false, {}});
+    EXPECT_EQ(TExactModel(ring, two_terminal(0, 5)).method(), TExactMethod::frontier);
 }
 
 }  // namespace

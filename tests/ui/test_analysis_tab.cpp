@@ -15,7 +15,7 @@
 #include "analysis_tab.h"
 #include "chart_view.h"
 #include "element_text.h"
-#include "exact_analysis.h"
+#include "exact_model.h"
 #include "fail_elements.h"
 #include "number_text.h"
 #include "pathes.h"

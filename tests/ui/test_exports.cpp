@@ -86,7 +86,7 @@ private Q_SLOTS:
         // A run that fails after its trials shows none of its results: the
         // previous run's are exported, whole.
         run_and_wait();
-        const std::string previous = Form1->kept_run()->report(*Form1->TabSheet3->analysis());
+        const std::string previous = Form1->kept_run()->report(*Form1->TabSheet3->shown_exact());
         Form1->edit_nbars->setText("0");
         run_and_wait();
         QCOMPARE(errors.texts().size(), 4);

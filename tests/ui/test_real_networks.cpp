@@ -16,7 +16,7 @@
 
 #include "analysis_tab.h"
 #include "chart_view.h"
-#include "exact_analysis.h"
+#include "exact_model.h"
 #include "graph_file.h"
 #include "matrix_file.h"
 #include "network_file.h"

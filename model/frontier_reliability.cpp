@@ -1,16 +1,17 @@
-#include "frontier_analysis.h"
+#include "frontier_reliability.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <numeric>
 #include <string>
 
-#include "exact_analysis.h"
 #include "model_error.h"
 #include "number_format.h"
 #include "quadrature.h"
+#include "thread_pool.h"
 #include "trials.h"
 
 namespace netrel {
@@ -18,23 +19,23 @@ namespace netrel {
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-// The share of a mean that the tail left out of the integral may hold.
-constexpr double kTailShare = 1e-13;
 // Panels of the mean's quadrature evaluated in one sweep.
 constexpr int kPanelsPerSweep = 8;
-// The weights of one evaluation with importance (a double per diagram node
-// and point) stay below this; more points are taken in several sweeps. The
-// buffers are kept per thread between sweeps (touching fresh pages costs
-// more than the sweep), so this also bounds what a thread keeps.
-constexpr std::size_t kEvaluationBytes = std::size_t{64} << 20;
+// The weights of the evaluations with importance (a double per diagram node
+// and point) that run at once stay below this, though every thread takes at
+// least one point; more points are taken in several sweeps. The buffers are
+// kept per thread between sweeps (touching fresh pages costs more than the
+// sweep), so this also bounds what the threads keep.
+constexpr std::size_t kEvaluationBytes = std::size_t{512} << 20;
+// Members of a chain up to which each member's figures take the others'
+// products term by term; a longer chain takes them from running products.
+constexpr int kShortChain = 16;
+// Points of an evaluation without importance below which it is not shared
+// out: each share sweeps the whole diagram once more.
+constexpr int kLeastPointsPerThread = 4;
 
 void check_cancel(const std::atomic<bool>* cancel) {
-    if (cancel && cancel->load(std::memory_order_relaxed)) throw ModelError("Расчёт прерван");
-}
-
-void check_time(double t) {
-    if (!std::isfinite(t) || t < 0)
-        throw ModelError("Время должно быть неотрицательным конечным числом (задано " + format_general(t) + ")");
+    if (cancel && cancel->load(std::memory_order_relaxed)) throw TRunCancelled();
 }
 
 // Union-find over the nodes of the reduced graph.
@@ -134,10 +135,6 @@ private:
     double bound_ = kInfinity;
 };
 
-struct TMeans {
-    double mttf = 0;
-    std::vector<double> if_perfect;  // per reduced element, when asked for
-};
 
 // How many panels [0, tau], [tau, 2 tau], ..., [2^(K-2) tau, 2^(K-1) tau]
 // leave every tail below kTailShare of its mean, from the diagram itself, or
@@ -209,45 +206,33 @@ TMeans integrate_means(const TFrontierReliability& f, bool each_perfect) {
     TTailBound tail(r);
     std::vector<double> bound_each;
     std::vector<double> extra(n, 0.0);
-    const TGaussRule& rule = gauss_rule();
     double mttf = 0;
-    double a = 0;
-    double b = 1 / total_rate;
-    std::vector<double> times, weights;
-    const int planned = planned_panels(f, each_perfect, b);
-    for (;;) {
-        times.clear();
-        weights.clear();
-        for (int panel = 0; panel < (planned > 0 ? planned : kPanelsPerSweep); ++panel) {
-            if (!std::isfinite(b))
-                throw ModelError("Среднее время до отказа не представимо числом: интенсивности отказов слишком малы");
-            const double half = (b - a) / 2;
-            for (int k = 0; k < kGaussPoints; ++k) {
-                times.push_back(a + half * (rule.x[k] + 1));
-                weights.push_back(half * rule.w[k]);
+    const double tau = 1 / total_rate;
+    const int planned = planned_panels(f, each_perfect, tau);
+    integrate_panels(
+        tau, planned > 0 ? planned : kPanelsPerSweep,
+        [&](const std::vector<double>& times, const std::vector<double>& weights) {
+            const TFrontierReliability::TStates states = f.states_at(times);
+            const TFrontierReliability::TValues values = f.evaluate(states, each_perfect);
+            const int T = states.T;
+            for (int j = 0; j < T; ++j) mttf += weights[j] * values.R[j];
+            if (each_perfect) {
+                for (int e = 0; e < n; ++e) {
+                    double sum = 0;
+                    for (int j = 0; j < T; ++j) sum += weights[j] * states.q[e * T + j] * values.birnbaum[e * T + j];
+                    extra[e] += sum;
+                }
             }
-            a = b;
-            b *= 2;
-        }
-        const TFrontierReliability::TStates states = f.states_at(times);
-        const TFrontierReliability::TValues values = f.evaluate(states, each_perfect);
-        const int T = states.T;
-        for (int j = 0; j < T; ++j) mttf += weights[j] * values.R[j];
-        if (each_perfect) {
-            for (int e = 0; e < n; ++e) {
-                double sum = 0;
-                for (int j = 0; j < T; ++j) sum += weights[j] * states.q[e * T + j] * values.birnbaum[e * T + j];
-                extra[e] += sum;
+        },
+        [&](double a) {
+            if (planned > 0) return true;
+            tail.at(a, bound_each);
+            bool done = tail.bound() <= kTailShare * mttf;
+            for (int e = 0; done && each_perfect && e < n; ++e) {
+                if (!tail.perfect_joins(e)) done = bound_each[e] <= kTailShare * (mttf + extra[e]);
             }
-        }
-        if (planned > 0) break;
-        tail.at(a, bound_each);
-        bool done = tail.bound() <= kTailShare * mttf;
-        for (int e = 0; done && each_perfect && e < n; ++e) {
-            if (!tail.perfect_joins(e)) done = bound_each[e] <= kTailShare * (mttf + extra[e]);
-        }
-        if (done) break;
-    }
+            return done;
+        });
     means.mttf = mttf;
     for (int e = 0; e < static_cast<int>(means.if_perfect.size()); ++e)
         means.if_perfect[e] = tail.perfect_joins(e) ? kInfinity : mttf + extra[e];
@@ -332,7 +317,6 @@ TFrontierReliability::TFrontierReliability(const TReliabilityGraph& graph, const
     diagram_ = build_frontier_diagram(spec, cancel);
 }
 
-std::vector<int> TFrontierReliability::relevant_elements() const { return reduced_.original; }
 
 TFrontierReliability::TJoiningRates TFrontierReliability::joining_rates() const {
     // Shortest paths to the 1 sink with a working element's rate as the
@@ -449,16 +433,52 @@ TFrontierReliability::TValues TFrontierReliability::evaluate(const TStates& stat
     v.birnbaum.assign(static_cast<std::size_t>(reduced_count) * T, 0.0);
     if (parted)
         for (auto* x : {&v.R_up, &v.R_down, &v.Q_up, &v.Q_down}) x->assign(v.birnbaum.size(), 0.0);
+    // The others' product of a member and the log of their working
+    // probabilities, from which the chain works or fails without it: term
+    // by term for a short chain, from running products and sums from both
+    // ends for a long one, so that a chain costs its length, not its square.
     std::vector<double> others(T);
+    std::vector<double> prefix_p, suffix_p, prefix_log, suffix_log;
     for (int e = 0; e < n; ++e) {
-        for (int m : members_[e]) {
-            std::fill(others.begin(), others.end(), 1.0);
-            std::fill(log_p.begin(), log_p.end(), 0.0);
-            for (int o : members_[e]) {
-                if (o == m) continue;
+        const std::vector<int>& chain = members_[e];
+        const int k = static_cast<int>(chain.size());
+        const bool long_chain = k > kShortChain;
+        if (long_chain) {
+            prefix_p.assign(static_cast<std::size_t>(k + 1) * T, 1.0);
+            suffix_p.assign(prefix_p.size(), 1.0);
+            prefix_log.assign(prefix_p.size(), 0.0);
+            suffix_log.assign(prefix_p.size(), 0.0);
+            for (int i = 0; i < k; ++i) {
+                const std::size_t m = static_cast<std::size_t>(chain[i]) * T;
                 for (int j = 0; j < T; ++j) {
-                    others[j] *= states.p[o * T + j];
-                    log_p[j] += std::log1p(-states.q[o * T + j]);
+                    prefix_p[(i + 1) * T + j] = prefix_p[i * T + j] * states.p[m + j];
+                    if (parted) prefix_log[(i + 1) * T + j] = prefix_log[i * T + j] + std::log1p(-states.q[m + j]);
+                }
+            }
+            for (int i = k - 1; i >= 0; --i) {
+                const std::size_t m = static_cast<std::size_t>(chain[i]) * T;
+                for (int j = 0; j < T; ++j) {
+                    suffix_p[i * T + j] = suffix_p[(i + 1) * T + j] * states.p[m + j];
+                    if (parted) suffix_log[i * T + j] = suffix_log[(i + 1) * T + j] + std::log1p(-states.q[m + j]);
+                }
+            }
+        }
+        for (int i = 0; i < k; ++i) {
+            const int m = chain[i];
+            if (long_chain) {
+                for (int j = 0; j < T; ++j) {
+                    others[j] = prefix_p[i * T + j] * suffix_p[(i + 1) * T + j];
+                    log_p[j] = prefix_log[i * T + j] + suffix_log[(i + 1) * T + j];
+                }
+            } else {
+                std::fill(others.begin(), others.end(), 1.0);
+                std::fill(log_p.begin(), log_p.end(), 0.0);
+                for (int o : chain) {
+                    if (o == m) continue;
+                    for (int j = 0; j < T; ++j) {
+                        others[j] *= states.p[o * T + j];
+                        log_p[j] += std::log1p(-states.q[o * T + j]);
+                    }
                 }
             }
             for (int j = 0; j < T; ++j) {
@@ -501,10 +521,20 @@ TFrontierReliability::TValues TFrontierReliability::evaluate_contracted(const TS
         return v;
     }
 
-    if (importance && N * static_cast<std::size_t>(T) * sizeof(double) > kEvaluationBytes && T > 1) {
-        // Too many points for one sweep's weights: take them in parts.
-        const int part = std::max<int>(1, static_cast<int>(kEvaluationBytes / (N * sizeof(double))));
-        for (int from = 0; from < T; from += part) {
+    // The points in parts, on several threads: each point's figures are
+    // formed alike in any part, so they do not depend on the parts.
+    const int threads = std::max(1, std::min(threads_, T));
+    int part = T;
+    if (importance) {
+        const std::size_t budget = std::max(N * sizeof(double), kEvaluationBytes / static_cast<std::size_t>(threads));
+        part = std::max<int>(1, static_cast<int>(std::min<std::size_t>(T, budget / (N * sizeof(double)))));
+    }
+    if (threads > 1) part = std::min(part, std::max(importance ? 1 : kLeastPointsPerThread, (T + threads - 1) / threads));
+    if (part < T) {
+        const int parts = (T + part - 1) / part;
+        std::vector<TValues> values(static_cast<std::size_t>(parts));
+        program_thread_pool().run(threads, parts, [&](int k) {
+            const int from = k * part;
             const int count = std::min(part, T - from);
             TStates sub;
             sub.T = count;
@@ -512,7 +542,12 @@ TFrontierReliability::TValues TFrontierReliability::evaluate_contracted(const TS
                 sub.p.insert(sub.p.end(), states.p.begin() + e * T + from, states.p.begin() + e * T + from + count);
                 sub.q.insert(sub.q.end(), states.q.begin() + e * T + from, states.q.begin() + e * T + from + count);
             }
-            const TValues part_values = evaluate_contracted(sub, true, parted);
+            values[k] = sweep(sub, importance, parted);
+        });
+        for (int k = 0; k < parts; ++k) {
+            const int from = k * part;
+            const int count = std::min(part, T - from);
+            const TValues& part_values = values[k];
             std::copy_n(part_values.R.begin(), count, v.R.begin() + from);
             std::copy_n(part_values.Q.begin(), count, v.Q.begin() + from);
             for (auto [to, of] : {std::pair{&v.R_up, &part_values.R_up}, {&v.R_down, &part_values.R_down},
@@ -525,7 +560,22 @@ TFrontierReliability::TValues TFrontierReliability::evaluate_contracted(const TS
         }
         return v;
     }
+    return sweep(states, importance, parted);
+}
 
+TFrontierReliability::TValues TFrontierReliability::sweep(const TStates& states, bool importance, bool parted) const {
+    const int T = states.T;
+    const int n = static_cast<int>(members_.size());
+    const TFrontierDiagram& d = diagram_;
+    const std::size_t N = d.nodes();
+    TValues v;
+    v.R.assign(T, 0.0);
+    v.Q.assign(T, 0.0);
+    if (importance) {
+        v.birnbaum.assign(static_cast<std::size_t>(n) * T, 0.0);
+        if (parted)
+            for (auto* x : {&v.R_up, &v.R_down, &v.Q_up, &v.Q_down}) x->assign(static_cast<std::size_t>(n) * T, 0.0);
+    }
     const int L = d.levels();
     // Forward: the probability of reaching each node, and what has reached
     // each sink before each level.
@@ -717,95 +767,9 @@ std::vector<double> TFrontierReliability::reliability(const std::vector<double>&
 
 double TFrontierReliability::mttf() const { return integrate_means(*this, false).mttf; }
 
-TLives lives_of_curve(const std::function<std::vector<double>(const std::vector<double>&)>& curve, double total_rate) {
-    TLives lives;
-    const double targets[3] = {0.9, 0.5, 0.1};
-    double low[3], high[3], R_low[3], R_high[3];
-    bool bracketed[3] = {false, false, false};
-    // A geometric grid from far below the shortest time scale until R has
-    // fallen below the last target; R(0) = 1.
-    double previous = 0;
-    double previous_R = 1;
-    double t = 1e-3 / total_rate;
-    std::vector<double> times;
-    while (!bracketed[2]) {
-        times.clear();
-        for (int k = 0; k < 64; ++k, t *= 1.25) times.push_back(t);
-        if (!std::isfinite(times.back()))
-            throw ModelError("Время, за которое надёжность падает до 0,1, не представимо числом");
-        const std::vector<double> R = curve(times);
-        for (int i = 0; i < 3; ++i) {
-            for (std::size_t k = 0; k < times.size() && !bracketed[i]; ++k) {
-                if (R[k] <= targets[i]) {
-                    bracketed[i] = true;
-                    low[i] = k == 0 ? previous : times[k - 1];
-                    R_low[i] = k == 0 ? previous_R : R[k - 1];
-                    high[i] = times[k];
-                    R_high[i] = R[k];
-                }
-            }
-        }
-        previous = times.back();
-        previous_R = R.back();
-    }
-    // Each round puts 15 points into every bracket and keeps the piece where
-    // R crosses its target: spread over the whole bracket at first, and
-    // then over a window 1/32 of it around where the straight line through
-    // the bracket's ends crosses the target (R is smooth, so the window
-    // nearly always holds the crossing; when it does not, the next round
-    // spreads again). Once the bracket is narrow, that straight line is
-    // within rounding of R.
-    auto crossing = [&](int i) {
-        if (R_low[i] == R_high[i]) return (low[i] + high[i]) / 2;
-        return low[i] + (high[i] - low[i]) * (R_low[i] - targets[i]) / (R_low[i] - R_high[i]);
-    };
-    constexpr int kInside = 15;
-    bool spread[3] = {true, true, true};
-    for (int round = 0; round < 60; ++round) {
-        times.clear();
-        for (int i = 0; i < 3; ++i) {
-            const double w = high[i] - low[i];
-            double a = low[i] + w / (kInside + 1), b = high[i] - w / (kInside + 1);
-            if (!spread[i]) {
-                const double x = crossing(i);
-                a = std::max(low[i], x - w / 64);
-                b = std::min(high[i], x + w / 64);
-            }
-            for (int k = 0; k < kInside; ++k) times.push_back(a + (b - a) * k / (kInside - 1));
-        }
-        const std::vector<double> R = curve(times);
-        bool narrow = true;
-        for (int i = 0; i < 3; ++i) {
-            int above = 0;
-            for (int k = 0; k < kInside; ++k) {
-                const double x = times[i * kInside + k];
-                const double y = R[i * kInside + k];
-                if (y > targets[i]) {
-                    if (x > low[i]) {
-                        low[i] = x;
-                        R_low[i] = y;
-                    }
-                    ++above;
-                } else {
-                    if (x < high[i]) {
-                        high[i] = x;
-                        R_high[i] = y;
-                    }
-                    break;
-                }
-            }
-            spread[i] = above == 0 || above == kInside;
-            narrow &= high[i] - low[i] <= 1e-9 * high[i];
-        }
-        if (narrow) break;
-    }
-    lives.b10 = crossing(0);
-    lives.median = crossing(1);
-    lives.b90 = crossing(2);
-    return lives;
-}
+TMeans TFrontierReliability::means(bool each_perfect) const { return integrate_means(*this, each_perfect); }
 
-TFrontierReliability::TLives TFrontierReliability::lives() const {
+TLives TFrontierReliability::lives() const {
     if (reduced_.never_joined) return {0.0, 0.0, 0.0};
     // Some paths never fail: R tends to 1, the lives do not exist.
     if (joined_for_ever(reduced_, -1)) return {};
@@ -966,48 +930,31 @@ private:
 
 }  // namespace
 
-TFrontierAnalysis analyse_frontier(const TReliabilityGraph& graph, const TTerminals& terminals, std::optional<double> at,
-                                   const std::atomic<bool>* cancel) {
-    if (at) check_time(*at);
-    return analyse_frontier(TFrontierReliability(graph, terminals, cancel), at);
+TPointFigures TFrontierReliability::figures_at(double t) const {
+    check_time(t);
+    TPointFigures figures;
+    const int n = reduced_.graph.n_elements();
+    if (reduced_.never_joined) {
+        figures.Q = 1;
+        return figures;
+    }
+    const TStates states = states_at({t});
+    const TValues v = evaluate(states, true, true);
+    // Sums of non-negative terms: rounding alone can take one past 1.
+    figures.R = std::min(1.0, v.R[0]);
+    figures.Q = std::min(1.0, v.Q[0]);
+    figures.q.assign(states.q.begin(), states.q.begin() + n);
+    figures.birnbaum.assign(v.birnbaum.begin(), v.birnbaum.begin() + n);
+    figures.Q_up.assign(v.Q_up.begin(), v.Q_up.begin() + n);
+    return figures;
 }
 
-TFrontierAnalysis analyse_frontier(const TFrontierReliability& f, std::optional<double> at) {
-    if (at) check_time(*at);
-    const std::atomic<bool>* cancel = f.cancel();
-    const TReducedGraph& r = f.reduced();
-    const TReliabilityGraph& g = r.graph;
-    const int n = g.n_elements();
-    TFrontierAnalysis analysis;
-    analysis.width = f.width();
-    analysis.states = f.states();
-    const TMeans means = integrate_means(f, true);
-    analysis.mttf = means.mttf;
-    analysis.at = at ? *at : std::isfinite(means.mttf) ? means.mttf : 0.0;
-    analysis.lives = f.lives();
-    if (r.never_joined) return analysis;
-
-    const TFrontierReliability::TStates states = f.states_at({analysis.at});
-    const TFrontierReliability::TValues v = f.evaluate(states, true, true);
-    // Sums of non-negative terms: rounding alone can take one past 1.
-    analysis.R_at = std::min(1.0, v.R[0]);
-    const double Q = std::min(1.0, v.Q[0]);
-    for (int e = 0; e < n; ++e) {
-        TFrontierImportance importance;
-        importance.element = r.original[e];
-        // R never falls when an element improves, and a difference of two
-        // probabilities lies within [-1, 1]; rounding may leave a vanishing
-        // derivative just below 0.
-        const double birnbaum = std::clamp(v.birnbaum[e], 0.0, 1.0);
-        importance.birnbaum = birnbaum;
-        importance.mttf_if_perfect = means.if_perfect[e];
-        const TImportanceRatios ratios = importance_ratios(states.q[e], birnbaum, Q, v.Q_up[e]);
-        importance.criticality = ratios.criticality;
-        importance.raw = ratios.raw;
-        importance.rrw = ratios.rrw;
-        analysis.elements.push_back(importance);
-    }
-
+TCutSetList TFrontierReliability::cut_sets_at(double t, std::size_t most) const {
+    check_time(t);
+    TCutSetList list;
+    const TReducedGraph& r = reduced_;
+    if (r.never_joined) return list;
+    const TStates states = states_at({t});
     // Minimal cut sets: single separators; for each other element, the
     // separators once it has failed; for each pair that is no cut, the
     // separators once both have failed. Minimal when no part is a cut.
@@ -1015,193 +962,156 @@ TFrontierAnalysis analyse_frontier(const TFrontierReliability& f, std::optional<
     // it alike, so a minimal cut holds at most one of them and any one may
     // stand for the others.
     TReducedGraph contracted;
-    contracted.graph = f.contracted();
-    contracted.terminals = f.contracted_terminals();
+    contracted.graph = contracted_;
+    contracted.terminals = contracted_terminals_;
     const int n_contracted = contracted.graph.n_elements();
-    const double work = 0.5 * n_contracted * n_contracted * n_contracted;
-    analysis.cut_sets_up_to = work <= kMaxTripleCutWork ? 3 : 2;
-    TSeparators separators(contracted);
-    std::vector<int> found;
+    const double size = n_contracted;
+    list.up_to = 0.5 * size * size * size <= kMaxTripleCutWork ? 3 : size * size <= kMaxPairCutWork ? 2 : 1;
     const std::size_t nc = static_cast<std::size_t>(n_contracted);
     std::vector<char> single(nc, 0);
-    std::vector<char> pair(nc * nc, 0);
-    std::vector<std::vector<int>> cuts;
-    auto add_product = [&](std::initializer_list<int> of) {
-        std::vector<std::vector<int>> sets{{}};
-        for (int e : of) {
-            const std::vector<int>& m = f.members(e);
-            std::vector<std::vector<int>> grown;
-            for (const auto& set : sets)
-                for (int x : m) {
-                    grown.push_back(set);
-                    grown.back().push_back(x);
-                }
-            sets.swap(grown);
+    // The cut sets of the contracted graph, each of up to three elements
+    // (-1 past its size).
+    std::vector<std::array<int, 3>> cuts;
+    {
+        TSeparators separators(contracted);
+        std::vector<int> found;
+        separators.find({}, found);
+        for (int e : found) {
+            single[e] = 1;
+            cuts.push_back({e, -1, -1});
         }
-        for (auto& set : sets) {
-            std::sort(set.begin(), set.end());
-            cuts.push_back(std::move(set));
-        }
+    }
+    // The searches after one or two failures are shared out by the first
+    // element, each with its own separators, and gathered in its order.
+    const int threads = std::max(1, threads_);
+    std::vector<std::vector<int>> partners(nc);  // ascending
+    if (list.up_to >= 2) {
+        program_thread_pool().run(threads, n_contracted, [&](int i) {
+            if (single[i]) return;
+            check_cancel(cancel_);
+            TSeparators own(contracted);
+            std::vector<int> at_i;
+            own.find({i}, at_i);
+            for (int j : at_i)
+                if (!single[j] && j != i) partners[i].push_back(j);
+        });
+    }
+    const auto is_pair = [&](int i, int j) {
+        return std::binary_search(partners[i].begin(), partners[i].end(), j);
     };
-    separators.find({}, found);
-    for (int e : found) {
-        single[e] = 1;
-        add_product({e});
-    }
-    for (int i = 0; i < n_contracted; ++i) {
-        if (single[i]) continue;
-        check_cancel(cancel);
-        separators.find({i}, found);
-        for (int j : found) {
-            if (single[j] || j == i) continue;
-            pair[i * nc + j] = pair[j * nc + i] = 1;
-            if (i < j) add_product({i, j});
-        }
-    }
-    if (analysis.cut_sets_up_to == 3) {
-        for (int i = 0; i < n_contracted; ++i) {
-            if (single[i]) continue;
-            check_cancel(cancel);
+    for (int i = 0; i < n_contracted; ++i)
+        for (int j : partners[i])
+            if (i < j) cuts.push_back({i, j, -1});
+    if (list.up_to == 3) {
+        std::vector<std::vector<std::array<int, 3>>> triples(nc);
+        program_thread_pool().run(threads, n_contracted, [&](int i) {
+            if (single[i]) return;
+            check_cancel(cancel_);
+            TSeparators own(contracted);
+            std::vector<int> at_ij;
             for (int j = i + 1; j < n_contracted; ++j) {
-                if (single[j] || pair[i * nc + j]) continue;
-                separators.find({i, j}, found);
-                for (int k : found) {
-                    if (k <= j || single[k] || pair[i * nc + k] || pair[j * nc + k]) continue;
-                    add_product({i, j, k});
+                if (single[j] || is_pair(i, j)) continue;
+                own.find({i, j}, at_ij);
+                for (int k : at_ij) {
+                    if (k <= j || single[k] || is_pair(i, k) || is_pair(j, k)) continue;
+                    triples[i].push_back({i, j, k});
                 }
             }
+        });
+        for (const auto& of_i : triples) cuts.insert(cuts.end(), of_i.begin(), of_i.end());
+    }
+
+    // Every cut of the contracted graph stands for one cut set per choice of
+    // one member from each of its chains: all of them are counted, and the
+    // `most` most probable listed, taken best first from each cut's members
+    // in falling q.
+    std::vector<std::vector<int>> by_q(nc);
+    for (const auto& cut : cuts) {
+        for (const int c : cut) {
+            if (c < 0 || !by_q[c].empty()) continue;
+            by_q[c] = members_[c];
+            std::stable_sort(by_q[c].begin(), by_q[c].end(), [&](int x, int y) { return states.q[x] > states.q[y]; });
         }
     }
-    std::sort(cuts.begin(), cuts.end());
-    for (const std::vector<int>& cut : cuts) {
-        TFrontierCutSet set;
+    struct TChoice {
+        double probability = 0;
+        std::size_t cut = 0;
+        std::array<int, 3> at{};  // positions in by_q of the cut's elements
+        int last = 0;              // the position moved to reach it, which later moves may not undo
+    };
+    const auto probability_of = [&](const TChoice& choice) {
+        // The product in ascending element order, as the listed set's.
+        int chosen[3] = {-1, -1, -1};
+        int k = 0;
+        for (int d = 0; d < 3 && cuts[choice.cut][d] >= 0; ++d) {
+            int e = by_q[cuts[choice.cut][d]][choice.at[d]];
+            for (int i = 0; i < k; ++i)
+                if (e < chosen[i]) std::swap(e, chosen[i]);
+            chosen[k++] = e;
+        }
+        double product = 1;
+        for (int d = 0; d < k; ++d) product *= states.q[chosen[d]];
+        return product;
+    };
+    const auto later = [](const TChoice& x, const TChoice& y) {
+        if (x.probability != y.probability) return x.probability < y.probability;
+        return std::tie(x.cut, x.at) > std::tie(y.cut, y.at);
+    };
+    std::vector<TChoice> heap;
+    for (std::size_t c = 0; c < cuts.size(); ++c) {
+        std::int64_t combinations = 1;
+        for (const int e : cuts[c])
+            if (e >= 0) combinations *= static_cast<std::int64_t>(members_[e].size());
+        list.count += combinations;
+        TChoice first;
+        first.cut = c;
+        first.probability = probability_of(first);
+        heap.push_back(first);
+    }
+    std::make_heap(heap.begin(), heap.end(), later);
+    std::vector<std::vector<int>> listed;
+    while (!heap.empty() && listed.size() < most) {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        const TChoice best = heap.back();
+        heap.pop_back();
+        std::vector<int> set;
+        for (int d = 0; d < 3 && cuts[best.cut][d] >= 0; ++d) set.push_back(by_q[cuts[best.cut][d]][best.at[d]]);
+        std::sort(set.begin(), set.end());
+        listed.push_back(std::move(set));
+        // Each choice is reached once: by moving a position no earlier than
+        // the one moved last.
+        for (int d = best.last; d < 3 && cuts[best.cut][d] >= 0; ++d) {
+            if (best.at[d] + 1 >= static_cast<int>(by_q[cuts[best.cut][d]].size())) continue;
+            TChoice next = best;
+            ++next.at[d];
+            next.last = d;
+            next.probability = probability_of(next);
+            heap.push_back(next);
+            std::push_heap(heap.begin(), heap.end(), later);
+        }
+    }
+    std::sort(listed.begin(), listed.end());
+    for (const std::vector<int>& cut : listed) {
+        TElementCutSet set;
         set.probability = 1;
         for (int e : cut) {
             set.elements.push_back(r.original[e]);
             set.probability *= states.q[e];
         }
-        analysis.cut_sets.push_back(std::move(set));
+        list.sets.push_back(std::move(set));
     }
-    std::stable_sort(analysis.cut_sets.begin(), analysis.cut_sets.end(),
-                     [](const TFrontierCutSet& x, const TFrontierCutSet& y) {
-                         if (x.elements.size() != y.elements.size()) return x.elements.size() < y.elements.size();
-                         return x.probability > y.probability;
-                     });
-    return analysis;
+    return list;
 }
 
-namespace {
-
-// The recursion's work is about m 3^(m - 1) for m path nodes; the sweep's,
-// its levels times the partitions of the frontier (Bell numbers).
-TMethodChoice choose_for(const TReducedGraph& r, bool recursion_takes_it) {
-    TMethodChoice choice;
-    choice.method = recursion_takes_it ? TExactMethod::recursion : TExactMethod::frontier;
-    if (r.never_joined) return choice;
-    const TFrontierOrder order = frontier_order(r.graph, r.terminals);
-    choice.width = order.width;
-    if (!recursion_takes_it) return choice;
-    static constexpr double kBell[] = {1, 1, 2, 5, 15, 52, 203, 877, 4140, 21147, 115975};
-    const int m = r.graph.n;
-    const double recursion = m * std::pow(3.0, m - 1);
-    const double frontier = 4.0 * r.graph.n_elements() * kBell[std::min(order.width, 10)];
-    if (recursion > kRecursionAlwaysFast && frontier < recursion) choice.method = TExactMethod::frontier;
-    return choice;
-}
-
-// The reduced graph as a ten-node network for the recursion: at most ten
-// nodes, no parallel ties, one rate for every tie.
-std::optional<TNetwork> ten_node_network(const TReducedGraph& r) {
-    const TReliabilityGraph& g = r.graph;
-    if (r.never_joined || g.n > kNodes) return std::nullopt;
-    TMatrixNetwork network;
-    for (int v = 0; v < g.n; ++v) network.jfr[v] = g.node_rate[v];
-    for (const auto& e : g.edges) {
-        if (network.conn_matrix[cell(e.u, e.v)] == 1) return std::nullopt;
-        if (&e != &g.edges[0] && e.rate != g.edges[0].rate) return std::nullopt;
-        network.conn_matrix[cell(e.u, e.v)] = network.conn_matrix[cell(e.v, e.u)] = 1;
-        network.frtie = e.rate;
-    }
-    return TNetwork(network);
-}
-
-}  // namespace
-
-TMethodChoice choose_exact_method(const TReliabilityGraph& graph, const TTerminals& terminals) {
-    const TReducedGraph r = reduce_to_terminal_blocks(graph, terminals);
-    return choose_for(r, terminals.kind == TTerminals::TKind::two && ten_node_network(r).has_value());
-}
-
-TFrontierAnalysis analyse_network(const TReliabilityGraph& graph, const TTerminals& terminals, std::optional<double> at,
-                                  const std::atomic<bool>* cancel) {
-    if (at) check_time(*at);
-    const TReducedGraph r = reduce_to_terminal_blocks(graph, terminals);
-    const std::optional<TNetwork> network =
-        terminals.kind == TTerminals::TKind::two ? ten_node_network(r) : std::nullopt;
-    const TMethodChoice choice = choose_for(r, network.has_value());
-    if (choice.method == TExactMethod::frontier) {
-        TFrontierAnalysis analysis = analyse_frontier(graph, terminals, at, cancel);
-        analysis.method = TExactMethod::frontier;
-        return analysis;
-    }
-
-    const int start = r.terminals[0];
-    const int end = r.terminals[1];
-    const TExactAnalysis x = analyse_exact(*network, start, end, at);
-    TFrontierAnalysis analysis;
-    analysis.method = TExactMethod::recursion;
-    analysis.width = choice.width;
-    analysis.mttf = x.mttf;
-    analysis.at = x.at;
-    analysis.R_at = x.R_at;
-    // The recursion lists nodes by number, then ties by j > k.
-    std::vector<int> original;
-    for (const TElementImportance& e : x.elements) {
-        int element = -1;
-        if (e.element.kind == kNodeElement) {
-            element = r.original[e.element.j];
-        } else {
-            for (int i = 0; i < static_cast<int>(r.graph.edges.size()); ++i) {
-                const auto& tie = r.graph.edges[i];
-                if (std::minmax(tie.u, tie.v) == std::minmax(e.element.j, e.element.k)) element = r.original[r.graph.n + i];
-            }
-        }
-        original.push_back(element);
-        analysis.elements.push_back({element, e.birnbaum, e.criticality, e.raw, e.rrw, e.mttf_if_perfect});
-    }
-    std::sort(analysis.elements.begin(), analysis.elements.end(),
-              [](const TFrontierImportance& a, const TFrontierImportance& b) { return a.element < b.element; });
-    for (const TCutSet& c : x.cut_sets) {
-        TFrontierCutSet set{{}, c.probability};
-        for (int i : c.elements) set.elements.push_back(original[i]);
-        std::sort(set.elements.begin(), set.elements.end());
-        analysis.cut_sets.push_back(std::move(set));
-    }
-    std::stable_sort(analysis.cut_sets.begin(), analysis.cut_sets.end(),
-                     [](const TFrontierCutSet& a, const TFrontierCutSet& b) {
-                         if (a.elements.size() != b.elements.size()) return a.elements.size() < b.elements.size();
-                         if (a.probability != b.probability) return a.probability > b.probability;
-                         return a.elements < b.elements;
-                     });
-    if (std::isinf(x.mttf)) {
-        analysis.lives = {};
-    } else if (x.elements.empty()) {
-        analysis.lives = {0.0, 0.0, 0.0};
-    } else {
-        double total_rate = 0;
-        for (const TElementImportance& e : x.elements) total_rate += e.element.rate;
-        analysis.lives = lives_of_curve(
-            [&](const std::vector<double>& times) { return exact_reliability(*network, start, end, times); }, total_rate);
-    }
-    return analysis;
-}
-
-TMethodChoice choose_exact_method(const TNetwork& network, int start, int end) {
-    if (network.n() != kNodes || !ties_are_two_way(network) || start == end || start < 0 || end < 0 ||
-        start >= kNodes || end >= kNodes)
-        return {};
-    return choose_for(reduce_to_terminal_blocks(reliability_graph_of(network), two_terminal(start, end)), true);
+TExactAvailability TFrontierReliability::availability(const std::vector<double>& repair, double at) const {
+    const TAvailability steady = steady_availability(repair);
+    TExactAvailability a;
+    a.steady = steady.availability;
+    a.at = point_availability(repair, {at}).at(0);
+    a.frequency = steady.failure_frequency;
+    a.mean_up = steady.mean_up_time;
+    a.mean_down = steady.mean_down_time;
+    return a;
 }
 
 }  // namespace netrel
-

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "exact_analysis.h"
+#include "exact_figures.h"
 #include "frontier_diagram.h"
 #include "frontier_graph.h"
 
@@ -16,7 +16,7 @@ namespace netrel {
 // frontier sweep over the network reduced to the blocks between the
 // terminals. Every element works at time t with probability exp(-rate * t),
 // independently. Built once; every evaluation reuses the diagram.
-class TFrontierReliability {
+class TFrontierReliability final : public TReliabilityMethod {
 public:
     // Refuses a bad graph or terminals, and a frontier too wide (see
     // frontier_diagram.h), with a ModelError; stops with one when *cancel
@@ -30,10 +30,11 @@ public:
     const TReliabilityGraph& graph() const { return graph_; }
     // The elements of the input graph that can change the answer, ascending;
     // every other one has importance 0.
-    std::vector<int> relevant_elements() const;
+    const std::vector<int>& elements() const override { return reduced_.original; }
+    TExactMethod method() const override { return TExactMethod::frontier; }
 
     // R(t) at every time (one sweep over the diagram for all of them).
-    std::vector<double> reliability(const std::vector<double>& times) const;
+    std::vector<double> reliability(const std::vector<double>& times) const override;
     // The same with each element's working probability given: p[element]
     // for the elements of the input graph (the others are not read).
     double reliability_with(const std::vector<double>& p) const;
@@ -41,11 +42,18 @@ public:
     // The mean time to failure, the integral of R, with a relative error
     // below 1e-9; +infinity when R does not tend to 0.
     double mttf() const;
+    TMeans means(bool each_perfect) const override;
 
     // The times at which R falls to 0.9, 0.5 and 0.1; empty when it never
     // does, 0 when the terminals are never joined.
-    using TLives = netrel::TLives;
-    TLives lives() const;
+    TLives lives() const override;
+
+    TPointFigures figures_at(double t) const override;
+    // Found on the contracted graph, whose chains break alike: every pair
+    // while that takes at most kMaxPairCutWork, and every triple while that
+    // takes at most kMaxTripleCutWork.
+    TCutSetList cut_sets_at(double t, std::size_t most) const override;
+    TExactAvailability availability(const std::vector<double>& repair, double at) const override;
 
     // Availability with repair: every element fails at its rate and is
     // repaired at its repair rate (per element of the input graph, all
@@ -92,10 +100,15 @@ public:
     const std::vector<int>& contracted_terminals() const { return contracted_terminals_; }
     // The reduced elements a contracted element stands for.
     const std::vector<int>& members(int contracted_element) const { return members_[contracted_element]; }
-    const std::atomic<bool>* cancel() const { return cancel_; }
+    void set_cancel(const std::atomic<bool>* cancel) override { cancel_ = cancel; }
+    // The threads an evaluation of many points shares them out to; the
+    // figures do not depend on their number.
+    void set_threads(int threads) override { threads_ = threads; }
 
 private:
     TValues evaluate_contracted(const TStates& states, bool importance, bool parted) const;
+    // One sweep over the diagram for all of `states`' points.
+    TValues sweep(const TStates& states, bool importance, bool parted) const;
 
     TReliabilityGraph graph_;
     TTerminals terminals_;
@@ -105,72 +118,14 @@ private:
     std::vector<std::vector<int>> members_;  // contracted element -> reduced elements
     TFrontierDiagram diagram_;
     const std::atomic<bool>* cancel_ = nullptr;
-};
-
-struct TFrontierImportance {
-    int element = 0;                    // of the input graph
-    double birnbaum = 0;                // R(t | up) - R(t | down)
-    std::optional<double> criticality;  // birnbaum * (1 - p) / (1 - R)
-    std::optional<double> raw;          // (1 - R(t | down)) / (1 - R)
-    std::optional<double> rrw;          // (1 - R) / (1 - R(t | up))
-    double mttf_if_perfect = 0;         // may be infinite
-};
-
-struct TFrontierCutSet {
-    std::vector<int> elements;  // of the input graph, ascending
-    double probability = 0;     // that all of them have failed by the analysis time
+    int threads_ = 1;
 };
 
 // Cut sets of three are looked for only up to this much work (pairs of
 // elements of the contracted graph times its size); beyond it the list stops
 // at pairs and says so.
 inline constexpr double kMaxTripleCutWork = 4e8;
-
-struct TFrontierAnalysis {
-    TExactMethod method = TExactMethod::frontier;
-    int width = 0;
-    std::size_t states = 0;
-    double mttf = 0;
-    double at = 0;
-    double R_at = 0;
-    std::vector<TFrontierImportance> elements;  // the relevant elements, ascending
-    // Every minimal cut set of up to cut_sets_up_to elements, by size, then
-    // by probability, highest first; equal ones in element order.
-    std::vector<TFrontierCutSet> cut_sets;
-    int cut_sets_up_to = 3;
-    TFrontierReliability::TLives lives;
-};
-
-// The whole analysis at time `at`; without it, at the mean time to failure,
-// or at 0 when that is infinite.
-TFrontierAnalysis analyse_frontier(const TReliabilityGraph& graph, const TTerminals& terminals,
-                                   std::optional<double> at = {}, const std::atomic<bool>* cancel = nullptr);
-TFrontierAnalysis analyse_frontier(const TFrontierReliability& reliability, std::optional<double> at = {});
-
-// The lives of a curve R(times) that starts at 1 and falls to 0, its
-// shortest time scale 1 / total_rate: a geometric grid brackets each level,
-// then rounds of points in each bracket narrow it.
-TLives lives_of_curve(const std::function<std::vector<double>(const std::vector<double>&)>& curve, double total_rate);
-
-// Which exact method is faster: the recursion over reached sets costs about
-// 3^m for m nodes on paths and takes any ten-node matrix (and a graph whose
-// part between two terminals has at most ten nodes, no parallel ties and one
-// tie rate); the frontier costs about its states and takes two-way ties of
-// any number. Small dense networks go to the recursion, sparse or large ones
-// to the frontier; a network the recursion does in well under a millisecond
-// (kRecursionAlwaysFast) stays with it, whose figures the program has
-// always shown.
-inline constexpr double kRecursionAlwaysFast = 2e4;
-struct TMethodChoice {
-    TExactMethod method = TExactMethod::recursion;
-    int width = 0;  // of the frontier order, when it applies
-};
-TMethodChoice choose_exact_method(const TNetwork& network, int start, int end);
-TMethodChoice choose_exact_method(const TReliabilityGraph& graph, const TTerminals& terminals);
-
-// The whole analysis by the faster method; with the recursion, width is the
-// frontier's that was weighed against it and states is 0.
-TFrontierAnalysis analyse_network(const TReliabilityGraph& graph, const TTerminals& terminals,
-                                  std::optional<double> at = {}, const std::atomic<bool>* cancel = nullptr);
+// The same for pairs: the elements of the contracted graph squared.
+inline constexpr double kMaxPairCutWork = 1e9;
 
 }  // namespace netrel

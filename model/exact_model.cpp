@@ -1,0 +1,269 @@
+#include "exact_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "exact_recursion.h"
+#include "frontier_reliability.h"
+#include "model_error.h"
+#include "number_format.h"
+#include "trials.h"
+
+namespace netrel {
+
+namespace {
+
+std::atomic<std::int64_t> method_builds{0};
+
+// The sweep's work: its levels times the partitions of its frontier (Bell
+// numbers), for the width of an order.
+double frontier_work(const TReliabilityGraph& graph, int width) {
+    static constexpr double kBell[] = {1, 1, 2, 5, 15, 52, 203, 877, 4140, 21147, 115975};
+    return 4.0 * graph.n_elements() * kBell[std::min(width, 10)];
+}
+
+void check_question(const TNetwork& network, const TTerminals& terminals) {
+    // The same refusals, with the same messages, as a run's for its nodes and rates.
+    if (terminals.kind == TTerminals::TKind::two) {
+        if (terminals.nodes.size() != 2) throw ModelError("Для связности двух вершин нужны ровно две вершины");
+        check_ends(terminals.nodes[0], terminals.nodes[1], network.n());
+        check_network(network);
+        return;
+    }
+    check_network(network);
+    if (terminals.kind == TTerminals::TKind::k) {
+        if (terminals.nodes.empty()) throw ModelError("Не задано ни одной вершины, которые должны быть связаны");
+        for (const int v : terminals.nodes)
+            if (v < 0 || v >= network.n())
+                throw ModelError("Вершина " + std::to_string(v) + " вне 0.." + std::to_string(network.n() - 1));
+        std::vector<int> nodes = terminals.nodes;
+        std::sort(nodes.begin(), nodes.end());
+        if (const auto twice = std::adjacent_find(nodes.begin(), nodes.end()); twice != nodes.end())
+            throw ModelError("Вершина " + std::to_string(*twice) + " названа среди связываемых вершин дважды");
+    }
+}
+
+void check_repair_rate(double mu) {
+    if (!std::isfinite(mu) || mu <= 0)
+        throw ModelError("Интенсивность восстановления элементов должна быть положительным конечным числом (задано " +
+                         format_general(mu) + ")");
+}
+
+// The repair rate of every element by number: its own where it has one,
+// else the run's. Empty when neither is anywhere; an element with neither
+// while others have one is refused rather than taken as never repaired,
+// which would leave the steady state nothing to stand on.
+std::optional<std::vector<double>> repair_rates_of(const TNetwork& network, std::optional<double> fallback) {
+    if (!fallback && !network.has_repair_rates()) return std::nullopt;
+    std::vector<double> repair;
+    repair.reserve(network.nodes.size() + network.ties.size());
+    const auto add = [&](const std::optional<double>& own, const std::string& owner) {
+        if (!own && !fallback)
+            throw ModelError("У " + owner + " нет интенсивности восстановления: задайте её у каждой вершины и связи "
+                             "или одну для всех элементов");
+        const double mu = own ? *own : *fallback;
+        if (!std::isfinite(mu) || mu <= 0)
+            throw ModelError("Интенсивность восстановления " + owner +
+                             " должна быть положительным конечным числом (задано " + format_general(mu) + ")");
+        repair.push_back(mu);
+    };
+    for (int v = 0; v < network.n(); ++v) add(network.nodes[v].repair_rate, "вершины " + std::to_string(v));
+    for (const TTie& tie : network.ties)
+        add(tie.repair_rate, "связи " + std::to_string(tie.a) + (tie.one_way ? "→" : "–") + std::to_string(tie.b));
+    return repair;
+}
+
+TFailElement element_of(const TNetwork& network, int id) {
+    if (id < network.n()) return {kNodeElement, id, 0, network.nodes[id].rate, -1};
+    const int t = id - network.n();
+    const TTie& tie = network.ties[t];
+    return {kTieElement, std::max(tie.a, tie.b), std::min(tie.a, tie.b), network.tie_rate(tie), t};
+}
+
+// Nodes by number, then ties by their larger and then smaller node.
+void sort_report_order(TElementList& elements) {
+    std::stable_sort(elements.begin(), elements.end(), [](const TFailElement& x, const TFailElement& y) {
+        if (x.kind != y.kind) return x.kind == kNodeElement;
+        return x.j != y.j ? x.j < y.j : x.k < y.k;
+    });
+}
+
+[[noreturn]] void elements_disagree() {
+    throw std::logic_error("the exact method's elements are not the question's elements");
+}
+
+}  // namespace
+
+void check_exact_question(const TNetwork& network, const TTerminals& terminals, std::optional<double> at,
+                          std::optional<double> element_repair_rate) {
+    check_question(network, terminals);
+    if (at) check_time(*at);
+    if (element_repair_rate) check_repair_rate(*element_repair_rate);
+    repair_rates_of(network, element_repair_rate);
+}
+
+TExactModel::TExactModel(const TNetwork& network, const TTerminals& terminals, const std::atomic<bool>* cancel,
+                         int threads)
+    : network_(network), terminals_(terminals) {
+    check_question(network, terminals);
+    check_thread_count(threads);
+    if (terminals.kind == TTerminals::TKind::all) {
+        terminals_.nodes.resize(static_cast<std::size_t>(network.n()));
+        std::iota(terminals_.nodes.begin(), terminals_.nodes.end(), 0);
+    }
+
+    if (terminals.kind == TTerminals::TKind::two) {
+        const int start = terminals.nodes[0];
+        const int end = terminals.nodes[1];
+        elements_ = elements_between(network, start, end);
+        const int path_nodes = static_cast<int>(std::count_if(
+            elements_.begin(), elements_.end(), [](const TFailElement& e) { return e.kind == kNodeElement; }));
+        bool recursion = path_nodes <= kMaxRecursionNodes;
+        if (ties_are_two_way(network) && recursion && !elements_.empty()) {
+            // Both methods take it: weigh the recursion against the sweep.
+            const TReducedGraph reduced = reduce_to_terminal_blocks(reliability_graph_of(network), terminals);
+            width_ = frontier_order(reduced.graph, reduced.terminals).width;
+            const double work = recursion_work(path_nodes);
+            recursion = work <= kRecursionAlwaysFast || work <= frontier_work(reduced.graph, width_);
+        }
+        // A one-way tie leaves only the recursion, which refuses a question
+        // beyond its reach with its own message.
+        if (!ties_are_two_way(network)) recursion = true;
+        ++method_builds;
+        if (recursion) {
+            auto built = std::make_unique<TRecursionReliability>(network, start, end, elements_, cancel);
+            paths_ = built->paths();
+            method_ = std::move(built);
+        } else {
+            auto built = std::make_unique<TFrontierReliability>(reliability_graph_of(network), terminals, cancel);
+            if (width_ == 0) width_ = built->width();
+            method_ = std::move(built);
+        }
+        // The method's elements are the question's, one for one.
+        std::vector<int> ids;
+        for (const TFailElement& e : elements_) ids.push_back(element_id(e, network.n()));
+        std::vector<int> method_ids = method_->elements();
+        std::sort(ids.begin(), ids.end());
+        std::sort(method_ids.begin(), method_ids.end());
+        if (ids != method_ids) elements_disagree();
+        method_->set_threads(threads);
+        return;
+    }
+
+    ++method_builds;
+    auto built = std::make_unique<TFrontierReliability>(reliability_graph_of(network), terminals, cancel);
+    width_ = built->width();
+    for (const int id : built->elements()) elements_.push_back(element_of(network, id));
+    sort_report_order(elements_);
+    method_ = std::move(built);
+    method_->set_threads(threads);
+}
+
+TExactModel::~TExactModel() = default;
+TExactModel::TExactModel(TExactModel&&) noexcept = default;
+TExactModel& TExactModel::operator=(TExactModel&&) noexcept = default;
+
+std::int64_t TExactModel::builds() { return method_builds.load(); }
+
+TExactMethod TExactModel::method() const { return method_->method(); }
+
+void TExactModel::set_cancel(const std::atomic<bool>* cancel) { method_->set_cancel(cancel); }
+
+void TExactModel::set_threads(int threads) {
+    check_thread_count(threads);
+    method_->set_threads(threads);
+}
+
+std::vector<double> TExactModel::reliability(const std::vector<double>& times) const {
+    for (const double t : times) check_time(t);
+    return method_->reliability(times);
+}
+
+double TExactModel::mttf() const {
+    if (!means_) means_ = method_->means(true);
+    return means_->mttf;
+}
+
+TLives TExactModel::lives() const {
+    if (!lives_) lives_ = method_->lives();
+    return *lives_;
+}
+
+TExactAnalysis TExactModel::analysis(std::optional<double> at, std::optional<double> element_repair_rate) const {
+    if (at) check_time(*at);
+    if (element_repair_rate) check_repair_rate(*element_repair_rate);
+    const std::optional<std::vector<double>> repair = repair_rates_of(network_, element_repair_rate);
+
+    TExactAnalysis analysis;
+    analysis.terminals = terminals_;
+    analysis.method = method();
+    analysis.width = width_;
+    analysis.n_paths = paths_;
+    analysis.mttf = mttf();
+    analysis.at = at ? *at : std::isfinite(analysis.mttf) ? analysis.mttf : 0.0;
+
+    // The method's figures by its own element order, and the same elements
+    // in report order.
+    const std::vector<int>& ids = method_->elements();
+    std::vector<int> position(static_cast<std::size_t>(network_.n()) + network_.ties.size(), -1);
+    for (std::size_t i = 0; i < ids.size(); ++i) position[static_cast<std::size_t>(ids[i])] = static_cast<int>(i);
+    std::vector<int> report_index(position.size(), -1);
+    for (std::size_t i = 0; i < elements_.size(); ++i)
+        report_index[static_cast<std::size_t>(element_id(elements_[i], network_.n()))] = static_cast<int>(i);
+
+    const TPointFigures figures = method_->figures_at(analysis.at);
+    analysis.R_at = figures.R;
+    analysis.Q_at = figures.Q;
+    for (const TFailElement& e : elements_) {
+        const int p = position[static_cast<std::size_t>(element_id(e, network_.n()))];
+        if (p < 0) elements_disagree();
+        TElementImportance importance;
+        importance.element = e;
+        // R never falls when an element improves, and a difference of two
+        // probabilities lies within [-1, 1]; rounding may leave a vanishing
+        // derivative just below 0.
+        importance.birnbaum = std::clamp(figures.birnbaum[p], 0.0, 1.0);
+        const TImportanceRatios ratios = importance_ratios(figures.q[p], importance.birnbaum, figures.Q, figures.Q_up[p]);
+        importance.criticality = ratios.criticality;
+        importance.raw = ratios.raw;
+        importance.rrw = ratios.rrw;
+        importance.mttf_if_perfect = means_->if_perfect[p];
+        analysis.elements.push_back(importance);
+    }
+
+    TCutSetList cuts = method_->cut_sets_at(analysis.at, kMaxListedCutSets);
+    analysis.cut_sets_up_to = cuts.up_to;
+    analysis.cut_set_count = cuts.count;
+    for (TElementCutSet& c : cuts.sets) {
+        TCutSet cut;
+        cut.probability = c.probability;
+        for (const int id : c.elements) {
+            const int i = report_index[static_cast<std::size_t>(id)];
+            if (i < 0) elements_disagree();
+            cut.elements.push_back(i);
+        }
+        std::sort(cut.elements.begin(), cut.elements.end());
+        analysis.cut_sets.push_back(std::move(cut));
+    }
+    std::sort(analysis.cut_sets.begin(), analysis.cut_sets.end(),
+              [](const TCutSet& x, const TCutSet& y) { return x.elements < y.elements; });
+    std::stable_sort(analysis.cut_sets.begin(), analysis.cut_sets.end(), [](const TCutSet& x, const TCutSet& y) {
+        if (x.elements.size() != y.elements.size()) return x.elements.size() < y.elements.size();
+        return x.probability > y.probability;
+    });
+
+    if (repair) analysis.availability = method_->availability(*repair, analysis.at);
+    return analysis;
+}
+
+TExactAnalysis analyse_exact(const TNetwork& network, const TTerminals& terminals, std::optional<double> at,
+                             std::optional<double> element_repair_rate, const std::atomic<bool>* cancel) {
+    return TExactModel(network, terminals, cancel).analysis(at, element_repair_rate);
+}
+
+}  // namespace netrel
