@@ -467,7 +467,9 @@ private Q_SLOTS:
         some_own.nodes[0].repair_rate = 0.2;
         some_own.nodes[9].repair_rate = 0.3;
         Form1->set_network(some_own);
+        ErrorRecorder errors;
         run();
+        QVERIFY2(errors.texts().isEmpty(), qPrintable(errors.texts().join('\n')));
         const auto all = static_cast<int>(some_own.nodes.size() + some_own.ties.size());
         QCOMPARE(tab()->label_own_repair->text(),
                  QStringLiteral("Своя интенсивность восстановления есть у 2 из %1 элементов сети; поле задаёт её "
@@ -495,6 +497,7 @@ private Q_SLOTS:
         QCOMPARE(tab()->analysis()->availability->steady, steady);
         ask(0, {}, real_text(0.5));
         QCOMPARE(tab()->analysis()->availability->steady, steady);
+        QCOMPARE(errors.texts(), QStringList());
     }
 
     void a_refused_question_says_so_and_the_trials_stay() {
