@@ -52,13 +52,26 @@ constexpr int kTablesShare = 2;
 constexpr int kFigureMaxWidth = 280;
 
 // A figure in the given format of finite numbers; infinite ones as "∞".
-QString figure_text(double value, QString (*format)(double) = real_text) {
+QString figure_text(double value, QString (*format)(double) = brief_text) {
     if (std::isinf(value)) return value > 0 ? QStringLiteral("∞") : QStringLiteral("-∞");
     return format(value);
 }
 
-QString figure_text(const std::optional<double>& value, QString (*format)(double) = real_text) {
+QString figure_text(const std::optional<double>& value, QString (*format)(double) = brief_text) {
     return value ? figure_text(*value, format) : kNoValue;
+}
+
+// A figure in at most six significant digits, the whole value in its tooltip.
+void show_figure(QLabel* label, const std::optional<double>& value) {
+    label->setText(figure_text(value));
+    label->setToolTip(figure_text(value, real_text));
+}
+
+// The time of the figures shown, in short in the field and whole in its tooltip.
+void show_time(QLineEdit* edit, double at) {
+    edit->setText(brief_text(at));
+    edit->setToolTip(QStringLiteral("Время t, при котором показаны P(t), важность и сечения: %1. Enter — пересчитать.")
+                         .arg(real_text(at)));
 }
 
 // A table cell that shows its number in short and sorts by it rather than
@@ -67,9 +80,9 @@ QString figure_text(const std::optional<double>& value, QString (*format)(double
 class NumberItem : public QTableWidgetItem {
 public:
     explicit NumberItem(const std::optional<double>& value)
-        : QTableWidgetItem(figure_text(value, brief_text)),
+        : QTableWidgetItem(figure_text(value)),
           key_(value ? *value : -std::numeric_limits<double>::infinity()) {
-        setToolTip(figure_text(value));
+        setToolTip(figure_text(value, real_text));
         setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         setFlags(flags() & ~Qt::ItemIsEditable);
     }
@@ -462,10 +475,14 @@ void TAnalysisTab::show_run(const TNetModel& model, const TNetwork& network, con
     label_R_at->setText(QStringLiteral("Точная P(t)") + without_repair + ':');
     exact_line->setName(QStringLiteral("Точная P(t)") + without_repair);
 
-    text_exact_mttf->setText(analysis ? figure_text(analysis->mttf) : kNoValue);
-    text_Tc_ci->setText(model.Tc_ci95 ? real_text(model.Tc) + QStringLiteral(" (") + real_text(model.Tc_ci95->low) +
-                                            QStringLiteral(" … ") + real_text(model.Tc_ci95->high) + ')'
-                                      : real_text(model.Tc));
+    show_figure(text_exact_mttf, analysis ? std::optional<double>(analysis->mttf) : std::nullopt);
+    const auto interval = [&model](QString (*format)(double)) {
+        return model.Tc_ci95 ? format(model.Tc) + QStringLiteral(" (") + format(model.Tc_ci95->low) +
+                                   QStringLiteral(" … ") + format(model.Tc_ci95->high) + ')'
+                             : format(model.Tc);
+    };
+    text_Tc_ci->setText(interval(brief_text));
+    text_Tc_ci->setToolTip(interval(real_text));
     label_capped->setVisible(model.capped_intervals > 0);
     label_capped->setText(model.capped_intervals > 0
                               ? QStringLiteral("Интервалов до отказа, взятых с ограничением %1: %2. Опыты описывают "
@@ -594,7 +611,7 @@ void TAnalysisTab::cancel_analysis() {
     const bool at_time = job_at_time_;
     stop_job();
     if (at_time) {
-        if (analysis_) edit_at->setText(real_text(analysis_->at));
+        if (analysis_) show_time(edit_at, analysis_->at);
     } else {
         label_analysis_state->setText(QStringLiteral("Расчёт отменён; показаны прежние результаты."));
     }
@@ -632,8 +649,8 @@ void TAnalysisTab::analysis_finished() {
         label_kind->setText(label_analysis_state->text());
         exact_line->data()->clear();
         analysisChart->replot();
-        text_exact_mttf->setText(kNoValue);
-        text_R_at->setText(kNoValue);
+        show_figure(text_exact_mttf, std::nullopt);
+        show_figure(text_R_at, std::nullopt);
         show_lives({});
         importanceTable->setRowCount(0);
         cutSetsList->clear();
@@ -654,7 +671,7 @@ void TAnalysisTab::analysis_finished() {
     analysisChart->replot();
     curves_.exact_times = times;
     curves_.exact = R;
-    text_exact_mttf->setText(figure_text(exact.analysis.mttf));
+    show_figure(text_exact_mttf, exact.analysis.mttf);
     text_elements->setText(integer_text(static_cast<std::int64_t>(exact.analysis.elements.size())));
     show_lives(exact.lives);
     TExactAnalysis analysis = std::move(exact.analysis);
@@ -663,31 +680,28 @@ void TAnalysisTab::analysis_finished() {
 }
 
 void TAnalysisTab::show_lives(const TLives& lives) {
-    text_b10->setText(figure_text(lives.b10));
-    text_median->setText(figure_text(lives.median));
-    text_b90->setText(figure_text(lives.b90));
+    show_figure(text_b10, lives.b10);
+    show_figure(text_median, lives.median);
+    show_figure(text_b90, lives.b90);
 }
 
 void TAnalysisTab::show_availability(const TExactAnalysis& analysis) {
     group_availability->setVisible(analysis.availability.has_value());
     if (!analysis.availability) return;
     const TExactAvailability& a = *analysis.availability;
-    text_A->setText(real_text(a.steady));
-    text_A_at->setText(real_text(a.at));
-    text_frequency->setText(real_text(a.frequency));
-    text_mean_up->setText(figure_text(a.mean_up));
-    text_mean_down->setText(figure_text(a.mean_down));
-    for (QLabel* shown : {text_A, text_A_at, text_frequency, text_mean_up, text_mean_down})
-        shown->setToolTip(shown->text());
+    show_figure(text_A, a.steady);
+    show_figure(text_A_at, a.at);
+    show_figure(text_frequency, a.frequency);
+    show_figure(text_mean_up, a.mean_up);
+    show_figure(text_mean_down, a.mean_down);
 }
 
 // The elements of a run without their exact figures: name and rate.
 void TAnalysisTab::show_elements(const TElementList& elements) {
     show_own_repair_rates();
     edit_at->clear();
-    text_R_at->setText(kNoValue);
-    for (QLabel* shown : {text_exact_mttf, text_Tc_ci, text_paths, text_elements, text_R_at})
-        shown->setToolTip(shown->text());
+    show_figure(text_R_at, std::nullopt);
+    for (QLabel* shown : {text_paths, text_elements}) shown->setToolTip(shown->text());
     importanceTable->setSortingEnabled(false);
     importanceTable->clearContents();
     importanceTable->setRowCount(static_cast<int>(elements.size()));
@@ -713,10 +727,9 @@ void TAnalysisTab::show_analysis(TExactAnalysis analysis) {
     label_kind->setText(QStringLiteral("Показана ") + kind_text(analysis.terminals).left(1).toLower() +
                         kind_text(analysis.terminals).mid(1));
     show_availability(analysis);
-    edit_at->setText(real_text(analysis.at));
-    text_R_at->setText(real_text(analysis.R_at));
-    for (QLabel* shown : {text_exact_mttf, text_Tc_ci, text_paths, text_elements, text_R_at})
-        shown->setToolTip(shown->text());
+    show_time(edit_at, analysis.at);
+    show_figure(text_R_at, analysis.R_at);
+    for (QLabel* shown : {text_paths, text_elements}) shown->setToolTip(shown->text());
 
     importanceTable->setSortingEnabled(false);
     importanceTable->clearContents();
@@ -768,8 +781,9 @@ void TAnalysisTab::colour_diagram(const TExactAnalysis& analysis) {
 
 void TAnalysisTab::edit_atReturnPressed() {
     if (!analysis_ || (job_ && !job_at_time_)) return;
-    // Bad text changes nothing, not even a time still being computed.
-    const double t = real_of(edit_at->text());
+    // Bad text changes nothing, not even a time still being computed. The
+    // time shown in short stands for the whole time of the figures.
+    const double t = edit_at->text() == brief_text(analysis_->at) ? analysis_->at : real_of(edit_at->text());
     job_.reset();
     start_job(TAnalysisRequest{request_.terminals, t, request_.element_repair_rate, exact_ ? exact_->model : nullptr},
               true);
@@ -783,7 +797,7 @@ void TAnalysisTab::at_finished(TAnalysisJob& job) {
         return;
     }
     // The field goes back to the time of the figures still shown.
-    if (analysis_) edit_at->setText(real_text(analysis_->at));
+    if (analysis_) show_time(edit_at, analysis_->at);
     if (!job.result) return;
     const QString refusal = with_full_stop(QString::fromStdString(job.result->error));
     label_at_state->setText(QStringLiteral("P(t) не пересчитана: ") + refusal);

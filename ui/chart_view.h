@@ -8,9 +8,12 @@
 
 namespace netrel::ui {
 
-// A reliability chart in the program's style: the lime-to-pink gradient, a
-// time axis "t" whose labels never overlap (whole numbers, or decimals on
-// an axis shorter than a few units) and a P(t) axis from 0 to 1 in tenths,
+class TimeTicker;
+
+// A reliability chart in the program's style: the lime-to-pink gradient,
+// the forms' font, a time axis "t" whose labels never overlap (whole numbers
+// with their digits grouped, decimals on an axis shorter than a few units,
+// a mantissa times a power of ten from a million up) and a P(t) axis from 0 to 1 in tenths,
 // or in fifths or halves where the chart is too low for ten labels. It draws the model's plain chart points; it computes nothing.
 class TChartView : public QCustomPlot {
 public:
@@ -38,6 +41,15 @@ public:
 
     // The time axis' maximum before the first run.
     static constexpr double kInitialTimeMax = 50;
+
+    // The bars' marks, in the bars' order.
+    const std::vector<QCPItemText*>& marks() const { return marks_; }
+
+private:
+    void thin_marks();
+
+    QSharedPointer<TimeTicker> time_ticker_;
+    std::vector<QCPItemText*> marks_;
 };
 
 }  // namespace netrel::ui

@@ -55,14 +55,14 @@ QLabel* make_static_text(QWidget* parent, const char* name, const QString& text,
     return label;
 }
 
-void show_value(QLabel* text, const QString& value) {
+void show_value(QLabel* text, const QString& value, const QString& whole) {
     QFont font = form_font();
     const int room = text->contentsRect().width() - 2 * text->margin() - 2;
     while (font.pixelSize() > kSmallestPixelSize && QFontMetrics(font).horizontalAdvance(value) > room)
         font.setPixelSize(font.pixelSize() - 1);
     text->setFont(font);
     text->setText(value);
-    text->setToolTip(value);
+    text->setToolTip(whole);
 }
 
 TElidedLabel::TElidedLabel(QWidget* parent) : QLabel(parent) {

@@ -18,9 +18,9 @@ QFont form_font();
 QLabel* make_static_text(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
                          int height);
 
-// Shows a value in a static text: the font shrinks until the whole value
-// fits inside the frame, and the value is the tooltip too.
-void show_value(QLabel* text, const QString& value);
+// Shows a value in a static text, in short: the font shrinks until it fits
+// inside the frame, and the whole value is the tooltip.
+void show_value(QLabel* text, const QString& value, const QString& whole);
 
 // A one-line text that shows as much of its text as its width holds, cut
 // with "…", and the whole text in its tooltip; it follows its width.

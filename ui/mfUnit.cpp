@@ -400,7 +400,7 @@ void TForm1::create_parameters_tab() {
     }
     grid->addWidget(text_jstart_name, 0, 2);
     grid->addWidget(text_jend_name, 1, 2);
-    grid->addWidget(CheckBox1, row++, 0, 1, 3);
+    grid->addWidget(CheckBox1, row++, 0, 1, 3, Qt::AlignLeft);
     grid->addWidget(Label13, row, 0);
     grid->addWidget(edit_repair_speed, row++, 1, Qt::AlignLeft);
     grid->addWidget(add_prop, row++, 0, Qt::AlignLeft);
@@ -456,13 +456,14 @@ void TForm1::show_settings(const TRunSettings& settings) {
 
 void TForm1::show_results() {
     TNetModel& m = *model_;
-    show_value(text_Tc, real_text(m.Tc));
+    const auto show = [](QLabel* text, double value) { show_value(text, brief_text(value), real_text(value)); };
+    show(text_Tc, m.Tc);
     if (m.Tmin < 0) m.Tmin = 0;
-    show_value(text_Tmin, real_text(m.Tmin));
-    show_value(text_Tmax, real_text(m.Tmax));
+    show(text_Tmin, m.Tmin);
+    show(text_Tmax, m.Tmax);
     // Without repair the repair figures mean nothing and show as 0.
-    show_value(text_Trep, real_text(m.with_repair ? m.Trep : 0.0));
-    show_value(text_Kr, real_text(m.with_repair ? m.Kr : 0.0));
+    show(text_Trep, m.with_repair ? m.Trep : 0.0);
+    show(text_Kr, m.with_repair ? m.Kr : 0.0);
 }
 
 void TForm1::show_model() {
@@ -655,7 +656,7 @@ void TForm1::clear_results() {
     m.Tc_se.reset();
     m.Tc_ci95.reset();
     m.survival.clear();
-    for (QLabel* text : {text_Tc, text_Tmin, text_Tmax, text_Trep, text_Kr}) show_value(text, real_text(0.0));
+    for (QLabel* text : {text_Tc, text_Tmin, text_Tmax, text_Trep, text_Kr}) show_value(text, brief_text(0.0), real_text(0.0));
 }
 
 void TForm1::N3Click() { close(); }

@@ -60,7 +60,8 @@ public:
     // repair intensity held to its bounds, the threads the window's own.
     TRunSettings settings_from_fields() const;
     void show_settings(const TRunSettings& settings);
-    // The run's figures: Tc, Tmin (0 when below it), Tmax, and Trep and Kr,
+    // The run's figures in at most six significant digits, the whole in the
+    // tooltips: Tc, Tmin (0 when below it), Tmax, and Trep and Kr,
     // which show 0 unless the repair mode is on.
     void show_results();
 

@@ -73,9 +73,9 @@ private Q_SLOTS:
         const TNetwork network = Form1->network();
         const TExactAnalysis exact = analyse_exact(network, 0, 9);
 
-        QCOMPARE(tab()->text_exact_mttf->text(), real_text(exact_mttf(network, 0, 9)));
+        QCOMPARE(figure_of(tab()->text_exact_mttf), figure(exact_mttf(network, 0, 9)));
         QCOMPARE(tab()->analysis()->mttf, exact.mttf);
-        QCOMPARE(tab()->text_R_at->text(), real_text(exact.R_at));
+        QCOMPARE(figure_of(tab()->text_R_at), figure(exact.R_at));
         QCOMPARE(tab()->text_paths->text(), QStringLiteral("7"));
 
         // One row per element the trials list, and only those.
@@ -108,18 +108,33 @@ private Q_SLOTS:
         QVERIFY(step->low <= exact.R_at && exact.R_at <= step->high);
     }
 
-    // Names in Russian; figures in the general format with a comma; the
-    // table in at most six digits, the whole number in each cell's tooltip.
+    // Names in Russian; figures and the table in at most six significant
+    // digits with a comma, the whole number in the general format in each
+    // tooltip.
     void the_tab_speaks_russian() {
         set_window_matrix(seven_parallel());
         run();
         const TExactAnalysis& analysis = *tab()->analysis();
-        QVERIFY2(is_russian_number(tab()->text_exact_mttf->text(), analysis.mttf),
-                 qPrintable(tab()->text_exact_mttf->text()));
-        QVERIFY2(is_russian_number(tab()->text_R_at->text(), analysis.R_at), qPrintable(tab()->text_R_at->text()));
-        QVERIFY2(is_russian_number(tab()->edit_at->text(), analysis.at), qPrintable(tab()->edit_at->text()));
+        for (const auto& [shown, value] : {std::pair{tab()->text_exact_mttf, analysis.mttf},
+                                           std::pair{tab()->text_R_at, analysis.R_at}}) {
+            QVERIFY2(is_russian_number(shown->toolTip(), value), qPrintable(shown->toolTip()));
+            QCOMPARE(figure_of(shown), figure(value));
+        }
+        QCOMPARE(tab()->edit_at->text(), brief_text(analysis.at));
+        QVERIFY2(tab()->edit_at->toolTip().contains(real_text(analysis.at)), qPrintable(tab()->edit_at->toolTip()));
         QVERIFY(tab()->text_Tc_ci->text().contains(','));
         QVERIFY(!tab()->text_Tc_ci->text().contains('.'));
+        const TNetModel& m = Form1->model();
+        QCOMPARE(tab()->text_Tc_ci->text(), QStringLiteral("%1 (%2 … %3)")
+                                                .arg(brief_text(m.Tc), brief_text(m.Tc_ci95->low),
+                                                     brief_text(m.Tc_ci95->high)));
+        QVERIFY(tab()->text_Tc_ci->toolTip().startsWith(real_text(m.Tc) + QStringLiteral(" (")));
+        // Enter on the time shown recomputes at the whole time, not at its
+        // short form.
+        const double at = analysis.at;
+        QTest::keyClick(tab()->edit_at, Qt::Key_Return);
+        wait_for_analysis();
+        QCOMPARE(tab()->analysis()->at, at);
 
         QCOMPARE(element_text({kNodeElement, 4, 0, 1.0}), QStringLiteral("вершина 4"));
         QCOMPARE(element_text({kTieElement, 1, 0, 1.0}), QStringLiteral("связь 1–0"));
@@ -165,8 +180,7 @@ private Q_SLOTS:
         enter_time(QStringLiteral("1500,25"));
         QCOMPARE(tab()->analysis()->at, 1500.25);
         QCOMPARE(tab()->edit_at->text(), QStringLiteral("1500,25"));
-        QVERIFY2(is_russian_number(tab()->text_R_at->text(), tab()->analysis()->R_at),
-                 qPrintable(tab()->text_R_at->text()));
+        QCOMPARE(figure_of(tab()->text_R_at), figure(tab()->analysis()->R_at));
         ErrorRecorder errors;
         enter_time(QStringLiteral("1500.25"));
         QCOMPARE(errors.texts(), QStringList{QStringLiteral("'1500.25' is not a valid floating point value.")});
@@ -193,7 +207,7 @@ private Q_SLOTS:
         run();
         const TNetwork network = Form1->network();
         enter_time(real_text(1500));
-        QCOMPARE(tab()->text_R_at->text(), real_text(exact_reliability(network, 0, 9, {1500.0})[0]));
+        QCOMPARE(figure_of(tab()->text_R_at), figure(exact_reliability(network, 0, 9, {1500.0})[0]));
         QCOMPARE(tab()->analysis()->at, 1500.0);
 
         const QString shown = tab()->text_R_at->text();
@@ -245,7 +259,7 @@ private Q_SLOTS:
         QTest::keyClick(tab()->edit_at, Qt::Key_Return);
         enter_time(real_text(1500));
         QCOMPARE(tab()->analysis()->at, 1500.0);
-        QCOMPARE(tab()->text_R_at->text(), real_text(exact_reliability(network, 0, 9, {1500.0})[0]));
+        QCOMPARE(figure_of(tab()->text_R_at), figure(exact_reliability(network, 0, 9, {1500.0})[0]));
         QCOMPARE(tab()->label_at_state->text(), QString());
         for (QWidget* input : std::initializer_list<QWidget*>{tab()->combo_kind, tab()->edit_element_repair,
                                                               tab()->btn_analyse})
@@ -364,10 +378,10 @@ private Q_SLOTS:
                  QStringLiteral("Начальной и конечной вершин"));
         QVERIFY(!tab()->edit_terminals->isEnabled());
         const TLives lives = exact_lives(network, 0, 9);
-        QVERIFY(is_russian_number(tab()->text_b10->text(), *lives.b10));
-        QCOMPARE(tab()->text_b10->text(), real_text(*lives.b10));
-        QCOMPARE(tab()->text_median->text(), real_text(*lives.median));
-        QCOMPARE(tab()->text_b90->text(), real_text(*lives.b90));
+        QVERIFY(is_russian_number(tab()->text_b10->toolTip(), *lives.b10));
+        QCOMPARE(figure_of(tab()->text_b10), figure(*lives.b10));
+        QCOMPARE(figure_of(tab()->text_median), figure(*lives.median));
+        QCOMPARE(figure_of(tab()->text_b90), figure(*lives.b90));
         QVERIFY(tab()->group_availability->isHidden());
     }
 
@@ -396,10 +410,10 @@ private Q_SLOTS:
             const TExactAnalysis expected = analyse_exact(network, c.terminals);
             QCOMPARE(tab()->label_kind->text(), c.shown);
             QCOMPARE(tab()->label_analysis_state->text(), QString());
-            QCOMPARE(tab()->text_exact_mttf->text(), real_text(expected.mttf));
+            QCOMPARE(figure_of(tab()->text_exact_mttf), figure(expected.mttf));
             QCOMPARE(tab()->analysis()->R_at, expected.R_at);
             QCOMPARE(tab()->importanceTable->rowCount(), static_cast<int>(expected.elements.size()));
-            QCOMPARE(tab()->text_b10->text(), real_text(*exact_lives(network, c.terminals).b10));
+            QCOMPARE(figure_of(tab()->text_b10), figure(*exact_lives(network, c.terminals).b10));
             // The trials' figures are the run's whatever the question.
             QCOMPARE(tab()->text_Tc_ci->text(), trials);
         }
@@ -442,15 +456,14 @@ private Q_SLOTS:
         ask(0, {}, QStringLiteral("0,01"));
         QVERIFY(!tab()->group_availability->isHidden());
         const TExactAnalysis expected = analyse_exact(network, two_terminal(0, 9), {}, 0.01);
-        QVERIFY(is_russian_number(tab()->text_A->text(), expected.availability->steady));
-        QCOMPARE(tab()->text_A->text(), real_text(expected.availability->steady));
-        QCOMPARE(tab()->text_A_at->text(), real_text(expected.availability->at));
-        QCOMPARE(tab()->text_frequency->text(), real_text(expected.availability->frequency));
-        QCOMPARE(tab()->text_mean_up->text(), real_text(*expected.availability->mean_up));
-        QCOMPARE(tab()->text_mean_down->text(), real_text(*expected.availability->mean_down));
+        QVERIFY(is_russian_number(tab()->text_A->toolTip(), expected.availability->steady));
+        QCOMPARE(figure_of(tab()->text_A), figure(expected.availability->steady));
+        QCOMPARE(figure_of(tab()->text_A_at), figure(expected.availability->at));
+        QCOMPARE(figure_of(tab()->text_frequency), figure(expected.availability->frequency));
+        QCOMPARE(figure_of(tab()->text_mean_up), figure(*expected.availability->mean_up));
+        QCOMPARE(figure_of(tab()->text_mean_down), figure(*expected.availability->mean_down));
         ask(1, {}, QStringLiteral("0,01"));
-        QCOMPARE(tab()->text_A->text(),
-                 real_text(analyse_exact(network, all_terminal(), {}, 0.01).availability->steady));
+        QCOMPARE(figure_of(tab()->text_A), figure(analyse_exact(network, all_terminal(), {}, 0.01).availability->steady));
         // The question stays picked for the next run.
         run();
         QTRY_VERIFY(!tab()->analysis_running());

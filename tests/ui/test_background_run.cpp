@@ -148,7 +148,7 @@ private Q_SLOTS:
         ErrorRecorder errors;
         run_and_wait();
         QCOMPARE(errors.texts(), QStringList());
-        QCOMPARE(Form1->text_Tc->text(), real_text(Form1->model().Tc));
+        QCOMPARE(figure_of(Form1->text_Tc), figure(Form1->model().Tc));
         QCOMPARE(Form1->Series1->dataCount(), 26);
         QCOMPARE(Form1->bgChart->xAxis->range().upper, Form1->model().Tmax);
         QVERIFY(Form1->kept_run());

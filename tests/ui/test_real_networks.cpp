@@ -7,8 +7,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRect>
+#include <QRegularExpression>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -315,6 +317,52 @@ private Q_SLOTS:
         QCOMPARE(tab->analysisDiagram->diagram().nodes.size(), static_cast<std::size_t>(network.n()));
     }
 
+    // The most significant digits any number in a text shows: the digits of
+    // each number, leading zeros and an exponent left out.
+    static int most_digits(QString text) {
+        static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+        static const QRegularExpression number(QStringLiteral("[0-9][0-9\u00a0]*(,[0-9]+)?"));
+        text.remove(tags);
+        int most = 0;
+        for (const QRegularExpressionMatch& m : number.globalMatch(text)) {
+            QString digits = m.captured();
+            digits.remove(QChar(0x00a0)).remove(u',');
+            while (digits.startsWith(u'0')) digits.remove(0, 1);
+            most = std::max(most, static_cast<int>(digits.size()));
+        }
+        return most;
+    }
+
+    // After a run on a real network with its availability asked for, no
+    // label or table cell of the window shows more than six significant
+    // digits; the whole figures are in the tooltips.
+    void every_label_and_table_shows_at_most_six_digits() {
+        open_network(zoo("GtsCe.graphml"));
+        Form1->edit_ntests->setText(QStringLiteral("500"));
+        run_and_wait();
+        TAnalysisTab* tab = Form1->TabSheet3;
+        tab->edit_element_repair->setText(real_text(0.01));
+        tab->btn_analyse->click();
+        wait_for_analysis();
+        QCOMPARE(errors->texts(), QStringList());
+        QVERIFY(!tab->group_availability->isHidden());
+        for (const QLabel* label : Form1->findChildren<QLabel*>()) {
+            if (label == Form1->text_Pc || label == Form1->text_nPathes) continue;  // never shown
+            QVERIFY2(most_digits(label->text()) <= 6, qPrintable(label->objectName() + ": " + label->text()));
+        }
+        QVERIFY(most_digits(tab->text_A->toolTip()) > 6);
+        for (int row = 0; row < tab->importanceTable->rowCount(); ++row)
+            for (int column = 0; column < tab->importanceTable->columnCount(); ++column)
+                QVERIFY2(most_digits(tab->importanceTable->item(row, column)->text()) <= 6,
+                         qPrintable(tab->importanceTable->item(row, column)->text()));
+        for (int i = 0; i < tab->cutSetsList->count(); ++i)
+            QVERIFY2(most_digits(tab->cutSetsList->item(i)->text()) <= 6, qPrintable(tab->cutSetsList->item(i)->text()));
+        for (TChartView* chart : {Form1->bgChart, tab->analysisChart}) {
+            chart->replot();
+            for (const QString& label : chart->xAxis->tickVectorLabels()) QVERIFY2(most_digits(label) <= 6, qPrintable(label));
+        }
+    }
+
     // "t:" on a network beyond ten nodes: the figures at the new time are
     // the model's, and closing while they compute closes at once.
     void the_time_field_of_a_zoo_network_computes_aside() {
@@ -332,7 +380,7 @@ private Q_SLOTS:
         const TExactAnalysis expected = analyse_exact(network, two_terminal(3, 17), t, std::nullopt);
         QCOMPARE(tab->analysis()->at, t);
         QVERIFY2(std::abs(tab->analysis()->R_at - expected.R_at) <= 1e-12, qPrintable(tab->text_R_at->text()));
-        QCOMPARE(tab->text_R_at->text(), real_text(tab->analysis()->R_at));
+        QCOMPARE(figure_of(tab->text_R_at), figure(tab->analysis()->R_at));
         QCOMPARE(tab->importanceTable->rowCount(), static_cast<int>(expected.elements.size()));
 
         tab->edit_at->setText(real_text(t * 3));

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QList>
 #include <QLocale>
@@ -30,6 +31,7 @@
 #include "forms.h"
 #include "mfUnit.h"
 #include "network.h"
+#include "number_text.h"
 #include "random.h"
 #include "russian_locale.h"
 #include "save_question.h"
@@ -219,6 +221,11 @@ inline bool is_russian_number(const QString& text, double value) {
     const double shown = QLocale(QLocale::Russian, QLocale::Russia).toDouble(text, &read);
     return read && std::abs(shown - value) <= 1e-14 * std::abs(value);
 }
+
+// A figure as the window shows it, in at most six significant digits with
+// the whole value in the tooltip, and as a label shows one: compare the two.
+inline QString figure(double value) { return brief_text(value) + QStringLiteral(" | ") + real_text(value); }
+inline QString figure_of(const QLabel* label) { return label->text() + QStringLiteral(" | ") + label->toolTip(); }
 
 inline void stop_forms() {
     destroy_forms();
