@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     TApplication application(argc, argv);
     const QDir output(QString::fromLocal8Bit(argv[1]));
     int failures = 0;
-    set_error_display([&](const QString&, const QString& text) {
+    set_error_display([&](TMessageKind, const QString&, const QString& text) {
         std::fprintf(stderr, "netrel-screenshot: %s\n", qPrintable(text));
         ++failures;
     });

@@ -9,7 +9,7 @@
 #include "chart_export.h"
 #include "chart_view.h"
 #include "csv_export.h"
-#include "model_error.h"
+#include "error_box.h"
 
 namespace netrel::ui {
 
@@ -18,7 +18,7 @@ bool TForm1::analysis_shown() const { return PageControl1->currentWidget() == Ta
 TChartView* TForm1::current_chart() const { return analysis_shown() ? TabSheet3->analysisChart : bgChart; }
 
 const TChartData& TForm1::chart_to_export() const {
-    if (!shown_chart_ || (analysis_shown() && !TabSheet3->has_run())) throw ModelError(kNothingToExport);
+    if (!shown_chart_ || (analysis_shown() && !TabSheet3->has_run())) throw TNotice(kNothingToExport);
     return *shown_chart_;
 }
 
@@ -45,7 +45,7 @@ void TForm1::export_dataClick() {
     dialog.setDefaultSuffix(QStringLiteral("csv"));
     // Without the exact figures the analysis tab has nothing of its own to write.
     if (analysis_shown() && !TabSheet3->analysis())
-        throw ModelError("Экспортировать нечего: точный расчёт для этой сети не выполнен");
+        throw TNotice("Экспортировать нечего: точный расчёт для этой сети не выполнен");
     const QString name = choose_file(dialog);
     if (name.isEmpty()) return;
     write_file_atomically(file_path(name), analysis_shown() ? analysis_csv(TabSheet3->curves(), *TabSheet3->analysis())
@@ -53,7 +53,7 @@ void TForm1::export_dataClick() {
 }
 
 void TForm1::export_reportClick() {
-    if (!kept_run_) throw ModelError(kNothingToExport);
+    if (!kept_run_) throw TNotice(kNothingToExport);
     QFileDialog dialog(this, QStringLiteral("Экспорт отчёта"), QStringLiteral("."),
                        QStringLiteral("Отчёты JSON (*.json)"));
     dialog.setObjectName(QStringLiteral("ExportReportDialog"));

@@ -66,7 +66,15 @@ private Q_SLOTS:
         run_guarded([] { throw 42; });
         run_guarded([] { throw std::bad_alloc(); });
         QCOMPARE(errors.texts(), (QStringList{"from a handler.", "", "Недостаточно памяти для выполнения команды."}));
-        QCOMPARE(errors.shown[0].caption, QCoreApplication::applicationName());
+        // In Russian, with the stop icon; a command with nothing to do is
+        // information, with its icon.
+        QCOMPARE(errors.shown[0].caption, QStringLiteral("Ошибка"));
+        QCOMPARE(errors.shown[0].kind, TMessageKind::Error);
+        errors.shown.clear();
+        run_guarded([] { throw TNotice("Нечего делать"); });
+        QCOMPARE(errors.texts(), QStringList{"Нечего делать."});
+        QCOMPARE(errors.shown[0].caption, QStringLiteral("Сообщение"));
+        QCOMPARE(errors.shown[0].kind, TMessageKind::Information);
     }
 
     void start_up_creates_the_three_forms() {

@@ -80,6 +80,8 @@ private Q_SLOTS:
         export_report(path("report.json"));
         const QString refused = "Экспортировать нечего: сначала выполните моделирование.";
         QCOMPARE(errors.texts(), (QStringList{refused, refused, refused}));
+        // Nothing went wrong: it says so with the information icon.
+        for (const ErrorRecorder::Shown& shown : errors.shown) QCOMPARE(shown.kind, TMessageKind::Information);
         QVERIFY(files->run.isEmpty());
         QVERIFY(folder.files().isEmpty());
 

@@ -177,7 +177,7 @@ private Q_SLOTS:
         ErrorRecorder errors;
         run();
         QCOMPARE(errors.texts(), QStringList{message});
-        QCOMPARE(errors.shown[0].caption, QCoreApplication::applicationName());
+        QCOMPARE(errors.shown[0].caption, QStringLiteral("Ошибка"));
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         QVERIFY(Form1->btnModeling->isEnabled());
         QCOMPARE(field_texts(), typed_fields);

@@ -45,11 +45,12 @@ public:
     struct Shown {
         QString caption;
         QString text;
+        TMessageKind kind = TMessageKind::Error;
     };
 
     ErrorRecorder()
-        : previous_(set_error_display([this](const QString& caption, const QString& text) {
-              shown.push_back({caption, text});
+        : previous_(set_error_display([this](TMessageKind kind, const QString& caption, const QString& text) {
+              shown.push_back({caption, text, kind});
           })) {}
     ~ErrorRecorder() { set_error_display(std::move(previous_)); }
     ErrorRecorder(const ErrorRecorder&) = delete;
