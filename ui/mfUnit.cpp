@@ -73,6 +73,8 @@ constexpr int kResultHeight = 18;
 // How often the progress of a run is shown.
 constexpr int kProgressEveryMs = 100;
 
+const QString kExactPhaseText = QStringLiteral("Точный анализ…");
+
 // A dialog accepted by Enter while its name completion list is open leaves
 // that list on screen, where it takes the next click and the keys.
 void close_completion_lists(QWidget& dialog) {
@@ -487,6 +489,9 @@ void TForm1::btnModelingClick() {
 void TForm1::btnCancelClick() {
     if (!job_) return;
     job_->cancel();
+    // The disabled button gives its focus away; it comes back to
+    // "Моделирование" when the run has stopped, so that Enter runs again.
+    if (btnCancel->hasFocus()) refocus_modeling_ = true;
     btnCancel->setEnabled(false);
     progressRun->setFormat(QStringLiteral("Отмена…"));
 }
@@ -504,6 +509,7 @@ void TForm1::set_running(bool on) {
         // Enter pressed again does not cancel the run: the focus goes to
         // the cancel button, which takes Space, a click or Escape.
         if (btnModeling->hasFocus()) btnCancel->setFocus();
+        refocus_modeling_ = false;
         progress_timer_->start();
     } else {
         progress_timer_->stop();
@@ -512,14 +518,19 @@ void TForm1::set_running(bool on) {
     for (QAction* command : {open_network, N6}) command->setEnabled(!on);
     N6_shortcut->setEnabled(!on);
     if (!on) {
-        if (btnCancel->hasFocus()) btnModeling->setFocus();
+        if (btnCancel->hasFocus() || refocus_modeling_) btnModeling->setFocus();
         btnCancel->hide();
         progressRun->hide();
     }
 }
 
 void TForm1::show_progress() {
-    if (job_) progressRun->setValue(job_->trials_done());
+    if (!job_) return;
+    progressRun->setValue(job_->trials_done());
+    // The trials are done; the exact analysis of a large network may take
+    // seconds more, and the bar says so rather than standing full.
+    if (job_->exact_phase() && !job_->cancel_asked() && progressRun->format() != kExactPhaseText)
+        progressRun->setFormat(kExactPhaseText);
 }
 
 void TForm1::run_finished() {

@@ -260,6 +260,8 @@ private:
     std::unique_ptr<TModelingJob> job_;
     QTimer* progress_timer_ = nullptr;
     bool close_after_run_ = false;
+    // "Отмена" had the focus when it was pressed.
+    bool refocus_modeling_ = false;
     // The name and notes of the network file opened last, written back when
     // the network is saved.
     std::string network_name_;

@@ -34,13 +34,16 @@ class TestBackgroundRun : public QObject {
 
     // A million trials with repair at rates of 1e-9: some seconds on every
     // thread of the machine, each block of trials a noticeable part of it.
-    static void start_long_run() {
+    static void prepare_long_run() {
         TNetwork network = default_network();
         for (TNode& node : network.nodes) node.rate = 1e-9;
         network.frtie = 1e-9;
         Form1->set_network(network);
         Form1->edit_ntests->setText(QStringLiteral("1000000"));
         if (!Form1->CheckBox1->isChecked()) Form1->CheckBox1->click();
+    }
+    static void start_long_run() {
+        prepare_long_run();
         Form1->btnModeling->click();
     }
 
@@ -104,6 +107,49 @@ private Q_SLOTS:
         QTest::qWait(50);
         QVERIFY(!Form1->running());
         QCOMPARE(Form1->edit_ntests->text(), QStringLiteral("1000000"));
+    }
+
+    // Enter on "Моделирование" starts a run and moves the focus to
+    // "Отмена"; Space there cancels the run, and the focus comes back to
+    // "Моделирование", where Enter runs again.
+    void after_a_cancel_enter_runs_again() {
+        prepare_long_run();
+        Form1->PageControl1->setCurrentWidget(Form1->TabSheet1);
+        Form1->btnModeling->setFocus();
+        QTest::keyClick(Form1->btnModeling, Qt::Key_Return);
+        QVERIFY(Form1->running());
+        QCOMPARE(QApplication::focusWidget(), Form1->btnCancel);
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->progressRun->value() > 0, 60000);
+        QTest::keyClick(Form1->btnCancel, Qt::Key_Space);
+        wait_for_run();
+        QVERIFY(!Form1->kept_run());
+        QCOMPARE(QApplication::focusWidget(), Form1->btnModeling);
+        Form1->edit_ntests->setText(QStringLiteral("100"));
+        Form1->btnModeling->setFocus();  // the field took it
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(Form1->running());
+        wait_for_run();
+        QVERIFY(Form1->kept_run());
+    }
+
+    // Once the trials are done the bar says that the exact analysis goes on:
+    // on the largest Zoo network it takes a second or more.
+    void the_exact_part_of_a_run_says_so() {
+        FileDialogs files;
+        files.answer = QStringLiteral(NETREL_TEST_DATA "/networks/Kdl.graphml");
+        Form1->open_network->trigger();
+        QCOMPARE(Form1->network().n(), 754);
+        Form1->edit_ntests->setText(QStringLiteral("200"));
+        Form1->btnModeling->click();
+        QTRY_COMPARE_WITH_TIMEOUT(Form1->progressRun->text(), QStringLiteral("Точный анализ…"), 60000);
+        QVERIFY(Form1->running());
+        QCOMPARE(Form1->progressRun->value(), 200);
+        wait_for_run();
+        QVERIFY(Form1->TabSheet3->analysis());
+        // The next run starts with the trials' count again.
+        Form1->btnModeling->click();
+        QCOMPARE(Form1->progressRun->text(), QStringLiteral("0 из 200"));
+        wait_for_run();
     }
 
     void escape_cancels_the_run() {
