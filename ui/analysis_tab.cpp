@@ -28,6 +28,7 @@
 #include "error_box.h"
 #include "chart_view.h"
 #include "element_text.h"
+#include "exact_model.h"
 #include "model_error.h"
 #include "number_text.h"
 #include "trials.h"
@@ -404,6 +405,7 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     splitter->setSizes({kChartShare * 100, kTablesShare * 100});
 
     connect(edit_at, &QLineEdit::returnPressed, this, guarded(this, &TAnalysisTab::edit_atReturnPressed));
+    connect(edit_at, &QLineEdit::textEdited, this, [this] { at_typed_ = true; });
     clear();
 }
 
@@ -531,6 +533,7 @@ void TAnalysisTab::reset_question() {
     edit_terminals->clear();
     edit_element_repair->clear();
     edit_at->clear();
+    at_typed_ = false;
     label_analysis_state->clear();
 }
 
@@ -572,6 +575,13 @@ TAnalysisRequest TAnalysisTab::picked_request() const {
     }
     const QString repair = edit_element_repair->text().trimmed();
     if (!repair.isEmpty()) request.element_repair_rate = real_of(repair);
+    // A time the user typed stays the time of the figures.
+    if (at_typed_ && !edit_at->text().trimmed().isEmpty())
+        request.at = analysis_ && edit_at->text() == brief_text(analysis_->at) ? analysis_->at : real_of(edit_at->text());
+    // What can never be answered (a node outside the network or named
+    // twice, a bad time or repair rate) is refused here, with the model's
+    // message, and the figures shown stay.
+    check_exact_question(network_, request.terminals, request.at, request.element_repair_rate);
     return request;
 }
 

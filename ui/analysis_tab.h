@@ -69,10 +69,11 @@ public:
     // "Рассчитать": the exact analysis of the question picked (two-terminal
     // between the run's start and end, all-terminal, or k-terminal of the
     // nodes typed, with availability when a repair rate of the elements is
-    // typed), on a thread of its own; while it runs the button cancels it.
-    // Bad text ends with the conversion's message and changes nothing; a
-    // question the method refuses says so on the tab, where the trials'
-    // figures stay.
+    // typed), at the time typed into "t:" if the user typed one, on a thread
+    // of its own; while it runs the button cancels it. Bad text, and a
+    // question that can never be answered (a node outside the network or
+    // named twice), end with their message and change nothing; a question
+    // the method refuses says so on the tab, where the trials' figures stay.
     void btn_analyseClick();
     bool analysis_running() const { return job_ != nullptr; }
 
@@ -161,6 +162,8 @@ private:
     std::unique_ptr<TAnalysisJob> job_;
     std::uint64_t job_serial_ = 0;
     bool job_at_time_ = false;  // the job answers "t:" rather than the question
+    // The user typed a time into "t:": another question is asked at it.
+    bool at_typed_ = false;
 };
 
 }  // namespace netrel::ui

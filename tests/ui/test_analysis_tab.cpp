@@ -429,9 +429,13 @@ private Q_SLOTS:
         QCOMPARE(tab()->analysis()->terminals.kind, TTerminals::TKind::all);
     }
 
+    // Bad text, or nodes that no question can take, are refused with their
+    // message before anything starts: the exact figures and curve shown stay.
     void bad_text_in_the_picker_changes_nothing() {
         run();
         const QString mttf = tab()->text_exact_mttf->text();
+        const int curve = tab()->exact_line->dataCount();
+        QVERIFY(curve > 0);
         ErrorRecorder errors;
         tab()->combo_kind->setCurrentIndex(2);
         tab()->edit_terminals->setText(QStringLiteral("1, x"));
@@ -443,10 +447,40 @@ private Q_SLOTS:
                                              QStringLiteral("'0.01' is not a valid floating point value.")}));
         QVERIFY(!tab()->analysis_running());
         QCOMPARE(tab()->text_exact_mttf->text(), mttf);
-        // A node outside the network is the model's refusal, shown on the tab.
-        ask(2, QStringLiteral("1, 12"));
-        QCOMPARE(tab()->label_analysis_state->text(), QStringLiteral("Точный анализ не выполнен: Вершина 12 вне 0..9."));
-        QCOMPARE(errors.shown.size(), 2);
+        errors.shown.clear();
+        for (const QString& nodes : {QStringLiteral("1, 12"), QStringLiteral("3, 4, 3")}) {
+            tab()->edit_element_repair->clear();
+            tab()->edit_terminals->setText(nodes);
+            QTest::keyClick(tab()->edit_terminals, Qt::Key_Return);
+            QVERIFY(!tab()->analysis_running());
+        }
+        QCOMPARE(errors.texts(), (QStringList{QStringLiteral("Вершина 12 вне 0..9."),
+                                             QStringLiteral("Вершина 3 названа среди связываемых вершин дважды.")}));
+        QCOMPARE(tab()->label_analysis_state->text(), QString());
+        QCOMPARE(tab()->text_exact_mttf->text(), mttf);
+        QCOMPARE(tab()->exact_line->dataCount(), curve);
+        QCOMPARE(tab()->analysis()->terminals.kind, TTerminals::TKind::two);
+    }
+
+    // A time typed into "t:" stays the time of the figures when another
+    // question is asked; a new network's own time replaces it.
+    void a_typed_time_is_kept_for_another_question() {
+        set_window_matrix(seven_parallel());
+        run();
+        const TNetwork network = Form1->network();
+        QTest::keySequence(tab()->edit_at, QKeySequence::SelectAll);
+        QTest::keyClicks(tab()->edit_at, QStringLiteral("1500"));
+        ask(1);
+        QCOMPARE(tab()->analysis()->terminals.kind, TTerminals::TKind::all);
+        QCOMPARE(tab()->analysis()->at, 1500.0);
+        QCOMPARE(tab()->analysis()->R_at, analyse_exact(network, all_terminal(), 1500.0).R_at);
+        QCOMPARE(tab()->edit_at->text(), QStringLiteral("1500"));
+        ask(2, QStringLiteral("0, 8"));
+        QCOMPARE(tab()->analysis()->at, 1500.0);
+        // Without a typed time a question is answered at its own mean.
+        tab()->reset_question();
+        ask(1);
+        QCOMPARE(tab()->analysis()->at, analyse_exact(network, all_terminal()).at);
     }
 
     void availability_shows_with_an_element_repair_rate() {
@@ -500,7 +534,7 @@ private Q_SLOTS:
         for (TNode& node : all_own.nodes) node.repair_rate = 0.1;
         for (TTie& tie : all_own.ties) tie.repair_rate = 0.4;
         Form1->set_network(all_own);
-        ask(0);
+        tab()->edit_element_repair->clear();
         run();
         QTRY_VERIFY(!tab()->analysis_running());
         QCOMPARE(tab()->label_own_repair->text(),
