@@ -52,6 +52,8 @@ public:
     // exact methods refused the network, which exact_refusal() then says.
     const QString& exact_refusal() const { return exact_refusal_; }
     const std::optional<TExactAnalysis>& analysis() const { return analysis_; }
+    // The network of the run shown.
+    const TNetwork& shown_network() const { return network_; }
     // The curves shown, for the data export.
     const TAnalysisCurves& curves() const { return curves_; }
     // The exact outcome shown, as the report gives it: empty without one.

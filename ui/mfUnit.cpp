@@ -141,6 +141,9 @@ TForm1::TForm1(QWidget* parent)
     create_parameters_tab();
     TabSheet3 = new TAnalysisTab();
     PageControl1->addTab(TabSheet3, QStringLiteral("Анализ"));
+    TabSheet3->analysisDiagram->on_dragged = [this](const TNodePositions& positions) {
+        run_guarded([&] { take_dragged_positions(positions); });
+    };
     PageControl1->setCurrentWidget(TabSheet1);
 
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
@@ -648,6 +651,14 @@ void TForm1::show_node_name(QLineEdit* edit, TElidedLabel* name) {
         text = QStringLiteral("нет такой вершины");
     }
     name->set_full_text(text);
+}
+
+// A node dragged on the diagram of "Анализ" stands there in the window's
+// network too, when the run shown is of that network, which it changes.
+void TForm1::take_dragged_positions(const TNodePositions& positions) {
+    if (TabSheet3->shown_network() != network_ || static_cast<int>(positions.size()) != network_.n()) return;
+    node_positions = positions;
+    update_caption();
 }
 
 void TForm1::clear_results() {

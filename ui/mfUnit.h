@@ -248,6 +248,7 @@ private:
     // What the settings dialog shows and gives back.
     TSettingsSource settings_source();
     void show_node_name(QLineEdit* edit, TElidedLabel* name);
+    void take_dragged_positions(const TNodePositions& positions);
 
     // Refuses an export while no run has drawn the chart.
     const TChartData& chart_to_export() const;

@@ -457,6 +457,7 @@ void TNetworkView::paintEvent(QPaintEvent*) {
 void TNetworkView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
     dragged_ = node_at(event->position());
+    moved_ = false;
 }
 
 void TNetworkView::mouseMoveEvent(QMouseEvent* event) {
@@ -465,10 +466,16 @@ void TNetworkView::mouseMoveEvent(QMouseEvent* event) {
     const QPointF unit = to_unit(event->position());
     moved[*dragged_] = {std::clamp(unit.x(), 0.0, 1.0), std::clamp(unit.y(), 0.0, 1.0)};
     set_positions(moved);
+    moved_ = true;
 }
 
 void TNetworkView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) dragged_.reset();
+    if (event->button() == Qt::LeftButton) {
+        const bool moved = dragged_ && moved_;
+        dragged_.reset();
+        moved_ = false;
+        if (moved && on_dragged && positions_) on_dragged(*positions_);
+    }
     QWidget::mouseReleaseEvent(event);
 }
 

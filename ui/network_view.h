@@ -126,6 +126,10 @@ public:
 
     const TDiagram& diagram() const { return diagram_; }
 
+    // Told the positions once a dragged node has been let go where it was
+    // taken to.
+    std::function<void(const TNodePositions&)> on_dragged;
+
     // The radius of a drawn node, smaller as the network grows.
     double node_radius() const;
     // The node under a point of the widget.
@@ -157,6 +161,7 @@ private:
     TColourScale scale_ = default_colour_scale;
     TDiagram diagram_;
     std::optional<int> dragged_;
+    bool moved_ = false;  // the node dragged has left its place
 };
 
 }  // namespace netrel::ui

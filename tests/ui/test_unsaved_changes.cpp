@@ -4,7 +4,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QLineF>
+#include <QMouseEvent>
 #include <QShortcut>
+#include <QTabWidget>
 
 #include <memory>
 
@@ -13,6 +16,7 @@
 #include "chart_view.h"
 #include "matrix_file.h"
 #include "network_file.h"
+#include "network_view.h"
 #include "ui_test.h"
 
 namespace netrel::ui::test {
@@ -157,6 +161,30 @@ private Q_SLOTS:
     }
 
     // The results on screen belong to the network they were run on.
+    // A node dragged on the diagram of "Анализ" moves in the window's
+    // network: the caption marks the change, and a click alone does not.
+    void dragging_a_node_on_the_diagram_marks_the_network_changed() {
+        run_and_wait();
+        TAnalysisTab* tab = Form1->TabSheet3;
+        Form1->PageControl1->setCurrentWidget(tab);
+        auto* sides = tab->findChild<QTabWidget*>(QStringLiteral("analysisSides"));
+        sides->setCurrentWidget(tab->analysisDiagram->parentWidget());
+        QCoreApplication::processEvents();
+        TNetworkView* view = tab->analysisDiagram;
+        const QPoint node4 = view->to_widget(view->diagram().find_node(4)->position).toPoint();
+        QTest::mouseClick(view, Qt::LeftButton, {}, node4);
+        QCOMPARE(Form1->windowTitle(), kCaption);
+
+        const QPoint target = view->to_widget(QPointF(0.5, 0.5)).toPoint();
+        QTest::mousePress(view, Qt::LeftButton, {}, node4);
+        QMouseEvent move(QEvent::MouseMove, target, view->mapToGlobal(target), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(view, &move);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, target);
+        QCOMPARE(Form1->windowTitle(), kCaption + u'*');
+        QVERIFY(Form1->node_positions.has_value());
+        QVERIFY(QLineF(point_of((*Form1->node_positions)[4]), QPointF(0.5, 0.5)).length() < 0.02);
+    }
+
     void opening_a_network_clears_the_previous_results() {
         save_network_file(fs(path("other.nrl.json")), TNetworkFile{});
         run_and_wait();
