@@ -17,6 +17,7 @@
 #include <set>
 
 #include "analysis_tab.h"
+#include "element_text.h"
 #include "chart_view.h"
 #include "exact_model.h"
 #include "graph_file.h"
@@ -33,6 +34,12 @@ namespace {
 QString zoo(const char* file) { return QStringLiteral(NETREL_TEST_DATA "/networks/") + QString::fromLatin1(file); }
 
 TGraphFile read_zoo(const char* file) { return load_graph_file(zoo(file).toStdString()); }
+
+// A node as the window names it: its name and number, or its number alone.
+QString node_name(const TNetwork& network, int node) {
+    const std::string& name = network.nodes[static_cast<std::size_t>(node)].name;
+    return name.empty() ? QString::number(node) : QString::fromStdString(name) + QStringLiteral(" (%1)").arg(node);
+}
 
 QString name_of(const TGraphFile& graph, int node) {
     return QString::fromStdString(graph.nodes[static_cast<std::size_t>(node)].name);
@@ -298,10 +305,10 @@ private Q_SLOTS:
         QVERIFY(tab->importanceTable->rowCount() > 2);
         QCOMPARE(tab->text_elements->text(), QString::number(tab->importanceTable->rowCount()));
         std::set<QString> named;
-        for (const TNode& node : network.nodes) named.insert(QStringLiteral("вершина ") + QString::fromStdString(node.name));
+        for (int v = 0; v < network.n(); ++v) named.insert(QStringLiteral("вершина ") + node_name(network, v));
         for (const TTie& tie : network.ties)
-            named.insert(QStringLiteral("связь ") + QString::fromStdString(network.nodes[tie.a].name) +
-                         QStringLiteral(" – ") + QString::fromStdString(network.nodes[tie.b].name));
+            named.insert(QStringLiteral("связь ") + node_name(network, tie.a) + QStringLiteral(" – ") +
+                         node_name(network, tie.b));
         bool has_tie = false;
         for (int row = 0; row < tab->importanceTable->rowCount(); ++row) {
             const QString text = tab->importanceTable->item(row, 0)->text();
@@ -309,7 +316,7 @@ private Q_SLOTS:
             has_tie = has_tie || text.startsWith(QStringLiteral("связь"));
         }
         QVERIFY(has_tie);
-        const QString start_name = QStringLiteral("вершина ") + QString::fromStdString(network.nodes[3].name);
+        const QString start_name = QStringLiteral("вершина ") + node_name(network, 3);
         QVERIFY(!tab->importanceTable->findItems(start_name, Qt::MatchExactly).isEmpty());
         if (!tab->analysis())
             QVERIFY2(tab->label_exact_refusal->text().startsWith(QStringLiteral("Точный анализ для этого расчёта не выполнен: ")),
@@ -413,7 +420,7 @@ private Q_SLOTS:
                  qPrintable(tab->label_exact_refusal->text()));
         QCOMPARE(tab->text_exact_mttf->text(), QStringLiteral("—"));
         QVERIFY(tab->importanceTable->rowCount() > 0);
-        const QString start_name = QStringLiteral("вершина ") + QString::fromStdString(network.nodes[3].name);
+        const QString start_name = QStringLiteral("вершина ") + node_name(network, 3);
         QVERIFY(!tab->importanceTable->findItems(start_name, Qt::MatchExactly).isEmpty());
         for (int row = 0; row < tab->importanceTable->rowCount(); ++row) {
             const QString text = tab->importanceTable->item(row, 0)->text();
@@ -482,6 +489,30 @@ private Q_SLOTS:
         QVERIFY(Form1->Series2->dataCount() > 0);
     }
 
+    // Names repeat in real networks ("None" four times in GtsCe): every
+    // element is told apart by its number beside its name.
+    void elements_of_one_name_are_told_apart() {
+        const TNetwork gtsce = load_any_network_file(zoo("GtsCe.graphml").toStdString()).file.network;
+        std::set<QString> nodes, ties;
+        int none = 0;
+        for (int v = 0; v < gtsce.n(); ++v) {
+            const QString text = element_text(TFailElement{kNodeElement, v, 0, 1.0}, gtsce);
+            nodes.insert(text);
+            none += text.startsWith(QStringLiteral("вершина None ("));
+        }
+        QCOMPARE(none, 4);
+        QCOMPARE(nodes.size(), static_cast<std::size_t>(gtsce.n()));
+        for (int t = 0; t < static_cast<int>(gtsce.ties.size()); ++t) {
+            const TTie& tie = gtsce.ties[static_cast<std::size_t>(t)];
+            TFailElement element{kTieElement, std::max(tie.a, tie.b), std::min(tie.a, tie.b), 1.0};
+            element.tie = t;
+            ties.insert(element_text(element, gtsce));
+        }
+        QCOMPARE(ties.size(), gtsce.ties.size());
+        QCOMPARE(element_text(TFailElement{kNodeElement, 0, 0, 1.0}, gtsce),
+                 QStringLiteral("вершина ") + QString::fromStdString(gtsce.nodes[0].name) + QStringLiteral(" (0)"));
+    }
+
     // A small named network is analysed exactly, by name.
     void a_small_named_network_is_analysed_by_name() {
         open_network(zoo("Arpanet196912.graphml"));
@@ -492,7 +523,7 @@ private Q_SLOTS:
         TAnalysisTab* tab = Form1->TabSheet3;
         QVERIFY(tab->analysis());
         QVERIFY(tab->label_exact_refusal->isHidden());
-        const QString first = QStringLiteral("вершина ") + QString::fromStdString(network.nodes[0].name);
+        const QString first = QStringLiteral("вершина ") + node_name(network, 0);
         QVERIFY(!tab->importanceTable->findItems(first, Qt::MatchExactly).isEmpty());
         for (int i = 0; i < tab->cutSetsList->count(); ++i)
             QVERIFY2(!tab->cutSetsList->item(i)->text().contains(QStringLiteral("вершина 0")),
