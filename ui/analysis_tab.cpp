@@ -109,18 +109,6 @@ QLabel* figure(const char* name, QWidget* parent) {
     return label;
 }
 
-// The survival curve's steps, or one of its band's limits.
-void set_survival_line(QCPGraph* graph, const std::vector<TSurvivalPoint>& points, double TSurvivalPoint::*field) {
-    QVector<double> x, y;
-    x.reserve(static_cast<qsizetype>(points.size()));
-    y.reserve(x.capacity());
-    for (const TSurvivalPoint& p : points) {
-        x.push_back(p.t);
-        y.push_back(p.*field);
-    }
-    graph->setData(x, y, true);
-}
-
 
 QString nodes_text(const std::vector<int>& nodes) {
     QStringList list;
@@ -504,9 +492,9 @@ void TAnalysisTab::show_run(const TNetModel& model, const TNetwork& network, con
     QVector<double> y(exact.begin(), exact.end());
     exact_line->setData(x, y, true);
     TChartView::set_line(independent_line, chart.line_points);
-    set_survival_line(survival_line, model.survival, &TSurvivalPoint::S);
-    set_survival_line(band_low, model.survival, &TSurvivalPoint::low);
-    set_survival_line(band_high, model.survival, &TSurvivalPoint::high);
+    TChartView::set_survival_line(survival_line, model.survival, &TSurvivalPoint::S);
+    TChartView::set_survival_line(band_low, model.survival, &TSurvivalPoint::low);
+    TChartView::set_survival_line(band_high, model.survival, &TSurvivalPoint::high);
     analysisChart->replot();
 
     curves_ = {times, exact, model.survival, chart.line_points};

@@ -206,6 +206,22 @@ void TChartView::set_line(QCPGraph* line, const std::vector<TChartPoint>& points
     line->setData(x, y, true);
 }
 
+void TChartView::set_line(QCPGraph* line, const std::vector<double>& x, const std::vector<double>& y) {
+    line->setData(QVector<double>(x.begin(), x.end()), QVector<double>(y.begin(), y.end()), true);
+}
+
+void TChartView::set_survival_line(QCPGraph* line, const std::vector<TSurvivalPoint>& points,
+                                   double TSurvivalPoint::*field) {
+    QVector<double> x, y;
+    x.reserve(static_cast<qsizetype>(points.size()));
+    y.reserve(x.capacity());
+    for (const TSurvivalPoint& p : points) {
+        x.push_back(p.t);
+        y.push_back(p.*field);
+    }
+    line->setData(x, y, true);
+}
+
 void TChartView::set_bars(QCPBars* bars, const std::vector<TChartPoint>& points, double axis_max) {
     QVector<double> x, y;
     x.reserve(static_cast<qsizetype>(points.size()));
@@ -232,8 +248,10 @@ void TChartView::show_note(const QString& text) {
     auto* note = new QCPItemText(this);
     note->setObjectName(QStringLiteral("chart_note"));
     note->position->setType(QCPItemPosition::ptAxisRectRatio);
-    note->position->setCoords(0.5, 0.04);
-    note->setPositionAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // At the top right, which a falling curve leaves free.
+    note->position->setCoords(0.98, 0.04);
+    note->setPositionAlignment(Qt::AlignRight | Qt::AlignTop);
+    note->setTextAlignment(Qt::AlignLeft);
     note->setPadding(QMargins(6, 3, 6, 3));
     note->setBrush(QBrush(QColor(255, 255, 255, 220)));
     note->setPen(QPen(Qt::gray));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "modeling.h"
+#include "trial_statistics.h"
 
 namespace netrel::ui {
 
@@ -24,6 +25,10 @@ public:
 
     // The points of a line, in their order.
     static void set_line(QCPGraph* line, const std::vector<TChartPoint>& points);
+    static void set_line(QCPGraph* line, const std::vector<double>& x, const std::vector<double>& y);
+    // The trials' survival curve as steps, or one of its band's limits.
+    static void set_survival_line(QCPGraph* line, const std::vector<TSurvivalPoint>& points,
+                                  double TSurvivalPoint::*field = &TSurvivalPoint::S);
 
     // Bars at the points' x, each with its label as a mark above it, 70 % of
     // the space between two bars wide.
@@ -32,7 +37,8 @@ public:
     // Empties every series and removes the marks and the note.
     void clear_series();
 
-    // A line of text at the top of the plot, such as why a curve is missing.
+    // A text at the top right of the plot, such as why a curve is missing;
+    // its lines are broken where the text has '\n'.
     void show_note(const QString& text);
 
     // The ticks of both axes that leave room between their labels, set

@@ -60,6 +60,9 @@ constexpr int kClientWidth = 601;
 constexpr int kClientHeight = 382;
 
 const QColor kLineColour(128, 0, 255);
+// As on the tab "Анализ".
+const QColor kExactColour(0, 0, 160);
+const QColor kTrialsColour(200, 0, 0);
 
 // Each run draws a seed of its own from the program's generator and runs on
 // that seed alone, so that a report's seed repeats the run elsewhere.
@@ -309,6 +312,16 @@ void TForm1::create_chart() {
     bgChart->setObjectName(QStringLiteral("bgChart"));
     Series1 = bgChart->add_bars(QStringLiteral("BarChart"));
     Series2 = bgChart->add_line(QStringLiteral("Graph"), QPen(kLineColour, 2));
+    // Where a run has no curve of independent paths, the chart shows the
+    // trials' survival curve and the exact one instead, with a legend.
+    survival_series = bgChart->add_line(QStringLiteral("Опыты"), QPen(kTrialsColour, 1));
+    survival_series->setLineStyle(QCPGraph::lsStepLeft);
+    exact_series = bgChart->add_line(QStringLiteral("Точная P(t)"), QPen(kExactColour, 2));
+    Series1->removeFromLegend();
+    Series2->removeFromLegend();
+    bgChart->legend->setBrush(QColor(255, 255, 255, 200));
+    // At the bottom left, under the curves' start, where they leave room.
+    bgChart->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignBottom | Qt::AlignLeft);
 }
 
 void TForm1::create_parameters_tab() {
@@ -548,7 +561,15 @@ void TForm1::run_finished() {
 
     TRunResult& run = *job->result;
     *model_ = *run.model;
-    show_chart(run.chart);
+    TAnalysisCurves curves;
+    curves.trials = model_->survival;
+    if (run.analysis.exact) {
+        for (const TReliabilityPoint& p : run.analysis.exact->curve) {
+            curves.exact_times.push_back(p.t);
+            curves.exact.push_back(p.R);
+        }
+    }
+    show_chart(run.chart, std::move(curves));
     TabSheet3->show_run(*model_, run.network, run.chart, node_positions, std::move(run.analysis));
     kept_run_ = TKeptRun{run.seed, run.network, std::shared_ptr<const TNetModel>(std::move(run.model)),
                          std::move(run.outcome)};
@@ -574,16 +595,28 @@ void TForm1::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
 }
 
-void TForm1::show_chart(const TChartData& chart) {
+void TForm1::show_chart(const TChartData& chart, TAnalysisCurves curves) {
     bgChart->clear_series();
     bgChart->xAxis->setRangeUpper(chart.axis_max);
     TChartView::set_line(Series2, chart.line_points);
     bgChart->set_bars(Series1, chart.bar_points, chart.axis_max);
-    if (!chart.paths_complete)
-        bgChart->show_note(QStringLiteral("Кривая независимых путей не построена: путей от начальной до конечной "
-                                          "вершины больше, чем можно перечислить"));
+    const bool instead = chart.line_points.empty();
+    if (instead) {
+        TChartView::set_survival_line(survival_series, curves.trials);
+        TChartView::set_line(exact_series, curves.exact_times, curves.exact);
+    }
+    if (!chart.paths_complete) {
+        bgChart->show_note(QStringLiteral("Кривая независимых путей не построена: путей\nот начальной до конечной "
+                                          "вершины больше,\nчем можно перечислить. Показаны доля опытов,\n"
+                                          "проработавших дольше t, и точная P(t)"));
+    }
+    bgChart->legend->setVisible(instead);
+    exact_series->setVisible(!curves.exact.empty());
+    if (curves.exact.empty()) exact_series->removeFromLegend();
+    else exact_series->addToLegend();
     bgChart->replot();
     shown_chart_ = chart;
+    shown_curves_ = instead ? std::move(curves) : TAnalysisCurves{};
 }
 
 void TForm1::CheckBox1Click() { model_->with_repair = CheckBox1->isChecked(); }
@@ -666,6 +699,8 @@ void TForm1::clear_results() {
     bgChart->xAxis->setRange(0, TChartView::kInitialTimeMax);
     bgChart->replot();
     shown_chart_.reset();
+    shown_curves_ = {};
+    bgChart->legend->setVisible(false);
     kept_run_.reset();
     TabSheet3->clear();
     TNetModel& m = *model_;

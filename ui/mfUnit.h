@@ -19,6 +19,7 @@
 #include "network.h"
 #include "network_file.h"
 #include "afUnit.h"
+#include "csv_export.h"
 #include "network_view.h"
 #include "report.h"
 
@@ -158,6 +159,10 @@ public:
     TChartView* bgChart;
     QCPBars* Series1;
     QCPGraph* Series2;
+    // Shown instead of the two above when a run has no curve of independent
+    // paths: the trials' survival curve and the exact P(t).
+    QCPGraph* survival_series;
+    QCPGraph* exact_series;
 
     QGroupBox* GroupBox1;
     QLabel* Label1;
@@ -210,7 +215,9 @@ private:
     void create_chart_tab();
     void create_parameters_tab();
     void create_chart();
-    void show_chart(const TChartData& chart);
+    // The run's chart; without a curve of independent paths, the curves
+    // given in its place.
+    void show_chart(const TChartData& chart, TAnalysisCurves curves);
     // The model's settings and figures in the fields.
     void show_model();
     void run_finished();
@@ -257,6 +264,9 @@ private:
     // The chart of the latest run that ended well; none before the first
     // run and after a network was opened.
     std::optional<TChartData> shown_chart_;
+    // What the chart shows in place of the curve of independent paths; empty
+    // when it has that curve.
+    TAnalysisCurves shown_curves_;
     std::optional<TKeptRun> kept_run_;
     std::unique_ptr<TModelingJob> job_;
     QTimer* progress_timer_ = nullptr;

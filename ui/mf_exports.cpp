@@ -9,6 +9,7 @@
 #include "chart_export.h"
 #include "chart_view.h"
 #include "csv_export.h"
+#include "element_text.h"
 #include "error_box.h"
 
 namespace netrel::ui {
@@ -48,8 +49,20 @@ void TForm1::export_dataClick() {
         throw TNotice("Экспортировать нечего: точный расчёт для этой сети не выполнен");
     const QString name = choose_file(dialog);
     if (name.isEmpty()) return;
-    write_file_atomically(file_path(name), analysis_shown() ? analysis_csv(TabSheet3->curves(), *TabSheet3->analysis())
-                                                            : chart_csv(chart));
+    std::string text;
+    if (analysis_shown()) {
+        // The elements also by the names the tab shows them by.
+        const TExactAnalysis& analysis = *TabSheet3->analysis();
+        std::vector<std::string> names;
+        names.reserve(analysis.elements.size());
+        for (const TElementImportance& e : analysis.elements)
+            names.push_back(element_text(e.element, TabSheet3->shown_network()).toStdString());
+        text = analysis_csv(TabSheet3->curves(), analysis, names);
+    } else {
+        // A chart without the curve of independent paths has the curves it shows instead.
+        text = chart.line_points.empty() ? curves_csv(shown_curves_) : chart_csv(chart);
+    }
+    write_file_atomically(file_path(name), text);
 }
 
 void TForm1::export_reportClick() {

@@ -489,6 +489,54 @@ private Q_SLOTS:
         QVERIFY(Form1->Series2->dataCount() > 0);
     }
 
+    // A network whose paths are too many to list has no curve of
+    // independent paths: "Графики" shows the trials' survival curve and the
+    // exact one instead, with a legend, and its data export holds them; the
+    // analysis tab's export names the elements as the tab does. A ten-node
+    // run afterwards has its own curve again.
+    void a_chart_without_independent_paths_shows_the_trials_and_the_exact_curve() {
+        open_network(zoo("GtsCe.graphml"));
+        Form1->edit_ntests->setText(QStringLiteral("300"));
+        run_and_wait();
+        QCOMPARE(errors->texts(), QStringList());
+        QCOMPARE(Form1->Series2->dataCount(), 0);
+        const TNetModel& model = Form1->model();
+        QCOMPARE(Form1->survival_series->dataCount(), static_cast<int>(model.survival.size()));
+        QVERIFY(Form1->exact_series->dataCount() > 10);
+        QCOMPARE(Form1->exact_series->data()->at(0)->value, 1.0);
+        QVERIFY(Form1->bgChart->legend->visible());
+        QCOMPARE(Form1->bgChart->legend->itemCount(), 2);
+
+        files->answer = folder.filePath(QStringLiteral("chart.csv"));
+        Form1->export_data->trigger();
+        const QStringList rows = QString::fromUtf8(TestFolder::read(files->answer)).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(rows.value(0), QStringLiteral("series;t;P;low;high"));
+        QCOMPARE(rows.filter(QRegularExpression(QStringLiteral("^trials;"))).size(),
+                 static_cast<qsizetype>(model.survival.size()));
+        QCOMPARE(rows.filter(QRegularExpression(QStringLiteral("^exact;"))).size(),
+                 static_cast<qsizetype>(Form1->exact_series->dataCount()));
+
+        Form1->PageControl1->setCurrentWidget(Form1->TabSheet3);
+        files->answer = folder.filePath(QStringLiteral("analysis.csv"));
+        Form1->export_data->trigger();
+        const QStringList table = QString::fromUtf8(TestFolder::read(files->answer)).split(u'\n', Qt::SkipEmptyParts);
+        const qsizetype header = table.indexOf(QStringLiteral("element;rate;birnbaum;criticality;raw;rrw;mttf_if_perfect;name"));
+        QVERIFY(header > 0);
+        const TNetwork network = Form1->network();
+        QVERIFY2(table.value(header + 1).contains(QRegularExpression(QStringLiteral(";(вершина|связь) [^;]+ \\([0-9]+\\)"))),
+                 qPrintable(table.value(header + 1)));
+        QCOMPARE(errors->texts(), QStringList());
+
+        Form1->PageControl1->setCurrentWidget(Form1->TabSheet1);
+        Form1->set_network(default_network());
+        Form1->edit_jstart->setText(QStringLiteral("0"));
+        Form1->edit_jend->setText(QStringLiteral("9"));
+        run_and_wait();
+        QVERIFY(Form1->Series2->dataCount() > 0);
+        QCOMPARE(Form1->survival_series->dataCount(), 0);
+        QVERIFY(!Form1->bgChart->legend->visible());
+    }
+
     // Names repeat in real networks ("None" four times in GtsCe): every
     // element is told apart by its number beside its name.
     void elements_of_one_name_are_told_apart() {
