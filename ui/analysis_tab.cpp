@@ -773,8 +773,12 @@ void TAnalysisTab::colour_diagram(const TExactAnalysis& analysis) {
     const QColor low = default_colour_scale(0);
     const QColor high = default_colour_scale(1);
     label_scale->setText(QStringLiteral("Бирнбаум при t: <span style=\"background:%1\">&nbsp;0&nbsp;</span> … "
-                                        "<span style=\"background:%2\">&nbsp;%3&nbsp;</span>")
+                                        "<span style=\"background:%2\">&nbsp;%3&nbsp;</span>; "
+                                        "<span style=\"background:#c8c8c8\">&nbsp;&nbsp;&nbsp;</span> серые — "
+                                        "не влияют на ответ")
                              .arg(low.name(), high.name(), brief_text(highest)));
+    label_scale->setToolTip(QStringLiteral("Серые элементы не лежат ни на одном пути между вершинами вопроса: их "
+                                           "отказ на ответ не влияет"));
 }
 
 void TAnalysisTab::edit_atReturnPressed() {

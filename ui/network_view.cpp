@@ -26,6 +26,10 @@ const QColor kNodeFill(255, 255, 255);
 const QColor kTieColour(40, 40, 40);
 const QColor kStartColour(0, 140, 0);
 const QColor kEndColour(0, 60, 200);
+// Elements without a value where others have one: grey, as the legend of
+// the tab "Анализ" says.
+const QColor kNoValueNode(200, 200, 200);
+const QColor kNoValueTie(160, 160, 160);
 
 std::optional<QColor> colour_of(const TElementValues& values, const TColourScale& scale,
                                 const TDiagramElement& element) {
@@ -415,7 +419,7 @@ void TNetworkView::paintEvent(QPaintEvent*) {
         // From rim to rim, so that an arrow's head touches its node.
         const QPointF step = (to - from) * (radius / line.length());
         line = QLineF(from + step, to - step);
-        const QColor colour = tie.colour.value_or(kTieColour);
+        const QColor colour = tie.colour.value_or(values_.empty() ? kTieColour : kNoValueTie);
         QPen pen(colour, tie.colour ? (small ? 1.8 : 2.5) : (small ? 0.8 : 1.2),
                  tie.dashed ? Qt::DashLine : Qt::SolidLine);
         painter.setPen(pen);
@@ -445,7 +449,7 @@ void TNetworkView::paintEvent(QPaintEvent*) {
             painter.drawEllipse(centre, ring, ring);
         }
         painter.setPen(QPen(Qt::black, small ? 0.6 : 1));
-        painter.setBrush(node.colour.value_or(small ? QColor(90, 90, 90) : kNodeFill));
+        painter.setBrush(node.colour.value_or(!values_.empty() ? kNoValueNode : small ? QColor(90, 90, 90) : kNodeFill));
         painter.drawEllipse(centre, radius, radius);
         // Numbers fit only in full-sized nodes; names are in the tooltips.
         if (small) continue;

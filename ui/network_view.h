@@ -109,7 +109,8 @@ TDiagram network_diagram(const TNetwork& network, const TNodePositions& position
 
 // Draws the network: numbered nodes (small and unnumbered when there are
 // many), lines and arrows, the start and end marked, a node's name in its
-// tooltip. A node can be dragged to another place; nothing else is edited.
+// tooltip; with element values, each element in its value's colour and
+// those without one grey. A node can be dragged to another place; nothing else is edited.
 class TNetworkView : public QWidget {
 public:
     explicit TNetworkView(QWidget* parent = nullptr);

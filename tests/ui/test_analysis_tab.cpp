@@ -360,6 +360,19 @@ private Q_SLOTS:
         QVERIFY(diagram.find_tie(8, 9)->colour.has_value());
     }
 
+    // Elements off every path between the question's nodes have no value
+    // and are drawn grey, which the legend below the diagram explains.
+    void the_diagram_explains_its_grey_elements() {
+        run();  // the built-in network: one path, 0 1 4 9
+        const TDiagram& diagram = tab()->analysisDiagram->diagram();
+        QVERIFY(diagram.find_node(4)->colour.has_value());
+        QVERIFY(!diagram.find_node(2)->colour.has_value());
+        QVERIFY(!diagram.find_tie(4, 5)->colour.has_value());
+        QVERIFY2(tab()->label_scale->text().contains(QStringLiteral("серые — не влияют на ответ")),
+                 qPrintable(tab()->label_scale->text()));
+        QVERIFY(tab()->label_scale->toolTip().contains(QStringLiteral("не лежат ни на одном пути")));
+    }
+
     // Picks a question on the page "Связность" and waits for its analysis.
     void ask(int kind, const QString& terminals = {}, const QString& repair = {}) {
         tab()->combo_kind->setCurrentIndex(kind);

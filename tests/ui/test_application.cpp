@@ -114,6 +114,9 @@ private Q_SLOTS:
         QVERIFY(Form1->isVisible());
         QCOMPARE(Form1->form_about->windowTitle(), QStringLiteral("О программе"));
         QCOMPARE(Form1->form_about->btn_ok->text(), QStringLiteral("ОК"));
+        // The version the build gives, and the licence.
+        QCOMPARE(Form1->form_about->StaticText2->text(), QStringLiteral("netrel ") + QStringLiteral(NETREL_VERSION));
+        QVERIFY(Form1->form_about->text_licence->text().contains(QStringLiteral("GNU General Public License версии 3")));
     }
 
     void no_key_works_while_a_modal_dialog_is_open() {
