@@ -57,7 +57,9 @@ constexpr std::string_view kUsage =
     "                  [--bars N] [--repair | --no-repair] [--repair-speed X] [--tie-rate X]\n"
     "                  [--node-rates X,X,...] [--seed N] [--threads N] [--paths]\n"
     "                  [--exact [--at T] [--terminals N,N,... | --all-terminal]\n"
-    "                  [--element-repair-rate X]] [--json] [--save-network FILE]\n";
+    "                  [--element-repair-rate X]\n"
+    "                  [--rank-ties] [--add-ties K] [--candidate-ties hops:H | km:D] [--candidate-rate X]\n"
+    "                  [--all-pairs] [--shard I/N]] [--json] [--save-network FILE]\n";
 
 class UsageError : public std::runtime_error {
 public:
@@ -91,12 +93,18 @@ struct CommandLine {
     std::string at;
     std::string terminals;
     std::string element_repair_rate;
+    std::string add_ties;
+    std::string candidate_ties;
+    std::string candidate_rate;
+    std::string shard;
     std::string save_network;
     bool repair = false;
     bool no_repair = false;
     bool paths = false;
     bool exact = false;
     bool all_terminal = false;
+    bool rank_ties = false;
+    bool all_pairs = false;
     bool json = false;
 };
 
@@ -122,6 +130,7 @@ struct Options {
     std::optional<std::string> terminals;  // numbers or names, separated by commas
     bool all_terminal = false;
     std::optional<double> element_repair_rate;
+    TDesignRequest design;
     bool json = false;
 };
 
@@ -285,6 +294,28 @@ void describe_options(CLI::App& app, CommandLine& line, const TNetworkFile& defa
                    "(steady state, at the time of --at, failure frequency, mean up and down times)")
         ->type_name("X")
         ->needs(exact);
+    app.add_flag("--rank-ties", line.rank_ties,
+                 "Rank every candidate tie by the exact mean time to failure of the start-to-end question with it "
+                 "added, and R at the analysis time")
+        ->needs(exact);
+    app.add_option("--add-ties", line.add_ties, "A greedy plan of K new ties, each the best given the ones before")
+        ->type_name("K")
+        ->needs(exact);
+    app.add_option("--candidate-ties", line.candidate_ties,
+                   "The candidate ties: node pairs not yet tied at most H ties apart (hops:H) or at most D km apart "
+                   "by great circle, nodes with places only (km:D) (default hops:2)")
+        ->type_name("RULE");
+    app.add_option("--candidate-rate", line.candidate_rate,
+                   "Failure rate of every new tie (default: the network's tie rate)")
+        ->type_name("X");
+    app.add_flag("--all-pairs", line.all_pairs,
+                 "The exact R at the analysis time and mean time to failure of every pair of nodes, and their mean R "
+                 "(the average two-terminal reliability)")
+        ->needs(exact);
+    app.add_option("--shard", line.shard,
+                   "Only the candidates or pairs whose index in their fixed order is I modulo N, for N "
+                   "independent processes")
+        ->type_name("I/N");
     app.add_flag("--json", line.json, "Print one JSON object instead of the text report");
     app.add_option("--save-network", line.save_network,
                    "Also write the network and the settings used to a network file (.nrl.json)")
@@ -305,6 +336,39 @@ void refuse_flag_values(const CLI::App& app, int argc, const char* const* argv) 
                 throw UsageError("--" + name + " takes no value (given " + quoted(arg) + ")");
         }
     }
+}
+
+// hops:H, a whole number of at least 2, or km:D, a positive distance.
+TCandidateRule parse_candidate_rule(std::string_view text) {
+    constexpr std::string_view option = "--candidate-ties";
+    TCandidateRule rule;
+    if (text.starts_with("hops:")) {
+        rule.kind = TCandidateRule::TKind::hops;
+        rule.bound = parse_whole<int>(option, text.substr(5), "2 to 4096");
+        if (rule.bound < 2 || rule.bound > kMaxNodes)
+            throw UsageError(std::string(option) + ": " + quoted(text) + " is not hops:H with H from 2 to 4096");
+        return rule;
+    }
+    if (text.starts_with("km:")) {
+        rule.kind = TCandidateRule::TKind::km;
+        rule.bound = parse_real(option, text.substr(3));
+        if (!(rule.bound > 0)) throw UsageError(std::string(option) + ": " + quoted(text) + " is not km:D with D above 0");
+        return rule;
+    }
+    throw UsageError(std::string(option) + ": " + quoted(text) + " is neither hops:H nor km:D");
+}
+
+// I/N with 0 <= I < N.
+TShard parse_shard(std::string_view text) {
+    constexpr std::string_view option = "--shard";
+    const std::size_t slash = text.find('/');
+    if (slash == std::string_view::npos) throw UsageError(std::string(option) + ": " + quoted(text) + " is not I/N");
+    TShard shard;
+    shard.index = parse_whole<int>(option, text.substr(0, slash), "0 to N - 1");
+    shard.count = parse_whole<int>(option, text.substr(slash + 1), "1 to 1000000");
+    if (shard.count < 1 || shard.count > 1'000'000 || shard.index < 0 || shard.index >= shard.count)
+        throw UsageError(std::string(option) + ": " + quoted(text) + " is not I/N with 0 <= I < N <= 1000000");
+    return shard;
 }
 
 Options read_options(const CLI::App& app, const CommandLine& line) {
@@ -335,6 +399,30 @@ Options read_options(const CLI::App& app, const CommandLine& line) {
     o.all_terminal = line.all_terminal;
     if (given("--element-repair-rate"))
         o.element_repair_rate = parse_real("--element-repair-rate", line.element_repair_rate);
+    o.design.rank_ties = line.rank_ties;
+    o.design.all_pairs = line.all_pairs;
+    if (given("--add-ties")) o.design.add_ties = parse_whole<int>("--add-ties", line.add_ties, "1 to 1000");
+    if (given("--add-ties") && (o.design.add_ties < 1 || o.design.add_ties > 1000))
+        throw UsageError("--add-ties: " + quoted(std::string_view(line.add_ties)) + " is not a whole number from 1 to 1000");
+    const bool study = o.design.rank_ties || o.design.add_ties > 0;
+    if (given("--candidate-ties") || given("--candidate-rate")) {
+        if (!study) throw UsageError("--candidate-ties and --candidate-rate need --rank-ties or --add-ties");
+    }
+    if (given("--candidate-ties")) o.design.candidates = parse_candidate_rule(line.candidate_ties);
+    if (given("--candidate-rate")) {
+        const double rate = parse_real("--candidate-rate", line.candidate_rate);
+        if (!(rate >= 0)) throw UsageError("--candidate-rate: " + quoted(std::string_view(line.candidate_rate)) + " is below 0");
+        o.design.candidate_rate = rate;
+    }
+    if (given("--shard")) {
+        if (!o.design.rank_ties && !o.design.all_pairs)
+            throw UsageError("--shard needs --rank-ties or --all-pairs");
+        if (o.design.add_ties > 0) throw UsageError("--shard does not split --add-ties, whose steps build on each other");
+        o.design.shard = parse_shard(line.shard);
+    }
+    if (study && (line.all_terminal || given("--terminals")))
+        throw UsageError("--rank-ties and --add-ties rank ties for the start and the end, not for --terminals or "
+                         "--all-terminal");
     o.json = line.json;
     return o;
 }
@@ -400,6 +488,15 @@ public:
         }
     }
     void set_asked(int asked) { asked_.store(asked, std::memory_order_relaxed); }
+    // From now on the line tells of the listing of the paths, or of the
+    // exact analysis and the candidates or pairs of its design questions as
+    // they are done.
+    enum class TPhase { trials, paths, exact };
+    void set_phase(TPhase phase) {
+        done_.store(0, std::memory_order_relaxed);
+        asked_.store(0, std::memory_order_relaxed);
+        phase_.store(phase, std::memory_order_relaxed);
+    }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -414,7 +511,14 @@ private:
             const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - started_).count();
             std::ostringstream line;
             line.imbue(std::locale::classic());
-            line << "\rTrials: " << done << " of " << asked;
+            switch (phase_.load(std::memory_order_relaxed)) {
+                case TPhase::trials: line << "\rTrials: " << done << " of " << asked; break;
+                case TPhase::paths: line << "\rListing the paths"; break;
+                case TPhase::exact:
+                    line << "\rExact analysis";
+                    if (asked > 0) line << ": " << done << " of " << asked;
+                    break;
+            }
             if (asked > 0) line << " (" << std::fixed << std::setprecision(1) << 100.0 * done / asked << " %)";
             line << ", " << seconds << " s\033[K";
             err_ << line.str() << std::flush;
@@ -427,6 +531,7 @@ private:
     const Clock::time_point started_;
     std::atomic<int> done_{0};
     std::atomic<int> asked_{0};
+    std::atomic<TPhase> phase_{TPhase::trials};
     std::mutex mutex_;
     std::condition_variable woken_;
     bool stopping_ = false;
@@ -472,13 +577,18 @@ TRunOutcome run(const Options& o, const TNetworkFile& file, TNetModel& model, st
     request.paths_only = o.paths_only;
     if (o.exact) {
         request.exact = TExactRequest{terminals_of(o, network, model.jstart, model.jend), o.at, o.element_repair_rate};
+        request.design = o.design;
     }
+    // A run that takes long shows its progress: the trials done, then its
+    // exact analysis and the candidates or pairs of its design questions.
     std::optional<ProgressLine> line;
     TRunControl control;
-    if (progress.shown && !o.paths_only) {
+    if (progress.shown) {
         line.emplace(err, progress.delay);
-        line->set_asked(model.ntests);
+        if (o.paths_only) line->set_phase(ProgressLine::TPhase::paths);
+        else line->set_asked(model.ntests);
         control.progress = [&line](int done, int asked) { line->update(done, asked); };
+        control.exact_started = [&line] { line->set_phase(ProgressLine::TPhase::exact); };
     }
     return run_network(model, network, request, seed, control);
 }

@@ -189,6 +189,12 @@ double TExactModel::mttf() const {
     return means_->mttf;
 }
 
+double TExactModel::quick_mttf() const {
+    if (means_) return means_->mttf;
+    if (!quick_mttf_) quick_mttf_ = method_->means(false).mttf;
+    return *quick_mttf_;
+}
+
 TLives TExactModel::lives() const {
     if (!lives_) lives_ = method_->lives();
     return *lives_;

@@ -118,6 +118,10 @@ public:
     // R at each time; refuses a negative or non-finite time.
     std::vector<double> reliability(const std::vector<double>& times) const;
     double mttf() const;
+    // The same mean without the means of each element perfect, to within
+    // 1e-13 of its size, for a question that needs no more: much cheaper
+    // where those are not worked out yet.
+    double quick_mttf() const;
     TLives lives() const;
     // The figures at `at`: without it, at the mean time to failure, or at 0
     // when that is infinite. With `element_repair_rate` (positive and
@@ -146,6 +150,7 @@ private:
     int width_ = 0;
     std::optional<std::int64_t> paths_;
     mutable std::optional<TMeans> means_;  // with each listed element perfect
+    mutable std::optional<double> quick_mttf_;
     mutable std::optional<TLives> lives_;
 };
 

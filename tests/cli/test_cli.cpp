@@ -10,6 +10,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <filesystem>
 #include <numeric>
 #include <set>
@@ -1064,6 +1065,52 @@ TEST_F(Cli, RepairRatesOfTheFileAreEachElementsOwn) {
 
 // A Zoo network through the command line: the all-terminal reference value,
 // terminals by name, and availability against the frontier's own functions.
+// The design questions on a real network: the candidates ranked in the
+// JSON and the best named in the text, a plan whose first step is the best
+// candidate, every pair with its mean R, and shards that merge into the
+// whole study.
+TEST_F(Cli, RanksCandidateTiesAndStudiesEveryPairOfGeant) {
+    const std::string file = NETREL_TEST_NETWORKS "/Geant2012.graphml";
+    const std::vector<std::string> common = {file, "--exact", "--trials", "200", "--seed", "3", "--end", "33"};
+    auto args_with = [&](std::initializer_list<std::string> more) {
+        std::vector<std::string> args = common;
+        args.insert(args.end(), more);
+        return args;
+    };
+    const json ranked = run_json(args_with({"--rank-ties", "--add-ties", "2", "--json"}));
+    const json& exact = ranked.at("exact");
+    const json& added = exact.at("added_ties");
+    ASSERT_EQ(added.size(), exact.at("candidate_count").get<std::size_t>());
+    ASSERT_GT(added.size(), 20u);
+    for (std::size_t i = 1; i < added.size(); ++i)
+        EXPECT_GE(added[i - 1].at("mttf_gain").get<double>(), added[i].at("mttf_gain").get<double>());
+    EXPECT_NEAR(added[0].at("mttf").get<double>() - exact.at("mttf").get<double>(),
+                added[0].at("mttf_gain").get<double>(), 1e-9 * exact.at("mttf").get<double>());
+    ASSERT_EQ(exact.at("added_plan").size(), 2u);
+    EXPECT_EQ(exact.at("added_plan")[0].at("ends"), added[0].at("ends"));
+    EXPECT_EQ(exact.at("added_plan")[0].at("mttf"), added[0].at("mttf"));
+
+    const CliResult text = run_program(args_with({"--rank-ties"}));
+    ASSERT_EQ(text.status, kExitSuccess) << text.err;
+    EXPECT_NE(text.out.find("Candidate ties: " + std::to_string(added.size()) + ", the best 20 by the mean's gain\n"),
+              std::string::npos)
+        << text.out;
+
+    const json pairs = run_json(args_with({"--all-pairs", "--json"}));
+    ASSERT_EQ(pairs.at("pairs").size(), 40u * 39 / 2);
+    double sum = 0;
+    for (const json& pair : pairs.at("pairs")) sum += pair.at("R_at").get<double>();
+    EXPECT_NEAR(pairs.at("attr").get<double>(), sum / (40 * 39 / 2), 1e-15);
+    std::map<std::vector<int>, double> merged;
+    for (const char* shard : {"0/3", "1/3", "2/3"}) {
+        const json part = run_json(args_with({"--all-pairs", "--shard", shard, "--json"}));
+        for (const json& pair : part.at("pairs")) merged[pair.at("ends").get<std::vector<int>>()] = pair.at("R_at");
+    }
+    ASSERT_EQ(merged.size(), pairs.at("pairs").size());
+    for (const json& pair : pairs.at("pairs"))
+        EXPECT_EQ(merged.at(pair.at("ends").get<std::vector<int>>()), pair.at("R_at").get<double>());
+}
+
 TEST_F(Cli, AbileneAnswersOtherTerminalsAndAvailability) {
     const std::string file = NETREL_TEST_NETWORKS "/Abilene.graphml";
     const std::vector<std::string> rates = {"--network", file, "--node-rates", "1e-5", "--tie-rate", "1e-4",
@@ -1456,6 +1503,9 @@ struct ErrorCase {
     bool whole = false;
 };
 
+// A failing case is named by its name, not by the bytes of its object.
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
 std::string missing_file() { return (std::filesystem::path(::testing::TempDir()) / "no-such-dir" / "m.bin").string(); }
 
 std::vector<ErrorCase> error_cases() {
@@ -1560,6 +1610,36 @@ std::vector<ErrorCase> error_cases() {
         {"ElementRepairInfinite", {"--exact", "--element-repair-rate", "inf"}, kExitUsage,
          "--element-repair-rate: \"inf\""},
         {"AllTerminalWithValue", {"--exact", "--all-terminal=1"}, kExitUsage, "--all-terminal takes no value"},
+        // Design questions.
+        {"RankTiesWithoutExact", {"--rank-ties"}, kExitUsage, "--rank-ties requires --exact", true},
+        {"AllPairsWithoutExact", {"--all-pairs"}, kExitUsage, "--all-pairs requires --exact", true},
+        {"CandidateRuleUnknown", {"--exact", "--rank-ties", "--candidate-ties", "near:3"}, kExitUsage,
+         "--candidate-ties: \"near:3\" is neither hops:H nor km:D", true},
+        {"CandidateHopsOne", {"--exact", "--rank-ties", "--candidate-ties", "hops:1"}, kExitUsage,
+         "--candidate-ties: \"hops:1\" is not hops:H with H from 2 to 4096", true},
+        {"CandidateKmZero", {"--exact", "--rank-ties", "--candidate-ties", "km:0"}, kExitUsage,
+         "--candidate-ties: \"km:0\" is not km:D with D above 0", true},
+        {"CandidateKmWithoutPlaces", {"--exact", "--rank-ties", "--candidate-ties", "km:500", "--trials", "10"},
+         kExitFailure, "У вершин сети нет координат: связи-кандидаты по расстоянию не найти", true},
+        {"CandidateRuleAlone", {"--exact", "--candidate-ties", "hops:2"}, kExitUsage,
+         "--candidate-ties and --candidate-rate need --rank-ties or --add-ties", true},
+        {"CandidateRateNegative", {"--exact", "--rank-ties", "--candidate-rate", "-1"}, kExitUsage,
+         "--candidate-rate: \"-1\" is below 0", true},
+        {"AddTiesZero", {"--exact", "--add-ties", "0"}, kExitUsage,
+         "--add-ties: \"0\" is not a whole number from 1 to 1000", true},
+        {"ShardOutOfRange", {"--exact", "--all-pairs", "--shard", "3/3"}, kExitUsage,
+         "--shard: \"3/3\" is not I/N with 0 <= I < N <= 1000000", true},
+        {"ShardWithoutStudy", {"--exact", "--shard", "0/2"}, kExitUsage, "--shard needs --rank-ties or --all-pairs",
+         true},
+        {"ShardOfAPlan", {"--exact", "--rank-ties", "--add-ties", "2", "--shard", "0/2"}, kExitUsage,
+         "--shard does not split --add-ties, whose steps build on each other", true},
+        {"RankTiesOfTerminals", {"--exact", "--rank-ties", "--all-terminal"}, kExitUsage,
+         "--rank-ties and --add-ties rank ties for the start and the end, not for --terminals or --all-terminal",
+         true},
+        {"RankTiesOverOneWayTies", {"--matrix", NETREL_TEN_NODE_DATA "/directed.nmx", "--exact", "--rank-ties",
+                                    "--start", "9", "--end", "0", "--trials", "10"},
+         kExitFailure,
+         "Новые связи работают в обе стороны, а в сети есть односторонние: варианты связей не рассматриваются", true},
     };
 }
 
