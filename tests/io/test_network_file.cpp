@@ -182,8 +182,8 @@ std::vector<BadFile> bad_files() {
          "Значения вложены глубже 4 уровней: в файле сети таких нет"},
         {"version as a long text", edited([](json& j) { j["version"] = std::string(1000, 'v'); }),
          "Версия файла «\"" + std::string(39, 'v') + "…» не поддерживается: программа читает версии 1 и 2"},
-        {"over 16 MB", edited([](json& j) { j["notes"] = std::string(kMaxNetworkFileSize, 'x'); }),
-         "Файл больше 16 МБ"},
+        {"over 32 MB", edited([](json& j) { j["notes"] = std::string(kMaxNetworkFileSize, 'x'); }),
+         "Файл больше 32 МБ"},
     };
 }
 
