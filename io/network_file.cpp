@@ -547,8 +547,12 @@ TLoadedNetwork load_any_network_file(const std::filesystem::path& file) {
 
 std::string group_text(const TNetwork& network, const TGroup& group) {
     json object = {{"name", group.name}, {"rate", group.rate}, {"nodes", group.nodes}};
+    // Ties by their ends, ascending.
+    std::vector<std::pair<int, int>> ends;
+    for (const int t : group.ties) ends.emplace_back(network.ties[t].a, network.ties[t].b);
+    std::sort(ends.begin(), ends.end());
     json ties = json::array();
-    for (const int t : group.ties) ties.push_back({network.ties[t].a, network.ties[t].b});
+    for (const auto& [a, b] : ends) ties.push_back({a, b});
     object["ties"] = std::move(ties);
     return object.dump();
 }

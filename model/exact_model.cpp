@@ -203,6 +203,16 @@ bool parts_terminals(const TNetwork& network, const TGroup& group, const std::ve
 
 }  // namespace
 
+std::vector<int> critical_groups(const TNetwork& network, const std::vector<int>& terminals) {
+    std::vector<int> critical;
+    if (terminals.empty()) return critical;
+    for (std::size_t g = 0; g < network.groups.size(); ++g)
+        if (parts_terminals(network, network.groups[g], terminals)) critical.push_back(static_cast<int>(g));
+    std::stable_sort(critical.begin(), critical.end(),
+                     [&](int x, int y) { return network.groups[x].rate > network.groups[y].rate; });
+    return critical;
+}
+
 TExactModel::~TExactModel() = default;
 TExactModel::TExactModel(TExactModel&&) noexcept = default;
 TExactModel& TExactModel::operator=(TExactModel&&) noexcept = default;
@@ -326,11 +336,8 @@ TExactAnalysis TExactModel::analysis(std::optional<double> at, std::optional<dou
         for (std::size_t g = 0; g < network_.groups.size(); ++g) {
             const TGroup& group = network_.groups[g];
             analysis.groups.push_back({group.name, group.rate, birnbaum[g], group_never_.at(g)});
-            if (!terminals_.nodes.empty() && parts_terminals(network_, group, terminals_.nodes))
-                analysis.critical_groups.push_back(static_cast<int>(g));
         }
-        std::stable_sort(analysis.critical_groups.begin(), analysis.critical_groups.end(),
-                         [&](int x, int y) { return network_.groups[x].rate > network_.groups[y].rate; });
+        analysis.critical_groups = critical_groups(network_, terminals_.nodes);
     }
     return analysis;
 }

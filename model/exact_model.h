@@ -186,6 +186,11 @@ private:
 void check_exact_question(const TNetwork& network, const TTerminals& terminals, std::optional<double> at,
                           std::optional<double> element_repair_rate);
 
+// The groups whose strike alone parts the terminals (or fails one of them),
+// by rate, highest first, equal ones in the network's order: indices into
+// its groups.
+std::vector<int> critical_groups(const TNetwork& network, const std::vector<int>& terminals);
+
 // One question asked once.
 TExactAnalysis analyse_exact(const TNetwork& network, const TTerminals& terminals, std::optional<double> at = {},
                              std::optional<double> element_repair_rate = {},
