@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <concepts>
 #include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fail_elements.h"
@@ -140,14 +142,8 @@ double bounded_interval(int r1, int r2, double rate) {
 
 namespace {
 
-// What every trial of a ten-node run starts from.
-struct TTrialStart {
-    const TFailElement* elements = nullptr;
-    TWorkingElements working;
-    TNeighbourSets neighbours{};
-    bool connected = false;
-    int jstart = 0;
-    int jend = 0;
+// What the event loop of every trial reads, whichever the engine.
+struct TLoopSettings {
     bool with_repair = false;
     double repair_speed = 0;
     const TExponentialDraws* draws = nullptr;
@@ -165,30 +161,37 @@ struct TBlockCounts {
     std::int64_t conditioned = 0;  // intervals drawn below the bound
 };
 
+// What an engine keeps of the failures of one trial: start_trial() brings
+// back the unbroken network and says whether the ends are joined in it,
+// total_rate() is the summed rate of the working elements, and fail() makes
+// one of them fail, chosen by its rate from two draws, and says whether the
+// ends are still joined.
+template <class T>
+concept FailureBookkeeping = requires(T failures, TRandom& random) {
+    { failures.start_trial() } -> std::same_as<bool>;
+    { std::as_const(failures).total_rate() } -> std::same_as<double>;
+    { failures.fail(random) } -> std::same_as<bool>;
+};
+
 // Trials first..last-1, drawing from `random`; returns their events and
-// their conditioned intervals.
-TBlockCounts run_trial_block(const TTrialStart& start, TRandom random, int first, int last, double* fail_time,
-                             double* repair_time) {
-    const TExponentialDraws& draws = *start.draws;
+// their conditioned intervals. Every event draws its interval and its repair
+// time, and fails an element unless repair holds the failure back; the
+// trial ends when the ends are no longer joined.
+template <FailureBookkeeping TFailures>
+TBlockCounts run_block(const TLoopSettings& loop, TFailures& failures, TRandom random, int first, int last,
+                       double* fail_time, double* repair_time) {
+    const TExponentialDraws& draws = *loop.draws;
     std::int64_t events = 0;
     std::int64_t conditioned = 0;
     for (int t = first; t < last; ++t) {
-        TWorkingElements working = start.working;
-        TNeighbourSets neighbours = start.neighbours;
-        bool connected = start.connected;
+        bool connected = failures.start_trial();
         double T = 0;
         double longest_repair = 0;
         const std::int64_t events_before = events;
-
-        // The trials never list paths again: after a failure they only ask
-        // whether the ends are still joined, which the neighbour sets answer.
         while (connected) {
-            const double h = draw_interval(random, working.total_rate(), draws, start.rate_floor, conditioned);
-            const double g = draws[random.draw()] / start.repair_speed;
-            if (!start.with_repair || g >= h) {
-                draw_failure(random, neighbours, working, start.elements);
-                connected = path_exists(neighbours, start.jstart, start.jend);
-            }
+            const double h = draw_interval(random, failures.total_rate(), draws, loop.rate_floor, conditioned);
+            const double g = draws[random.draw()] / loop.repair_speed;
+            if (!loop.with_repair || g >= h) connected = failures.fail(random);
             T += h;
             if (longest_repair < g) longest_repair = g;
             if (++events - events_before == kMaxEventsPerTrial) [[unlikely]]
@@ -199,6 +202,42 @@ TBlockCounts run_trial_block(const TTrialStart& start, TRandom random, int first
     }
     return {events, conditioned};
 }
+
+// The ten-node engine's bookkeeping: the working elements and the neighbour
+// sets of the matrix with the failed elements cut out. The trials never list
+// paths again: after a failure they only ask whether the ends are still
+// joined, which the neighbour sets answer.
+class TTenNodeFailures {
+public:
+    struct TStart {
+        const TFailElement* elements = nullptr;
+        TWorkingElements working;
+        TNeighbourSets neighbours{};
+        bool connected = false;
+        int jstart = 0;
+        int jend = 0;
+    };
+
+    explicit TTenNodeFailures(const TStart& start) : start_(start) {}
+
+    bool start_trial() {
+        working_ = start_.working;
+        neighbours_ = start_.neighbours;
+        return start_.connected;
+    }
+
+    double total_rate() const { return working_.total_rate(); }
+
+    bool fail(TRandom& random) {
+        draw_failure(random, neighbours_, working_, start_.elements);
+        return path_exists(neighbours_, start_.jstart, start_.jend);
+    }
+
+private:
+    const TStart& start_;
+    TWorkingElements working_;
+    TNeighbourSets neighbours_{};
+};
 
 // The rates of the elements and their sums, eight to a sum, level by level
 // up to the total: for 4096 elements a change costs four sums of eight, a
@@ -271,13 +310,6 @@ private:
 // What every trial of a run on any network starts from: the elements, the
 // arcs between element nodes, and one path from start to end.
 struct TGeneralStart {
-    int jstart = 0;
-    int jend = 0;
-    bool with_repair = false;
-    double repair_speed = 0;
-    const TExponentialDraws* draws = nullptr;
-    double rate_floor = 0;
-
     std::vector<double> rates;               // per element
     std::vector<std::int32_t> element_node;  // per element: its node, or -1
     std::vector<std::int32_t> element_tie;   // per element: its tie, or -1
@@ -409,57 +441,53 @@ bool mend_path(const TGeneralStart& s, TGeneralState& w, int at, bool tie) {
     }
 }
 
-TBlockCounts run_general_block(const TGeneralStart& s, TGeneralState& w, TRandom random, int first, int last,
-                               double* fail_time, double* repair_time) {
-    const TExponentialDraws& draws = *s.draws;
-    std::int64_t events = 0;
-    std::int64_t conditioned = 0;
-    for (int trial = first; trial < last; ++trial) {
-        // The previous trial's failures undone, and its path replaced. Many
-        // failures are undone at once by copying the whole tree.
-        const bool copy_tree = w.failed.size() * TRateTree::kFan * 4 > w.tree.size();
-        if (copy_tree) w.tree.copy_from(s.tree);
-        for (const std::int32_t e : w.failed) {
-            if (!copy_tree) w.tree.set(e, s.rates[e]);
-            if (s.element_node[e] >= 0) w.node_up[s.element_node[e]] = 1;
-            else w.tie_up[s.element_tie[e]] = 1;
+// The bookkeeping of any network: the working elements in a rate tree, and
+// one working path, mended when a failure hits it.
+class TGeneralFailures {
+public:
+    TGeneralFailures(const TGeneralStart& start, TGeneralState& state) : s_(start), w_(state) {}
+
+    // The previous trial's failures undone, and its path replaced. Many
+    // failures are undone at once by copying the whole tree.
+    bool start_trial() {
+        const bool copy_tree = w_.failed.size() * TRateTree::kFan * 4 > w_.tree.size();
+        if (copy_tree) w_.tree.copy_from(s_.tree);
+        for (const std::int32_t e : w_.failed) {
+            if (!copy_tree) w_.tree.set(e, s_.rates[e]);
+            if (s_.element_node[e] >= 0) w_.node_up[s_.element_node[e]] = 1;
+            else w_.tie_up[s_.element_tie[e]] = 1;
         }
-        w.failed.clear();
-        w.set_path(s.path, s.path_ties);
-        bool connected = !s.path.empty();
-        double T = 0;
-        double longest_repair = 0;
-        const std::int64_t events_before = events;
-        while (connected) {
-            const double total = w.tree.total();
-            const double h = draw_interval(random, total, draws, s.rate_floor, conditioned);
-            const double g = draws[random.draw()] / s.repair_speed;
-            if (!s.with_repair || g >= h) {
-                const int r1 = random.draw();
-                const int r2 = random.draw();
-                if (!(total > 0)) throw_nothing_can_fail();
-                const int e = w.tree.choose(uniform_from_draws(r1, r2) * total);
-                w.tree.set(e, 0.0);
-                w.failed.push_back(e);
-                if (const int v = s.element_node[e]; v >= 0) {
-                    w.node_up[v] = 0;
-                    if (w.node_position[v] >= 0) connected = mend_path(s, w, w.node_position[v], false);
-                } else {
-                    const int t = s.element_tie[e];
-                    w.tie_up[t] = 0;
-                    if (w.tie_position[t] >= 0) connected = mend_path(s, w, w.tie_position[t], true);
-                }
-            }
-            T += h;
-            if (longest_repair < g) longest_repair = g;
-            if (++events - events_before == kMaxEventsPerTrial) [[unlikely]]
-                throw_too_many_events();
-        }
-        fail_time[trial] = T;
-        repair_time[trial] = longest_repair;
+        w_.failed.clear();
+        w_.set_path(s_.path, s_.path_ties);
+        return !s_.path.empty();
     }
-    return {events, conditioned};
-}
+
+    double total_rate() const { return w_.tree.total(); }
+
+    // A failure off the path cannot part the ends.
+    bool fail(TRandom& random) {
+        const double total = w_.tree.total();
+        const int r1 = random.draw();
+        const int r2 = random.draw();
+        if (!(total > 0)) throw_nothing_can_fail();
+        const int e = w_.tree.choose(uniform_from_draws(r1, r2) * total);
+        w_.tree.set(e, 0.0);
+        w_.failed.push_back(e);
+        if (const int v = s_.element_node[e]; v >= 0) {
+            w_.node_up[v] = 0;
+            if (w_.node_position[v] >= 0) return mend_path(s_, w_, w_.node_position[v], false);
+        } else {
+            const int t = s_.element_tie[e];
+            w_.tie_up[t] = 0;
+            if (w_.tie_position[t] >= 0) return mend_path(s_, w_, w_.tie_position[t], true);
+        }
+        return true;
+    }
+
+private:
+    const TGeneralStart& s_;
+    TGeneralState& w_;
+};
 
 TGeneralStart general_start(const TNetwork& network, const TElementList& elements, int jstart, int jend) {
     TGeneralStart s;
@@ -558,32 +586,29 @@ void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend,
         });
     };
 
+    TLoopSettings loop;
+    loop.with_repair = model.with_repair;
+    loop.repair_speed = model.repair_speed;
+    loop.draws = &exponential_draws();
+    loop.rate_floor = table_rate_floor();
     if (const std::optional<TMatrixNetwork> matrix = network.matrix_network()) {
-        TTrialStart start;
+        TTenNodeFailures::TStart start;
         start.elements = elements.data();
         start.working = working_elements(elements.data(), static_cast<int>(elements.size()));
         start.neighbours = neighbour_sets(matrix->conn_matrix);
         start.connected = model.pathes.count() > 0;
         start.jstart = jstart;
         start.jend = jend;
-        start.with_repair = model.with_repair;
-        start.repair_speed = model.repair_speed;
-        start.draws = &exponential_draws();
-        start.rate_floor = table_rate_floor();
         run_blocks([&](TRandom stream, int first, int last) {
-            return run_trial_block(start, stream, first, last, fail_time.data(), repair_time.data());
+            TTenNodeFailures failures(start);
+            return run_block(loop, failures, stream, first, last, fail_time.data(), repair_time.data());
         });
     } else {
-        TGeneralStart start = general_start(network, elements, jstart, jend);
-        start.jstart = jstart;
-        start.jend = jend;
-        start.with_repair = model.with_repair;
-        start.repair_speed = model.repair_speed;
-        start.draws = &exponential_draws();
-        start.rate_floor = table_rate_floor();
+        const TGeneralStart start = general_start(network, elements, jstart, jend);
         run_blocks([&](TRandom stream, int first, int last) {
             TGeneralState state(start, network.n(), static_cast<int>(network.ties.size()));
-            return run_general_block(start, state, stream, first, last, fail_time.data(), repair_time.data());
+            TGeneralFailures failures(start, state);
+            return run_block(loop, failures, stream, first, last, fail_time.data(), repair_time.data());
         });
     }
 
