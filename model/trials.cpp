@@ -91,6 +91,30 @@ void check_ends(int jstart, int jend, int n_nodes) {
         throw ModelError("Конечная вершина должна быть " + range + " (задано " + std::to_string(jend) + ")");
 }
 
+namespace {
+
+// "3", or "3 («Ostrava»)" for a node with a name.
+std::string node_text(const TNetwork& network, int node) {
+    const std::string& name = network.nodes[static_cast<std::size_t>(node)].name;
+    return std::to_string(node) + (name.empty() ? "" : " («" + name + "»)");
+}
+
+}  // namespace
+
+void check_ends_joined(const TNetwork& network, int jstart, int jend) {
+    if (jstart == jend)
+        throw TEndsNotJoined("Начальная и конечная вершины совпадают: вершина " + node_text(network, jstart));
+    if (path_exists(network, jstart, jend)) return;
+    // With one-way ties the ends may be joined against their direction only.
+    TNetwork both_ways = network;
+    for (TTie& tie : both_ways.ties) tie.one_way = false;
+    if (path_exists(both_ways, jstart, jend))
+        throw TEndsNotJoined("Ни один путь по направлениям связей не ведёт от вершины " + node_text(network, jstart) +
+                             " к вершине " + node_text(network, jend));
+    throw TEndsNotJoined("Вершины " + node_text(network, jstart) + " и " + node_text(network, jend) +
+                         " не соединены ни одним путём: сеть разделена");
+}
+
 void check_node_rate(int node, double rate) {
     if (!is_valid_rate(rate))
         throw ModelError("Интенсивность отказов вершины " + std::to_string(node) +
@@ -821,6 +845,7 @@ void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend,
     settings.trials = ntests;
     settings.intervals = nbars;
     check_run_settings(network, settings);
+    check_ends_joined(network, jstart, jend);
 
     const TElementList elements = fail_elements(network, jstart, jend, model.pathes);
     double total_rate = 0;
