@@ -1448,7 +1448,8 @@ TEST_F(CliNetworkFile, RefusedCommandsWriteNothing) {
          {"--network", path("bad.nrl.json"), "--save-network", out},
          "Файл «" + path("bad.nrl.json") +
              "» не принят. Интенсивность отказов вершины 3 должна быть неотрицательным конечным числом"},
-        {"failed run", {"--start", "4", "--end", "4", "--save-network", out}, "Invalid floating point operation"},
+        {"failed run", {"--start", "4", "--end", "4", "--save-network", out},
+         "Начальная и конечная вершины совпадают: вершина 4"},
         {"settings a run refuses", {"--paths", "--trials", "-5", "--save-network", out},
          "Сеть не записана. Количество опытов должно быть от 0 до 1000000 (задано -5)"},
         {"refused exact analysis", {"--exact", "--tie-rate", "6e307", "--save-network", out},
@@ -1526,7 +1527,17 @@ std::vector<ErrorCase> error_cases() {
         {"MissingMatrixFile", {"--matrix", missing_file()}, kExitFailure, missing_file()},
         {"NegativeTieRate", {"--tie-rate", "-1"}, kExitFailure, "Интенсивность отказов связей"},
         {"NegativeNodeRate", {"--node-rates", "1,1,1,-1,1,1,1,1,1,1"}, kExitFailure, "вершины 3"},
-        {"NoPath", {"--start", "3", "--end", "3"}, kExitFailure, "Invalid floating point operation", true},
+        {"NoPath", {"--start", "3", "--end", "3"}, kExitFailure, "Начальная и конечная вершины совпадают: вершина 3",
+         true},
+        // A Zoo network whose node 0 has no tie, from it to the last node by default.
+        {"EndsApart", {"--network", NETREL_TEST_NETWORKS "/DialtelecomCz.gml"}, kExitFailure,
+         "Вершины 0 («Havifov») и 192 («Kralice») не соединены ни одним путём: сеть разделена", true},
+        {"EndsApartByName", {"--network", NETREL_TEST_NETWORKS "/DialtelecomCz.graphml", "--start", "Kasejovice",
+                             "--end", "0", "--repair"},
+         kExitFailure, "Вершины 20 («Kasejovice») и 0 («Havifov») не соединены ни одним путём: сеть разделена", true},
+        {"EndsOneNodeByName", {"--network", NETREL_TEST_NETWORKS "/DialtelecomCz.gml", "--start", "5", "--end",
+                               "Tranovice"},
+         kExitFailure, "Начальная и конечная вершины совпадают: вершина 5 («Tranovice»)", true},
         {"NineNodeRates", {"--node-rates", "1,2,3,4,5,6,7,8,9"}, kExitUsage, "--node-rates"},
         {"ElevenNodeRates", {"--node-rates", "1,2,3,4,5,6,7,8,9,10,11"}, kExitUsage, "--node-rates"},
         {"EmptyNodeRate", {"--node-rates", "1,2,3,4,,6,7,8,9,10"}, kExitUsage, "--node-rates"},
@@ -1681,7 +1692,7 @@ TEST(CliProgress, ALongRunShowsOneRewrittenLineAndClearsIt) {
 
     const CliResult failed = run_program({"--trials", "20", "--start", "3", "--end", "3"}, progress);
     EXPECT_EQ(failed.status, kExitFailure);
-    const std::string message = "netrel-cli: Invalid floating point operation\n";
+    const std::string message = "netrel-cli: Начальная и конечная вершины совпадают: вершина 3\n";
     ASSERT_TRUE(failed.err.ends_with(message)) << failed.err;
     const std::string before = failed.err.substr(0, failed.err.size() - message.size());
     EXPECT_TRUE(before.empty() || before.ends_with("\r\033[K")) << failed.err;
