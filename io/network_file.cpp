@@ -216,6 +216,8 @@ void read_groups(const json& groups, TNetwork& network) {
             out.name = it->get<std::string>();
         }
         const std::string owner = out.name.empty() ? "группы № " + std::to_string(g + 1) : "группы «" + out.name + "»";
+        const std::string in_group =
+            out.name.empty() ? "группе № " + std::to_string(g + 1) : "группе «" + out.name + "»";
         check_keys(group, kGroupKeys, owner);
         out.rate = real_number(value_of(group, "rate"), "Интенсивность " + owner + " должна");
         if (const auto it = group.find("nodes"); it != group.end()) {
@@ -224,7 +226,7 @@ void read_groups(const json& groups, TNetwork& network) {
             std::sort(out.nodes.begin(), out.nodes.end());
             if (std::adjacent_find(out.nodes.begin(), out.nodes.end()) != out.nodes.end())
                 throw FileProblem("Вершина " + std::to_string(*std::adjacent_find(out.nodes.begin(), out.nodes.end())) +
-                                  " названа в " + owner.substr(0, owner.size()) + " дважды");
+                                  " названа в " + in_group + " дважды");
         }
         if (const auto it = group.find("ties"); it != group.end()) {
             if (!it->is_array()) throw FileProblem("Связи " + owner + " должны быть массивом пар [a, b]");
@@ -234,13 +236,13 @@ void read_groups(const json& groups, TNetwork& network) {
                 const int b = whole_number(pair[1], "Вершина связи " + owner + " должна");
                 const auto found = tie_of.find(std::minmax(a, b));
                 if (found == tie_of.end())
-                    throw FileProblem("В " + owner + " связь " + std::to_string(a) + "–" + std::to_string(b) +
+                    throw FileProblem("В " + in_group + " связь " + std::to_string(a) + "–" + std::to_string(b) +
                                       ", которой нет в сети");
                 out.ties.push_back(found->second);
             }
             std::sort(out.ties.begin(), out.ties.end());
             if (std::adjacent_find(out.ties.begin(), out.ties.end()) != out.ties.end())
-                throw FileProblem("Связь названа в " + owner + " дважды");
+                throw FileProblem("Связь названа в " + in_group + " дважды");
         }
     }
 }
@@ -315,11 +317,12 @@ void read_nodes_and_ties(const json& root, TNetwork& network) {
     }
 }
 
-// The deepest the format nests: the root object, the nodes, a node, its
-// place (version 1: the matrix and its rows, the positions and their
-// pairs). Anything deeper is refused while it is read, so that no value is
-// ever deeper than this.
-constexpr int kMaxDepth = 4;
+// The deepest the format nests: the root object, the groups, a group, its
+// ties, the two ends of one (the nodes, a node and its place go one less;
+// version 1: the matrix and its rows, the positions and their pairs).
+// Anything deeper is refused while it is read, so that no value is ever
+// deeper than this.
+constexpr int kMaxDepth = 5;
 
 // A value as a message may show it: its JSON text, cut after some 40
 // characters without forming more of it than that.

@@ -1295,6 +1295,38 @@ TEST_F(CliNamedNodes, OneNodeRateServesEveryNode) {
 
 // A text report of a large network lists its first hundred paths, and says
 // how many more there are.
+// A network file's groups and shapes: the report lists the groups as the
+// file holds them, the critical ones by rate, and each one's importance;
+// the exact figures are the model's for that network.
+TEST_F(CliNetworkFile, GroupsAndWearOutReachTheReport) {
+    TNetworkFile file;
+    file.network = TNetwork{};
+    file.network.nodes.resize(5);
+    for (int v = 0; v < 5; ++v) file.network.nodes[v].rate = 1e-5 * (v + 1);
+    file.network.ties = {{0, 1, false, {}}, {1, 4, false, {}}, {0, 2, false, {}}, {2, 3, false, {}}, {3, 4, false, {}}};
+    file.network.frtie = 1e-4;
+    file.network.life_shape = 2;
+    file.network.groups = {{"duct A", 1e-5, {}, {0, 2}}, {"power", 3e-5, {4}, {}}, {"site", 2e-6, {1, 2}, {}}};
+    file.settings.start = 0;
+    file.settings.end = 4;
+    save_network_file(dir_ / "groups.nrl.json", file);
+    const json report = run_json({(dir_ / "groups.nrl.json").string(), "--exact", "--at", "3000", "--json"});
+    ASSERT_EQ(report.at("groups").size(), 3u);
+    EXPECT_EQ(report.at("groups")[0],
+              json::parse(R"({"name": "duct A", "rate": 1e-05, "nodes": [], "ties": [[0, 1], [0, 2]]})"));
+    EXPECT_EQ(report.at("critical_groups"), json::parse(R"(["power", "duct A", "site"])"));
+    const TExactAnalysis expected = analyse_exact(file.network, two_terminal(0, 4), 3000.0);
+    EXPECT_EQ(report.at("exact").at("R_at").get<double>(), expected.R_at);
+    ASSERT_EQ(report.at("exact").at("groups").size(), 3u);
+    EXPECT_EQ(report.at("exact").at("groups")[1].at("name"), "power");
+    EXPECT_EQ(report.at("exact").at("groups")[1].at("birnbaum").get<double>(), expected.groups[1].birnbaum);
+    const CliResult text = run_program({(dir_ / "groups.nrl.json").string(), "--exact"});
+    ASSERT_EQ(text.status, kExitSuccess) << text.err;
+    EXPECT_NE(text.out.find("Groups whose strike alone parts the terminals: 3\n  power   3E-5\n"), std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("\nImportance of the groups at t: 3\n"), std::string::npos) << text.out;
+}
+
 TEST_F(CliNetworkFile, LargeNetworksListAHundredPathsUnlessAsked) {
     TNetworkFile ladder;
     ladder.network = TNetwork{};
@@ -1448,7 +1480,8 @@ TEST_F(CliNetworkFile, RefusedCommandsWriteNothing) {
          {"--network", path("bad.nrl.json"), "--save-network", out},
          "Файл «" + path("bad.nrl.json") +
              "» не принят. Интенсивность отказов вершины 3 должна быть неотрицательным конечным числом"},
-        {"failed run", {"--start", "4", "--end", "4", "--save-network", out}, "Invalid floating point operation"},
+        {"failed run", {"--start", "4", "--end", "4", "--save-network", out},
+         "Начальная и конечная вершины совпадают: вершина 4"},
         {"settings a run refuses", {"--paths", "--trials", "-5", "--save-network", out},
          "Сеть не записана. Количество опытов должно быть от 0 до 1000000 (задано -5)"},
         {"refused exact analysis", {"--exact", "--tie-rate", "6e307", "--save-network", out},
@@ -1526,7 +1559,17 @@ std::vector<ErrorCase> error_cases() {
         {"MissingMatrixFile", {"--matrix", missing_file()}, kExitFailure, missing_file()},
         {"NegativeTieRate", {"--tie-rate", "-1"}, kExitFailure, "Интенсивность отказов связей"},
         {"NegativeNodeRate", {"--node-rates", "1,1,1,-1,1,1,1,1,1,1"}, kExitFailure, "вершины 3"},
-        {"NoPath", {"--start", "3", "--end", "3"}, kExitFailure, "Invalid floating point operation", true},
+        {"NoPath", {"--start", "3", "--end", "3"}, kExitFailure, "Начальная и конечная вершины совпадают: вершина 3",
+         true},
+        // A Zoo network whose node 0 has no tie, from it to the last node by default.
+        {"EndsApart", {"--network", NETREL_TEST_NETWORKS "/DialtelecomCz.gml"}, kExitFailure,
+         "Вершины 0 («Havifov») и 192 («Kralice») не соединены ни одним путём: сеть разделена", true},
+        {"EndsApartByName", {"--network", NETREL_TEST_NETWORKS "/DialtelecomCz.graphml", "--start", "Kasejovice",
+                             "--end", "0", "--repair"},
+         kExitFailure, "Вершины 20 («Kasejovice») и 0 («Havifov») не соединены ни одним путём: сеть разделена", true},
+        {"EndsOneNodeByName", {"--network", NETREL_TEST_NETWORKS "/DialtelecomCz.gml", "--start", "5", "--end",
+                               "Tranovice"},
+         kExitFailure, "Начальная и конечная вершины совпадают: вершина 5 («Tranovice»)", true},
         {"NineNodeRates", {"--node-rates", "1,2,3,4,5,6,7,8,9"}, kExitUsage, "--node-rates"},
         {"ElevenNodeRates", {"--node-rates", "1,2,3,4,5,6,7,8,9,10,11"}, kExitUsage, "--node-rates"},
         {"EmptyNodeRate", {"--node-rates", "1,2,3,4,,6,7,8,9,10"}, kExitUsage, "--node-rates"},
@@ -1681,7 +1724,7 @@ TEST(CliProgress, ALongRunShowsOneRewrittenLineAndClearsIt) {
 
     const CliResult failed = run_program({"--trials", "20", "--start", "3", "--end", "3"}, progress);
     EXPECT_EQ(failed.status, kExitFailure);
-    const std::string message = "netrel-cli: Invalid floating point operation\n";
+    const std::string message = "netrel-cli: Начальная и конечная вершины совпадают: вершина 3\n";
     ASSERT_TRUE(failed.err.ends_with(message)) << failed.err;
     const std::string before = failed.err.substr(0, failed.err.size() - message.size());
     EXPECT_TRUE(before.empty() || before.ends_with("\r\033[K")) << failed.err;
