@@ -32,6 +32,7 @@
 #include <nlohmann/json.hpp>
 
 #include "atomic_file.h"
+#include "design_study.h"
 #include "matrix_file.h"
 #include "memory_reserve.h"
 #include "model_error.h"
@@ -55,7 +56,8 @@ constexpr std::string_view kProgram = "netrel-cli";
 constexpr std::string_view kUsage =
     "Usage: netrel-cli [FILE | --network FILE | --matrix FILE] [--start NODE] [--end NODE] [--trials N]\n"
     "                  [--bars N] [--repair | --no-repair] [--repair-speed X] [--tie-rate X]\n"
-    "                  [--node-rates X,X,...] [--seed N] [--threads N] [--paths]\n"
+    "                  [--node-rates X,X,...] [--life-shape B] [--regional R --regional-rate X]\n"
+    "                  [--seed N] [--threads N] [--paths]\n"
     "                  [--exact [--at T] [--terminals N,N,... | --all-terminal]\n"
     "                  [--element-repair-rate X]\n"
     "                  [--rank-ties] [--add-ties K] [--candidate-ties hops:H | km:D] [--candidate-rate X]\n"
@@ -88,6 +90,9 @@ struct CommandLine {
     std::string repair_speed;
     std::string tie_rate;
     std::string node_rates;
+    std::string life_shape;
+    std::string regional;
+    std::string regional_rate;
     std::string seed;
     std::string threads;
     std::string at;
@@ -121,6 +126,9 @@ struct Options {
     std::optional<bool> with_repair;
     std::optional<double> repair_speed;
     std::optional<double> tie_rate;
+    std::optional<double> life_shape;
+    std::optional<double> regional;  // km
+    std::optional<double> regional_rate;
     std::optional<std::vector<double>> node_rates;  // one for every node, or one per node
     std::optional<std::uint32_t> seed;
     int threads = 1;
@@ -259,6 +267,20 @@ void describe_options(CLI::App& app, CommandLine& line, const TNetworkFile& defa
     app.add_option("--tie-rate", line.tie_rate,
                    "Failure rate of every tie without a rate of its own" + default_real(kDefaultFrtie))
         ->type_name("X");
+    app.add_option("--life-shape", line.life_shape,
+                   "Weibull shape of every element's life without one of its own, with the mean of its rate's "
+                   "exponential life (default 1, the exponential life)")
+        ->type_name("B");
+    CLI::Option* regional =
+        app.add_option("--regional", line.regional,
+                       "Add a regional group around every node with a place: what lies within R km of it, struck at "
+                       "--regional-rate")
+            ->type_name("R");
+    CLI::Option* regional_rate =
+        app.add_option("--regional-rate", line.regional_rate, "The rate of a disaster in each region")
+            ->type_name("X");
+    regional->needs(regional_rate);
+    regional_rate->needs(regional);
     app.add_option("--node-rates", line.node_rates, "Failure rates of the nodes: one for every node, or one per node (default: the network's)")
         ->type_name("X,X,...");
     app.add_option("--seed", line.seed, "Random seed, 0 to 4294967295 (default: from the clock)")->type_name("N");
@@ -387,6 +409,17 @@ Options read_options(const CLI::App& app, const CommandLine& line) {
     if (line.no_repair) o.with_repair = false;
     if (given("--repair-speed")) o.repair_speed = parse_real("--repair-speed", line.repair_speed);
     if (given("--tie-rate")) o.tie_rate = parse_real("--tie-rate", line.tie_rate);
+    if (given("--life-shape")) {
+        o.life_shape = parse_real("--life-shape", line.life_shape);
+        if (!(*o.life_shape > 0)) throw UsageError("--life-shape: " + quoted(std::string_view(line.life_shape)) + " is not above 0");
+    }
+    if (given("--regional")) {
+        o.regional = parse_real("--regional", line.regional);
+        if (!(*o.regional > 0)) throw UsageError("--regional: " + quoted(std::string_view(line.regional)) + " is not above 0");
+        o.regional_rate = parse_real("--regional-rate", line.regional_rate);
+        if (!(*o.regional_rate > 0))
+            throw UsageError("--regional-rate: " + quoted(std::string_view(line.regional_rate)) + " is not above 0");
+    }
     if (given("--node-rates")) o.node_rates = parse_node_rates(line.node_rates);
     if (given("--seed")) o.seed = parse_whole<std::uint32_t>("--seed", line.seed, "0 to 4294967295");
     o.threads = given("--threads")
@@ -447,6 +480,7 @@ TNetworkFile settings_of(const Options& o, const TNetworkFile& defaults, TLoaded
     if (o.with_repair) s.repair = *o.with_repair;
     if (o.repair_speed) s.repair_speed = *o.repair_speed;
     if (o.tie_rate) network.frtie = *o.tie_rate;
+    if (o.life_shape) network.life_shape = *o.life_shape;
     if (o.node_rates) {
         const std::vector<double>& rates = *o.node_rates;
         if (rates.size() != 1 && rates.size() != network.nodes.size())
@@ -454,6 +488,11 @@ TNetworkFile settings_of(const Options& o, const TNetworkFile& defaults, TLoaded
                              " values separated by commas, got " + std::to_string(rates.size()));
         for (std::size_t v = 0; v < network.nodes.size(); ++v)
             network.nodes[v].rate = rates.size() == 1 ? rates.front() : rates[v];
+    }
+    if (o.regional) {
+        check_network(network);
+        for (TGroup& group : regional_groups(network, *o.regional, *o.regional_rate))
+            network.groups.push_back(std::move(group));
     }
     s.repair_speed = clamp_repair_speed(s.repair_speed);
     s.threads = o.threads;

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "network_file.h"
 #include "number_format.h"
 #include "trials.h"
 
@@ -198,6 +199,13 @@ public:
     }
     JsonText& value(const char* text) { return value(std::string_view(text)); }
 
+    // A value already written as JSON text.
+    JsonText& raw(std::string_view text) {
+        separate();
+        out_ += text;
+        return *this;
+    }
+
     JsonText& null() {
         separate();
         out_ += "null";
@@ -314,6 +322,18 @@ void write_exact(JsonText& json, const TExactOutcome& exact, const TRunOutcome& 
         json.key("mean_up").value(a->mean_up);
         json.key("mean_down").value(a->mean_down);
         json.end_object();
+    }
+    if (!analysis.groups.empty()) {
+        json.key("groups").begin_array();
+        for (const TGroupImportance& group : analysis.groups) {
+            json.begin_object();
+            json.key("name").value(group.name);
+            json.key("rate").value(group.rate);
+            json.key("birnbaum").value(group.birnbaum);
+            json.key("mttf_if_never").value(group.mttf_if_never);
+            json.end_object();
+        }
+        json.end_array();
     }
     if (const auto& ranking = outcome.added_ties) {
         json.key("candidate_count").value(ranking->candidate_count);
@@ -465,6 +485,17 @@ std::string text_report(const TNetModel& model, const TNetwork& network, const T
                     ": the trials describe that bounded model, not the network's exact mean time to failure\n";
         }
     }
+    if (!network.groups.empty()) {
+        text += "Groups: " + std::to_string(network.groups.size()) + '\n';
+        text += "Groups whose strike alone parts the terminals: " + std::to_string(outcome.critical_groups.size()) +
+                '\n';
+        std::vector<std::vector<std::string>> rows;
+        for (const int g : outcome.critical_groups) {
+            const TGroup& group = network.groups[static_cast<std::size_t>(g)];
+            rows.push_back({group.name, format_general(group.rate, '.')});
+        }
+        write_table(text, rows);
+    }
     if (!outcome.trials_error.empty()) text += "Trials not run: " + outcome.trials_error + '\n';
     if (outcome.exact) {
         const TExactAnalysis& analysis = outcome.exact->analysis;
@@ -493,6 +524,14 @@ std::string text_report(const TNetModel& model, const TNetwork& network, const T
         for (const TCutSet& cut : analysis.cut_sets)
             rows.push_back({cut_set_name(cut, analysis), format_general(cut.probability, '.')});
         write_table(text, rows);
+        if (!analysis.groups.empty()) {
+            text += "Importance of the groups at t: " + std::to_string(analysis.groups.size()) + '\n';
+            std::vector<std::vector<std::string>> rows = {{"group", "rate", "Birnbaum", "MTTF if never"}};
+            for (const TGroupImportance& group : analysis.groups)
+                rows.push_back({group.name, format_general(group.rate, '.'), format_general(group.birnbaum, '.'),
+                                text_of(group.mttf_if_never)});
+            write_table(text, rows);
+        }
         if (const auto& a = analysis.availability) {
             text += "Availability with repair of every element\n";
             figure("A", format_general(a->steady, '.'));
@@ -588,6 +627,15 @@ std::string json_report(const TNetModel& model, const TNetwork& network, const T
         }
         json.key("survival").begin_array();
         for (const TSurvivalPoint& p : model.survival) json.row(p.t, p.S, p.low, p.high);
+        json.end_array();
+    }
+    if (!network.groups.empty()) {
+        // Every group of the run, given or generated, as a network file writes it.
+        json.key("groups").begin_array();
+        for (const TGroup& group : network.groups) json.raw(group_text(network, group));
+        json.end_array();
+        json.key("critical_groups").begin_array();
+        for (const int g : outcome.critical_groups) json.value(network.groups[static_cast<std::size_t>(g)].name);
         json.end_array();
     }
     if (!outcome.trials_error.empty()) json.key("trials_error").value(outcome.trials_error);

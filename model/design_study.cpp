@@ -24,6 +24,74 @@ double great_circle_km(const TPlace& a, const TPlace& b) {
     return 2 * kEarthRadiusKm * std::asin(std::min(1.0, std::sqrt(h)));
 }
 
+namespace {
+
+struct TVector {
+    double x, y, z;
+};
+TVector unit_of(const TPlace& place) {
+    constexpr double kRadians = std::numbers::pi / 180;
+    const double phi = place.latitude * kRadians, lambda = place.longitude * kRadians;
+    return {std::cos(phi) * std::cos(lambda), std::cos(phi) * std::sin(lambda), std::sin(phi)};
+}
+TVector cross(const TVector& a, const TVector& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double dot(const TVector& a, const TVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+}  // namespace
+
+double arc_distance_km(const TPlace& point, const TPlace& a, const TPlace& b) {
+    const double to_ends = std::min(great_circle_km(point, a), great_circle_km(point, b));
+    const TVector A = unit_of(a), B = unit_of(b), C = unit_of(point);
+    TVector normal = cross(A, B);
+    const double length = std::sqrt(dot(normal, normal));
+    if (length < 1e-15) return to_ends;  // the same place, or opposite ones
+    normal = {normal.x / length, normal.y / length, normal.z / length};
+    // The point's foot on the arc's great circle lies between the ends when
+    // it is on the inner side of both.
+    const TVector foot = {C.x - dot(C, normal) * normal.x, C.y - dot(C, normal) * normal.y,
+                          C.z - dot(C, normal) * normal.z};
+    if (dot(cross(A, foot), normal) < 0 || dot(cross(foot, B), normal) < 0) return to_ends;
+    return std::min(to_ends, kEarthRadiusKm * std::asin(std::min(1.0, std::abs(dot(C, normal)))));
+}
+
+std::vector<TGroup> regional_groups(const TNetwork& network, double radius_km, double rate) {
+    if (!(std::isfinite(radius_km) && radius_km > 0))
+        throw ModelError("Радиус района должен быть положительным конечным числом (задано " + format_general(radius_km) +
+                         ")");
+    if (!(std::isfinite(rate) && rate > 0))
+        throw ModelError("Интенсивность бедствий в районе должна быть положительным конечным числом (задано " +
+                         format_general(rate) + ")");
+    const bool placed = std::any_of(network.nodes.begin(), network.nodes.end(),
+                                    [](const TNode& node) { return node.place.has_value(); });
+    if (!placed) throw ModelError("У вершин сети нет координат: районы не построить");
+    std::vector<TGroup> groups;
+    for (int c = 0; c < network.n(); ++c) {
+        const std::optional<TPlace>& centre = network.nodes[c].place;
+        if (!centre) continue;
+        TGroup group;
+        group.name = "район " + (network.nodes[c].name.empty() ? std::to_string(c) : network.nodes[c].name);
+        group.rate = rate;
+        std::vector<char> inside(network.nodes.size(), 0);
+        for (int v = 0; v < network.n(); ++v) {
+            if (network.nodes[v].place && great_circle_km(*centre, *network.nodes[v].place) <= radius_km) {
+                inside[v] = 1;
+                group.nodes.push_back(v);
+            }
+        }
+        for (int t = 0; t < static_cast<int>(network.ties.size()); ++t) {
+            const TTie& tie = network.ties[t];
+            const auto& pa = network.nodes[tie.a].place;
+            const auto& pb = network.nodes[tie.b].place;
+            if (inside[tie.a] || inside[tie.b] || (pa && pb && arc_distance_km(*centre, *pa, *pb) <= radius_km))
+                group.ties.push_back(t);
+        }
+        groups.push_back(std::move(group));
+    }
+    return groups;
+}
+
 void check_shard(const TShard& shard) {
     if (shard.count < 1 || shard.index < 0 || shard.index >= shard.count)
         throw ModelError("Часть расчёта должна быть от 0 до " + std::to_string(std::max(shard.count, 1) - 1) +

@@ -21,6 +21,19 @@ inline constexpr double kEarthRadiusKm = 6371.0;
 // The great-circle distance between two places, in km.
 double great_circle_km(const TPlace& a, const TPlace& b);
 
+// The distance from a place to the great-circle arc between two others (the
+// shorter arc), in km.
+double arc_distance_km(const TPlace& point, const TPlace& a, const TPlace& b);
+
+// One regional group around every node with a place, striking at `rate`:
+// every placed node within `radius_km` of it (by great circle), every tie
+// with an end among those nodes, and every tie between two placed nodes
+// whose arc passes within the radius of it. Named «район NAME» (the node's
+// name, else its number); nodes without a place are in none. Refuses a
+// network without places, and a radius or rate that is not a positive
+// finite number, with a ModelError.
+std::vector<TGroup> regional_groups(const TNetwork& network, double radius_km, double rate);
+
 // Which pairs of nodes not yet tied are candidates for a new tie: those at
 // most `hops` ties apart in the network, or at most `km` apart by great
 // circle (nodes with places only).

@@ -100,6 +100,14 @@ TRunOutcome run_network(TNetModel& model, const TNetwork& network, const TRunReq
     if (control.cancelled()) throw TRunCancelled();
     if (analysis) outcome.exact = exact_outcome(std::move(exact_model), std::move(*analysis), outcome.chart);
 
+    if (!network.groups.empty()) {
+        std::vector<int> terminals = {model.jstart, model.jend};
+        if (outcome.exact) terminals = outcome.exact->analysis.terminals.nodes;
+        else if (request.exact && request.exact->terminals.kind == TTerminals::TKind::k)
+            terminals = request.exact->terminals.nodes;
+        outcome.critical_groups = critical_groups(network, terminals);
+    }
+
     const TDesignRequest& design = request.design;
     if (design.rank_ties || design.add_ties > 0 || design.all_pairs) {
         if (!outcome.exact) throw ModelError(outcome.exact_error);

@@ -96,6 +96,9 @@ struct TRunOutcome {
     // error when the trials were.
     std::string trials_error;
     std::string exact_error;
+    // The groups whose strike alone parts the question's terminals (the
+    // exact analysis', else the start and the end), by rate.
+    std::vector<int> critical_groups;
     // The design questions asked.
     std::optional<TTieRanking> added_ties;
     std::vector<TPlanStep> added_plan;

@@ -1295,6 +1295,38 @@ TEST_F(CliNamedNodes, OneNodeRateServesEveryNode) {
 
 // A text report of a large network lists its first hundred paths, and says
 // how many more there are.
+// A network file's groups and shapes: the report lists the groups as the
+// file holds them, the critical ones by rate, and each one's importance;
+// the exact figures are the model's for that network.
+TEST_F(CliNetworkFile, GroupsAndWearOutReachTheReport) {
+    TNetworkFile file;
+    file.network = TNetwork{};
+    file.network.nodes.resize(5);
+    for (int v = 0; v < 5; ++v) file.network.nodes[v].rate = 1e-5 * (v + 1);
+    file.network.ties = {{0, 1, false, {}}, {1, 4, false, {}}, {0, 2, false, {}}, {2, 3, false, {}}, {3, 4, false, {}}};
+    file.network.frtie = 1e-4;
+    file.network.life_shape = 2;
+    file.network.groups = {{"duct A", 1e-5, {}, {0, 2}}, {"power", 3e-5, {4}, {}}, {"site", 2e-6, {1, 2}, {}}};
+    file.settings.start = 0;
+    file.settings.end = 4;
+    save_network_file(dir_ / "groups.nrl.json", file);
+    const json report = run_json({(dir_ / "groups.nrl.json").string(), "--exact", "--at", "3000", "--json"});
+    ASSERT_EQ(report.at("groups").size(), 3u);
+    EXPECT_EQ(report.at("groups")[0],
+              json::parse(R"({"name": "duct A", "rate": 1e-05, "nodes": [], "ties": [[0, 1], [0, 2]]})"));
+    EXPECT_EQ(report.at("critical_groups"), json::parse(R"(["power", "duct A", "site"])"));
+    const TExactAnalysis expected = analyse_exact(file.network, two_terminal(0, 4), 3000.0);
+    EXPECT_EQ(report.at("exact").at("R_at").get<double>(), expected.R_at);
+    ASSERT_EQ(report.at("exact").at("groups").size(), 3u);
+    EXPECT_EQ(report.at("exact").at("groups")[1].at("name"), "power");
+    EXPECT_EQ(report.at("exact").at("groups")[1].at("birnbaum").get<double>(), expected.groups[1].birnbaum);
+    const CliResult text = run_program({(dir_ / "groups.nrl.json").string(), "--exact"});
+    ASSERT_EQ(text.status, kExitSuccess) << text.err;
+    EXPECT_NE(text.out.find("Groups whose strike alone parts the terminals: 3\n  power   3E-5\n"), std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("\nImportance of the groups at t: 3\n"), std::string::npos) << text.out;
+}
+
 TEST_F(CliNetworkFile, LargeNetworksListAHundredPathsUnlessAsked) {
     TNetworkFile ladder;
     ladder.network = TNetwork{};

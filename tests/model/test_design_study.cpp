@@ -170,6 +170,37 @@ TEST(AllPairs, EveryPairIsASingleAnalysis) {
     EXPECT_NEAR(study.attr, sum / 78, 1e-15);
 }
 
+// Regional groups of a placed network on the equator, where a degree is
+// 111.195 km: nodes at longitudes 0, 1, 2 and 10, and one unplaced; ties
+// 0-1, 1-2 and 0-3 (whose arc passes every centre), and 2-4 to the unplaced.
+TEST(RegionalGroups, MembersByDistancesWorkedOutByHand) {
+    TNetwork network;
+    network.nodes.resize(5);
+    for (const auto& [v, longitude] : {std::pair{0, 0.0}, {1, 1.0}, {2, 2.0}, {3, 10.0}})
+        network.nodes[v].place = TPlace{0, longitude};
+    network.nodes[1].name = "Accra";
+    network.ties = {{0, 1, false, {}}, {1, 2, false, {}}, {3, 0, false, {}}, {2, 4, false, {}}};
+    const std::vector<TGroup> groups = regional_groups(network, 120, 1e-6);
+    ASSERT_EQ(groups.size(), 4u);  // none around the unplaced node
+    EXPECT_EQ(groups[0].name, "район 0");
+    EXPECT_EQ(groups[1].name, "район Accra");
+    EXPECT_EQ(groups[0].nodes, (std::vector<int>{0, 1}));
+    EXPECT_EQ(groups[0].ties, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(groups[1].nodes, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(groups[1].ties, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(groups[2].nodes, (std::vector<int>{1, 2}));
+    EXPECT_EQ(groups[2].ties, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(groups[3].nodes, (std::vector<int>{3}));
+    EXPECT_EQ(groups[3].ties, (std::vector<int>{2}));
+    for (const TGroup& group : groups) EXPECT_EQ(group.rate, 1e-6);
+    // An arc passes a centre off its ends: the equator's arc from 0 to 10
+    // degrees passes 30 km south of a point at latitude 0.27.
+    EXPECT_NEAR(arc_distance_km(TPlace{0.27, 5}, TPlace{0, 0}, TPlace{0, 10}), 0.27 * 111.19492664, 1e-6);
+    EXPECT_NEAR(arc_distance_km(TPlace{0, 12}, TPlace{0, 0}, TPlace{0, 10}), 2 * 111.19492664, 1e-6);
+    EXPECT_THROW(regional_groups(network, 0, 1e-6), ModelError);
+    EXPECT_THROW(regional_groups(TNetwork(default_network()), 100, 1e-6), ModelError);
+}
+
 TEST(DesignStudy, RefusesWhatItCannotAnswer) {
     TNetwork one_way = two_rings();
     one_way.ties[3].one_way = true;
