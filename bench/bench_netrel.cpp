@@ -147,8 +147,8 @@ BENCHMARK(BM_RunTrialsLarge)
     ->Unit(benchmark::kMillisecond);
 
 // The trial loop on real networks of the Zoo, every node failing at 1e-5
-// and every tie at 1e-4, between two far-apart nodes: its cost per event is
-// to be set beside that of the fully tied ten-node network.
+// and every tie at 1e-4, between two nodes as far apart as any in ties: its
+// cost per event is to be set beside that of the fully tied ten-node network.
 void BM_RunTrialsZoo(benchmark::State& state, const char* name, int start, int end) {
     TNetwork network = load_any_network_file(std::string(NETREL_NETWORKS) + "/" + name + ".graphml").file.network;
     for (auto& node : network.nodes) node.rate = 1e-5;
@@ -168,8 +168,8 @@ void BM_RunTrialsZoo(benchmark::State& state, const char* name, int start, int e
 }
 BENCHMARK_CAPTURE(BM_RunTrialsZoo, Abilene, "Abilene", 0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RunTrialsZoo, Geant2012, "Geant2012", 11, 33)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RunTrialsZoo, Cogentco, "Cogentco", 0, 150)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RunTrialsZoo, Kdl, "Kdl", 0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RunTrialsZoo, Cogentco, "Cogentco", 125, 182)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RunTrialsZoo, Kdl, "Kdl", 11, 70)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

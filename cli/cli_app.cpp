@@ -32,6 +32,7 @@
 #include <nlohmann/json.hpp>
 
 #include "atomic_file.h"
+#include "design_study.h"
 #include "matrix_file.h"
 #include "memory_reserve.h"
 #include "model_error.h"
@@ -55,9 +56,12 @@ constexpr std::string_view kProgram = "netrel-cli";
 constexpr std::string_view kUsage =
     "Usage: netrel-cli [FILE | --network FILE | --matrix FILE] [--start NODE] [--end NODE] [--trials N]\n"
     "                  [--bars N] [--repair | --no-repair] [--repair-speed X] [--tie-rate X]\n"
-    "                  [--node-rates X,X,...] [--seed N] [--threads N] [--paths]\n"
+    "                  [--node-rates X,X,...] [--life-shape B] [--regional R --regional-rate X]\n"
+    "                  [--seed N] [--threads N] [--paths]\n"
     "                  [--exact [--at T] [--terminals N,N,... | --all-terminal]\n"
-    "                  [--element-repair-rate X]] [--json] [--save-network FILE]\n";
+    "                  [--element-repair-rate X]\n"
+    "                  [--rank-ties] [--add-ties K] [--candidate-ties hops:H | km:D] [--candidate-rate X]\n"
+    "                  [--all-pairs] [--shard I/N]] [--json] [--save-network FILE]\n";
 
 class UsageError : public std::runtime_error {
 public:
@@ -86,17 +90,26 @@ struct CommandLine {
     std::string repair_speed;
     std::string tie_rate;
     std::string node_rates;
+    std::string life_shape;
+    std::string regional;
+    std::string regional_rate;
     std::string seed;
     std::string threads;
     std::string at;
     std::string terminals;
     std::string element_repair_rate;
+    std::string add_ties;
+    std::string candidate_ties;
+    std::string candidate_rate;
+    std::string shard;
     std::string save_network;
     bool repair = false;
     bool no_repair = false;
     bool paths = false;
     bool exact = false;
     bool all_terminal = false;
+    bool rank_ties = false;
+    bool all_pairs = false;
     bool json = false;
 };
 
@@ -113,6 +126,9 @@ struct Options {
     std::optional<bool> with_repair;
     std::optional<double> repair_speed;
     std::optional<double> tie_rate;
+    std::optional<double> life_shape;
+    std::optional<double> regional;  // km
+    std::optional<double> regional_rate;
     std::optional<std::vector<double>> node_rates;  // one for every node, or one per node
     std::optional<std::uint32_t> seed;
     int threads = 1;
@@ -122,6 +138,7 @@ struct Options {
     std::optional<std::string> terminals;  // numbers or names, separated by commas
     bool all_terminal = false;
     std::optional<double> element_repair_rate;
+    TDesignRequest design;
     bool json = false;
 };
 
@@ -250,6 +267,20 @@ void describe_options(CLI::App& app, CommandLine& line, const TNetworkFile& defa
     app.add_option("--tie-rate", line.tie_rate,
                    "Failure rate of every tie without a rate of its own" + default_real(kDefaultFrtie))
         ->type_name("X");
+    app.add_option("--life-shape", line.life_shape,
+                   "Weibull shape of every element's life without one of its own, with the mean of its rate's "
+                   "exponential life (default 1, the exponential life)")
+        ->type_name("B");
+    CLI::Option* regional =
+        app.add_option("--regional", line.regional,
+                       "Add a regional group around every node with a place: what lies within R km of it, struck at "
+                       "--regional-rate")
+            ->type_name("R");
+    CLI::Option* regional_rate =
+        app.add_option("--regional-rate", line.regional_rate, "The rate of a disaster in each region")
+            ->type_name("X");
+    regional->needs(regional_rate);
+    regional_rate->needs(regional);
     app.add_option("--node-rates", line.node_rates, "Failure rates of the nodes: one for every node, or one per node (default: the network's)")
         ->type_name("X,X,...");
     app.add_option("--seed", line.seed, "Random seed, 0 to 4294967295 (default: from the clock)")->type_name("N");
@@ -285,6 +316,28 @@ void describe_options(CLI::App& app, CommandLine& line, const TNetworkFile& defa
                    "(steady state, at the time of --at, failure frequency, mean up and down times)")
         ->type_name("X")
         ->needs(exact);
+    app.add_flag("--rank-ties", line.rank_ties,
+                 "Rank every candidate tie by the exact mean time to failure of the start-to-end question with it "
+                 "added, and R at the analysis time")
+        ->needs(exact);
+    app.add_option("--add-ties", line.add_ties, "A greedy plan of K new ties, each the best given the ones before")
+        ->type_name("K")
+        ->needs(exact);
+    app.add_option("--candidate-ties", line.candidate_ties,
+                   "The candidate ties: node pairs not yet tied at most H ties apart (hops:H) or at most D km apart "
+                   "by great circle, nodes with places only (km:D) (default hops:2)")
+        ->type_name("RULE");
+    app.add_option("--candidate-rate", line.candidate_rate,
+                   "Failure rate of every new tie (default: the network's tie rate)")
+        ->type_name("X");
+    app.add_flag("--all-pairs", line.all_pairs,
+                 "The exact R at the analysis time and mean time to failure of every pair of nodes, and their mean R "
+                 "(the average two-terminal reliability)")
+        ->needs(exact);
+    app.add_option("--shard", line.shard,
+                   "Only the candidates or pairs whose index in their fixed order is I modulo N, for N "
+                   "independent processes")
+        ->type_name("I/N");
     app.add_flag("--json", line.json, "Print one JSON object instead of the text report");
     app.add_option("--save-network", line.save_network,
                    "Also write the network and the settings used to a network file (.nrl.json)")
@@ -307,6 +360,39 @@ void refuse_flag_values(const CLI::App& app, int argc, const char* const* argv) 
     }
 }
 
+// hops:H, a whole number of at least 2, or km:D, a positive distance.
+TCandidateRule parse_candidate_rule(std::string_view text) {
+    constexpr std::string_view option = "--candidate-ties";
+    TCandidateRule rule;
+    if (text.starts_with("hops:")) {
+        rule.kind = TCandidateRule::TKind::hops;
+        rule.bound = parse_whole<int>(option, text.substr(5), "2 to 4096");
+        if (rule.bound < 2 || rule.bound > kMaxNodes)
+            throw UsageError(std::string(option) + ": " + quoted(text) + " is not hops:H with H from 2 to 4096");
+        return rule;
+    }
+    if (text.starts_with("km:")) {
+        rule.kind = TCandidateRule::TKind::km;
+        rule.bound = parse_real(option, text.substr(3));
+        if (!(rule.bound > 0)) throw UsageError(std::string(option) + ": " + quoted(text) + " is not km:D with D above 0");
+        return rule;
+    }
+    throw UsageError(std::string(option) + ": " + quoted(text) + " is neither hops:H nor km:D");
+}
+
+// I/N with 0 <= I < N.
+TShard parse_shard(std::string_view text) {
+    constexpr std::string_view option = "--shard";
+    const std::size_t slash = text.find('/');
+    if (slash == std::string_view::npos) throw UsageError(std::string(option) + ": " + quoted(text) + " is not I/N");
+    TShard shard;
+    shard.index = parse_whole<int>(option, text.substr(0, slash), "0 to N - 1");
+    shard.count = parse_whole<int>(option, text.substr(slash + 1), "1 to 1000000");
+    if (shard.count < 1 || shard.count > 1'000'000 || shard.index < 0 || shard.index >= shard.count)
+        throw UsageError(std::string(option) + ": " + quoted(text) + " is not I/N with 0 <= I < N <= 1000000");
+    return shard;
+}
+
 Options read_options(const CLI::App& app, const CommandLine& line) {
     const auto given = [&app](const char* name) { return app.count(name) > 0; };
 
@@ -323,6 +409,17 @@ Options read_options(const CLI::App& app, const CommandLine& line) {
     if (line.no_repair) o.with_repair = false;
     if (given("--repair-speed")) o.repair_speed = parse_real("--repair-speed", line.repair_speed);
     if (given("--tie-rate")) o.tie_rate = parse_real("--tie-rate", line.tie_rate);
+    if (given("--life-shape")) {
+        o.life_shape = parse_real("--life-shape", line.life_shape);
+        if (!(*o.life_shape > 0)) throw UsageError("--life-shape: " + quoted(std::string_view(line.life_shape)) + " is not above 0");
+    }
+    if (given("--regional")) {
+        o.regional = parse_real("--regional", line.regional);
+        if (!(*o.regional > 0)) throw UsageError("--regional: " + quoted(std::string_view(line.regional)) + " is not above 0");
+        o.regional_rate = parse_real("--regional-rate", line.regional_rate);
+        if (!(*o.regional_rate > 0))
+            throw UsageError("--regional-rate: " + quoted(std::string_view(line.regional_rate)) + " is not above 0");
+    }
     if (given("--node-rates")) o.node_rates = parse_node_rates(line.node_rates);
     if (given("--seed")) o.seed = parse_whole<std::uint32_t>("--seed", line.seed, "0 to 4294967295");
     o.threads = given("--threads")
@@ -335,6 +432,30 @@ Options read_options(const CLI::App& app, const CommandLine& line) {
     o.all_terminal = line.all_terminal;
     if (given("--element-repair-rate"))
         o.element_repair_rate = parse_real("--element-repair-rate", line.element_repair_rate);
+    o.design.rank_ties = line.rank_ties;
+    o.design.all_pairs = line.all_pairs;
+    if (given("--add-ties")) o.design.add_ties = parse_whole<int>("--add-ties", line.add_ties, "1 to 1000");
+    if (given("--add-ties") && (o.design.add_ties < 1 || o.design.add_ties > 1000))
+        throw UsageError("--add-ties: " + quoted(std::string_view(line.add_ties)) + " is not a whole number from 1 to 1000");
+    const bool study = o.design.rank_ties || o.design.add_ties > 0;
+    if (given("--candidate-ties") || given("--candidate-rate")) {
+        if (!study) throw UsageError("--candidate-ties and --candidate-rate need --rank-ties or --add-ties");
+    }
+    if (given("--candidate-ties")) o.design.candidates = parse_candidate_rule(line.candidate_ties);
+    if (given("--candidate-rate")) {
+        const double rate = parse_real("--candidate-rate", line.candidate_rate);
+        if (!(rate >= 0)) throw UsageError("--candidate-rate: " + quoted(std::string_view(line.candidate_rate)) + " is below 0");
+        o.design.candidate_rate = rate;
+    }
+    if (given("--shard")) {
+        if (!o.design.rank_ties && !o.design.all_pairs)
+            throw UsageError("--shard needs --rank-ties or --all-pairs");
+        if (o.design.add_ties > 0) throw UsageError("--shard does not split --add-ties, whose steps build on each other");
+        o.design.shard = parse_shard(line.shard);
+    }
+    if (study && (line.all_terminal || given("--terminals")))
+        throw UsageError("--rank-ties and --add-ties rank ties for the start and the end, not for --terminals or "
+                         "--all-terminal");
     o.json = line.json;
     return o;
 }
@@ -359,6 +480,7 @@ TNetworkFile settings_of(const Options& o, const TNetworkFile& defaults, TLoaded
     if (o.with_repair) s.repair = *o.with_repair;
     if (o.repair_speed) s.repair_speed = *o.repair_speed;
     if (o.tie_rate) network.frtie = *o.tie_rate;
+    if (o.life_shape) network.life_shape = *o.life_shape;
     if (o.node_rates) {
         const std::vector<double>& rates = *o.node_rates;
         if (rates.size() != 1 && rates.size() != network.nodes.size())
@@ -366,6 +488,11 @@ TNetworkFile settings_of(const Options& o, const TNetworkFile& defaults, TLoaded
                              " values separated by commas, got " + std::to_string(rates.size()));
         for (std::size_t v = 0; v < network.nodes.size(); ++v)
             network.nodes[v].rate = rates.size() == 1 ? rates.front() : rates[v];
+    }
+    if (o.regional) {
+        check_network(network);
+        for (TGroup& group : regional_groups(network, *o.regional, *o.regional_rate))
+            network.groups.push_back(std::move(group));
     }
     s.repair_speed = clamp_repair_speed(s.repair_speed);
     s.threads = o.threads;
@@ -400,6 +527,15 @@ public:
         }
     }
     void set_asked(int asked) { asked_.store(asked, std::memory_order_relaxed); }
+    // From now on the line tells of the listing of the paths, or of the
+    // exact analysis and the candidates or pairs of its design questions as
+    // they are done.
+    enum class TPhase { trials, paths, exact };
+    void set_phase(TPhase phase) {
+        done_.store(0, std::memory_order_relaxed);
+        asked_.store(0, std::memory_order_relaxed);
+        phase_.store(phase, std::memory_order_relaxed);
+    }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -414,7 +550,14 @@ private:
             const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - started_).count();
             std::ostringstream line;
             line.imbue(std::locale::classic());
-            line << "\rTrials: " << done << " of " << asked;
+            switch (phase_.load(std::memory_order_relaxed)) {
+                case TPhase::trials: line << "\rTrials: " << done << " of " << asked; break;
+                case TPhase::paths: line << "\rListing the paths"; break;
+                case TPhase::exact:
+                    line << "\rExact analysis";
+                    if (asked > 0) line << ": " << done << " of " << asked;
+                    break;
+            }
             if (asked > 0) line << " (" << std::fixed << std::setprecision(1) << 100.0 * done / asked << " %)";
             line << ", " << seconds << " s\033[K";
             err_ << line.str() << std::flush;
@@ -427,6 +570,7 @@ private:
     const Clock::time_point started_;
     std::atomic<int> done_{0};
     std::atomic<int> asked_{0};
+    std::atomic<TPhase> phase_{TPhase::trials};
     std::mutex mutex_;
     std::condition_variable woken_;
     bool stopping_ = false;
@@ -472,13 +616,18 @@ TRunOutcome run(const Options& o, const TNetworkFile& file, TNetModel& model, st
     request.paths_only = o.paths_only;
     if (o.exact) {
         request.exact = TExactRequest{terminals_of(o, network, model.jstart, model.jend), o.at, o.element_repair_rate};
+        request.design = o.design;
     }
+    // A run that takes long shows its progress: the trials done, then its
+    // exact analysis and the candidates or pairs of its design questions.
     std::optional<ProgressLine> line;
     TRunControl control;
-    if (progress.shown && !o.paths_only) {
+    if (progress.shown) {
         line.emplace(err, progress.delay);
-        line->set_asked(model.ntests);
+        if (o.paths_only) line->set_phase(ProgressLine::TPhase::paths);
+        else line->set_asked(model.ntests);
         control.progress = [&line](int done, int asked) { line->update(done, asked); };
+        control.exact_started = [&line] { line->set_phase(ProgressLine::TPhase::exact); };
     }
     return run_network(model, network, request, seed, control);
 }

@@ -47,9 +47,10 @@ const TKeys kRequiredKeys2 = {
     "format", "version", "nodes", "ties", "tie_rate", "start", "end",
     "trials", "intervals", "repair", "repair_speed",
 };
-const TKeys kOptionalKeys2 = {"name", "notes", "positions", "kept_cells", "matrix_rules"};
-const TKeys kNodeKeys = {"rate", "name", "place", "repair_rate"};
-const TKeys kTieKeys = {"a", "b", "rate", "one_way", "repair_rate"};
+const TKeys kOptionalKeys2 = {"name", "notes", "positions", "kept_cells", "matrix_rules", "groups", "life_shape"};
+const TKeys kNodeKeys = {"rate", "name", "place", "repair_rate", "shape"};
+const TKeys kTieKeys = {"a", "b", "rate", "one_way", "repair_rate", "shape"};
+const TKeys kGroupKeys = {"name", "rate", "nodes", "ties"};
 
 // The line and column of a byte offset, both from 1, as an editor shows them.
 std::string place_of(std::string_view text, std::size_t byte) {
@@ -130,6 +131,8 @@ void check_contents(const TNetworkFile& contents) {
     for (int v = 0; v < contents.network.n(); ++v)
         if (utf8_length(contents.network.nodes[static_cast<std::size_t>(v)].name) > kMaxNameLength)
             throw longer("Название вершины " + std::to_string(v), kMaxNameLength);
+    for (const TGroup& group : contents.network.groups)
+        if (utf8_length(group.name) > kMaxNameLength) throw longer("Название группы", kMaxNameLength);
     if (utf8_length(contents.name) > kMaxNameLength) throw longer("Название сети", kMaxNameLength);
     if (utf8_length(contents.notes) > kMaxNotesLength) throw longer("Заметки", kMaxNotesLength);
 }
@@ -149,11 +152,15 @@ constexpr std::size_t kLongestNetworkFile =
     length_of("{\n}\n") + longest_line("format", longest_text(length_of(kNetworkFileFormat))) +
     longest_line("version", kLongestInteger) + longest_line("name", longest_text(kMaxNameLength)) +
     longest_line("notes", longest_text(kMaxNotesLength)) + length_of("  \"nodes\": [\n  ],\n") +
-    std::size_t{kMaxNodes} * (length_of("    {\"rate\":,\"name\":,\"place\":[,],\"repair_rate\":},\n") +
-                              4 * kLongestNumber + longest_text(kMaxNameLength)) +
+    std::size_t{kMaxNodes} * (length_of("    {\"rate\":,\"name\":,\"place\":[,],\"repair_rate\":,\"shape\":},\n") +
+                              5 * kLongestNumber + longest_text(kMaxNameLength)) +
     length_of("  \"ties\": [\n  ],\n") +
-    std::size_t{kMaxTies} * (length_of("    {\"a\":,\"b\":,\"rate\":,\"one_way\":true,\"repair_rate\":},\n") +
-                             2 * kLongestInteger + 2 * kLongestNumber) +
+    std::size_t{kMaxTies} * (length_of("    {\"a\":,\"b\":,\"rate\":,\"one_way\":true,\"repair_rate\":,\"shape\":},\n") +
+                             2 * kLongestInteger + 3 * kLongestNumber) +
+    longest_line("life_shape", kLongestNumber) + length_of("  \"groups\": [\n  ],\n") +
+    std::size_t{kMaxGroups} * (length_of("    {\"name\":,\"rate\":,\"nodes\":[],\"ties\":[]},\n") +
+                               longest_text(kMaxNameLength) + kLongestNumber) +
+    std::size_t{kMaxGroupMembers} * (length_of("[,],") + 2 * kLongestInteger) +
     longest_line("kept_cells", 2 + std::size_t{kMatrixCells} * (length_of("[,,],") + 3 * kLongestInteger)) +
     longest_line("tie_rate", kLongestNumber) + longest_line("start", kLongestInteger) +
     longest_line("end", kLongestInteger) + longest_line("trials", kLongestInteger) +
@@ -191,6 +198,55 @@ void check_keys(const json& object, const TKeys& known, const std::string& owner
     }
 }
 
+// Groups name their ties by their ends, in either order; the members are
+// kept ascending, and one named twice is refused.
+void read_groups(const json& groups, TNetwork& network) {
+    if (!groups.is_array() || groups.size() > static_cast<std::size_t>(kMaxGroups))
+        throw FileProblem("Значение «groups» должно быть массивом не больше чем из " + std::to_string(kMaxGroups) +
+                          " групп");
+    std::map<std::pair<int, int>, int> tie_of;
+    for (int t = 0; t < static_cast<int>(network.ties.size()); ++t)
+        tie_of.emplace(std::minmax(network.ties[t].a, network.ties[t].b), t);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const json& group = groups[g];
+        if (!group.is_object()) throw FileProblem("Группа № " + std::to_string(g + 1) + " должна быть объектом");
+        TGroup& out = network.groups.emplace_back();
+        if (const auto it = group.find("name"); it != group.end()) {
+            if (!it->is_string()) throw FileProblem("Название группы № " + std::to_string(g + 1) + " должно быть текстом");
+            out.name = it->get<std::string>();
+        }
+        const std::string owner = out.name.empty() ? "группы № " + std::to_string(g + 1) : "группы «" + out.name + "»";
+        const std::string in_group =
+            out.name.empty() ? "группе № " + std::to_string(g + 1) : "группе «" + out.name + "»";
+        check_keys(group, kGroupKeys, owner);
+        out.rate = real_number(value_of(group, "rate"), "Интенсивность " + owner + " должна");
+        if (const auto it = group.find("nodes"); it != group.end()) {
+            if (!it->is_array()) throw FileProblem("Вершины " + owner + " должны быть массивом номеров");
+            for (const json& v : *it) out.nodes.push_back(whole_number(v, "Вершина " + owner + " должна"));
+            std::sort(out.nodes.begin(), out.nodes.end());
+            if (std::adjacent_find(out.nodes.begin(), out.nodes.end()) != out.nodes.end())
+                throw FileProblem("Вершина " + std::to_string(*std::adjacent_find(out.nodes.begin(), out.nodes.end())) +
+                                  " названа в " + in_group + " дважды");
+        }
+        if (const auto it = group.find("ties"); it != group.end()) {
+            if (!it->is_array()) throw FileProblem("Связи " + owner + " должны быть массивом пар [a, b]");
+            for (const json& ends : *it) {
+                const json& pair = array_of(ends, 2, "Связь " + owner + " должна", "номеров вершин [a, b]");
+                const int a = whole_number(pair[0], "Вершина связи " + owner + " должна");
+                const int b = whole_number(pair[1], "Вершина связи " + owner + " должна");
+                const auto found = tie_of.find(std::minmax(a, b));
+                if (found == tie_of.end())
+                    throw FileProblem("В " + in_group + " связь " + std::to_string(a) + "–" + std::to_string(b) +
+                                      ", которой нет в сети");
+                out.ties.push_back(found->second);
+            }
+            std::sort(out.ties.begin(), out.ties.end());
+            if (std::adjacent_find(out.ties.begin(), out.ties.end()) != out.ties.end())
+                throw FileProblem("Связь названа в " + in_group + " дважды");
+        }
+    }
+}
+
 void read_nodes_and_ties(const json& root, TNetwork& network) {
     network = TNetwork{};
     const json& nodes = value_of(root, "nodes");
@@ -219,6 +275,8 @@ void read_nodes_and_ties(const json& root, TNetwork& network) {
         }
         if (const auto it = node.find("repair_rate"); it != node.end())
             out.repair_rate = real_number(*it, "Интенсивность восстановления " + owner + " должна");
+        if (const auto it = node.find("shape"); it != node.end())
+            out.shape = real_number(*it, "Параметр формы " + owner + " должен");
     }
     network.frtie = real_number(value_of(root, "tie_rate"), "Значение «tie_rate» должно");
     const json& ties = value_of(root, "ties");
@@ -239,7 +297,12 @@ void read_nodes_and_ties(const json& root, TNetwork& network) {
         }
         if (const auto it = tie.find("repair_rate"); it != tie.end())
             out.repair_rate = real_number(*it, "Интенсивность восстановления " + owner + " должна");
+        if (const auto it = tie.find("shape"); it != tie.end())
+            out.shape = real_number(*it, "Параметр формы " + owner + " должен");
     }
+    if (const auto it = root.find("life_shape"); it != root.end())
+        network.life_shape = real_number(*it, "Значение «life_shape» должно");
+    if (const auto it = root.find("groups"); it != root.end()) read_groups(*it, network);
     if (const auto it = root.find("kept_cells"); it != root.end()) {
         if (!it->is_array()) throw FileProblem("Значение «kept_cells» должно быть массивом троек [строка, столбец, значение]");
         for (const json& kept : *it) {
@@ -254,11 +317,12 @@ void read_nodes_and_ties(const json& root, TNetwork& network) {
     }
 }
 
-// The deepest the format nests: the root object, the nodes, a node, its
-// place (version 1: the matrix and its rows, the positions and their
-// pairs). Anything deeper is refused while it is read, so that no value is
-// ever deeper than this.
-constexpr int kMaxDepth = 4;
+// The deepest the format nests: the root object, the groups, a group, its
+// ties, the two ends of one (the nodes, a node and its place go one less;
+// version 1: the matrix and its rows, the positions and their pairs).
+// Anything deeper is refused while it is read, so that no value is ever
+// deeper than this.
+constexpr int kMaxDepth = 5;
 
 // A value as a message may show it: its JSON text, cut after some 40
 // characters without forming more of it than that.
@@ -429,8 +493,9 @@ bool fits_version1(const TNetwork& network) {
     return network.n() == kNodes && rules_agree &&
            std::none_of(network.ties.begin(), network.ties.end(), [](const TTie& t) { return t.rate.has_value(); }) &&
            std::none_of(network.nodes.begin(), network.nodes.end(),
-                        [](const TNode& node) { return !node.name.empty() || node.place; }) &&
-           !network.has_repair_rates();
+                        [](const TNode& node) { return !node.name.empty() || node.place || node.shape; }) &&
+           std::none_of(network.ties.begin(), network.ties.end(), [](const TTie& t) { return t.shape.has_value(); }) &&
+           !network.has_repair_rates() && network.groups.empty() && network.life_shape == 1;
 }
 
 TNetworkFile load_network_file(const std::filesystem::path& file) {
@@ -483,6 +548,18 @@ TLoadedNetwork load_any_network_file(const std::filesystem::path& file) {
     return loaded;
 }
 
+std::string group_text(const TNetwork& network, const TGroup& group) {
+    json object = {{"name", group.name}, {"rate", group.rate}, {"nodes", group.nodes}};
+    // Ties by their ends, ascending.
+    std::vector<std::pair<int, int>> ends;
+    for (const int t : group.ties) ends.emplace_back(network.ties[t].a, network.ties[t].b);
+    std::sort(ends.begin(), ends.end());
+    json ties = json::array();
+    for (const auto& [a, b] : ends) ties.push_back({a, b});
+    object["ties"] = std::move(ties);
+    return object.dump();
+}
+
 std::string network_file_text(const TNetworkFile& contents) {
     try {
         check_contents(contents);
@@ -528,6 +605,7 @@ std::string network_file_text(const TNetworkFile& contents) {
                 if (!node.name.empty()) object["name"] = node.name;
                 if (node.place) object["place"] = {node.place->latitude, node.place->longitude};
                 if (node.repair_rate) object["repair_rate"] = *node.repair_rate;
+                if (node.shape) object["shape"] = *node.shape;
                 text += "    " + object.dump() + (v + 1 < network.nodes.size() ? ",\n" : "\n");
             }
             text += "  ],\n";
@@ -541,10 +619,23 @@ std::string network_file_text(const TNetworkFile& contents) {
             if (tie.rate) object["rate"] = *tie.rate;
             if (tie.one_way) object["one_way"] = true;
             if (tie.repair_rate) object["repair_rate"] = *tie.repair_rate;
+            if (tie.shape) object["shape"] = *tie.shape;
             text += std::string(t == 0 ? "\n" : ",\n") + "    " + object.dump();
         }
         text += network.ties.empty() ? "],\n" : "\n  ],\n";
         if (network.matrix_rules) text += line("matrix_rules", true);
+        if (network.life_shape != 1) text += line("life_shape", network.life_shape);
+        if (!network.groups.empty()) {
+            // One group to a line, its ties by their ends.
+            try {
+                text += "  \"groups\": [";
+                for (std::size_t g = 0; g < network.groups.size(); ++g)
+                    text += std::string(g == 0 ? "\n" : ",\n") + "    " + group_text(network, network.groups[g]);
+                text += "\n  ],\n";
+            } catch (const json::type_error&) {
+                throw ModelError("Сеть не записана. Названия групп должны быть текстом в кодировке UTF-8");
+            }
+        }
         if (!network.kept_cells.empty()) {
             json cells = json::array();
             for (const TKeptCell& c : network.kept_cells) cells.push_back({c.row, c.column, c.value});

@@ -23,7 +23,7 @@ inline constexpr int kNetworkFileVersion2 = 2;
 // gives for a network of kMaxNodes nodes and kMaxTies ties with every name
 // and the notes at their longest (network_file.cpp checks it when it is
 // compiled), so that every file the program saves opens again.
-inline constexpr std::size_t kMaxNetworkFileSize = 16 * 1024 * 1024;
+inline constexpr std::size_t kMaxNetworkFileSize = 32 * 1024 * 1024;
 // The longest notes, in characters; names have at most kMaxNameLength.
 inline constexpr std::size_t kMaxNotesLength = 65536;
 
@@ -51,6 +51,11 @@ struct TNetworkFile {
 // matrix). A version 2 file of a network that came from a matrix with such
 // a tie says "matrix_rules": true.
 bool fits_version1(const TNetwork& network);
+
+// A group as a network file writes it, on one line:
+// {"name": …, "rate": …, "nodes": [i, …], "ties": [[a, b], …]}, its ties by
+// their ends. Refuses a name that is not UTF-8 with json::type_error.
+std::string group_text(const TNetwork& network, const TGroup& group);
 
 // Reads a network file. A file that is not a regular file, is larger than
 // kMaxNetworkFileSize, is not JSON, lacks a key or has one it does not know,

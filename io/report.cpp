@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "network_file.h"
 #include "number_format.h"
 #include "trials.h"
 
@@ -198,6 +199,13 @@ public:
     }
     JsonText& value(const char* text) { return value(std::string_view(text)); }
 
+    // A value already written as JSON text.
+    JsonText& raw(std::string_view text) {
+        separate();
+        out_ += text;
+        return *this;
+    }
+
     JsonText& null() {
         separate();
         out_ += "null";
@@ -251,7 +259,11 @@ void write_element(JsonText& json, const TFailElement& e) {
     json.key("kind").value(kind_name(e)).key("j").value(e.j).key("k").value(e.k);
 }
 
-void write_exact(JsonText& json, const TExactOutcome& exact) {
+void write_ends(JsonText& json, std::pair<int, int> ends) {
+    json.key("ends").begin_array().value(ends.first).value(ends.second).end_array();
+}
+
+void write_exact(JsonText& json, const TExactOutcome& exact, const TRunOutcome& outcome) {
     const TExactAnalysis& analysis = exact.analysis;
     json.begin_object();
     json.key("mttf").value(analysis.mttf);
@@ -311,7 +323,103 @@ void write_exact(JsonText& json, const TExactOutcome& exact) {
         json.key("mean_down").value(a->mean_down);
         json.end_object();
     }
+    if (!analysis.groups.empty()) {
+        json.key("groups").begin_array();
+        for (const TGroupImportance& group : analysis.groups) {
+            json.begin_object();
+            json.key("name").value(group.name);
+            json.key("rate").value(group.rate);
+            json.key("birnbaum").value(group.birnbaum);
+            json.key("mttf_if_never").value(group.mttf_if_never);
+            json.end_object();
+        }
+        json.end_array();
+    }
+    if (const auto& ranking = outcome.added_ties) {
+        json.key("candidate_count").value(ranking->candidate_count);
+        json.key("added_ties").begin_array();
+        for (const TAddedTie& tie : ranking->added) {
+            json.begin_object();
+            write_ends(json, tie.ends);
+            json.key("mttf").value(tie.mttf);
+            json.key("R_at").value(tie.R_at);
+            json.key("mttf_gain").value(tie.mttf_gain);
+            json.key("R_gain").value(tie.R_gain);
+            json.end_object();
+        }
+        json.end_array();
+    }
+    if (!outcome.added_plan.empty()) {
+        json.key("added_plan").begin_array();
+        for (const TPlanStep& step : outcome.added_plan) {
+            json.begin_object();
+            write_ends(json, step.ends);
+            json.key("mttf").value(step.mttf);
+            json.key("R_at").value(step.R_at);
+            json.end_object();
+        }
+        json.end_array();
+    }
     json.end_object();
+}
+
+// A node as the text report names it: its number, and its name when it has one.
+std::string node_text(const TNetwork& network, int v) {
+    const std::string& name = network.nodes[static_cast<std::size_t>(v)].name;
+    return name.empty() ? std::to_string(v) : std::to_string(v) + " (" + name + ")";
+}
+
+std::string ends_text(const TNetwork& network, std::pair<int, int> ends) {
+    return node_text(network, ends.first) + " – " + node_text(network, ends.second);
+}
+
+// The design questions, after the exact analysis: the best candidate ties,
+// the greedy plan, the average reliability of all pairs and the weakest.
+void write_design_text(std::string& text, const TNetwork& network, const TRunOutcome& outcome) {
+    constexpr std::size_t kShown = 20;
+    if (const auto& ranking = outcome.added_ties) {
+        text += "Candidate ties: " + std::to_string(ranking->candidate_count);
+        if (ranking->added.size() != static_cast<std::size_t>(ranking->candidate_count))
+            text += " (" + std::to_string(ranking->added.size()) + " in this shard)";
+        text += ", the best " + std::to_string(std::min(kShown, ranking->added.size())) + " by the mean's gain\n";
+        std::vector<std::vector<std::string>> rows;
+        if (!ranking->added.empty()) rows.push_back({"tie", "MTTF", "gain", "R(t)", "gain"});
+        for (std::size_t i = 0; i < ranking->added.size() && i < kShown; ++i) {
+            const TAddedTie& tie = ranking->added[i];
+            rows.push_back({ends_text(network, tie.ends), text_of(tie.mttf), text_of(tie.mttf_gain),
+                            format_general(tie.R_at, '.'), format_general(tie.R_gain, '.')});
+        }
+        write_table(text, rows);
+    }
+    if (!outcome.added_plan.empty()) {
+        text += "Ties added one after another, each the best given the ones before: " +
+                std::to_string(outcome.added_plan.size()) + '\n';
+        std::vector<std::vector<std::string>> rows = {{"tie", "MTTF", "R(t)"}};
+        for (const TPlanStep& step : outcome.added_plan)
+            rows.push_back({ends_text(network, step.ends), text_of(step.mttf), format_general(step.R_at, '.')});
+        write_table(text, rows);
+    }
+    if (const auto& study = outcome.pairs) {
+        text += "Pairs of nodes: " + std::to_string(study->pair_count);
+        if (study->pairs.size() != static_cast<std::size_t>(study->pair_count))
+            text += " (" + std::to_string(study->pairs.size()) + " in this shard)";
+        text += "\nATTR  " + format_general(study->attr, '.') + '\n';
+        std::vector<const TPairFigures*> weakest;
+        for (const TPairFigures& pair : study->pairs) weakest.push_back(&pair);
+        const std::size_t shown = std::min(kShown, weakest.size());
+        std::partial_sort(weakest.begin(), weakest.begin() + static_cast<std::ptrdiff_t>(shown), weakest.end(),
+                          [](const TPairFigures* x, const TPairFigures* y) {
+                              if (x->R_at != y->R_at) return x->R_at < y->R_at;
+                              return x->ends < y->ends;
+                          });
+        text += "The " + std::to_string(shown) + " weakest pairs at t\n";
+        std::vector<std::vector<std::string>> rows;
+        if (shown > 0) rows.push_back({"pair", "R(t)", "MTTF"});
+        for (std::size_t i = 0; i < shown; ++i)
+            rows.push_back({ends_text(network, weakest[i]->ends), format_general(weakest[i]->R_at, '.'),
+                            text_of(weakest[i]->mttf)});
+        write_table(text, rows);
+    }
 }
 
 }  // namespace
@@ -377,6 +485,17 @@ std::string text_report(const TNetModel& model, const TNetwork& network, const T
                     ": the trials describe that bounded model, not the network's exact mean time to failure\n";
         }
     }
+    if (!network.groups.empty()) {
+        text += "Groups: " + std::to_string(network.groups.size()) + '\n';
+        text += "Groups whose strike alone parts the terminals: " + std::to_string(outcome.critical_groups.size()) +
+                '\n';
+        std::vector<std::vector<std::string>> rows;
+        for (const int g : outcome.critical_groups) {
+            const TGroup& group = network.groups[static_cast<std::size_t>(g)];
+            rows.push_back({group.name, format_general(group.rate, '.')});
+        }
+        write_table(text, rows);
+    }
     if (!outcome.trials_error.empty()) text += "Trials not run: " + outcome.trials_error + '\n';
     if (outcome.exact) {
         const TExactAnalysis& analysis = outcome.exact->analysis;
@@ -405,6 +524,14 @@ std::string text_report(const TNetModel& model, const TNetwork& network, const T
         for (const TCutSet& cut : analysis.cut_sets)
             rows.push_back({cut_set_name(cut, analysis), format_general(cut.probability, '.')});
         write_table(text, rows);
+        if (!analysis.groups.empty()) {
+            text += "Importance of the groups at t: " + std::to_string(analysis.groups.size()) + '\n';
+            std::vector<std::vector<std::string>> rows = {{"group", "rate", "Birnbaum", "MTTF if never"}};
+            for (const TGroupImportance& group : analysis.groups)
+                rows.push_back({group.name, format_general(group.rate, '.'), format_general(group.birnbaum, '.'),
+                                text_of(group.mttf_if_never)});
+            write_table(text, rows);
+        }
         if (const auto& a = analysis.availability) {
             text += "Availability with repair of every element\n";
             figure("A", format_general(a->steady, '.'));
@@ -414,6 +541,7 @@ std::string text_report(const TNetModel& model, const TNetwork& network, const T
             figure("Tdown", text_of(a->mean_down));
         }
     }
+    write_design_text(text, network, outcome);
     if (!outcome.exact_error.empty()) text += "Exact analysis not done: " + outcome.exact_error + '\n';
     figure("Seed", std::to_string(outcome.seed));
     return text;
@@ -501,12 +629,34 @@ std::string json_report(const TNetModel& model, const TNetwork& network, const T
         for (const TSurvivalPoint& p : model.survival) json.row(p.t, p.S, p.low, p.high);
         json.end_array();
     }
+    if (!network.groups.empty()) {
+        // Every group of the run, given or generated, as a network file writes it.
+        json.key("groups").begin_array();
+        for (const TGroup& group : network.groups) json.raw(group_text(network, group));
+        json.end_array();
+        json.key("critical_groups").begin_array();
+        for (const int g : outcome.critical_groups) json.value(network.groups[static_cast<std::size_t>(g)].name);
+        json.end_array();
+    }
     if (!outcome.trials_error.empty()) json.key("trials_error").value(outcome.trials_error);
     if (outcome.exact) {
         json.key("exact");
-        write_exact(json, *outcome.exact);
+        write_exact(json, *outcome.exact, outcome);
     }
     if (!outcome.exact_error.empty()) json.key("exact_error").value(outcome.exact_error);
+    if (const auto& study = outcome.pairs) {
+        json.key("pair_count").value(study->pair_count);
+        json.key("pairs").begin_array();
+        for (const TPairFigures& pair : study->pairs) {
+            json.begin_object();
+            write_ends(json, pair.ends);
+            json.key("R_at").value(pair.R_at);
+            json.key("mttf").value(pair.mttf);
+            json.end_object();
+        }
+        json.end_array();
+        json.key("attr").value(study->attr);
+    }
     json.end_object();
     text += '\n';
     return text;

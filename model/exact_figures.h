@@ -86,6 +86,21 @@ struct TExactAvailability {
     std::optional<double> mean_up, mean_down;  // empty when it never fails
 };
 
+// Given states of the listed elements at T points: p and q = 1 - p (kept
+// apart so that small ones keep their digits) of element e at point j at
+// [e * T + j].
+struct TElementStates {
+    int T = 0;
+    std::vector<double> p, q;
+};
+// R and Q = 1 - R at each point, each a sum of non-negative terms; with
+// importance dR/dp per listed element and point, and with `parted` also
+// 1 - R with the element up, laid out as the states.
+struct TStateValues {
+    std::vector<double> R, Q;
+    std::vector<double> birnbaum, Q_up;
+};
+
 // One exact method built for one question of one network: what the model
 // asks of either. Built once, asked as often as needed.
 class TReliabilityMethod {
@@ -100,6 +115,9 @@ public:
     virtual TMeans means(bool each_perfect) const = 0;
     virtual TLives lives() const = 0;
     virtual TPointFigures figures_at(double t) const = 0;
+    // The structure's figures for any states of the elements, which lives
+    // other than exponential and common causes give.
+    virtual TStateValues evaluate_states(const TElementStates& states, bool importance, bool parted) const = 0;
     // The minimal cut sets: every one counted, at most `most` of the most
     // probable at t listed, in bounded time and memory.
     virtual TCutSetList cut_sets_at(double t, std::size_t most) const = 0;

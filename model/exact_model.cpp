@@ -93,6 +93,14 @@ void sort_report_order(TElementList& elements) {
     });
 }
 
+// Availability stands on every element failing and being repaired on its
+// own, at constant rates.
+void check_repair_takes(const TNetwork& network, bool repair) {
+    if (repair && !network.independent_and_exponential())
+        throw ModelError("Готовность с восстановлением считается только для элементов, которые отказывают каждый сам "
+                         "по себе с экспоненциальным временем жизни: в сети есть группы или распределение Вейбулла");
+}
+
 [[noreturn]] void elements_disagree() {
     throw std::logic_error("the exact method's elements are not the question's elements");
 }
@@ -104,7 +112,7 @@ void check_exact_question(const TNetwork& network, const TTerminals& terminals, 
     check_question(network, terminals);
     if (at) check_time(*at);
     if (element_repair_rate) check_repair_rate(*element_repair_rate);
-    repair_rates_of(network, element_repair_rate);
+    check_repair_takes(network, repair_rates_of(network, element_repair_rate).has_value());
 }
 
 TExactModel::TExactModel(const TNetwork& network, const TTerminals& terminals, const std::atomic<bool>* cancel,
@@ -152,6 +160,8 @@ TExactModel::TExactModel(const TNetwork& network, const TTerminals& terminals, c
         std::sort(method_ids.begin(), method_ids.end());
         if (ids != method_ids) elements_disagree();
         method_->set_threads(threads);
+        if (!network.independent_and_exponential())
+            conditioned_ = std::make_unique<TConditionedReliability>(*method_, network_, terminals_.nodes, cancel);
         return;
     }
 
@@ -162,6 +172,45 @@ TExactModel::TExactModel(const TNetwork& network, const TTerminals& terminals, c
     sort_report_order(elements_);
     method_ = std::move(built);
     method_->set_threads(threads);
+    if (!network.independent_and_exponential())
+        conditioned_ = std::make_unique<TConditionedReliability>(*method_, network_, terminals_.nodes, cancel);
+}
+
+namespace {
+
+// Whether the terminals stay joined with the group's members failed.
+bool parts_terminals(const TNetwork& network, const TGroup& group, const std::vector<int>& terminals) {
+    std::vector<char> node_down(network.nodes.size(), 0), tie_down(network.ties.size(), 0);
+    for (const int v : group.nodes) node_down[v] = 1;
+    for (const int t : group.ties) tie_down[t] = 1;
+    for (const int v : terminals)
+        if (node_down[v]) return true;
+    std::vector<std::vector<int>> next(network.nodes.size());
+    for (std::size_t t = 0; t < network.ties.size(); ++t) {
+        const TTie& tie = network.ties[t];
+        if (tie_down[t] || node_down[tie.a] || node_down[tie.b]) continue;
+        next[tie.a].push_back(tie.b);
+        if (!tie.one_way) next[tie.b].push_back(tie.a);
+    }
+    std::vector<char> reached(network.nodes.size(), 0);
+    std::vector<int> queue{terminals.front()};
+    reached[terminals.front()] = 1;
+    for (std::size_t q = 0; q < queue.size(); ++q)
+        for (const int w : next[queue[q]])
+            if (!reached[w]) reached[w] = 1, queue.push_back(w);
+    return std::any_of(terminals.begin(), terminals.end(), [&](int v) { return !reached[v]; });
+}
+
+}  // namespace
+
+std::vector<int> critical_groups(const TNetwork& network, const std::vector<int>& terminals) {
+    std::vector<int> critical;
+    if (terminals.empty()) return critical;
+    for (std::size_t g = 0; g < network.groups.size(); ++g)
+        if (parts_terminals(network, network.groups[g], terminals)) critical.push_back(static_cast<int>(g));
+    std::stable_sort(critical.begin(), critical.end(),
+                     [&](int x, int y) { return network.groups[x].rate > network.groups[y].rate; });
+    return critical;
 }
 
 TExactModel::~TExactModel() = default;
@@ -172,7 +221,10 @@ std::int64_t TExactModel::builds() { return method_builds.load(); }
 
 TExactMethod TExactModel::method() const { return method_->method(); }
 
-void TExactModel::set_cancel(const std::atomic<bool>* cancel) { method_->set_cancel(cancel); }
+void TExactModel::set_cancel(const std::atomic<bool>* cancel) {
+    method_->set_cancel(cancel);
+    if (conditioned_) conditioned_->set_cancel(cancel);
+}
 
 void TExactModel::set_threads(int threads) {
     check_thread_count(threads);
@@ -181,16 +233,30 @@ void TExactModel::set_threads(int threads) {
 
 std::vector<double> TExactModel::reliability(const std::vector<double>& times) const {
     for (const double t : times) check_time(t);
-    return method_->reliability(times);
+    return conditioned_ ? conditioned_->reliability(times) : method_->reliability(times);
 }
 
 double TExactModel::mttf() const {
-    if (!means_) means_ = method_->means(true);
+    if (!means_) {
+        if (conditioned_) {
+            TConditionedReliability::TConditionedMeans means = conditioned_->means(true);
+            means_ = std::move(means.means);
+            group_never_ = std::move(means.group_never);
+        } else {
+            means_ = method_->means(true);
+        }
+    }
     return means_->mttf;
 }
 
+double TExactModel::quick_mttf() const {
+    if (means_) return means_->mttf;
+    if (!quick_mttf_) quick_mttf_ = conditioned_ ? conditioned_->means(false).means.mttf : method_->means(false).mttf;
+    return *quick_mttf_;
+}
+
 TLives TExactModel::lives() const {
-    if (!lives_) lives_ = method_->lives();
+    if (!lives_) lives_ = conditioned_ ? conditioned_->lives() : method_->lives();
     return *lives_;
 }
 
@@ -198,6 +264,7 @@ TExactAnalysis TExactModel::analysis(std::optional<double> at, std::optional<dou
     if (at) check_time(*at);
     if (element_repair_rate) check_repair_rate(*element_repair_rate);
     const std::optional<std::vector<double>> repair = repair_rates_of(network_, element_repair_rate);
+    check_repair_takes(network_, repair.has_value());
 
     TExactAnalysis analysis;
     analysis.terminals = terminals_;
@@ -216,7 +283,7 @@ TExactAnalysis TExactModel::analysis(std::optional<double> at, std::optional<dou
     for (std::size_t i = 0; i < elements_.size(); ++i)
         report_index[static_cast<std::size_t>(element_id(elements_[i], network_.n()))] = static_cast<int>(i);
 
-    const TPointFigures figures = method_->figures_at(analysis.at);
+    const TPointFigures figures = conditioned_ ? conditioned_->figures_at(analysis.at) : method_->figures_at(analysis.at);
     analysis.R_at = figures.R;
     analysis.Q_at = figures.Q;
     for (const TFailElement& e : elements_) {
@@ -242,11 +309,16 @@ TExactAnalysis TExactModel::analysis(std::optional<double> at, std::optional<dou
     for (TElementCutSet& c : cuts.sets) {
         TCutSet cut;
         cut.probability = c.probability;
+        std::vector<int> positions;
         for (const int id : c.elements) {
             const int i = report_index[static_cast<std::size_t>(id)];
             if (i < 0) elements_disagree();
             cut.elements.push_back(i);
+            positions.push_back(position[static_cast<std::size_t>(id)]);
         }
+        // Failures that come together: the chance that all have failed,
+        // on their own or by a group.
+        if (conditioned_) cut.probability = conditioned_->all_failed(positions, analysis.at);
         std::sort(cut.elements.begin(), cut.elements.end());
         analysis.cut_sets.push_back(std::move(cut));
     }
@@ -258,6 +330,15 @@ TExactAnalysis TExactModel::analysis(std::optional<double> at, std::optional<dou
     });
 
     if (repair) analysis.availability = method_->availability(*repair, analysis.at);
+
+    if (!network_.groups.empty()) {
+        const std::vector<double> birnbaum = conditioned_->group_birnbaum(analysis.at);
+        for (std::size_t g = 0; g < network_.groups.size(); ++g) {
+            const TGroup& group = network_.groups[g];
+            analysis.groups.push_back({group.name, group.rate, birnbaum[g], group_never_.at(g)});
+        }
+        analysis.critical_groups = critical_groups(network_, terminals_.nodes);
+    }
     return analysis;
 }
 

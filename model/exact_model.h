@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "exact_conditioned.h"
 #include "exact_figures.h"
 #include "fail_elements.h"
 #include "frontier_graph.h"
@@ -19,6 +20,10 @@ namespace netrel {
 // given nodes (k-terminal) or every node (all-terminal); R(t) is the
 // probability that they all work and are joined at t. Start = end, and
 // terminals in different components, give R = 0.
+//
+// Elements may also fail together, struck by a common cause (a group), and
+// wear out with Weibull lives (TNetwork::groups, shapes): the figures are
+// then conditioned on the groups that have struck (exact_conditioned.h).
 //
 // The elements are those that can change the answer. Two-terminal: the
 // trials' failure elements (elements_between): in a ten-node network given
@@ -52,6 +57,14 @@ inline constexpr int kMaxCutSetSize = 3;
 // The cut sets an analysis lists at most: the most probable; it counts them all.
 inline constexpr std::size_t kMaxListedCutSets = 1000;
 
+// A common cause's importance at the analysis time.
+struct TGroupImportance {
+    std::string name;
+    double rate = 0;
+    double birnbaum = 0;       // R(t | never strikes) - R(t | struck at 0)
+    double mttf_if_never = 0;  // the mean time to failure if it never struck; may be infinite
+};
+
 struct TExactAnalysis {
     // Whose joining the figures are of; all-terminal lists every node.
     TTerminals terminals;
@@ -74,6 +87,11 @@ struct TExactAnalysis {
     std::int64_t cut_set_count = 0;
     // With repair rates: the availability figures.
     std::optional<TExactAvailability> availability;
+    // Per group of the network, in its order.
+    std::vector<TGroupImportance> groups;
+    // The groups whose strike alone parts the terminals, by rate, highest
+    // first (equal ones in the network's order): indices into its groups.
+    std::vector<int> critical_groups;
 };
 
 // Which method answers a question is decided once, here. The recursion
@@ -118,6 +136,10 @@ public:
     // R at each time; refuses a negative or non-finite time.
     std::vector<double> reliability(const std::vector<double>& times) const;
     double mttf() const;
+    // The same mean without the means of each element perfect, to within
+    // 1e-13 of its size, for a question that needs no more: much cheaper
+    // where those are not worked out yet.
+    double quick_mttf() const;
     TLives lives() const;
     // The figures at `at`: without it, at the mean time to failure, or at 0
     // when that is infinite. With `element_repair_rate` (positive and
@@ -143,20 +165,31 @@ private:
     TTerminals terminals_;
     TElementList elements_;
     std::unique_ptr<TReliabilityMethod> method_;
+    // Over the method, for lives other than exponential and common causes.
+    std::unique_ptr<TConditionedReliability> conditioned_;
     int width_ = 0;
     std::optional<std::int64_t> paths_;
     mutable std::optional<TMeans> means_;  // with each listed element perfect
+    mutable std::vector<double> group_never_;  // with each group never striking
+    mutable std::optional<double> quick_mttf_;
     mutable std::optional<TLives> lives_;
 };
 
 // Refuses, with the messages the model gives, what a question asks that
 // can never be answered: a network check_network refuses, terminals outside
 // it or named twice, a bad time, and repair rates that are not positive and
-// finite, or missing on some element while others have their own. What the
+// finite, or missing on some element while others have their own, and
+// availability asked of a network with groups or lives other than
+// exponential, which repair does not take. What the
 // methods may still refuse (an overflowing total rate, a one-way tie beyond
 // the recursion, a frontier too wide) is not looked at.
 void check_exact_question(const TNetwork& network, const TTerminals& terminals, std::optional<double> at,
                           std::optional<double> element_repair_rate);
+
+// The groups whose strike alone parts the terminals (or fails one of them),
+// by rate, highest first, equal ones in the network's order: indices into
+// its groups.
+std::vector<int> critical_groups(const TNetwork& network, const std::vector<int>& terminals);
 
 // One question asked once.
 TExactAnalysis analyse_exact(const TNetwork& network, const TTerminals& terminals, std::optional<double> at = {},

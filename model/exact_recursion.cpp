@@ -625,6 +625,44 @@ TPointFigures TRecursionReliability::figures_at(double t) const {
     return figures;
 }
 
+TStateValues TRecursionReliability::evaluate_states(const TElementStates& states, bool importance,
+                                                   bool parted) const {
+    const TStructure& s = *s_;
+    const int T = states.T;
+    const int n = static_cast<int>(s.elements.size());
+    TStateValues values;
+    values.R.assign(static_cast<std::size_t>(T), 0.0);
+    values.Q.assign(values.R.size(), 1.0);
+    if (importance) values.birnbaum.assign(static_cast<std::size_t>(n) * T, 0.0);
+    if (parted) values.Q_up.assign(static_cast<std::size_t>(n) * T, 1.0);
+    if (!s.connected()) return values;
+    TEvaluator evaluator(s);
+    TEvaluator perfect(s);
+    std::vector<double> dR;
+    for (int j = 0; j < T; ++j) {
+        if (cancel_ && cancel_->load(std::memory_order_relaxed)) throw TRunCancelled();
+        for (int i = 0; i < n; ++i) {
+            evaluator.set_state(i, states.p[i * T + j], states.q[i * T + j]);
+            perfect.set_state(i, states.p[i * T + j], states.q[i * T + j]);
+        }
+        evaluator.forward();
+        values.R[j] = evaluator.R();
+        values.Q[j] = evaluator.Q();
+        if (importance) {
+            evaluator.gradient(dR);
+            for (int i = 0; i < n; ++i) values.birnbaum[i * T + j] = dR[i];
+        }
+        if (!parted) continue;
+        for (int i = 0; i < n; ++i) {
+            perfect.set_state(i, 1, 0);
+            perfect.forward();
+            values.Q_up[i * T + j] = perfect.Q();
+            perfect.set_state(i, states.p[i * T + j], states.q[i * T + j]);
+        }
+    }
+    return values;
+}
+
 TCutSetList TRecursionReliability::cut_sets_at(double t, std::size_t most) const {
     const TStructure& s = *s_;
     TCutSetList list;

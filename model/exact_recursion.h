@@ -41,6 +41,7 @@ public:
     TMeans means(bool each_perfect) const override;
     TLives lives() const override;
     TPointFigures figures_at(double t) const override;
+    TStateValues evaluate_states(const TElementStates& states, bool importance, bool parted) const override;
     TCutSetList cut_sets_at(double t, std::size_t most) const override;
     TExactAvailability availability(const std::vector<double>& repair, double at) const override;
     void set_cancel(const std::atomic<bool>* cancel) override { cancel_ = cancel; }

@@ -949,6 +949,29 @@ TPointFigures TFrontierReliability::figures_at(double t) const {
     return figures;
 }
 
+TStateValues TFrontierReliability::evaluate_states(const TElementStates& states, bool importance, bool parted) const {
+    TStateValues values;
+    if (reduced_.never_joined) {
+        values.R.assign(static_cast<std::size_t>(states.T), 0.0);
+        values.Q.assign(values.R.size(), 1.0);
+        return values;
+    }
+    TStates s;
+    s.T = states.T;
+    s.p = states.p;
+    s.q = states.q;
+    TValues v = evaluate(s, importance || parted, parted);
+    values.R = std::move(v.R);
+    values.Q = std::move(v.Q);
+    for (int j = 0; j < states.T; ++j) {
+        values.R[j] = std::min(1.0, values.R[j]);
+        values.Q[j] = std::min(1.0, values.Q[j]);
+    }
+    if (importance) values.birnbaum = std::move(v.birnbaum);
+    if (parted) values.Q_up = std::move(v.Q_up);
+    return values;
+}
+
 TCutSetList TFrontierReliability::cut_sets_at(double t, std::size_t most) const {
     check_time(t);
     TCutSetList list;

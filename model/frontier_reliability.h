@@ -49,6 +49,7 @@ public:
     TLives lives() const override;
 
     TPointFigures figures_at(double t) const override;
+    TStateValues evaluate_states(const TElementStates& states, bool importance, bool parted) const override;
     // Found on the contracted graph, whose chains break alike: every pair
     // while that takes at most kMaxPairCutWork, and every triple while that
     // takes at most kMaxTripleCutWork.

@@ -57,7 +57,14 @@ TNetwork::TNetwork(const TMatrixNetwork& matrix) : frtie(matrix.frtie) {
 
 TNetworkForm form_of(const TNetwork& network) {
     if (network.n() != kNodes) return TNetworkForm::general;
-    return network.one_tie_rate() ? TNetworkForm::ten_node_one_rate : TNetworkForm::ten_node;
+    return network.one_tie_rate() && network.independent_and_exponential() ? TNetworkForm::ten_node_one_rate
+                                                                            : TNetworkForm::ten_node;
+}
+
+bool TNetwork::independent_and_exponential() const {
+    return groups.empty() && life_shape == 1 &&
+           std::none_of(nodes.begin(), nodes.end(), [](const TNode& v) { return v.shape && *v.shape != 1; }) &&
+           std::none_of(ties.begin(), ties.end(), [](const TTie& t) { return t.shape && *t.shape != 1; });
 }
 
 bool ties_are_two_way(const TNetwork& network) {
@@ -110,6 +117,50 @@ std::string tie_text(const TTie& tie) {
     return std::to_string(tie.a) + (tie.one_way ? "→" : "–") + std::to_string(tie.b);
 }
 
+bool is_valid_shape(double shape) { return std::isfinite(shape) && shape > 0; }
+
+// The Weibull shapes, and the groups: a name, a positive finite rate, at
+// least one member, every member in the network and named once.
+void check_groups_and_shapes(const TNetwork& network) {
+    const auto shape_message = [](const std::string& owner) {
+        return "Параметр формы распределения Вейбулла " + owner + " должен быть положительным конечным числом";
+    };
+    if (!is_valid_shape(network.life_shape)) throw ModelError(shape_message("для всех элементов"));
+    for (int v = 0; v < network.n(); ++v)
+        if (network.nodes[v].shape && !is_valid_shape(*network.nodes[v].shape))
+            throw ModelError(shape_message("вершины " + std::to_string(v)));
+    for (const TTie& tie : network.ties)
+        if (tie.shape && !is_valid_shape(*tie.shape)) throw ModelError(shape_message("связи " + tie_text(tie)));
+    if (network.groups.size() > static_cast<std::size_t>(kMaxGroups))
+        throw ModelError("В сети должно быть не больше " + std::to_string(kMaxGroups) + " групп");
+    std::size_t members = 0;
+    for (const TGroup& group : network.groups) members += group.nodes.size() + group.ties.size();
+    if (members > static_cast<std::size_t>(kMaxGroupMembers))
+        throw ModelError("В группах сети должно быть не больше " + std::to_string(kMaxGroupMembers) +
+                         " элементов (задано " + std::to_string(members) + ")");
+    for (std::size_t g = 0; g < network.groups.size(); ++g) {
+        const TGroup& group = network.groups[g];
+        const std::string name = group.name.empty() ? "№ " + std::to_string(g + 1) : "«" + group.name + "»";
+        if (!(std::isfinite(group.rate) && group.rate > 0))
+            throw ModelError("Интенсивность группы " + name + " должна быть положительным конечным числом");
+        if (group.nodes.empty() && group.ties.empty()) throw ModelError("В группе " + name + " нет ни одного элемента");
+        for (std::size_t i = 0; i < group.nodes.size(); ++i) {
+            const int v = group.nodes[i];
+            if (v < 0 || v >= network.n())
+                throw ModelError("В группе " + name + " вершина " + std::to_string(v) + ", которой нет в сети");
+            if (i > 0 && group.nodes[i - 1] >= v)
+                throw ModelError("Вершины группы " + name + " должны идти по возрастанию, каждая один раз");
+        }
+        for (std::size_t i = 0; i < group.ties.size(); ++i) {
+            const int t = group.ties[i];
+            if (t < 0 || t >= static_cast<int>(network.ties.size()))
+                throw ModelError("В группе " + name + " связь, которой нет в сети");
+            if (i > 0 && group.ties[i - 1] >= t)
+                throw ModelError("Связи группы " + name + " должны быть названы каждая один раз");
+        }
+    }
+}
+
 }  // namespace
 
 void check_network(const TNetwork& network) {
@@ -147,6 +198,7 @@ void check_network(const TNetwork& network) {
             throw ModelError("Между вершинами " + std::to_string(low) + " и " + std::to_string(high) +
                              " больше одной связи");
     }
+    check_groups_and_shapes(network);
     if (!network.kept_cells.empty() && n != kNodes)
         throw ModelError("Ячейки матрицы соединений бывают только у сети из десяти вершин");
     for (const TKeptCell& c : network.kept_cells) {

@@ -22,6 +22,10 @@ inline constexpr int kMinNodes = 2;
 inline constexpr int kMaxNodes = 4096;
 // At most every pair of nodes is tied once.
 inline constexpr int kMaxTies = 65536;
+// Common causes: as many as nodes, one for a region around each, and their
+// members over all of them bounded so that a network file stays readable.
+inline constexpr int kMaxGroups = kMaxNodes;
+inline constexpr int kMaxGroupMembers = 131072;
 
 // Every simple path between two different nodes of a ten-node network in
 // which every pair is tied: the sum over k = 0..8 of 8! / (8 - k)!.
@@ -65,6 +69,8 @@ struct TNode {
     // Repairs per unit of time for the availability; without one, the run's
     // own rate for every element.
     std::optional<double> repair_rate = std::nullopt;
+    // The shape of its Weibull life; without one, the network's life_shape.
+    std::optional<double> shape = std::nullopt;
 
     bool operator==(const TNode&) const = default;
 };
@@ -77,8 +83,21 @@ struct TTie {
     bool one_way = false;
     std::optional<double> rate;
     std::optional<double> repair_rate = std::nullopt;  // as a node's
+    std::optional<double> shape = std::nullopt;        // as a node's
 
     bool operator==(const TTie&) const = default;
+};
+
+// A common cause of failures (a shared duct, a region's disaster): it
+// strikes once, at a constant rate of its own, and fails every one of its
+// members that still works at that moment; members also fail on their own.
+struct TGroup {
+    std::string name;
+    double rate = 0;
+    std::vector<std::int32_t> nodes;  // ascending
+    std::vector<std::int32_t> ties;   // indices into the network's ties, ascending
+
+    bool operator==(const TGroup&) const = default;
 };
 
 // A cell of a connection matrix that is no tie and not 0 (a 2, a -1, a 1 on
@@ -107,6 +126,12 @@ struct TNetwork {
     // smaller node to the larger: such a tie never fails. A tie given as a
     // tie (a version 2 file, a graph file) fails at its rate wherever it runs.
     bool matrix_rules = false;
+    // Common causes, struck independently of each other and of the elements.
+    std::vector<TGroup> groups;
+    // The shape of the Weibull life of every element without one of its
+    // own, with the mean of its rate's exponential life: scale
+    // 1 / (rate Γ(1 + 1/shape)). 1 is the exponential life.
+    double life_shape = 1;
 
     TNetwork() = default;
     // A ten-node network from its matrix: the ties in the order of their
@@ -122,6 +147,11 @@ struct TNetwork {
     bool has_names() const;
     // Whether some node or tie has a repair rate of its own.
     bool has_repair_rates() const;
+    // Whether every element fails on its own with an exponential life: no
+    // groups, and every shape 1, as every run before groups and wear-out.
+    bool independent_and_exponential() const;
+    double shape_of(const TNode& node) const { return node.shape ? *node.shape : life_shape; }
+    double shape_of(const TTie& tie) const { return tie.shape ? *tie.shape : life_shape; }
 
     // The matrix form of a ten-node network whose ties share one rate: the
     // form the ten-node engine runs on. Empty for any other network.
@@ -134,9 +164,10 @@ struct TNetwork {
 
 // The forms of network the model runs differently, told apart in this one
 // place. A ten-node network lists its failure elements from its paths, in
-// order of first appearance; when its ties also share one rate it runs on
-// the ten-node engine, whose figures earlier versions of netrel gave. Any
-// other network is general.
+// order of first appearance; when its ties also share one rate, and its
+// elements fail on their own with exponential lives, it runs on the
+// ten-node engine, whose figures earlier versions of netrel gave. Any other
+// network is general.
 enum class TNetworkForm { ten_node_one_rate, ten_node, general };
 TNetworkForm form_of(const TNetwork& network);
 inline bool is_ten_node(const TNetwork& network) { return form_of(network) != TNetworkForm::general; }

@@ -99,6 +99,36 @@ TRunOutcome run_network(TNetModel& model, const TNetwork& network, const TRunReq
     }
     if (control.cancelled()) throw TRunCancelled();
     if (analysis) outcome.exact = exact_outcome(std::move(exact_model), std::move(*analysis), outcome.chart);
+
+    if (!network.groups.empty()) {
+        std::vector<int> terminals = {model.jstart, model.jend};
+        if (outcome.exact) terminals = outcome.exact->analysis.terminals.nodes;
+        else if (request.exact && request.exact->terminals.kind == TTerminals::TKind::k)
+            terminals = request.exact->terminals.nodes;
+        outcome.critical_groups = critical_groups(network, terminals);
+    }
+
+    const TDesignRequest& design = request.design;
+    if (design.rank_ties || design.add_ties > 0 || design.all_pairs) {
+        if (!outcome.exact) throw ModelError(outcome.exact_error);
+        const TExactAnalysis& exact = outcome.exact->analysis;
+        const double at = exact.at;
+        if (design.rank_ties || design.add_ties > 0) {
+            if (exact.terminals.kind != TTerminals::TKind::two)
+                throw ModelError("Связи-кандидаты оцениваются для связности двух вершин");
+            TTieStudy study;
+            study.start = exact.terminals.nodes[0];
+            study.end = exact.terminals.nodes[1];
+            study.at = at;
+            study.rule = design.candidates;
+            study.rate = design.candidate_rate;
+            study.shard = design.shard;
+            if (design.rank_ties) outcome.added_ties = rank_added_ties(network, study, model.threads, control);
+            if (design.add_ties > 0)
+                outcome.added_plan = plan_added_ties(network, study, design.add_ties, model.threads, control);
+        }
+        if (design.all_pairs) outcome.pairs = study_all_pairs(network, at, design.shard, model.threads, control);
+    }
     return outcome;
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "design_study.h"
 #include "exact_model.h"
 #include "fail_elements.h"
 #include "modeling.h"
@@ -63,11 +64,24 @@ std::vector<double> exact_curve_times(const std::optional<TChartData>& chart, do
 TExactOutcome exact_outcome(std::shared_ptr<TExactModel> model, TExactAnalysis analysis,
                             const std::optional<TChartData>& chart);
 
+// The design questions a run's two-terminal exact analysis may add, at its
+// analysis time: the candidate ties ranked (and a greedy plan of them), and
+// every pair of nodes.
+struct TDesignRequest {
+    bool rank_ties = false;
+    TCandidateRule candidates;             // of the ranking and of the plan
+    std::optional<double> candidate_rate;  // the network's tie rate without it
+    int add_ties = 0;                      // steps of the greedy plan; 0 for none
+    bool all_pairs = false;
+    TShard shard;  // of the ranking and of the pairs
+};
+
 // What a run asks besides its run state (model.settings()).
 struct TRunRequest {
     // List every path, run no trials.
     bool paths_only = false;
     std::optional<TExactRequest> exact;
+    TDesignRequest design;  // needs `exact`
 };
 
 // What one run computed.
@@ -82,6 +96,13 @@ struct TRunOutcome {
     // error when the trials were.
     std::string trials_error;
     std::string exact_error;
+    // The groups whose strike alone parts the question's terminals (the
+    // exact analysis', else the start and the end), by rate.
+    std::vector<int> critical_groups;
+    // The design questions asked.
+    std::optional<TTieRanking> added_ties;
+    std::vector<TPlanStep> added_plan;
+    std::optional<TPairStudy> pairs;
 
     // How the reports show it, which the caller decides. Every listed path
     // goes into the report; otherwise a network of more than ten nodes lists
@@ -97,6 +118,10 @@ struct TRunOutcome {
 // paths), then the exact analysis, all with `control`'s cancel flag,
 // progress and phase. A refusal of either is kept as its error when the
 // other was computed, and thrown when neither was (the trials' error then).
+// The design questions follow the exact analysis, on the run's threads,
+// with its cancel flag and a progress that counts their candidates or
+// pairs; what they refuse ends the run with its error, since they were asked
+// of the analysis the run could not give.
 // A cancellation ends the run with TRunCancelled.
 TRunOutcome run_network(TNetModel& model, const TNetwork& network, const TRunRequest& request, std::uint32_t seed,
                         const TRunControl& control = {});

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <concepts>
 #include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fail_elements.h"
@@ -89,6 +91,30 @@ void check_ends(int jstart, int jend, int n_nodes) {
         throw ModelError("Конечная вершина должна быть " + range + " (задано " + std::to_string(jend) + ")");
 }
 
+namespace {
+
+// "3", or "3 («Ostrava»)" for a node with a name.
+std::string node_text(const TNetwork& network, int node) {
+    const std::string& name = network.nodes[static_cast<std::size_t>(node)].name;
+    return std::to_string(node) + (name.empty() ? "" : " («" + name + "»)");
+}
+
+}  // namespace
+
+void check_ends_joined(const TNetwork& network, int jstart, int jend) {
+    if (jstart == jend)
+        throw TEndsNotJoined("Начальная и конечная вершины совпадают: вершина " + node_text(network, jstart));
+    if (path_exists(network, jstart, jend)) return;
+    // With one-way ties the ends may be joined against their direction only.
+    TNetwork both_ways = network;
+    for (TTie& tie : both_ways.ties) tie.one_way = false;
+    if (path_exists(both_ways, jstart, jend))
+        throw TEndsNotJoined("Ни один путь по направлениям связей не ведёт от вершины " + node_text(network, jstart) +
+                             " к вершине " + node_text(network, jend));
+    throw TEndsNotJoined("Вершины " + node_text(network, jstart) + " и " + node_text(network, jend) +
+                         " не соединены ни одним путём: сеть разделена");
+}
+
 void check_node_rate(int node, double rate) {
     if (!is_valid_rate(rate))
         throw ModelError("Интенсивность отказов вершины " + std::to_string(node) +
@@ -140,14 +166,8 @@ double bounded_interval(int r1, int r2, double rate) {
 
 namespace {
 
-// What every trial of a ten-node run starts from.
-struct TTrialStart {
-    const TFailElement* elements = nullptr;
-    TWorkingElements working;
-    TNeighbourSets neighbours{};
-    bool connected = false;
-    int jstart = 0;
-    int jend = 0;
+// What the event loop of every trial reads, whichever the engine.
+struct TLoopSettings {
     bool with_repair = false;
     double repair_speed = 0;
     const TExponentialDraws* draws = nullptr;
@@ -165,30 +185,37 @@ struct TBlockCounts {
     std::int64_t conditioned = 0;  // intervals drawn below the bound
 };
 
+// What an engine keeps of the failures of one trial: start_trial() brings
+// back the unbroken network and says whether the ends are joined in it,
+// total_rate() is the summed rate of the working elements, and fail() makes
+// one of them fail, chosen by its rate from two draws, and says whether the
+// ends are still joined.
+template <class T>
+concept FailureBookkeeping = requires(T failures, TRandom& random) {
+    { failures.start_trial() } -> std::same_as<bool>;
+    { std::as_const(failures).total_rate() } -> std::same_as<double>;
+    { failures.fail(random) } -> std::same_as<bool>;
+};
+
 // Trials first..last-1, drawing from `random`; returns their events and
-// their conditioned intervals.
-TBlockCounts run_trial_block(const TTrialStart& start, TRandom random, int first, int last, double* fail_time,
-                             double* repair_time) {
-    const TExponentialDraws& draws = *start.draws;
+// their conditioned intervals. Every event draws its interval and its repair
+// time, and fails an element unless repair holds the failure back; the
+// trial ends when the ends are no longer joined.
+template <FailureBookkeeping TFailures>
+TBlockCounts run_block(const TLoopSettings& loop, TFailures& failures, TRandom random, int first, int last,
+                       double* fail_time, double* repair_time) {
+    const TExponentialDraws& draws = *loop.draws;
     std::int64_t events = 0;
     std::int64_t conditioned = 0;
     for (int t = first; t < last; ++t) {
-        TWorkingElements working = start.working;
-        TNeighbourSets neighbours = start.neighbours;
-        bool connected = start.connected;
+        bool connected = failures.start_trial();
         double T = 0;
         double longest_repair = 0;
         const std::int64_t events_before = events;
-
-        // The trials never list paths again: after a failure they only ask
-        // whether the ends are still joined, which the neighbour sets answer.
         while (connected) {
-            const double h = draw_interval(random, working.total_rate(), draws, start.rate_floor, conditioned);
-            const double g = draws[random.draw()] / start.repair_speed;
-            if (!start.with_repair || g >= h) {
-                draw_failure(random, neighbours, working, start.elements);
-                connected = path_exists(neighbours, start.jstart, start.jend);
-            }
+            const double h = draw_interval(random, failures.total_rate(), draws, loop.rate_floor, conditioned);
+            const double g = draws[random.draw()] / loop.repair_speed;
+            if (!loop.with_repair || g >= h) connected = failures.fail(random);
             T += h;
             if (longest_repair < g) longest_repair = g;
             if (++events - events_before == kMaxEventsPerTrial) [[unlikely]]
@@ -199,6 +226,42 @@ TBlockCounts run_trial_block(const TTrialStart& start, TRandom random, int first
     }
     return {events, conditioned};
 }
+
+// The ten-node engine's bookkeeping: the working elements and the neighbour
+// sets of the matrix with the failed elements cut out. The trials never list
+// paths again: after a failure they only ask whether the ends are still
+// joined, which the neighbour sets answer.
+class TTenNodeFailures {
+public:
+    struct TStart {
+        const TFailElement* elements = nullptr;
+        TWorkingElements working;
+        TNeighbourSets neighbours{};
+        bool connected = false;
+        int jstart = 0;
+        int jend = 0;
+    };
+
+    explicit TTenNodeFailures(const TStart& start) : start_(start) {}
+
+    bool start_trial() {
+        working_ = start_.working;
+        neighbours_ = start_.neighbours;
+        return start_.connected;
+    }
+
+    double total_rate() const { return working_.total_rate(); }
+
+    bool fail(TRandom& random) {
+        draw_failure(random, neighbours_, working_, start_.elements);
+        return path_exists(neighbours_, start_.jstart, start_.jend);
+    }
+
+private:
+    const TStart& start_;
+    TWorkingElements working_;
+    TNeighbourSets neighbours_{};
+};
 
 // The rates of the elements and their sums, eight to a sum, level by level
 // up to the total: for 4096 elements a change costs four sums of eight, a
@@ -212,15 +275,18 @@ public:
     explicit TRateTree(const std::vector<double>& rates) {
         std::size_t width = kFan;
         while (width < rates.size()) width *= kFan;
-        for (std::size_t size = width; size >= 1; size /= kFan) {
-            offsets_.push_back(sums_.size());
-            sums_.resize(sums_.size() + size, 0.0);
+        std::size_t size_total = 0;
+        for (std::size_t size = width;; size /= kFan) {
+            offsets_[levels_++] = size_total;
+            size_total += size;
             if (size == 1) break;
         }
+        sums_.assign(size_total, 0.0);
         std::copy(rates.begin(), rates.end(), sums_.begin());
-        for (std::size_t level = 1; level < offsets_.size(); ++level) {
-            const std::size_t size = (offsets_.size() > level + 1 ? offsets_[level + 1] : sums_.size()) - offsets_[level];
-            for (std::size_t i = 0; i < size; ++i) sums_[offsets_[level] + i] = sum_of(level - 1, i);
+        for (int level = 1; level < levels_; ++level) {
+            const std::size_t end = level + 1 < levels_ ? offsets_[level + 1] : sums_.size();
+            for (std::size_t i = 0; offsets_[level] + i < end; ++i)
+                sums_[offsets_[level] + i] = sum_of(&sums_[offsets_[level - 1] + i * kFan]);
         }
     }
 
@@ -230,27 +296,59 @@ public:
     // Makes this tree equal to `other`, a tree of the same rates.
     void copy_from(const TRateTree& other) { std::copy(other.sums_.begin(), other.sums_.end(), sums_.begin()); }
 
-    void set(int element, double rate) {
+    // Takes from `other`, a tree of the same rates, the element's rate and
+    // every sum above it: after changes of some elements, doing this for each
+    // of them makes the trees equal again, without adding anything.
+    void restore_from(const TRateTree& other, int element) {
         std::size_t i = static_cast<std::size_t>(element);
-        sums_[i] = rate;
-        for (std::size_t level = 1; level < offsets_.size(); ++level) {
+        for (int level = 0; level < levels_; ++level, i /= kFan) sums_[offsets_[level] + i] = other.sums_[offsets_[level] + i];
+    }
+
+    // The sums that restore_from takes for one element.
+    int levels() const { return levels_; }
+
+    // Each sum above the element is formed with the new part kept in a
+    // register: addition commutes exactly, so pairing the changed part with
+    // its neighbours first gives the very sum that the eight parts in order
+    // give, without waiting for the store of the level below.
+    void set(int element, double rate) {
+        double* sums = sums_.data();
+        std::size_t i = static_cast<std::size_t>(element);
+        double value = rate;
+        sums[i] = value;
+        for (int level = 1; level < levels_; ++level) {
+            const double* parts = sums + offsets_[level - 1] + (i & ~std::size_t{kFan - 1});
+            const std::size_t k = i % kFan;
+            const std::size_t pair = (k & 4) | ((k ^ 2) & 2);
+            const std::size_t quad = (k ^ 4) & 4;
+            value = (value + parts[k ^ 1]) + (parts[pair] + parts[pair + 1]);
+            value = value + ((parts[quad] + parts[quad + 1]) + (parts[quad + 2] + parts[quad + 3]));
             i /= kFan;
-            sums_[offsets_[level] + i] = sum_of(level - 1, i);
+            sums[offsets_[level] + i] = value;
         }
     }
 
     // The element whose share of the total holds `target`, as a running sum
     // of the rates in element order finds it; never one that cannot fail.
+    // A part of 0 changes neither the target nor, since the target is never
+    // below 0, the comparison; only when rounding carries the target past
+    // every part is the last part above 0 taken.
     int choose(double target) const {
+        const double* sums = sums_.data();
         std::size_t i = 0;
-        for (std::size_t level = offsets_.size() - 1; level-- > 0;) {
-            const double* parts = &sums_[offsets_[level] + i * kFan];
-            int chosen = -1;
+        for (int level = levels_ - 1; level-- > 0;) {
+            const double* parts = sums + offsets_[level] + i * kFan;
+            int chosen = kFan;
             for (int k = 0; k < kFan; ++k) {
-                if (!(parts[k] > 0)) continue;
-                chosen = k;
-                if (target < parts[k]) break;
+                if (target < parts[k]) {
+                    chosen = k;
+                    break;
+                }
                 target -= parts[k];
+            }
+            if (chosen == kFan) [[unlikely]] {
+                chosen = kFan - 1;
+                while (!(parts[chosen] > 0)) --chosen;
             }
             i = i * kFan + static_cast<std::size_t>(chosen);
         }
@@ -259,263 +357,479 @@ public:
 
 private:
     // Pairwise, so that the additions do not wait on each other.
-    double sum_of(std::size_t level, std::size_t i) const {
-        const double* parts = &sums_[offsets_[level] + i * kFan];
+    static double sum_of(const double* parts) {
         return ((parts[0] + parts[1]) + (parts[2] + parts[3])) + ((parts[4] + parts[5]) + (parts[6] + parts[7]));
     }
 
     std::vector<double> sums_;
-    std::vector<std::size_t> offsets_;
+    // Enough levels for 8^7 elements, more than a network can have.
+    std::array<std::size_t, 8> offsets_{};
+    int levels_ = 0;
+};
+
+// The trials of any network search a smaller network than the one given: a
+// node with exactly two ties, both ways, to two other nodes lies inside a
+// chain, a path of such nodes between two other nodes, and a path that
+// enters a chain goes through all of it. So the search goes from node to
+// node of the others (the start and the end among them) by chains, each
+// usable while none of its nodes and ties has failed; a single tie between
+// two such nodes is a chain without nodes inside. In networks drawn from
+// real ones most nodes lie inside chains: 472 of Kdl's 672.
+//
+// Arcs lead along chains, with the node they lead to and their chain side by
+// side, so that a search reads one array.
+struct TAdjacency {
+    struct TArc {
+        std::int32_t to = 0;
+        std::int32_t chain = 0;
+    };
+    std::vector<std::int32_t> first;  // per node, and one past the last node
+    std::vector<TArc> arcs;
+
+    TAdjacency() = default;
+    explicit TAdjacency(const TArcs& from) : first(from.first), arcs(from.to.size()) {
+        for (std::size_t a = 0; a < arcs.size(); ++a) arcs[a] = {from.to[a], from.tie[a]};
+    }
 };
 
 // What every trial of a run on any network starts from: the elements, the
-// arcs between element nodes, and one path from start to end.
+// chains and the arcs along them, and one path from start to end.
 struct TGeneralStart {
-    int jstart = 0;
-    int jend = 0;
-    bool with_repair = false;
-    double repair_speed = 0;
-    const TExponentialDraws* draws = nullptr;
-    double rate_floor = 0;
-
-    std::vector<double> rates;               // per element
-    std::vector<std::int32_t> element_node;  // per element: its node, or -1
-    std::vector<std::int32_t> element_tie;   // per element: its tie, or -1
-    std::vector<std::uint8_t> node_usable;   // per node: an element node
-    TArcs arcs;                              // between element nodes only
-    TRateTree tree{{}};                      // of every element's rate
-    std::vector<std::int32_t> path;          // nodes from start to end; empty when not joined
-    std::vector<std::int32_t> path_ties;     // path_ties[i] joins path[i] and path[i + 1]
+    std::vector<std::int32_t> element_node;   // per element: its node when outside every chain, or -1
+    std::vector<std::int32_t> element_chain;  // per element: its chain, or -1
+    std::vector<std::uint8_t> node_searched;  // per node: an element node outside every chain
+    int chains = 0;
+    TAdjacency out, in;                       // along the chains, forward and reversed
+    TRateTree tree{{}};                       // of every element's rate
+    std::vector<std::int32_t> path;           // nodes outside chains from start to end; empty when not joined
+    std::vector<std::int32_t> path_chains;    // path_chains[i] joins path[i] and path[i + 1]
 };
 
 // The storage of one block of trials, made before its first trial.
 struct TGeneralState {
+    // The stamp of a node that has failed or that no search enters.
+    static constexpr std::uint32_t kDown = std::numeric_limits<std::uint32_t>::max();
+    // A detour is remembered for a chain when it has at most this many nodes.
+    static constexpr int kDetourNodes = 16;
+    // Detours are remembered for at most this many chains, a chain in the
+    // slot of its number modulo this.
+    static constexpr int kDetourSlots = 4096;
+
     TRateTree tree;
-    std::vector<std::uint8_t> node_up, tie_up;
+    std::vector<std::uint32_t> chain_failures;  // per chain
     std::vector<std::int32_t> failed;
-    std::vector<std::int32_t> path, path_ties, new_path, new_ties;
-    std::vector<std::int32_t> node_position, tie_position;  // on the path, or -1
+    std::vector<std::int32_t> path, path_chains, new_path, new_chains;
+    std::vector<std::int32_t> node_position, chain_position;  // on the path, or -1
+    // During a search the nodes of the side of the start have the stamp
+    // `generation`, those of the side of the end generation + 1; a failed
+    // node has kDown. link holds the node a node was reached from, towards
+    // the start on the side of the start and towards the end on the other
+    // side, in its low half and the chain between them in its high half.
     std::vector<std::uint32_t> stamp;
     std::uint32_t generation = 0;
-    std::vector<std::int32_t> parent, parent_tie, queue;
+    std::vector<std::uint64_t> link;
+    std::vector<std::int32_t> forward_queue, backward_queue;  // room for every node
+    // The last detour that mended the failure of a chain: its chain, or -1
+    // in a slot not yet used, its nodes from a kept node before the failure
+    // to one after it, and the chains between them.
+    std::vector<std::int32_t> detour_chain, detour_length, detour_nodes, detour_chains;
 
-    explicit TGeneralState(const TGeneralStart& s, int n_nodes, int n_ties)
+    static std::uint64_t link_of(int node, int chain) {
+        return static_cast<std::uint32_t>(node) | static_cast<std::uint64_t>(static_cast<std::uint32_t>(chain)) << 32;
+    }
+    int link_node(int v) const { return static_cast<std::int32_t>(link[v] & 0xFFFFFFFFu); }
+    int link_chain(int v) const { return static_cast<std::int32_t>(link[v] >> 32); }
+
+    explicit TGeneralState(const TGeneralStart& s)
         : tree(s.tree),
-          node_up(s.node_usable),
-          tie_up(static_cast<std::size_t>(n_ties), 1),
-          node_position(static_cast<std::size_t>(n_nodes), -1),
-          tie_position(static_cast<std::size_t>(n_ties), -1),
-          stamp(static_cast<std::size_t>(n_nodes), 0),
-          parent(static_cast<std::size_t>(n_nodes), -1),
-          parent_tie(static_cast<std::size_t>(n_nodes), -1) {
-        failed.reserve(s.rates.size());
-        for (auto* v : {&path, &path_ties, &new_path, &new_ties, &queue}) v->reserve(static_cast<std::size_t>(n_nodes) + 1);
-        set_path(s.path, s.path_ties);
+          chain_failures(static_cast<std::size_t>(s.chains), 0),
+          node_position(s.node_searched.size(), -1),
+          chain_position(static_cast<std::size_t>(s.chains), -1),
+          stamp(s.node_searched.size(), kDown),
+          link(s.node_searched.size(), 0),
+          forward_queue(s.node_searched.size()),
+          backward_queue(s.node_searched.size()),
+          detour_chain(static_cast<std::size_t>(std::min(s.chains, kDetourSlots)), -1),
+          detour_length(detour_chain.size(), 0),
+          detour_nodes(detour_chain.size() * kDetourNodes),
+          detour_chains(detour_chain.size() * kDetourNodes) {
+        for (std::size_t v = 0; v < s.node_searched.size(); ++v)
+            if (s.node_searched[v]) stamp[v] = 0;
+        failed.reserve(s.element_node.size());
+        for (auto* v : {&path, &path_chains, &new_path, &new_chains}) v->reserve(s.node_searched.size() + 1);
+        set_path(s.path, s.path_chains);
     }
 
-    void set_path(const std::vector<std::int32_t>& nodes, const std::vector<std::int32_t>& ties) {
+    void set_path(const std::vector<std::int32_t>& nodes, const std::vector<std::int32_t>& chains) {
         clear_marks();
         path.assign(nodes.begin(), nodes.end());
-        path_ties.assign(ties.begin(), ties.end());
+        path_chains.assign(chains.begin(), chains.end());
         set_marks();
     }
 
     void clear_marks() {
         for (const std::int32_t v : path) node_position[v] = -1;
-        for (const std::int32_t t : path_ties) tie_position[t] = -1;
+        for (const std::int32_t c : path_chains) chain_position[c] = -1;
     }
 
     void set_marks() {
         for (std::size_t i = 0; i < path.size(); ++i) node_position[path[i]] = static_cast<std::int32_t>(i);
-        for (std::size_t i = 0; i < path_ties.size(); ++i) tie_position[path_ties[i]] = static_cast<std::int32_t>(i);
+        for (std::size_t i = 0; i < path_chains.size(); ++i)
+            chain_position[path_chains[i]] = static_cast<std::int32_t>(i);
+    }
+
+    // A generation whose stamps no node holds yet.
+    void next_generation() {
+        if (generation > kDown - 4) {
+            for (std::uint32_t& value : stamp)
+                if (value != kDown) value = 0;
+            generation = 0;
+        }
+        generation += 2;
+    }
+
+    // Replaces the path between its positions `kept` and `position` by
+    // new_path, joined by new_chains; only the positions from `kept` on
+    // change.
+    void replace(int kept, int position) {
+        for (int i = kept + 1; i < position; ++i) node_position[path[i]] = -1;
+        for (int i = kept; i < position; ++i) chain_position[path_chains[i]] = -1;
+        const auto first = static_cast<std::ptrdiff_t>(kept + 1);
+        path.erase(path.begin() + first, path.begin() + position);
+        path.insert(path.begin() + first, new_path.begin(), new_path.end());
+        path_chains.erase(path_chains.begin() + kept, path_chains.begin() + position);
+        path_chains.insert(path_chains.begin() + kept, new_chains.begin(), new_chains.end());
+        // The part after the detour moved unless the detour is as long as
+        // what it replaced.
+        const bool moved = static_cast<int>(new_path.size()) + 1 != position - kept;
+        const std::size_t end_nodes = moved ? path.size() : static_cast<std::size_t>(kept) + 1 + new_path.size();
+        for (std::size_t i = static_cast<std::size_t>(kept) + 1; i < end_nodes; ++i)
+            node_position[path[i]] = static_cast<std::int32_t>(i);
+        const std::size_t end_chains =
+            moved ? path_chains.size() : static_cast<std::size_t>(kept) + new_chains.size();
+        for (std::size_t i = static_cast<std::size_t>(kept); i < end_chains; ++i)
+            chain_position[path_chains[i]] = static_cast<std::int32_t>(i);
+    }
+
+    // Mends the path through the nodes `from` of the kept part before the
+    // failure and `to` of the part after it, reached by the searches, and the
+    // chain `chain` from one to the other; remembers the detour when a
+    // chain's failure needed it.
+    void splice(int from, int chain, int to, int failed_chain) {
+        int root = from;
+        while (node_position[root] < 0) root = link_node(root);
+        int end = to;
+        while (node_position[end] < 0) end = link_node(end);
+        new_path.clear();
+        new_chains.clear();
+        for (int z = from; z != root; z = link_node(z)) {
+            new_path.push_back(z);
+            new_chains.push_back(link_chain(z));
+        }
+        std::reverse(new_path.begin(), new_path.end());
+        std::reverse(new_chains.begin(), new_chains.end());
+        new_chains.push_back(chain);
+        for (int z = to; z != end; z = link_node(z)) {
+            new_path.push_back(z);
+            new_chains.push_back(link_chain(z));
+        }
+        if (failed_chain >= 0 && !detour_chain.empty() && static_cast<int>(new_path.size()) + 2 <= kDetourNodes) {
+            const std::size_t slot = static_cast<std::size_t>(failed_chain) % detour_chain.size();
+            std::int32_t* nodes = &detour_nodes[slot * kDetourNodes];
+            detour_chain[slot] = failed_chain;
+            detour_length[slot] = static_cast<std::int32_t>(new_path.size()) + 2;
+            nodes[0] = root;
+            std::copy(new_path.begin(), new_path.end(), nodes + 1);
+            nodes[new_path.size() + 1] = end;
+            std::copy(new_chains.begin(), new_chains.end(), &detour_chains[slot * kDetourNodes]);
+        }
+        replace(node_position[root], node_position[end]);
+    }
+
+    // After the failure of the chain at path position `at`: mends the path by
+    // the detour last remembered for that chain, or the part of it from its
+    // last node before the failure to its first node after it, when that
+    // part still works and leaves the path, which it then joins, no more.
+    bool remembered_detour(int at) {
+        const int failed_chain = path_chains[at];
+        if (detour_chain.empty()) return false;
+        const std::size_t slot = static_cast<std::size_t>(failed_chain) % detour_chain.size();
+        if (detour_chain[slot] != failed_chain) return false;
+        const std::int32_t* const nodes = &detour_nodes[slot * kDetourNodes];
+        const std::int32_t* const chains = &detour_chains[slot * kDetourNodes];
+        int begin = -1;
+        for (int j = 0; j < detour_length[slot]; ++j) {
+            const int position = node_position[nodes[j]];
+            if (position >= 0 && position <= at) {
+                begin = j;
+                continue;
+            }
+            if (begin < 0) continue;
+            if (chain_failures[chains[j - 1]] != 0) {
+                begin = -1;
+                continue;
+            }
+            if (position > at) {
+                new_path.assign(nodes + begin + 1, nodes + j);
+                new_chains.assign(chains + begin, chains + j);
+                replace(node_position[nodes[begin]], position);
+                return true;
+            }
+            if (stamp[nodes[j]] == kDown) begin = -1;
+        }
+        return false;
     }
 };
 
-// After a failure at path position `at` (a node there, or with `tie` the tie
-// from path[at] to path[at + 1]): a new path that keeps the part before the
-// failure up to some node and joins the part after it, or false when the end
-// can no longer be reached. One breadth-first search starts next to the
-// failure and takes in kept nodes further back only when it runs out of
-// nodes, so a detour is found near the failure, and a network that is cut
-// is searched once.
-bool mend_path(const TGeneralStart& s, TGeneralState& w, int at, bool tie) {
+// After a failure at path position `at` (a node there, or with `chain` the
+// chain from path[at] to path[at + 1]): a new path that keeps the path up to
+// some node before the failure and from some node after it, or false when
+// the end can no longer be reached. A chain's failure first tries the
+// detour that last mended it. Otherwise two breadth-first searches grow from
+// next to the failure, one forward from the kept part before it and one
+// backward from the part after it, each taking in kept nodes further away
+// only when it runs out of nodes; the side that has reached fewer nodes goes
+// on. They stop when they meet, with a detour near the failure, or when one
+// of them runs out, which then has searched the smaller side of a cut. The
+// kept nodes of both sides are stamped before the search: a side does not
+// enter its own, since a detour that passed through one would revisit it.
+bool mend_path(const TGeneralStart& s, TGeneralState& w, int at, bool chain) {
     const int last = static_cast<int>(w.path.size()) - 1;
-    if (!tie && (at == 0 || at == last)) return false;
-    const int prefix_end = tie ? at : at - 1;  // the last node kept before the failure
+    if (!chain && (at == 0 || at == last)) return false;
+    if (chain && w.remembered_detour(at)) return true;
+    const int failed_chain = chain ? w.path_chains[at] : -1;
+    const int prefix_end = chain ? at : at - 1;  // the last node kept before the failure
     const int suffix_begin = at + 1;
-    ++w.generation;
-    w.queue.clear();
-    int next_source = prefix_end;
-    int batch = 1;
-    std::size_t q = 0;
+    w.next_generation();
+    const std::uint32_t forward = w.generation;
+    std::uint32_t* const stamps = w.stamp.data();
+    const std::int32_t* const path = w.path.data();
+    for (int i = 0; i <= prefix_end; ++i) stamps[path[i]] = forward;
+    for (int i = suffix_begin; i <= last; ++i) stamps[path[i]] = forward + 1;
+
+    struct TSide {
+        const std::int32_t* first;
+        const TAdjacency::TArc* arcs;
+        std::int32_t* queue;
+        std::uint32_t own;
+        int next_source;  // path position of the next kept node to take in
+        int step;         // towards the end of the path (+1) or its start (-1)
+        int sources_left;
+        int batch = 1;
+        std::size_t head = 0;
+        std::size_t tail = 0;
+    };
+    TSide sides[2] = {
+        {s.out.first.data(), s.out.arcs.data(), w.forward_queue.data(), forward, prefix_end, -1, prefix_end + 1},
+        {s.in.first.data(), s.in.arcs.data(), w.backward_queue.data(), forward + 1, suffix_begin, 1,
+         last - suffix_begin + 1},
+    };
+    const std::uint32_t* const chain_failures = w.chain_failures.data();
+    std::uint64_t* const links = w.link.data();
     for (;;) {
-        if (q == w.queue.size()) {
-            if (next_source < 0) return false;
-            // Kept nodes not yet taken in are not entered: a detour that
-            // passed through one would revisit it.
-            for (const int low = std::max(0, next_source - batch + 1); next_source >= low; --next_source) {
-                const int v = w.path[next_source];
-                w.stamp[v] = w.generation;
-                w.parent[v] = -1;
-                w.queue.push_back(v);
+        TSide& side = sides[sides[0].tail > sides[1].tail ? 1 : 0];
+        if (side.head == side.tail) {
+            // The next kept nodes, more each time, nearest to the failure first.
+            if (side.sources_left == 0) return false;
+            for (int k = std::min(side.batch, side.sources_left); k > 0; --k) {
+                side.queue[side.tail++] = path[side.next_source];
+                side.next_source += side.step;
+                --side.sources_left;
             }
-            batch *= 4;
+            side.batch *= 4;
         }
-        const int x = w.queue[q++];
-        for (int a = s.arcs.first[x]; a < s.arcs.first[x + 1]; ++a) {
-            const int y = s.arcs.to[a];
-            const int t = s.arcs.tie[a];
-            if (!w.tie_up[t] || !w.node_up[y] || w.stamp[y] == w.generation) continue;
-            const int position = w.node_position[y];
-            if (position >= 0 && position <= prefix_end) continue;
-            if (position >= suffix_begin) {
-                // The kept part up to the root of x, the detour, then the rest
-                // from y on; only the nodes from the root on change places.
-                int root = x;
-                while (w.parent[root] >= 0) root = w.parent[root];
-                const int kept = w.node_position[root];
-                for (int i = kept + 1; i < position; ++i) w.node_position[w.path[i]] = -1;
-                for (int i = kept; i < position; ++i) w.tie_position[w.path_ties[i]] = -1;
-                w.new_path.clear();
-                w.new_ties.clear();
-                for (int z = x; z != root; z = w.parent[z]) {
-                    w.new_path.push_back(z);
-                    w.new_ties.push_back(w.parent_tie[z]);
-                }
-                std::reverse(w.new_path.begin(), w.new_path.end());
-                std::reverse(w.new_ties.begin(), w.new_ties.end());
-                w.new_ties.push_back(t);
-                const auto first = static_cast<std::ptrdiff_t>(kept + 1);
-                w.path.erase(w.path.begin() + first, w.path.begin() + position);
-                w.path.insert(w.path.begin() + first, w.new_path.begin(), w.new_path.end());
-                w.path_ties.erase(w.path_ties.begin() + kept, w.path_ties.begin() + position);
-                w.path_ties.insert(w.path_ties.begin() + kept, w.new_ties.begin(), w.new_ties.end());
-                // Positions from the root on are written anew; the suffix moved
-                // unless the detour is as long as what it replaced.
-                const bool moved = static_cast<int>(w.new_path.size()) + 1 != position - kept;
-                const std::size_t end_nodes = moved ? w.path.size() : static_cast<std::size_t>(kept) + 1 + w.new_path.size();
-                for (std::size_t i = static_cast<std::size_t>(kept) + 1; i < end_nodes; ++i)
-                    w.node_position[w.path[i]] = static_cast<std::int32_t>(i);
-                const std::size_t end_ties = moved ? w.path_ties.size() : static_cast<std::size_t>(kept) + w.new_ties.size();
-                for (std::size_t i = static_cast<std::size_t>(kept); i < end_ties; ++i)
-                    w.tie_position[w.path_ties[i]] = static_cast<std::int32_t>(i);
+        const int x = side.queue[side.head++];
+        const std::uint32_t own = side.own;
+        const TAdjacency::TArc* const end = side.arcs + side.first[x + 1];
+        for (const TAdjacency::TArc* arc = side.arcs + side.first[x]; arc != end; ++arc) {
+            const int y = arc->to;
+            const std::uint32_t mark = stamps[y];
+            if (mark == own || mark == TGeneralState::kDown || chain_failures[arc->chain] != 0) continue;
+            if (mark == (own ^ 1u)) {
+                if (own == forward) w.splice(x, arc->chain, y, failed_chain);
+                else w.splice(y, arc->chain, x, failed_chain);
                 return true;
             }
-            w.stamp[y] = w.generation;
-            w.parent[y] = x;
-            w.parent_tie[y] = t;
-            w.queue.push_back(y);
+            stamps[y] = own;
+            links[y] = TGeneralState::link_of(x, arc->chain);
+            side.queue[side.tail++] = y;
         }
     }
 }
 
-TBlockCounts run_general_block(const TGeneralStart& s, TGeneralState& w, TRandom random, int first, int last,
-                               double* fail_time, double* repair_time) {
-    const TExponentialDraws& draws = *s.draws;
-    std::int64_t events = 0;
-    std::int64_t conditioned = 0;
-    for (int trial = first; trial < last; ++trial) {
-        // The previous trial's failures undone, and its path replaced. Many
-        // failures are undone at once by copying the whole tree.
-        const bool copy_tree = w.failed.size() * TRateTree::kFan * 4 > w.tree.size();
-        if (copy_tree) w.tree.copy_from(s.tree);
-        for (const std::int32_t e : w.failed) {
-            if (!copy_tree) w.tree.set(e, s.rates[e]);
-            if (s.element_node[e] >= 0) w.node_up[s.element_node[e]] = 1;
-            else w.tie_up[s.element_tie[e]] = 1;
+// The bookkeeping of any network: the working elements in a rate tree, and
+// one working path, mended when a failure hits it.
+class TGeneralFailures {
+public:
+    TGeneralFailures(const TGeneralStart& start, TGeneralState& state) : s_(start), w_(state) {}
+
+    // The previous trial's failures undone, and its path replaced. Many
+    // failures are undone at once by copying the whole tree, a few by copying
+    // the sums above each.
+    bool start_trial() {
+        const bool copy_tree = w_.failed.size() * static_cast<std::size_t>(w_.tree.levels()) * 4 > w_.tree.size();
+        if (copy_tree) w_.tree.copy_from(s_.tree);
+        for (const std::int32_t e : w_.failed) {
+            if (!copy_tree) w_.tree.restore_from(s_.tree, e);
+            if (s_.element_chain[e] >= 0) w_.chain_failures[s_.element_chain[e]] = 0;
+            else w_.stamp[s_.element_node[e]] = 0;
         }
-        w.failed.clear();
-        w.set_path(s.path, s.path_ties);
-        bool connected = !s.path.empty();
-        double T = 0;
-        double longest_repair = 0;
-        const std::int64_t events_before = events;
-        while (connected) {
-            const double total = w.tree.total();
-            const double h = draw_interval(random, total, draws, s.rate_floor, conditioned);
-            const double g = draws[random.draw()] / s.repair_speed;
-            if (!s.with_repair || g >= h) {
-                const int r1 = random.draw();
-                const int r2 = random.draw();
-                if (!(total > 0)) throw_nothing_can_fail();
-                const int e = w.tree.choose(uniform_from_draws(r1, r2) * total);
-                w.tree.set(e, 0.0);
-                w.failed.push_back(e);
-                if (const int v = s.element_node[e]; v >= 0) {
-                    w.node_up[v] = 0;
-                    if (w.node_position[v] >= 0) connected = mend_path(s, w, w.node_position[v], false);
-                } else {
-                    const int t = s.element_tie[e];
-                    w.tie_up[t] = 0;
-                    if (w.tie_position[t] >= 0) connected = mend_path(s, w, w.tie_position[t], true);
-                }
-            }
-            T += h;
-            if (longest_repair < g) longest_repair = g;
-            if (++events - events_before == kMaxEventsPerTrial) [[unlikely]]
-                throw_too_many_events();
-        }
-        fail_time[trial] = T;
-        repair_time[trial] = longest_repair;
+        w_.failed.clear();
+        w_.set_path(s_.path, s_.path_chains);
+        return !s_.path.empty();
     }
-    return {events, conditioned};
-}
+
+    double total_rate() const { return w_.tree.total(); }
+
+    // A failure off the path cannot part the ends. A chain that has failed
+    // once is on no path, so only its first failure can hit one.
+    bool fail(TRandom& random) {
+        const double total = w_.tree.total();
+        const int r1 = random.draw();
+        const int r2 = random.draw();
+        if (!(total > 0)) throw_nothing_can_fail();
+        const int e = w_.tree.choose(uniform_from_draws(r1, r2) * total);
+        w_.tree.set(e, 0.0);
+        w_.failed.push_back(e);
+        if (const int c = s_.element_chain[e]; c >= 0) {
+            ++w_.chain_failures[c];
+            if (w_.chain_position[c] >= 0) return mend_path(s_, w_, w_.chain_position[c], true);
+        } else {
+            const int v = s_.element_node[e];
+            w_.stamp[v] = TGeneralState::kDown;
+            if (w_.node_position[v] >= 0) return mend_path(s_, w_, w_.node_position[v], false);
+        }
+        return true;
+    }
+
+private:
+    const TGeneralStart& s_;
+    TGeneralState& w_;
+};
 
 TGeneralStart general_start(const TNetwork& network, const TElementList& elements, int jstart, int jend) {
     TGeneralStart s;
     const int n = network.n();
     const int m = static_cast<int>(elements.size());
-    s.rates.resize(static_cast<std::size_t>(m));
-    s.element_node.assign(static_cast<std::size_t>(m), -1);
-    s.element_tie.assign(static_cast<std::size_t>(m), -1);
-    s.node_usable.assign(static_cast<std::size_t>(n), 0);
-    std::vector<std::uint8_t> tie_failing(network.ties.size(), 0);
+    std::vector<double> rates(static_cast<std::size_t>(m));
+    std::vector<std::uint8_t> usable(static_cast<std::size_t>(n), 0);
     for (int e = 0; e < m; ++e) {
-        s.rates[e] = elements[e].rate;
-        if (elements[e].kind == kNodeElement) {
-            s.element_node[e] = elements[e].j;
-            s.node_usable[elements[e].j] = 1;
-        } else {
-            s.element_tie[e] = elements[e].tie;
-        }
+        rates[e] = elements[e].rate;
+        if (elements[e].kind == kNodeElement) usable[elements[e].j] = 1;
     }
     // Arcs between element nodes only; a tie that is no element never fails
     // (a ten-node tie only from the smaller node to the larger).
     const TArcs all = arcs_of(network);
-    s.tree = TRateTree(s.rates);
-    s.arcs.first.assign(static_cast<std::size_t>(n) + 1, 0);
+    TArcs arcs;
+    arcs.first.assign(static_cast<std::size_t>(n) + 1, 0);
     for (int v = 0; v < n; ++v) {
         for (int a = all.first[v]; a < all.first[v + 1]; ++a) {
-            if (s.node_usable[v] && s.node_usable[all.to[a]]) {
-                s.arcs.to.push_back(all.to[a]);
-                s.arcs.tie.push_back(all.tie[a]);
+            if (usable[v] && usable[all.to[a]]) {
+                arcs.to.push_back(all.to[a]);
+                arcs.tie.push_back(all.tie[a]);
             }
         }
-        s.arcs.first[v + 1] = static_cast<std::int32_t>(s.arcs.to.size());
+        arcs.first[v + 1] = static_cast<std::int32_t>(arcs.to.size());
     }
 
-    // A shortest path from start to end, found once for every trial.
-    if (jstart != jend && s.node_usable[jstart] && s.node_usable[jend]) {
+    // A node inside a chain has two arcs out and two in, to and from two
+    // nodes, by ties both ways.
+    std::vector<std::int32_t> arcs_in(static_cast<std::size_t>(n), 0);
+    for (const std::int32_t to : arcs.to) ++arcs_in[to];
+    std::vector<std::uint8_t> inside(static_cast<std::size_t>(n), 0);
+    for (int v = 0; v < n; ++v) {
+        const int a = arcs.first[v];
+        inside[v] = v != jstart && v != jend && usable[v] && arcs.first[v + 1] - a == 2 && arcs_in[v] == 2 &&
+                    arcs.to[a] != arcs.to[a + 1] && !network.ties[arcs.tie[a]].one_way &&
+                    !network.ties[arcs.tie[a + 1]].one_way;
+    }
+    // The chains, walked from every node outside them along every arc whose
+    // tie no chain has yet; their arcs join the nodes at their ends.
+    std::vector<std::int32_t> tie_chain(network.ties.size(), -1);
+    std::vector<std::int32_t> node_chain(static_cast<std::size_t>(n), -1);
+    std::vector<std::array<std::int32_t, 3>> chain_arcs;  // from, to, both ways
+    for (int v = 0; v < n; ++v) {
+        if (!usable[v] || inside[v]) continue;
+        for (int a = arcs.first[v]; a < arcs.first[v + 1]; ++a) {
+            int tie = arcs.tie[a];
+            if (tie_chain[tie] >= 0) continue;
+            const int chain = static_cast<int>(chain_arcs.size());
+            int node = arcs.to[a];
+            tie_chain[tie] = chain;
+            while (inside[node]) {
+                node_chain[node] = chain;
+                const int b = arcs.first[node];
+                const int next = arcs.tie[b] == tie ? b + 1 : b;
+                node = arcs.to[next];
+                tie = arcs.tie[next];
+                tie_chain[tie] = chain;
+            }
+            chain_arcs.push_back({v, node, network.ties[tie].one_way ? 0 : 1});
+        }
+    }
+    s.chains = static_cast<int>(chain_arcs.size());
+
+    s.element_node.assign(static_cast<std::size_t>(m), -1);
+    s.element_chain.assign(static_cast<std::size_t>(m), -1);
+    for (int e = 0; e < m; ++e) {
+        if (elements[e].kind == kNodeElement) {
+            if (node_chain[elements[e].j] >= 0) s.element_chain[e] = node_chain[elements[e].j];
+            else s.element_node[e] = elements[e].j;
+        } else {
+            s.element_chain[e] = tie_chain[elements[e].tie];
+        }
+    }
+    s.node_searched.assign(static_cast<std::size_t>(n), 0);
+    for (int v = 0; v < n; ++v) s.node_searched[v] = usable[v] && !inside[v];
+
+    TArcs chain_graph;
+    chain_graph.first.assign(static_cast<std::size_t>(n) + 1, 0);
+    for (int c = 0; c < s.chains; ++c) {
+        ++chain_graph.first[chain_arcs[c][0] + 1];
+        if (chain_arcs[c][2]) ++chain_graph.first[chain_arcs[c][1] + 1];
+    }
+    for (int v = 0; v < n; ++v) chain_graph.first[v + 1] += chain_graph.first[v];
+    chain_graph.to.resize(static_cast<std::size_t>(chain_graph.first[n]));
+    chain_graph.tie.resize(chain_graph.to.size());
+    std::vector<std::int32_t> next(chain_graph.first.begin(), chain_graph.first.end() - 1);
+    for (int c = 0; c < s.chains; ++c) {
+        const int from = chain_arcs[c][0];
+        const int to = chain_arcs[c][1];
+        chain_graph.to[next[from]] = to;
+        chain_graph.tie[next[from]++] = c;
+        if (chain_arcs[c][2]) {
+            chain_graph.to[next[to]] = from;
+            chain_graph.tie[next[to]++] = c;
+        }
+    }
+    s.out = TAdjacency(chain_graph);
+    s.in = TAdjacency(reversed(chain_graph));
+    s.tree = TRateTree(rates);
+
+    // A shortest path from start to end, found once for every trial, then
+    // taken chain by chain.
+    if (jstart != jend && usable[jstart] && usable[jend]) {
         std::vector<std::int32_t> parent(static_cast<std::size_t>(n), -2), via(static_cast<std::size_t>(n), -1);
         std::vector<std::int32_t> queue{jstart};
         parent[jstart] = -1;
         for (std::size_t q = 0; q < queue.size() && parent[jend] == -2; ++q) {
             const int x = queue[q];
-            for (int a = s.arcs.first[x]; a < s.arcs.first[x + 1]; ++a) {
-                const int y = s.arcs.to[a];
+            for (int a = arcs.first[x]; a < arcs.first[x + 1]; ++a) {
+                const int y = arcs.to[a];
                 if (parent[y] != -2) continue;
                 parent[y] = x;
-                via[y] = s.arcs.tie[a];
+                via[y] = arcs.tie[a];
                 queue.push_back(y);
             }
         }
         if (parent[jend] != -2) {
             for (int v = jend; v != -1; v = parent[v]) {
+                if (inside[v]) continue;
                 s.path.push_back(v);
-                if (parent[v] >= 0) s.path_ties.push_back(via[v]);
+                if (parent[v] >= 0) s.path_chains.push_back(tie_chain[via[v]]);
             }
             std::reverse(s.path.begin(), s.path.end());
-            std::reverse(s.path_ties.begin(), s.path_ties.end());
+            std::reverse(s.path_chains.begin(), s.path_chains.end());
         }
     }
     return s;
@@ -531,6 +845,7 @@ void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend,
     settings.trials = ntests;
     settings.intervals = nbars;
     check_run_settings(network, settings);
+    check_ends_joined(network, jstart, jend);
 
     const TElementList elements = fail_elements(network, jstart, jend, model.pathes);
     double total_rate = 0;
@@ -558,32 +873,29 @@ void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend,
         });
     };
 
+    TLoopSettings loop;
+    loop.with_repair = model.with_repair;
+    loop.repair_speed = model.repair_speed;
+    loop.draws = &exponential_draws();
+    loop.rate_floor = table_rate_floor();
     if (const std::optional<TMatrixNetwork> matrix = network.matrix_network()) {
-        TTrialStart start;
+        TTenNodeFailures::TStart start;
         start.elements = elements.data();
         start.working = working_elements(elements.data(), static_cast<int>(elements.size()));
         start.neighbours = neighbour_sets(matrix->conn_matrix);
         start.connected = model.pathes.count() > 0;
         start.jstart = jstart;
         start.jend = jend;
-        start.with_repair = model.with_repair;
-        start.repair_speed = model.repair_speed;
-        start.draws = &exponential_draws();
-        start.rate_floor = table_rate_floor();
         run_blocks([&](TRandom stream, int first, int last) {
-            return run_trial_block(start, stream, first, last, fail_time.data(), repair_time.data());
+            TTenNodeFailures failures(start);
+            return run_block(loop, failures, stream, first, last, fail_time.data(), repair_time.data());
         });
     } else {
-        TGeneralStart start = general_start(network, elements, jstart, jend);
-        start.jstart = jstart;
-        start.jend = jend;
-        start.with_repair = model.with_repair;
-        start.repair_speed = model.repair_speed;
-        start.draws = &exponential_draws();
-        start.rate_floor = table_rate_floor();
+        const TGeneralStart start = general_start(network, elements, jstart, jend);
         run_blocks([&](TRandom stream, int first, int last) {
-            TGeneralState state(start, network.n(), static_cast<int>(network.ties.size()));
-            return run_general_block(start, state, stream, first, last, fail_time.data(), repair_time.data());
+            TGeneralState state(start);
+            TGeneralFailures failures(start, state);
+            return run_block(loop, failures, stream, first, last, fail_time.data(), repair_time.data());
         });
     }
 

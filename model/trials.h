@@ -107,9 +107,22 @@ struct TRunControl {
     bool cancelled() const { return cancel != nullptr && cancel->load(std::memory_order_relaxed); }
 };
 
+// A run whose start and end are one node, or that no path leads from one to
+// the other: its trials cannot run, though what needs no trials may.
+class TEndsNotJoined : public ModelError {
+public:
+    using ModelError::ModelError;
+};
+
+// Refuses with TEndsNotJoined a start that is the end, or from which no path
+// leads to the end, naming both nodes, with their names when they have them.
+// Expects ends in the network's range.
+void check_ends_joined(const TNetwork& network, int jstart, int jend);
+
 // Runs ntests trials on `network` from jstart to jend on model.threads
 // threads, and leaves Tc, Tmin, Tmax, Trep, Kr, hist_count, hist, n_events
-// and capped_intervals in the model. A ten-node network takes its failure
+// and capped_intervals in the model. Ends that check_ends_joined refuses are
+// refused before the trials. A ten-node network takes its failure
 // elements from the paths in model.pathes, which its search must have left
 // there; and when
 // its ties share one rate it runs on the ten-node engine, which asks after

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <filesystem>
 #include <numeric>
 #include <set>
@@ -1064,6 +1065,52 @@ TEST_F(Cli, RepairRatesOfTheFileAreEachElementsOwn) {
 
 // A Zoo network through the command line: the all-terminal reference value,
 // terminals by name, and availability against the frontier's own functions.
+// The design questions on a real network: the candidates ranked in the
+// JSON and the best named in the text, a plan whose first step is the best
+// candidate, every pair with its mean R, and shards that merge into the
+// whole study.
+TEST_F(Cli, RanksCandidateTiesAndStudiesEveryPairOfGeant) {
+    const std::string file = NETREL_TEST_NETWORKS "/Geant2012.graphml";
+    const std::vector<std::string> common = {file, "--exact", "--trials", "200", "--seed", "3", "--end", "33"};
+    auto args_with = [&](std::initializer_list<std::string> more) {
+        std::vector<std::string> args = common;
+        args.insert(args.end(), more);
+        return args;
+    };
+    const json ranked = run_json(args_with({"--rank-ties", "--add-ties", "2", "--json"}));
+    const json& exact = ranked.at("exact");
+    const json& added = exact.at("added_ties");
+    ASSERT_EQ(added.size(), exact.at("candidate_count").get<std::size_t>());
+    ASSERT_GT(added.size(), 20u);
+    for (std::size_t i = 1; i < added.size(); ++i)
+        EXPECT_GE(added[i - 1].at("mttf_gain").get<double>(), added[i].at("mttf_gain").get<double>());
+    EXPECT_NEAR(added[0].at("mttf").get<double>() - exact.at("mttf").get<double>(),
+                added[0].at("mttf_gain").get<double>(), 1e-9 * exact.at("mttf").get<double>());
+    ASSERT_EQ(exact.at("added_plan").size(), 2u);
+    EXPECT_EQ(exact.at("added_plan")[0].at("ends"), added[0].at("ends"));
+    EXPECT_EQ(exact.at("added_plan")[0].at("mttf"), added[0].at("mttf"));
+
+    const CliResult text = run_program(args_with({"--rank-ties"}));
+    ASSERT_EQ(text.status, kExitSuccess) << text.err;
+    EXPECT_NE(text.out.find("Candidate ties: " + std::to_string(added.size()) + ", the best 20 by the mean's gain\n"),
+              std::string::npos)
+        << text.out;
+
+    const json pairs = run_json(args_with({"--all-pairs", "--json"}));
+    ASSERT_EQ(pairs.at("pairs").size(), 40u * 39 / 2);
+    double sum = 0;
+    for (const json& pair : pairs.at("pairs")) sum += pair.at("R_at").get<double>();
+    EXPECT_NEAR(pairs.at("attr").get<double>(), sum / (40 * 39 / 2), 1e-15);
+    std::map<std::vector<int>, double> merged;
+    for (const char* shard : {"0/3", "1/3", "2/3"}) {
+        const json part = run_json(args_with({"--all-pairs", "--shard", shard, "--json"}));
+        for (const json& pair : part.at("pairs")) merged[pair.at("ends").get<std::vector<int>>()] = pair.at("R_at");
+    }
+    ASSERT_EQ(merged.size(), pairs.at("pairs").size());
+    for (const json& pair : pairs.at("pairs"))
+        EXPECT_EQ(merged.at(pair.at("ends").get<std::vector<int>>()), pair.at("R_at").get<double>());
+}
+
 TEST_F(Cli, AbileneAnswersOtherTerminalsAndAvailability) {
     const std::string file = NETREL_TEST_NETWORKS "/Abilene.graphml";
     const std::vector<std::string> rates = {"--network", file, "--node-rates", "1e-5", "--tie-rate", "1e-4",
@@ -1248,6 +1295,38 @@ TEST_F(CliNamedNodes, OneNodeRateServesEveryNode) {
 
 // A text report of a large network lists its first hundred paths, and says
 // how many more there are.
+// A network file's groups and shapes: the report lists the groups as the
+// file holds them, the critical ones by rate, and each one's importance;
+// the exact figures are the model's for that network.
+TEST_F(CliNetworkFile, GroupsAndWearOutReachTheReport) {
+    TNetworkFile file;
+    file.network = TNetwork{};
+    file.network.nodes.resize(5);
+    for (int v = 0; v < 5; ++v) file.network.nodes[v].rate = 1e-5 * (v + 1);
+    file.network.ties = {{0, 1, false, {}}, {1, 4, false, {}}, {0, 2, false, {}}, {2, 3, false, {}}, {3, 4, false, {}}};
+    file.network.frtie = 1e-4;
+    file.network.life_shape = 2;
+    file.network.groups = {{"duct A", 1e-5, {}, {0, 2}}, {"power", 3e-5, {4}, {}}, {"site", 2e-6, {1, 2}, {}}};
+    file.settings.start = 0;
+    file.settings.end = 4;
+    save_network_file(dir_ / "groups.nrl.json", file);
+    const json report = run_json({(dir_ / "groups.nrl.json").string(), "--exact", "--at", "3000", "--json"});
+    ASSERT_EQ(report.at("groups").size(), 3u);
+    EXPECT_EQ(report.at("groups")[0],
+              json::parse(R"({"name": "duct A", "rate": 1e-05, "nodes": [], "ties": [[0, 1], [0, 2]]})"));
+    EXPECT_EQ(report.at("critical_groups"), json::parse(R"(["power", "duct A", "site"])"));
+    const TExactAnalysis expected = analyse_exact(file.network, two_terminal(0, 4), 3000.0);
+    EXPECT_EQ(report.at("exact").at("R_at").get<double>(), expected.R_at);
+    ASSERT_EQ(report.at("exact").at("groups").size(), 3u);
+    EXPECT_EQ(report.at("exact").at("groups")[1].at("name"), "power");
+    EXPECT_EQ(report.at("exact").at("groups")[1].at("birnbaum").get<double>(), expected.groups[1].birnbaum);
+    const CliResult text = run_program({(dir_ / "groups.nrl.json").string(), "--exact"});
+    ASSERT_EQ(text.status, kExitSuccess) << text.err;
+    EXPECT_NE(text.out.find("Groups whose strike alone parts the terminals: 3\n  power   3E-5\n"), std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("\nImportance of the groups at t: 3\n"), std::string::npos) << text.out;
+}
+
 TEST_F(CliNetworkFile, LargeNetworksListAHundredPathsUnlessAsked) {
     TNetworkFile ladder;
     ladder.network = TNetwork{};
@@ -1401,7 +1480,8 @@ TEST_F(CliNetworkFile, RefusedCommandsWriteNothing) {
          {"--network", path("bad.nrl.json"), "--save-network", out},
          "Файл «" + path("bad.nrl.json") +
              "» не принят. Интенсивность отказов вершины 3 должна быть неотрицательным конечным числом"},
-        {"failed run", {"--start", "4", "--end", "4", "--save-network", out}, "Invalid floating point operation"},
+        {"failed run", {"--start", "4", "--end", "4", "--save-network", out},
+         "Начальная и конечная вершины совпадают: вершина 4"},
         {"settings a run refuses", {"--paths", "--trials", "-5", "--save-network", out},
          "Сеть не записана. Количество опытов должно быть от 0 до 1000000 (задано -5)"},
         {"refused exact analysis", {"--exact", "--tie-rate", "6e307", "--save-network", out},
@@ -1456,6 +1536,9 @@ struct ErrorCase {
     bool whole = false;
 };
 
+// A failing case is named by its name, not by the bytes of its object.
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
 std::string missing_file() { return (std::filesystem::path(::testing::TempDir()) / "no-such-dir" / "m.bin").string(); }
 
 std::vector<ErrorCase> error_cases() {
@@ -1476,7 +1559,17 @@ std::vector<ErrorCase> error_cases() {
         {"MissingMatrixFile", {"--matrix", missing_file()}, kExitFailure, missing_file()},
         {"NegativeTieRate", {"--tie-rate", "-1"}, kExitFailure, "Интенсивность отказов связей"},
         {"NegativeNodeRate", {"--node-rates", "1,1,1,-1,1,1,1,1,1,1"}, kExitFailure, "вершины 3"},
-        {"NoPath", {"--start", "3", "--end", "3"}, kExitFailure, "Invalid floating point operation", true},
+        {"NoPath", {"--start", "3", "--end", "3"}, kExitFailure, "Начальная и конечная вершины совпадают: вершина 3",
+         true},
+        // A Zoo network whose node 0 has no tie, from it to the last node by default.
+        {"EndsApart", {"--network", NETREL_TEST_NETWORKS "/DialtelecomCz.gml"}, kExitFailure,
+         "Вершины 0 («Havifov») и 192 («Kralice») не соединены ни одним путём: сеть разделена", true},
+        {"EndsApartByName", {"--network", NETREL_TEST_NETWORKS "/DialtelecomCz.graphml", "--start", "Kasejovice",
+                             "--end", "0", "--repair"},
+         kExitFailure, "Вершины 20 («Kasejovice») и 0 («Havifov») не соединены ни одним путём: сеть разделена", true},
+        {"EndsOneNodeByName", {"--network", NETREL_TEST_NETWORKS "/DialtelecomCz.gml", "--start", "5", "--end",
+                               "Tranovice"},
+         kExitFailure, "Начальная и конечная вершины совпадают: вершина 5 («Tranovice»)", true},
         {"NineNodeRates", {"--node-rates", "1,2,3,4,5,6,7,8,9"}, kExitUsage, "--node-rates"},
         {"ElevenNodeRates", {"--node-rates", "1,2,3,4,5,6,7,8,9,10,11"}, kExitUsage, "--node-rates"},
         {"EmptyNodeRate", {"--node-rates", "1,2,3,4,,6,7,8,9,10"}, kExitUsage, "--node-rates"},
@@ -1560,6 +1653,36 @@ std::vector<ErrorCase> error_cases() {
         {"ElementRepairInfinite", {"--exact", "--element-repair-rate", "inf"}, kExitUsage,
          "--element-repair-rate: \"inf\""},
         {"AllTerminalWithValue", {"--exact", "--all-terminal=1"}, kExitUsage, "--all-terminal takes no value"},
+        // Design questions.
+        {"RankTiesWithoutExact", {"--rank-ties"}, kExitUsage, "--rank-ties requires --exact", true},
+        {"AllPairsWithoutExact", {"--all-pairs"}, kExitUsage, "--all-pairs requires --exact", true},
+        {"CandidateRuleUnknown", {"--exact", "--rank-ties", "--candidate-ties", "near:3"}, kExitUsage,
+         "--candidate-ties: \"near:3\" is neither hops:H nor km:D", true},
+        {"CandidateHopsOne", {"--exact", "--rank-ties", "--candidate-ties", "hops:1"}, kExitUsage,
+         "--candidate-ties: \"hops:1\" is not hops:H with H from 2 to 4096", true},
+        {"CandidateKmZero", {"--exact", "--rank-ties", "--candidate-ties", "km:0"}, kExitUsage,
+         "--candidate-ties: \"km:0\" is not km:D with D above 0", true},
+        {"CandidateKmWithoutPlaces", {"--exact", "--rank-ties", "--candidate-ties", "km:500", "--trials", "10"},
+         kExitFailure, "У вершин сети нет координат: связи-кандидаты по расстоянию не найти", true},
+        {"CandidateRuleAlone", {"--exact", "--candidate-ties", "hops:2"}, kExitUsage,
+         "--candidate-ties and --candidate-rate need --rank-ties or --add-ties", true},
+        {"CandidateRateNegative", {"--exact", "--rank-ties", "--candidate-rate", "-1"}, kExitUsage,
+         "--candidate-rate: \"-1\" is below 0", true},
+        {"AddTiesZero", {"--exact", "--add-ties", "0"}, kExitUsage,
+         "--add-ties: \"0\" is not a whole number from 1 to 1000", true},
+        {"ShardOutOfRange", {"--exact", "--all-pairs", "--shard", "3/3"}, kExitUsage,
+         "--shard: \"3/3\" is not I/N with 0 <= I < N <= 1000000", true},
+        {"ShardWithoutStudy", {"--exact", "--shard", "0/2"}, kExitUsage, "--shard needs --rank-ties or --all-pairs",
+         true},
+        {"ShardOfAPlan", {"--exact", "--rank-ties", "--add-ties", "2", "--shard", "0/2"}, kExitUsage,
+         "--shard does not split --add-ties, whose steps build on each other", true},
+        {"RankTiesOfTerminals", {"--exact", "--rank-ties", "--all-terminal"}, kExitUsage,
+         "--rank-ties and --add-ties rank ties for the start and the end, not for --terminals or --all-terminal",
+         true},
+        {"RankTiesOverOneWayTies", {"--matrix", NETREL_TEN_NODE_DATA "/directed.nmx", "--exact", "--rank-ties",
+                                    "--start", "9", "--end", "0", "--trials", "10"},
+         kExitFailure,
+         "Новые связи работают в обе стороны, а в сети есть односторонние: варианты связей не рассматриваются", true},
     };
 }
 
@@ -1601,7 +1724,7 @@ TEST(CliProgress, ALongRunShowsOneRewrittenLineAndClearsIt) {
 
     const CliResult failed = run_program({"--trials", "20", "--start", "3", "--end", "3"}, progress);
     EXPECT_EQ(failed.status, kExitFailure);
-    const std::string message = "netrel-cli: Invalid floating point operation\n";
+    const std::string message = "netrel-cli: Начальная и конечная вершины совпадают: вершина 3\n";
     ASSERT_TRUE(failed.err.ends_with(message)) << failed.err;
     const std::string before = failed.err.substr(0, failed.err.size() - message.size());
     EXPECT_TRUE(before.empty() || before.ends_with("\r\033[K")) << failed.err;

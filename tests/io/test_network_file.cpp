@@ -177,13 +177,13 @@ std::vector<BadFile> bad_files() {
          "Ключ «b» повторяется"},
         {"nested 100,000 deep",
          "{\"format\":\"netrel-network\",\"version\":" + std::string(100000, '[') + std::string(100000, ']') + "}",
-         "Значения вложены глубже 4 уровней: в файле сети таких нет"},
-        {"version five deep", edited([](json& j) { j["version"] = json::parse("[[[[1]]]]"); }),
-         "Значения вложены глубже 4 уровней: в файле сети таких нет"},
+         "Значения вложены глубже 5 уровней: в файле сети таких нет"},
+        {"version six deep", edited([](json& j) { j["version"] = json::parse("[[[[[1]]]]]"); }),
+         "Значения вложены глубже 5 уровней: в файле сети таких нет"},
         {"version as a long text", edited([](json& j) { j["version"] = std::string(1000, 'v'); }),
          "Версия файла «\"" + std::string(39, 'v') + "…» не поддерживается: программа читает версии 1 и 2"},
-        {"over 16 MB", edited([](json& j) { j["notes"] = std::string(kMaxNetworkFileSize, 'x'); }),
-         "Файл больше 16 МБ"},
+        {"over 32 MB", edited([](json& j) { j["notes"] = std::string(kMaxNetworkFileSize, 'x'); }),
+         "Файл больше 32 МБ"},
     };
 }
 
@@ -410,6 +410,28 @@ TEST_F(NetworkFile, TenNodeNetworksStayVersionOneUnlessTheyNeedMore) {
     }
 }
 
+// Groups (their ties by their ends, in either order), shapes of their own
+// and the life shape of the rest write and read back as they were.
+TEST_F(NetworkFile, GroupsAndShapesWriteAndReadBack) {
+    TNetworkFile saved = large_study();
+    saved.network.life_shape = 1.5;
+    saved.network.nodes[4].shape = 0.8;
+    saved.network.ties[6].shape = 3;
+    saved.network.groups.push_back({"duct", 2e-5, {}, {0, 6}});
+    saved.network.groups.push_back({"район Узел 7", 1e-6, {6, 7, 8}, {5, 6, 7}});
+    save_network_file(file("groups.nrl.json"), saved);
+    EXPECT_EQ(load_network_file(file("groups.nrl.json")), saved);
+    const json text = json::parse(std::ifstream(file("groups.nrl.json")));
+    EXPECT_EQ(text.at("version"), 2);
+    EXPECT_EQ(text.at("life_shape"), 1.5);
+    EXPECT_EQ(text.at("groups")[0], json::parse(R"({"name": "duct", "rate": 2e-05, "nodes": [], "ties": [[0, 1], [6, 7]]})"));
+    // Ties named the other way round are the same ties.
+    json reversed = text;
+    reversed["groups"][0]["ties"] = json::parse("[[7, 6], [1, 0]]");
+    write_text("reversed.nrl.json", reversed.dump());
+    EXPECT_EQ(load_network_file(file("reversed.nrl.json")).network.groups, saved.network.groups);
+}
+
 TEST_F(NetworkFile, BadVersionTwoFilesAreRefusedWhole) {
     const auto with = [](const std::function<void(json&)>& edit) {
         json text = json::parse(network_file_text(large_study()));
@@ -447,6 +469,25 @@ TEST_F(NetworkFile, BadVersionTwoFilesAreRefusedWhole) {
         {"tie repair rate not a number", with([](json& j) { j["ties"][3]["repair_rate"] = nullptr; }),
          "Интенсивность восстановления связи 3 должна быть числом"},
         {"matrix in version 2", with([](json& j) { j["matrix"] = json::array(); }), "Неизвестный ключ «matrix»"},
+        // Groups and shapes.
+        {"group of an unknown node", with([](json& j) { j["groups"] = json::parse(R"([{"name": "A", "rate": 1e-4, "nodes": [30]}])"); }),
+         "В группе «A» вершина 30, которой нет в сети"},
+        {"group of an unknown tie", with([](json& j) { j["groups"] = json::parse(R"([{"name": "B", "rate": 1e-4, "ties": [[0, 7]]}])"); }),
+         "В группе «B» связь 0–7, которой нет в сети"},
+        {"group without a rate", with([](json& j) { j["groups"] = json::parse(R"([{"name": "C", "nodes": [1]}])"); }),
+         "Нет ключа «rate»"},
+        {"group at rate 0", with([](json& j) { j["groups"] = json::parse(R"([{"name": "D", "rate": 0, "nodes": [1]}])"); }),
+         "Интенсивность группы «D» должна быть положительным конечным числом"},
+        {"empty group", with([](json& j) { j["groups"] = json::parse(R"([{"name": "E", "rate": 1e-4}])"); }),
+         "В группе «E» нет ни одного элемента"},
+        {"node twice in a group", with([](json& j) { j["groups"] = json::parse(R"([{"name": "F", "rate": 1e-4, "nodes": [2, 2]}])"); }),
+         "Вершина 2 названа в группе «F» дважды"},
+        {"group key unknown", with([](json& j) { j["groups"] = json::parse(R"([{"name": "G", "rate": 1e-4, "nodes": [1], "radius": 3}])"); }),
+         "Неизвестный ключ «radius» у группы «G»"},
+        {"shape 0", with([](json& j) { j["nodes"][3]["shape"] = 0; }),
+         "Параметр формы распределения Вейбулла вершины 3 должен быть положительным конечным числом"},
+        {"life shape negative", with([](json& j) { j["life_shape"] = -2; }),
+         "Параметр формы распределения Вейбулла для всех элементов должен быть положительным конечным числом"},
     };
     for (const BadFile& bad : cases) {
         write_text("bad.nrl.json", bad.text);

@@ -198,7 +198,28 @@ TNetwork ladder(int rungs, int hanging, bool one_way) {
     return network;
 }
 
-// The trials' mean against the exact mean on networks of 11 to 20 nodes:
+// Nodes with two ties each, which the trials search as chains, numbered out
+// of order. theta: the start 0 and the end 6 joined by the chain 0-5-3-6,
+// and by 0-1-6, whose node 1 looks like the inside of a chain but has a
+// one-way tie into it from node 7, so that 0-7-1-6 is a path too; nodes 2
+// and 4 have no ties.
+// necklace: two pairs of chains in a row from 0 to 11 through node 10, from
+// which node 8 hangs off.
+TNetwork chained(bool necklace) {
+    std::vector<TTie> ties;
+    const auto tie = [&ties](int a, int b, bool one_way = false) { ties.push_back({a, b, one_way, {}}); };
+    if (!necklace) {
+        for (auto [a, b] : {std::pair{0, 5}, {5, 3}, {3, 6}, {0, 1}, {1, 6}, {0, 7}}) tie(a, b);
+        tie(7, 1, true);
+        return network_of(8, ties, 1e-4, 1e-4);
+    }
+    for (auto [a, b] : {std::pair{0, 4}, {4, 10}, {0, 7}, {7, 2}, {2, 10}, {10, 3}, {3, 9}, {9, 11}, {10, 6}, {6, 1},
+                        {1, 5}, {5, 11}, {10, 8}})
+        tie(a, b);
+    return network_of(12, ties, 1e-4, 1e-4);
+}
+
+// The trials' mean against the exact mean on networks of 8 to 20 nodes:
 // the mean of the trials' interval draw is 1.0004514 times the exact
 // interval, and the tolerance is four standard errors.
 TEST(AnySize, TrialsMeanMatchesTheExactMean) {
@@ -210,7 +231,8 @@ TEST(AnySize, TrialsMeanMatchesTheExactMean) {
     std::vector<Case> cases = {
         {ladder(6, 0, false), 0, 11},  {ladder(7, 2, false), 0, 13}, {ladder(8, 4, false), 1, 14},
         {ladder(8, 0, true), 0, 15},   {random_network(rng, 11, 3, false), 0, 10},
-        {random_network(rng, 13, 2.6, true), 2, 12},
+        {random_network(rng, 13, 2.6, true), 2, 12}, {chained(false), 0, 6}, {chained(true), 0, 11},
+        {chained(true), 4, 9},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];

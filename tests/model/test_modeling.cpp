@@ -146,19 +146,19 @@ TEST_F(Modeling, NoBarsDivideByZeroAfterTheTrials) {
     EXPECT_EQ(trials_done, 1);
 }
 
-TEST_F(Modeling, NoPathIsAnInvalidOperation) {
+TEST_F(Modeling, EndsThatAreOneNodeAreRefusedBeforeTheTrials) {
     model.jstart = model.jend = 5;
     bool trials_done = false;
     EXPECT_THROW(
         {
             try {
                 run_modeling(model, network, [&] { trials_done = true; }, random);
-            } catch (const ModelError& e) {
-                EXPECT_STREQ(e.what(), kInvalidOperationMessage);
+            } catch (const TEndsNotJoined& e) {
+                EXPECT_STREQ(e.what(), "Начальная и конечная вершины совпадают: вершина 5");
                 throw;
             }
         },
-        ModelError);
+        TEndsNotJoined);
     EXPECT_FALSE(trials_done);
 }
 

@@ -14,6 +14,7 @@
 
 #include "fixtures.h"
 #include "model_error.h"
+#include "modeling.h"
 #include "pathes.h"
 #include "thread_pool.h"
 #include "trials.h"
@@ -423,21 +424,72 @@ void expect_model_error(const std::function<void()>& action, const std::string& 
     }
 }
 
-TEST_F(Trials, NoPathEndsWithAnInvalidOperationAfterTheTrials) {
-    struct {
-        int start;
-        int end;
-    } cases[] = {{3, 3}, {0, 9}};
-    for (auto c : cases) {
-        network.conn_matrix = default_conn_matrix();
-        if (c.start != c.end) network.conn_matrix[cell(4, 9)] = network.conn_matrix[cell(9, 4)] = 0;
-        prepare(c.start, c.end);
-        model.Kr = 0.25;
-        expect_model_error([&] { run(10, 26); }, kInvalidOperationMessage);
-        EXPECT_EQ(model.Tmin, 0.0);
-        EXPECT_EQ(model.Tmax, 0.0);
-        EXPECT_EQ(model.Trep, 0.0);
-        EXPECT_EQ(model.Kr, 0.25);
+// Ends that no path joins, or that are one node, are refused before the
+// trials with TEndsNotJoined, which tells them from other refusals, and a
+// message that names both nodes, with their names when they have them. The
+// previous run's figures and paths stay. `split`, of 12 nodes given out of
+// order: 0-3-1-2 and 4-6-5 joined, 7 alone, 8 -> 9 -> 10 one way only.
+TEST(EndsNotJoined, AreRefusedBeforeTheTrialsNamingBothNodes) {
+    TNetwork split;
+    split.nodes.resize(12);
+    for (TNode& node : split.nodes) node.rate = 1e-4;
+    split.nodes[1].name = "Тверь";
+    split.nodes[7].name = "Ostrava";
+    for (auto [a, b, one_way] : {std::tuple{3, 1, false}, {0, 3, false}, {2, 1, false}, {6, 5, false}, {4, 6, false},
+                                 {8, 9, true}, {9, 10, true}, {11, 2, false}})
+        split.ties.push_back({a, b, one_way, {}});
+    split.frtie = 1e-4;
+    TMatrixNetwork cut = default_matrix_network();  // the only path 0-1-4-9 without its last tie
+    cut.conn_matrix[cell(4, 9)] = cut.conn_matrix[cell(9, 4)] = 0;
+    TMatrixNetwork one_way = default_matrix_network();  // 9 -> 4 only
+    one_way.conn_matrix[cell(4, 9)] = 0;
+
+    const std::string apart = " не соединены ни одним путём: сеть разделена";
+    const struct {
+        const char* label;
+        TNetwork network;
+        int start, end;
+        std::string message;
+    } cases[] = {
+        {"isolated start", split, 7, 2, "Вершины 7 («Ostrava») и 2" + apart},
+        {"isolated end", split, 1, 7, "Вершины 1 («Тверь») и 7 («Ostrava»)" + apart},
+        {"two components", split, 5, 0, "Вершины 5 и 0" + apart},
+        {"start = end", split, 3, 3, "Начальная и конечная вершины совпадают: вершина 3"},
+        {"start = end with a name", split, 1, 1, "Начальная и конечная вершины совпадают: вершина 1 («Тверь»)"},
+        {"against the one-way ties", split, 10, 8,
+         "Ни один путь по направлениям связей не ведёт от вершины 10 к вершине 8"},
+        {"ten-node matrix without a path", cut, 0, 9, "Вершины 0 и 9" + apart},
+        {"ten-node matrix against its one-way tie", one_way, 0, 9,
+         "Ни один путь по направлениям связей не ведёт от вершины 0 к вершине 9"},
+        {"ten-node start = end", cut, 5, 5, "Начальная и конечная вершины совпадают: вершина 5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TNetModel model;
+        model.ntests = 300;
+        model.jend = 3;  // joined to 0 in every network here
+        TRandom random(4);
+        run_modeling(model, c.network, {}, random);
+        const double Tc = model.Tc, Tmax = model.Tmax, Kr = model.Kr;
+        const TPathList paths = model.pathes;
+        const auto hist = model.hist_count;
+
+        model.jstart = c.start;
+        model.jend = c.end;
+        for (const bool trials_only : {false, true}) {
+            try {
+                if (trials_only) run_trials(model, c.network, c.start, c.end, 300, 26, random);
+                else run_modeling(model, c.network, {}, random);
+                ADD_FAILURE() << "no error, expected: " << c.message;
+            } catch (const TEndsNotJoined& e) {
+                EXPECT_EQ(std::string(e.what()), c.message);
+            }
+            EXPECT_EQ(model.Tc, Tc);
+            EXPECT_EQ(model.Tmax, Tmax);
+            EXPECT_EQ(model.Kr, Kr);
+            EXPECT_EQ(model.hist_count, hist);
+            EXPECT_TRUE(model.pathes == paths);
+        }
     }
 }
 

@@ -195,7 +195,8 @@ private Q_SLOTS:
         QTest::newRow("too many intervals")
             << 3 << "500" << "Количество интервалов должно быть от 0 до 499 (задано 500)";
         QTest::newRow("negative intervals") << 3 << "-1" << "Количество интервалов должно быть от 0 до 499 (задано -1)";
-        QTest::newRow("no path from a node to itself") << 1 << "0" << "Invalid floating point operation.";
+        QTest::newRow("no path from a node to itself")
+            << 1 << "0" << "Начальная и конечная вершины совпадают: вершина 0.";
     }
     void refused_runs_show_the_models_message() {
         QFETCH(int, field);
