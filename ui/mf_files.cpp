@@ -11,8 +11,11 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 #include "analysis_tab.h"
+#include "error_box.h"
 #include "save_question.h"
 #include "atomic_file.h"
 #include "matrix_file.h"
@@ -159,13 +162,59 @@ void TForm1::open_networkClick() {
     took_opened_network(name);
 }
 
+namespace {
+
+// The parts of a network that no tie joins to each other, its ties taken
+// both ways: 1 for a connected network.
+int components_of(const TNetwork& network) {
+    std::vector<int> root(static_cast<std::size_t>(network.n()));
+    std::iota(root.begin(), root.end(), 0);
+    const auto find = [&root](int v) {
+        while (root[v] != v) v = root[v] = root[root[v]];
+        return v;
+    };
+    int parts = network.n();
+    for (const TTie& tie : network.ties) {
+        const int a = find(tie.a);
+        const int b = find(tie.b);
+        if (a == b) continue;
+        root[std::max(a, b)] = std::min(a, b);
+        --parts;
+    }
+    return parts;
+}
+
+// "2 части", "5 частей", "21 часть".
+QString parts_text(int count) {
+    const int last_two = count % 100;
+    const int last = count % 10;
+    const char* word = "частей";
+    if (last_two < 11 || last_two > 14) {
+        if (last == 1) word = "часть";
+        else if (last >= 2 && last <= 4) word = "части";
+    }
+    return QStringLiteral("%1 %2").arg(count).arg(QString::fromUtf8(word));
+}
+
+}  // namespace
+
 // Nothing of the network that is gone stays: its results, and the question
-// that the tab "Анализ" asked of it.
+// that the tab "Анализ" asked of it. A network in several parts is said to
+// be so once, now, rather than by every run between two of its parts.
 void TForm1::took_opened_network(const QString& file_name) {
     clear_results();
     TabSheet3->reset_question();
     network_path_ = file_name;
     mark_network_saved();
+    const int parts = components_of(network_);
+    if (parts <= 1) return;
+    const QString parted = QStringLiteral("Сеть разделена: её вершины распадаются на %1, не связанные между собой "
+                                          "ни одной связью. Вершины разных частей не соединены ни одним путём")
+                               .arg(parts_text(parts));
+    const QString note = text_network_note->text();
+    text_network_note->setText(note.isEmpty() ? parted + u'.' : note + u' ' + parted + u'.');
+    text_network_note->show();
+    show_information(QStringLiteral("%1. %2").arg(QFileInfo(file_name).fileName(), parted));
 }
 
 // A graph file brings a network alone, with the rates and run settings that

@@ -25,6 +25,7 @@
 #include "network_file.h"
 #include "network_view.h"
 #include "number_text.h"
+#include "trials.h"
 #include "ui_test.h"
 
 namespace netrel::ui::test {
@@ -194,6 +195,59 @@ private Q_SLOTS:
         const TNetModel& model = Form1->model();
         QVERIFY2(std::abs(model.Tc - mttf * 1.0004514) <= 4 * *model.Tc_se,
                  qPrintable(QStringLiteral("Tc %1, exact %2").arg(model.Tc).arg(mttf)));
+    }
+
+    // A network in several parts says so once, when it is opened, with the
+    // count; a run between two of its parts ends with the model's message
+    // that names both ends, and changes nothing. A connected one says nothing.
+    void a_parted_network_says_so_on_opening_and_its_runs_name_the_ends() {
+        open_network(zoo("Abilene.graphml"));
+        QCOMPARE(errors->texts(), QStringList());
+
+        open_network(zoo("DialtelecomCz.graphml"));
+        const TNetwork network = Form1->network();
+        // The parts, counted here by a search from each node not yet reached.
+        std::vector<std::vector<int>> next(static_cast<std::size_t>(network.n()));
+        for (const TTie& tie : network.ties) {
+            next[tie.a].push_back(tie.b);
+            next[tie.b].push_back(tie.a);
+        }
+        std::vector<bool> reached(static_cast<std::size_t>(network.n()));
+        int parts = 0;
+        for (int v = 0; v < network.n(); ++v) {
+            if (reached[v]) continue;
+            ++parts;
+            std::vector<int> stack{v};
+            reached[v] = true;
+            while (!stack.empty()) {
+                const int u = stack.back();
+                stack.pop_back();
+                for (const int w : next[u])
+                    if (!reached[w]) stack.push_back(w), reached[w] = true;
+            }
+        }
+        QVERIFY(parts > 1);
+        QCOMPARE(errors->shown.size(), 1);
+        QCOMPARE(errors->shown[0].kind, TMessageKind::Information);
+        QVERIFY2(errors->texts()[0].startsWith(QStringLiteral("DialtelecomCz.graphml. Сеть разделена: её вершины "
+                                                              "распадаются на %1 ").arg(parts)),
+                 qPrintable(errors->texts()[0]));
+        QVERIFY(Form1->text_network_note->text().contains(QStringLiteral("Сеть разделена")));
+
+        QString refusal;
+        try {
+            check_ends_joined(network, 0, network.n() - 1);
+        } catch (const TEndsNotJoined& e) {
+            refusal = QString::fromStdString(e.what()) + u'.';
+        }
+        QVERIFY(refusal.contains(QString::fromStdString(network.nodes[0].name)));
+        errors->shown.clear();
+        run_and_wait();
+        QCOMPARE(errors->texts(), QStringList{refusal});
+        QCOMPARE(errors->shown[0].kind, TMessageKind::Error);
+        QVERIFY(!Form1->kept_run());
+        QVERIFY(!Form1->TabSheet3->has_run());
+        errors->shown.clear();
     }
 
     // The largest Zoo network in the settings dialog: every node and tie in
