@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
     // The mesh above was never saved: it is let go without the question.
     set_save_question([](const QString&, const QString&) { return TSaveChanges::Discard; });
     Form1->open_network->trigger();
+    while (Form1->opening()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const TNetwork zoo_network = Form1->network();
     const auto node_named = [&](const char* name) {
         for (int v = 0; v < zoo_network.n(); ++v) {

@@ -167,8 +167,13 @@ TForm1::TForm1(QWidget* parent)
     form_add_prop = new Tform_add_prop(settings_source(), this);
 }
 
-// A run still going is cancelled, and waited for, before the window goes.
-TForm1::~TForm1() { job_.reset(); }
+// A run still going is cancelled, and waited for, before the window goes,
+// and so are the files still being read.
+TForm1::~TForm1() {
+    job_.reset();
+    open_job_.reset();
+    abandoned_opens_.clear();
+}
 
 void TForm1::centre_frame() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -191,7 +196,7 @@ void TForm1::showEvent(QShowEvent* event) {
 // Menu commands and their keys do nothing while a modal dialog is open.
 std::function<void()> TForm1::command(void (TForm1::*handler)()) {
     return [this, handler] {
-        if (QApplication::activeModalWidget() != nullptr) return;
+        if (QApplication::activeModalWidget() != nullptr || opening()) return;
         run_guarded([&] { (this->*handler)(); });
     };
 }
@@ -236,7 +241,7 @@ void TForm1::create_menu() {
     // "&Файл" opens with Alt+Ф; on a Latin layout the same key gives Alt+F.
     file_menu_shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F), this);
     connect(file_menu_shortcut, &QShortcut::activated, this, [this] {
-        if (QApplication::activeModalWidget() != nullptr) return;
+        if (QApplication::activeModalWidget() != nullptr || opening()) return;
         menuBar()->setActiveAction(N1->menuAction());
     });
     N5_shortcut = new QShortcut(QKeySequence(Qt::Key_F2), this);
@@ -301,6 +306,13 @@ void TForm1::create_chart_tab() {
     auto* group_layout = new QVBoxLayout(GroupBox3);
     group_layout->setContentsMargins(2, 2, 2, 2);
     group_layout->addWidget(bgChart);
+
+    // Once the box is shown, its seconds are counted twice a second.
+    open_timer_ = new QTimer(this);
+    connect(open_timer_, &QTimer::timeout, this, [this] {
+        open_timer_->setInterval(kProgressEveryMs * 5);
+        show_open_progress();
+    });
 
     progress_timer_ = new QTimer(this);
     progress_timer_->setInterval(kProgressEveryMs);
@@ -526,6 +538,7 @@ void TForm1::set_running(bool on) {
         // the cancel button, which takes Space, a click or Escape.
         if (btnModeling->hasFocus()) btnCancel->setFocus();
         refocus_modeling_ = false;
+        run_clock_.start();
         progress_timer_->start();
     } else {
         progress_timer_->stop();
@@ -543,10 +556,14 @@ void TForm1::set_running(bool on) {
 void TForm1::show_progress() {
     if (!job_) return;
     progressRun->setValue(job_->trials_done());
+    if (job_->cancel_asked()) return;
     // The trials are done; the exact analysis of a large network may take
     // seconds more, and the bar says so rather than standing full.
-    if (job_->exact_phase() && !job_->cancel_asked() && progressRun->format() != kExactPhaseText)
-        progressRun->setFormat(kExactPhaseText);
+    QString format = job_->exact_phase() ? kExactPhaseText : QStringLiteral("%v из %m");
+    // A long run counts its seconds, so that it shows itself alive from the
+    // first second, also while its first trials have not reported.
+    if (const qint64 seconds = run_clock_.elapsed() / 1000; seconds > 0) format += QStringLiteral(", %1 с").arg(seconds);
+    if (progressRun->format() != format) progressRun->setFormat(format);
 }
 
 void TForm1::run_finished() {
@@ -591,6 +608,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    cancel_open();
     TabSheet3->cancel_analysis();
     QMainWindow::closeEvent(event);
 }

@@ -4,6 +4,7 @@
 // the menu, the window's network and run settings, and the run in the
 // background (its file commands are in mf_files.cpp, its exports in
 // mf_exports.cpp).
+#include <QElapsedTimer>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QString>
@@ -13,6 +14,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "modeling.h"
 #include "modeling_job.h"
@@ -21,6 +24,7 @@
 #include "afUnit.h"
 #include "csv_export.h"
 #include "network_view.h"
+#include "open_job.h"
 #include "report.h"
 
 class QAction;
@@ -34,6 +38,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
+class QProgressDialog;
 class QPushButton;
 class QShortcut;
 class QShowEvent;
@@ -72,6 +77,12 @@ public:
     // Ends the run going before its next block of trials.
     void btnCancelClick();
     bool running() const { return job_ != nullptr; }
+    // Opens a network file, a GraphML or a GML file, as "Открыть сеть…"
+    // does once the file is chosen; the file is read in the background.
+    void open_file(const QString& name);
+    bool opening() const { return open_job_ != nullptr; }
+    // Whether files whose opening was cancelled are still being read aside.
+    bool reading_aside() const { return !abandoned_opens_.empty(); }
     void CheckBox1Click();
     void add_propClick();
     void N3Click();
@@ -247,7 +258,13 @@ private:
     bool save_network_to_chosen_file();
     // Empties the chart, the figures, the analysis and the kept run.
     void clear_results();
-    void take_graph_network(const QString& file_name, TLoadedNetwork loaded);
+    // Opening a file: on a thread of its own, then taken whole.
+    void set_opening(bool on);
+    void show_open_progress();
+    void cancel_open();
+    void open_finished(std::uint64_t serial);
+    void take_opened_network(const QString& name, TOpenedNetwork opened);
+    void take_graph_network(const QString& file_name, TLoadedNetwork loaded, std::optional<TNodePositions> layout);
     // What follows every open: the results and the analysis tab's question
     // cleared, the file the one the caption names and saved as it is.
     void took_opened_network(const QString& file_name);
@@ -269,7 +286,17 @@ private:
     TAnalysisCurves shown_curves_;
     std::optional<TKeptRun> kept_run_;
     std::unique_ptr<TModelingJob> job_;
+    // The file being opened, and those whose opening was cancelled, which
+    // end aside; each by its serial, which its end reports.
+    std::unique_ptr<TOpenJob> open_job_;
+    std::uint64_t open_serial_ = 0;
+    QString opening_path_;
+    std::vector<std::pair<std::uint64_t, std::unique_ptr<TOpenJob>>> abandoned_opens_;
+    QProgressDialog* open_progress_ = nullptr;
+    QTimer* open_timer_ = nullptr;
+    QElapsedTimer open_clock_;
     QTimer* progress_timer_ = nullptr;
+    QElapsedTimer run_clock_;  // since the run started
     bool close_after_run_ = false;
     // "Отмена" had the focus when it was pressed.
     bool refocus_modeling_ = false;

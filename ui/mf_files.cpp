@@ -9,6 +9,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressDialog>
+#include <QStatusBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <numeric>
@@ -146,17 +150,90 @@ void TForm1::open_networkClick() {
     prepare_network_dialog(dialog, "OpenNetworkDialog", QFileDialog::AcceptOpen);
     const QString name = choose_file(dialog);
     if (name.isEmpty()) return;
-    // The whole file is read and checked before anything of the window changes.
-    TLoadedNetwork loaded = load_any_network_file(file_path(name));
-    if (loaded.graph) return take_graph_network(name, std::move(loaded));
+    open_file(name);
+}
+
+// The whole file is read and checked, on a thread of its own, before
+// anything of the window changes; meanwhile the window answers but takes no
+// command, and after a moment a box shows how long it has been reading,
+// with "Отмена".
+void TForm1::open_file(const QString& name) {
+    if (open_job_ || job_) return;
+    const std::uint64_t serial = ++open_serial_;
+    opening_path_ = name;
+    open_job_ = std::make_unique<TOpenJob>(this, file_path(name), [this, serial] {
+        run_guarded([this, serial] { open_finished(serial); });
+    });
+    set_opening(true);
+}
+
+void TForm1::set_opening(bool on) {
+    centralWidget()->setEnabled(!on);
+    menuBar()->setEnabled(!on);
+    if (on) {
+        open_clock_.start();
+        open_timer_->start(kOpenProgressAfterMs);
+        return;
+    }
+    open_timer_->stop();
+    if (open_progress_ != nullptr) {
+        open_progress_->hide();
+        open_progress_->deleteLater();
+        open_progress_ = nullptr;
+    }
+}
+
+// The box appears only for a file that takes a moment, and counts the
+// seconds, since the reading has no steps to show.
+void TForm1::show_open_progress() {
+    if (!open_job_) return;
+    const QString text = QStringLiteral("Открывается «%1»… %2 с")
+                             .arg(QFileInfo(opening_path_).fileName())
+                             .arg(open_clock_.elapsed() / 1000);
+    if (open_progress_ == nullptr) {
+        open_progress_ = new QProgressDialog(text, QStringLiteral("Отмена"), 0, 0, this);
+        open_progress_->setObjectName(QStringLiteral("open_progress"));
+        open_progress_->setWindowTitle(QStringLiteral("Открытие сети"));
+        open_progress_->setWindowModality(Qt::WindowModal);
+        open_progress_->setMinimumDuration(0);
+        open_progress_->setAutoClose(false);
+        open_progress_->setAutoReset(false);
+        connect(open_progress_, &QProgressDialog::canceled, this, [this] { cancel_open(); });
+        open_progress_->show();
+    }
+    open_progress_->setLabelText(text);
+}
+
+void TForm1::cancel_open() {
+    if (!open_job_) return;
+    // The reading cannot be stopped; it ends aside and nobody takes it.
+    abandoned_opens_.emplace_back(open_serial_, std::move(open_job_));
+    set_opening(false);
+    statusBar()->showMessage(
+        QStringLiteral("Открытие «%1» отменено; сеть осталась прежней.").arg(QFileInfo(opening_path_).fileName()));
+}
+
+void TForm1::open_finished(std::uint64_t serial) {
+    if (serial != open_serial_ || !open_job_) {
+        std::erase_if(abandoned_opens_, [serial](const auto& abandoned) { return abandoned.first == serial; });
+        return;
+    }
+    const std::unique_ptr<TOpenJob> job = std::move(open_job_);
+    set_opening(false);
+    if (job->error) std::rethrow_exception(job->error);
+    take_opened_network(opening_path_, std::move(*job->result));
+}
+
+void TForm1::take_opened_network(const QString& name, TOpenedNetwork opened) {
+    TLoadedNetwork& loaded = opened.loaded;
+    if (loaded.graph) return take_graph_network(name, std::move(loaded), std::move(opened.layout));
     const TNetworkFile& file = loaded.file;
     set_network(file.network);
     text_network_note->clear();
     text_network_note->hide();
     show_settings(file.settings);
     model_->with_repair = file.settings.repair;
-    node_positions = file.positions;
-    if (!node_positions && !fits_version1(network_)) node_positions = default_positions(file.network);
+    node_positions = file.positions ? file.positions : opened.layout;
     network_name_ = file.name;
     network_notes_ = file.notes;
     took_opened_network(name);
@@ -221,13 +298,13 @@ void TForm1::took_opened_network(const QString& file_name) {
 // the command line gives it too: every node fails at kDefaultNodeRate and
 // every tie at the default tie rate, the ends are its first and last nodes,
 // and its nodes stand at their places.
-void TForm1::take_graph_network(const QString& file_name, TLoadedNetwork loaded) {
+void TForm1::take_graph_network(const QString& file_name, TLoadedNetwork loaded,
+                                std::optional<TNodePositions> layout) {
     const TNetwork& opened = loaded.file.network;
     set_network(opened);
     show_settings(loaded.file.settings);
     model_->with_repair = loaded.file.settings.repair;
-    // Laid out once here, so that every diagram and a saved file agree.
-    node_positions = default_positions(opened);
+    node_positions = std::move(layout);
     network_name_ = QFileInfo(file_name).completeBaseName().toStdString();
     network_notes_.clear();
     const bool one_way = std::any_of(opened.ties.begin(), opened.ties.end(), [](const TTie& t) { return t.one_way; });

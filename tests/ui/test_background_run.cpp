@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QShortcut>
 #include <QTabWidget>
 
@@ -89,7 +90,12 @@ private Q_SLOTS:
         // The window goes on taking events: the progress moves.
         QTRY_VERIFY_WITH_TIMEOUT(Form1->progressRun->value() > 0, 60000);
         QVERIFY(Form1->running());
-        QCOMPARE(Form1->progressRun->text(), QString::number(Form1->progressRun->value()) + QStringLiteral(" из 1000000"));
+        QVERIFY(Form1->progressRun->text().startsWith(QString::number(Form1->progressRun->value()) +
+                                                      QStringLiteral(" из 1000000")));
+        // From the first second on it counts the seconds too.
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->progressRun->text().contains(QRegularExpression(QStringLiteral(
+                                     "^[0-9]+ из 1000000, [1-9][0-9]* с$"))),
+                                 10000);
         // Input to the disabled commands is not kept for later.
         QTest::mouseClick(Form1->btnModeling, Qt::LeftButton);
         QTest::keyClicks(Form1->edit_ntests, QStringLiteral("7"));
@@ -138,10 +144,11 @@ private Q_SLOTS:
         FileDialogs files;
         files.answer = QStringLiteral(NETREL_TEST_DATA "/networks/Kdl.graphml");
         Form1->open_network->trigger();
+        wait_for_open();
         QCOMPARE(Form1->network().n(), 754);
         Form1->edit_ntests->setText(QStringLiteral("200"));
         Form1->btnModeling->click();
-        QTRY_COMPARE_WITH_TIMEOUT(Form1->progressRun->text(), QStringLiteral("Точный анализ…"), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->progressRun->text().startsWith(QStringLiteral("Точный анализ…")), 60000);
         QVERIFY(Form1->running());
         QCOMPARE(Form1->progressRun->value(), 200);
         wait_for_run();

@@ -100,6 +100,7 @@ private Q_SLOTS:
         FileDialogs files;
         files.answer = QStringLiteral(NETREL_TEST_DATA "/networks/GtsCe.graphml");
         Form1->open_network->trigger();
+        wait_for_open();
         QCOMPARE(Form1->network().n(), 149);
         Form1->edit_ntests->setText(QStringLiteral("500"));
         ErrorRecorder errors;

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QProgressDialog>
+#include <QStatusBar>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -87,6 +89,7 @@ class TestNetworkFiles : public QObject {
     void open_network(const QString& name) {
         files->answer = name;
         Form1->open_network->trigger();
+        wait_for_open();
     }
     void save_network(const QString& name) {
         files->answer = name;
@@ -316,6 +319,58 @@ private Q_SLOTS:
         QCOMPARE(files->run, (QStringList{"OpenNetworkDialog", "SaveNetworkDialog"}));
         QVERIFY(TWindowState::now() == before);
         QVERIFY(folder.files().isEmpty());
+    }
+
+    // A GML ring of nodes, each also tied seven nodes on, without places.
+    static void write_ring(const QString& name, int nodes) {
+        QByteArray text = "graph [\n";
+        for (int v = 0; v < nodes; ++v) text += "node [ id " + QByteArray::number(v) + " ]\n";
+        for (int v = 0; v < nodes; ++v)
+            for (const int step : {1, 7})
+                text += "edge [ source " + QByteArray::number(v) + " target " +
+                        QByteArray::number((v + step) % nodes) + " ]\n";
+        write(name, text + "]\n");
+    }
+
+    // A file that takes seconds to open (4096 nodes without places, which
+    // the spring layout places) is read aside: the window takes no command
+    // meanwhile, and a box counts the seconds, with "Отмена". Cancelling
+    // keeps the network and says so on the status line; a file opened next
+    // is taken, and the cancelled one, read to its end aside, is not.
+    void a_long_open_goes_aside_and_can_be_cancelled() {
+        write_ring(path("large.gml"), kMaxNodes);
+        write_ring(path("small.gml"), 300);
+        files->answer = path("large.gml");
+        Form1->open_network->trigger();
+        QVERIFY(Form1->opening());
+        QVERIFY(!Form1->centralWidget()->isEnabled());
+        QTest::keyClick(Form1, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(files->run, QStringList{"OpenNetworkDialog"});
+        QProgressDialog* box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = Form1->findChild<QProgressDialog*>(QStringLiteral("open_progress"))) != nullptr &&
+                                     box->isVisible(),
+                                 10000);
+        QVERIFY2(box->labelText().startsWith(QStringLiteral("Открывается «large.gml»… ")), qPrintable(box->labelText()));
+        QVERIFY(Form1->opening());
+        auto* cancel = box->findChild<QPushButton*>();
+        QVERIFY(cancel != nullptr);
+        QCOMPARE(cancel->text(), QStringLiteral("Отмена"));
+        cancel->click();
+        QVERIFY(!Form1->opening());
+        QVERIFY(Form1->centralWidget()->isEnabled());
+        QCOMPARE(Form1->network(), default_network());
+        QVERIFY2(Form1->statusBar()->currentMessage().contains(QStringLiteral("отменено")),
+                 qPrintable(Form1->statusBar()->currentMessage()));
+
+        files->answer = path("small.gml");
+        Form1->open_network->trigger();
+        wait_for_open();
+        QCOMPARE(Form1->network().n(), 300);
+        QVERIFY(Form1->reading_aside());
+        while (Form1->reading_aside()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+        QCOMPARE(Form1->network().n(), 300);
+        QVERIFY(Form1->windowTitle().endsWith(QStringLiteral("small.gml")));
     }
 
     void the_keys_run_the_commands_unless_a_modal_dialog_is_open() {

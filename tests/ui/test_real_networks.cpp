@@ -61,6 +61,7 @@ class TestRealNetworks : public QObject {
     void open_network(const QString& file) {
         files->answer = file;
         Form1->open_network->trigger();
+        wait_for_open();
     }
     Tform_add_prop* dialog() const { return Form1->form_add_prop; }
     void open_dialog() {
@@ -506,6 +507,7 @@ private Q_SLOTS:
 
         Form1->set_network(default_network());
         Form1->open_network->trigger();
+        wait_for_open();
         QCOMPARE(errors->texts(), QStringList());
         QCOMPARE(Form1->network(), opened);
         QVERIFY(Form1->node_positions && positions);

@@ -41,6 +41,7 @@ class TestUnsavedChanges : public QObject {
     void open_network(const QString& name) {
         files->answer = name;
         Form1->open_network->trigger();
+        wait_for_open();
     }
     void save_network(const QString& name) {
         files->answer = name;

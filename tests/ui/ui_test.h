@@ -192,6 +192,12 @@ inline void wait_for_run() {
     while (Form1->running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+// Waits until the file the main window is opening has been read and
+// taken, or refused.
+inline void wait_for_open() {
+    while (Form1->opening()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // Waits until the exact analysis of the tab "Анализ" has ended and its
 // figures, if any, are shown.
 inline void wait_for_analysis() {
