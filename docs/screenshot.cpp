@@ -6,6 +6,8 @@
 #include <QFileDialog>
 #include <QSplitter>
 #include <QPixmap>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QLineEdit>
@@ -35,6 +37,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     TApplication application(argc, argv);
+    // The pictures neither read nor change what the user's window remembers.
+    const QTemporaryDir settings_folder;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings_folder.path());
     const QDir output(QString::fromLocal8Bit(argv[1]));
     int failures = 0;
     set_error_display([&](TMessageKind, const QString&, const QString& text) {

@@ -27,6 +27,7 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QTimer>
@@ -37,6 +38,7 @@
 #include <vector>
 
 #include "abfUnit.h"
+#include "help_window.h"
 #include "analysis_tab.h"
 #include "afUnit.h"
 #include "error_box.h"
@@ -149,7 +151,11 @@ TForm1::TForm1(QWidget* parent)
     };
     PageControl1->setCurrentWidget(TabSheet1);
 
-    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    // The status line, for what a command did in the background: a run or
+    // an open that was cancelled.
+    statusBar()->setObjectName(QStringLiteral("status_line"));
+    statusBar()->setSizeGripEnabled(true);
+    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
     centre_frame();
 
     seed_random_from_clock();
@@ -164,6 +170,8 @@ TForm1::TForm1(QWidget* parent)
     mark_network_saved();
 
     form_about = new Tform_about(this);
+    help_window = new THelpWindow(this);
+    show_edit_commands();
     form_add_prop = new Tform_add_prop(settings_source(), this);
 }
 
@@ -221,6 +229,9 @@ void TForm1::create_menu() {
                                QKeySequence(Qt::CTRL | Qt::Key_O));
     save_network = add_command(N1, "save_network", QStringLiteral("Сохранить сеть…"), &TForm1::save_networkClick,
                                QKeySequence(Qt::CTRL | Qt::Key_S));
+    recent_menu = N1->addMenu(QStringLiteral("&Недавние сети"));
+    recent_menu->setObjectName(QStringLiteral("recent_menu"));
+    fill_recent_menu();
     N1->addSeparator()->setObjectName(QStringLiteral("network_separator"));
     export_chart = add_command(N1, "export_chart", QStringLiteral("Экспорт графика…"), &TForm1::export_chartClick,
                                QKeySequence(Qt::CTRL | Qt::Key_E));
@@ -231,9 +242,18 @@ void TForm1::create_menu() {
     N8 = N1->addSeparator();
     N8->setObjectName(QStringLiteral("N8"));
     N3 = add_command(N1, "N3", QStringLiteral("В&ыход"), &TForm1::N3Click, QKeySequence(Qt::ALT | Qt::Key_X));
+    edit_menu = menuBar()->addMenu(QStringLiteral("&Правка"));
+    edit_menu->setObjectName(QStringLiteral("edit_menu"));
+    undo_action = add_command(edit_menu, "undo_action", QStringLiteral("&Отменить"), &TForm1::undoClick,
+                              QKeySequence(Qt::CTRL | Qt::Key_Z));
+    redo_action = add_command(edit_menu, "redo_action", QStringLiteral("&Повторить"), &TForm1::redoClick,
+                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    redo_action->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     N2 = menuBar()->addMenu(QStringLiteral("&?"));
     N2->setObjectName(QStringLiteral("N2"));
-    N4 = add_command(N2, "N4", QStringLiteral("О &программе"), &TForm1::N4Click, QKeySequence(Qt::Key_F1));
+    help_action = add_command(N2, "help_action", QStringLiteral("&Справка"), &TForm1::helpClick,
+                              QKeySequence(Qt::Key_F1));
+    N4 = add_command(N2, "N4", QStringLiteral("О &программе"), &TForm1::N4Click);
 
     // The matrix commands are hidden from the menu and reached by their keys
     // alone; a hidden item takes no keys, so the window holds them itself.
@@ -252,6 +272,46 @@ void TForm1::create_menu() {
     SaveDialog1 = make_matrix_dialog(this, "SaveDialog1", QStringLiteral("Сохранить"), QFileDialog::AcceptSave);
     SaveDialog1->setDefaultSuffix(QStringLiteral("nmx"));
     OpenDialog1 = make_matrix_dialog(this, "OpenDialog1", QStringLiteral("Открыть"), QFileDialog::AcceptOpen);
+}
+
+// "Недавние сети", from the memory of the window; empty, the item is grey.
+void TForm1::fill_recent_menu() {
+    recent_menu->clear();
+    const QStringList files = memory_.recent_files();
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString& file = files[i];
+        QAction* item = recent_menu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(file).fileName()));
+        item->setToolTip(file);
+        item->setStatusTip(file);
+        item->setData(file);
+        connect(item, &QAction::triggered, this, [this, file] {
+            if (QApplication::activeModalWidget() != nullptr || opening()) return;
+            run_guarded([&] { open_recent(file); });
+        });
+    }
+    recent_menu->addSeparator();
+    QAction* clear = recent_menu->addAction(QStringLiteral("Очистить список"));
+    clear->setObjectName(QStringLiteral("clear_recent"));
+    connect(clear, &QAction::triggered, this, [this] {
+        memory_.clear_recent_files();
+        fill_recent_menu();
+    });
+    recent_menu->setToolTipsVisible(true);
+    recent_menu->setEnabled(!files.isEmpty());
+}
+
+void TForm1::open_recent(const QString& file) {
+    if (!may_replace_network()) return;
+    open_file(file);
+}
+
+QString TForm1::choose_file_in(QFileDialog& dialog, const QString& kind, const QString& offered) {
+    // A dialog that offers a file is in that file's folder.
+    dialog.setDirectory(memory_.folder(kind));
+    if (!offered.isEmpty()) dialog.selectFile(offered);
+    const QString name = choose_file(dialog);
+    if (!name.isEmpty()) memory_.remember_folder(kind, name);
+    return name;
 }
 
 void TForm1::create_chart_tab() {
@@ -546,6 +606,7 @@ void TForm1::set_running(bool on) {
     for (QWidget* input : inputs) input->setEnabled(!on);
     for (QAction* command : {open_network, N6}) command->setEnabled(!on);
     N6_shortcut->setEnabled(!on);
+    show_edit_commands();
     if (!on) {
         if (btnCancel->hasFocus() || refocus_modeling_) btnModeling->setFocus();
         btnCancel->hide();
@@ -672,8 +733,10 @@ TSettingsSource TForm1::settings_source() {
     source.end = [this] { return node_in(edit_jend, network_.n()); };
     source.positions = [this] { return node_positions; };
     source.apply = [this](const TNetwork& edited, const std::optional<TNodePositions>& positions) {
+        const TNetworkState before = network_state();
         set_network(edited);
         node_positions = positions;
+        record_edit(QStringLiteral("изменение сети"), before);
     };
     return source;
 }
@@ -708,7 +771,9 @@ void TForm1::show_node_name(QLineEdit* edit, TElidedLabel* name) {
 // network too, when the run shown is of that network, which it changes.
 void TForm1::take_dragged_positions(const TNodePositions& positions) {
     if (TabSheet3->shown_network() != network_ || static_cast<int>(positions.size()) != network_.n()) return;
+    const TNetworkState before = network_state();
     node_positions = positions;
+    record_edit(QStringLiteral("перемещение вершины"), before);
     update_caption();
 }
 
@@ -737,5 +802,54 @@ void TForm1::clear_results() {
 void TForm1::N3Click() { close(); }
 
 void TForm1::N4Click() { form_about->exec(); }
+
+void TForm1::helpClick() {
+    help_window->show();
+    help_window->raise();
+    help_window->activateWindow();
+}
+
+void TForm1::record_edit(const QString& what, const TNetworkState& before) {
+    if (before == network_state()) return;
+    undo_.push_back({what, before});
+    redo_.clear();
+    show_edit_commands();
+    update_caption();
+}
+
+void TForm1::restore(const TNetworkState& state) {
+    set_network(state.network);
+    node_positions = state.positions;
+    update_caption();
+}
+
+void TForm1::undoClick() {
+    if (undo_.empty() || job_) return;
+    TEdit edit = std::move(undo_.back());
+    undo_.pop_back();
+    redo_.push_back({edit.what, network_state()});
+    restore(edit.before);
+    show_edit_commands();
+}
+
+void TForm1::redoClick() {
+    if (redo_.empty() || job_) return;
+    TEdit edit = std::move(redo_.back());
+    redo_.pop_back();
+    undo_.push_back({edit.what, network_state()});
+    restore(edit.before);
+    show_edit_commands();
+}
+
+// The commands name the edit they would take back or make again, and wait
+// while a run goes, as every other command that changes its inputs.
+void TForm1::show_edit_commands() {
+    undo_action->setText(undo_.empty() ? QStringLiteral("&Отменить")
+                                       : QStringLiteral("&Отменить: %1").arg(undo_.back().what));
+    redo_action->setText(redo_.empty() ? QStringLiteral("&Повторить")
+                                       : QStringLiteral("&Повторить: %1").arg(redo_.back().what));
+    undo_action->setEnabled(!undo_.empty() && !job_);
+    redo_action->setEnabled(!redo_.empty() && !job_);
+}
 
 }  // namespace netrel::ui

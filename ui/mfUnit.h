@@ -25,6 +25,7 @@
 #include "csv_export.h"
 #include "network_view.h"
 #include "open_job.h"
+#include "window_memory.h"
 #include "report.h"
 
 class QAction;
@@ -51,6 +52,7 @@ namespace netrel::ui {
 class TAnalysisTab;
 class TChartView;
 class TElidedLabel;
+class THelpWindow;
 class Tform_about;
 
 // The main window: owns the run state, the network and its dialogs, moves
@@ -87,6 +89,15 @@ public:
     void add_propClick();
     void N3Click();
     void N4Click();
+    // "Правка": the edits of the network (in the settings dialog, a loaded
+    // matrix, a node dragged on the diagram) taken back and made again; an
+    // opened file starts anew.
+    void undoClick();
+    void redoClick();
+    bool can_undo() const { return !undo_.empty(); }
+    bool can_redo() const { return !redo_.empty(); }
+    // "Справка" (F1): the user's guide, in a window of its own.
+    void helpClick();
     void N5Click();
     void N6Click();
     void open_networkClick();
@@ -132,6 +143,9 @@ public:
     // Runs a file dialog and gives the chosen file, or an empty text when the
     // user cancels. Tests answer in its place.
     std::function<QString(QFileDialog&)> choose_file;
+    // The same in the folder the dialogs of that kind were last in, which
+    // it then remembers, or offering a file, in that file's folder.
+    QString choose_file_in(QFileDialog& dialog, const QString& kind, const QString& offered = {});
     // The default of choose_file: runs the dialog modally.
     static QString run_file_dialog(QFileDialog& dialog);
 
@@ -144,9 +158,15 @@ public:
     QAction* export_chart;
     QAction* export_data;
     QAction* export_report;
+    // "Недавние сети": the files opened or saved last, and "Очистить список".
+    QMenu* recent_menu;
     QAction* N8;
     QAction* N3;
+    QMenu* edit_menu;
+    QAction* undo_action;
+    QAction* redo_action;
     QMenu* N2;
+    QAction* help_action;
     QAction* N4;
     QShortcut* file_menu_shortcut;
     QShortcut* N5_shortcut;
@@ -156,6 +176,7 @@ public:
     // The window's dialogs, its children: "Доп. настройки" and the about box.
     Tform_add_prop* form_add_prop;
     Tform_about* form_about;
+    THelpWindow* help_window;
 
     QGroupBox* GroupBox2;
     QTabWidget* PageControl1;
@@ -272,6 +293,24 @@ private:
     // What the settings dialog shows and gives back.
     TSettingsSource settings_source();
     void show_node_name(QLineEdit* edit, TElidedLabel* name);
+    void fill_recent_menu();
+
+    // The network and where its nodes stand, as an edit changes them.
+    struct TNetworkState {
+        TNetwork network;
+        std::optional<TNodePositions> positions;
+        bool operator==(const TNetworkState&) const = default;
+    };
+    struct TEdit {
+        QString what;  // as "Отменить" names it
+        TNetworkState before;
+    };
+    TNetworkState network_state() const { return {network_, node_positions}; }
+    // Keeps an edit that changed the network from `before`, for "Отменить".
+    void record_edit(const QString& what, const TNetworkState& before);
+    void restore(const TNetworkState& state);
+    void show_edit_commands();
+    void open_recent(const QString& file);
     void take_dragged_positions(const TNodePositions& positions);
 
     // Refuses an export while no run has drawn the chart.
@@ -295,6 +334,9 @@ private:
     QProgressDialog* open_progress_ = nullptr;
     QTimer* open_timer_ = nullptr;
     QElapsedTimer open_clock_;
+    TWindowMemory memory_;
+    std::vector<TEdit> undo_;
+    std::vector<TEdit> redo_;
     QTimer* progress_timer_ = nullptr;
     QElapsedTimer run_clock_;  // since the run started
     bool close_after_run_ = false;

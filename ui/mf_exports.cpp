@@ -30,7 +30,7 @@ void TForm1::export_chartClick() {
     QFileDialog dialog(this, QStringLiteral("Экспорт графика"), QStringLiteral("."), png + QStringLiteral(";;") + pdf);
     dialog.setObjectName(QStringLiteral("ExportChartDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    QString name = choose_file(dialog);
+    QString name = choose_file_in(dialog, QStringLiteral("export"));
     if (name.isEmpty()) return;
     const TChartFormat format =
         chart_format_for(name, dialog.selectedNameFilter() == pdf ? TChartFormat::Pdf : TChartFormat::Png);
@@ -47,7 +47,7 @@ void TForm1::export_dataClick() {
     // Without the exact figures the analysis tab has nothing of its own to write.
     if (analysis_shown() && !TabSheet3->analysis())
         throw TNotice("Экспортировать нечего: точный расчёт для этой сети не выполнен");
-    const QString name = choose_file(dialog);
+    const QString name = choose_file_in(dialog, QStringLiteral("export"));
     if (name.isEmpty()) return;
     std::string text;
     if (analysis_shown()) {
@@ -72,7 +72,7 @@ void TForm1::export_reportClick() {
     dialog.setObjectName(QStringLiteral("ExportReportDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("json"));
-    const QString name = choose_file(dialog);
+    const QString name = choose_file_in(dialog, QStringLiteral("export"));
     if (name.isEmpty()) return;
     const std::optional<TExactOutcome> shown = TabSheet3->shown_exact();
     write_file_atomically(file_path(name), shown ? kept_run_->report(*shown) : kept_run_->report());

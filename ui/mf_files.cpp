@@ -41,14 +41,14 @@ const QString kOpenNetworkFilter = QStringLiteral(
 void TForm1::N5Click() {
     // Refused before the file dialog rather than after it.
     if (!network_.matrix()) throw ModelError("Матрица соединений описывает только сети из десяти вершин");
-    const QString name = choose_file(*SaveDialog1);
+    const QString name = choose_file_in(*SaveDialog1, QStringLiteral("matrix"));
     if (name.isEmpty()) return;
     save_network_matrix(file_path(name), network_);
 }
 
 void TForm1::N6Click() {
     if (!may_replace_network()) return;
-    const QString name = choose_file(*OpenDialog1);
+    const QString name = choose_file_in(*OpenDialog1, QStringLiteral("matrix"));
     if (name.isEmpty()) return;
     // A matrix is a whole ten-node network, with the node rates of the one it
     // replaces when that has ten nodes (the built-in ones otherwise) and the
@@ -59,11 +59,13 @@ void TForm1::N6Click() {
     }
     // A network of another kind takes its diagram's places with it.
     const bool other_kind = !fits_version1(network_);
+    const TNetworkState before = network_state();
     network_ = loaded;
     if (other_kind) {
         node_positions.reset();
         fit_node_fields();
     }
+    record_edit(QStringLiteral("загрузка матрицы"), before);
     update_caption();
 }
 
@@ -148,7 +150,7 @@ void TForm1::open_networkClick() {
     if (!may_replace_network()) return;
     QFileDialog dialog(this, QStringLiteral("Открыть сеть"), QStringLiteral("."), kOpenNetworkFilter);
     prepare_network_dialog(dialog, "OpenNetworkDialog", QFileDialog::AcceptOpen);
-    const QString name = choose_file(dialog);
+    const QString name = choose_file_in(dialog, QStringLiteral("network"));
     if (name.isEmpty()) return;
     open_file(name);
 }
@@ -220,7 +222,12 @@ void TForm1::open_finished(std::uint64_t serial) {
     }
     const std::unique_ptr<TOpenJob> job = std::move(open_job_);
     set_opening(false);
-    if (job->error) std::rethrow_exception(job->error);
+    if (job->error) {
+        // A file refused now is no longer offered among the recent ones.
+        memory_.remove_recent_file(opening_path_);
+        fill_recent_menu();
+        std::rethrow_exception(job->error);
+    }
     take_opened_network(opening_path_, std::move(*job->result));
 }
 
@@ -279,10 +286,15 @@ QString parts_text(int count) {
 // that the tab "Анализ" asked of it. A network in several parts is said to
 // be so once, now, rather than by every run between two of its parts.
 void TForm1::took_opened_network(const QString& file_name) {
+    undo_.clear();
+    redo_.clear();
+    show_edit_commands();
     clear_results();
     TabSheet3->reset_question();
     network_path_ = file_name;
     mark_network_saved();
+    memory_.add_recent_file(file_name);
+    fill_recent_menu();
     const int parts = components_of(network_);
     if (parts <= 1) return;
     const QString parted = QStringLiteral("Сеть разделена: её вершины распадаются на %1, не связанные между собой "
@@ -336,17 +348,20 @@ bool TForm1::save_network_to_chosen_file() {
     prepare_network_dialog(dialog, "SaveNetworkDialog", QFileDialog::AcceptSave);
     // A network read from a graph file is offered as a network file of its
     // name, so that the graph file is not overwritten by mistake.
+    QString offered;
     if (!network_path_.isEmpty()) {
         const QFileInfo opened(network_path_);
-        dialog.selectFile(network_path_.endsWith(QStringLiteral(".nrl.json"))
-                              ? network_path_
-                              : opened.dir().filePath(opened.completeBaseName() + QStringLiteral(".nrl.json")));
+        offered = network_path_.endsWith(QStringLiteral(".nrl.json"))
+                      ? network_path_
+                      : opened.dir().filePath(opened.completeBaseName() + QStringLiteral(".nrl.json"));
     }
-    const QString name = choose_file(dialog);
+    const QString name = choose_file_in(dialog, QStringLiteral("network"), offered);
     if (name.isEmpty()) return false;
     write_file_atomically(file_path(name), text);
     network_path_ = name;
     saved_network_ = network;
+    memory_.add_recent_file(name);
+    fill_recent_menu();
     update_caption();
     return true;
 }

@@ -2,6 +2,7 @@
 #include <QFileDialog>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTextBrowser>
 #include <QTranslator>
 #include <QLabel>
 #include <QMenu>
@@ -11,6 +12,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "help_window.h"
 #include "ui_test.h"
 
 namespace netrel::ui::test {
@@ -87,16 +89,22 @@ private Q_SLOTS:
 
     void the_menu_shows_its_items() {
         QCOMPARE(Form1->N1->title(), QStringLiteral("&Файл"));
+        QCOMPARE(Form1->edit_menu->title(), QStringLiteral("&Правка"));
         QCOMPARE(Form1->N2->title(), QStringLiteral("&?"));
         QCOMPARE(Form1->N3->text(), QStringLiteral("В&ыход"));
         QCOMPARE(Form1->N4->text(), QStringLiteral("О &программе"));
+        QCOMPARE(Form1->help_action->text(), QStringLiteral("&Справка"));
         QCOMPARE(Form1->N3->shortcut(), QKeySequence(Qt::ALT | Qt::Key_X));
-        QCOMPARE(Form1->N4->shortcut(), QKeySequence(Qt::Key_F1));
+        QCOMPARE(Form1->help_action->shortcut(), QKeySequence(Qt::Key_F1));
         QStringList shown;
         for (QAction* item : Form1->N1->actions())
             if (item->isVisible()) shown << item->text();
-        QCOMPARE(shown, (QStringList{"Открыть сеть…", "Сохранить сеть…", "", "Экспорт графика…", "Экспорт данных…",
-                                     "Экспорт отчёта…", "", "В&ыход"}));
+        QCOMPARE(shown, (QStringList{"Открыть сеть…", "Сохранить сеть…", "&Недавние сети", "", "Экспорт графика…",
+                                     "Экспорт данных…", "Экспорт отчёта…", "", "В&ыход"}));
+        QCOMPARE(Form1->undo_action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+        QCOMPARE(Form1->redo_action->shortcuts(), (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                                                                      QKeySequence(Qt::CTRL | Qt::Key_Y)}));
+        QVERIFY(!Form1->undo_action->isEnabled() && !Form1->redo_action->isEnabled());
         QCOMPARE(Form1->open_network->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
         QCOMPARE(Form1->save_network->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
     }
@@ -107,9 +115,23 @@ private Q_SLOTS:
         QCOMPARE(files->run, (QStringList{"SaveDialog1", "OpenDialog1"}));
     }
 
-    void f1_opens_the_about_box() {
+    // F1 shows the user's guide in Russian, beside the window: what each tab
+    // computes, the files and the command line.
+    void f1_opens_the_guide() {
+        QVERIFY(!Form1->help_window->isVisible());
+        QTest::keyClick(Form1, Qt::Key_F1);
+        QVERIFY(Form1->help_window->isVisible());
+        QVERIFY(!Form1->help_window->isModal());
+        const QString guide = Form1->help_window->text->toPlainText();
+        for (const char* part : {"Вкладка «Графики»", "Вкладка «Параметры»", "Вкладка «Анализ»", "«Связность»",
+                                 ".nrl.json", "GraphML", "CSV", "netrel-cli --network", "--exact", "Ctrl+Z"})
+            QVERIFY2(guide.contains(QString::fromUtf8(part)), part);
+        Form1->help_window->close();
+    }
+
+    void the_menu_opens_the_about_box() {
         QVERIFY(while_open(
-            Form1->form_about, [] { QTest::keyClick(Form1, Qt::Key_F1); }, [] { Form1->form_about->btn_ok->click(); }));
+            Form1->form_about, [] { Form1->N4->trigger(); }, [] { Form1->form_about->btn_ok->click(); }));
         QVERIFY(!Form1->form_about->isVisible());
         QVERIFY(Form1->isVisible());
         QCOMPARE(Form1->form_about->windowTitle(), QStringLiteral("О программе"));
@@ -125,6 +147,7 @@ private Q_SLOTS:
                 dialog, [dialog] { dialog == Form1->form_about ? Form1->N4->trigger() : Form1->add_prop->click(); },
                 [] {
                     for (auto key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F1}) QTest::keyClick(Form1, key);
+                    QVERIFY(!Form1->help_window->isVisible());
                     for (auto key : {Qt::Key_O, Qt::Key_S}) QTest::keyClick(Form1, key, Qt::ControlModifier);
                     QTest::keyClick(Form1, Qt::Key_X, Qt::AltModifier);
                 });

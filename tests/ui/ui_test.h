@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -167,6 +168,8 @@ inline bool while_open(QDialog* dialog, const std::function<void()>& open, const
 // the main window shown and active and the generator on a fixed seed.
 inline void start_forms() {
     default_save_questions() = std::make_unique<SaveQuestions>();
+    // Every test starts with nothing remembered from the one before.
+    QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("netrel"), QStringLiteral("netrel")).clear();
     create_forms();
     seed_random(12345);
     Form1->show();
@@ -243,10 +246,14 @@ inline void stop_forms() {
 
 // Like QTEST_MAIN, with the program's own application object, under the
 // users' Russian C locale whatever the environment says (the application
-// object sets the C locale from the environment, so it comes after it).
+// object sets the C locale from the environment, so it comes after it), and
+// with the window's memory in a folder of the test's own.
 #define NETREL_UI_TEST_MAIN(TestClass)                                           \
     int main(int argc, char** argv) {                                            \
         netrel::ui::TApplication application(argc, argv);                        \
+        const QTemporaryDir settings_folder;                                     \
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,           \
+                           settings_folder.path());                              \
         application.setAttribute(Qt::AA_Use96Dpi, true);                         \
         if (const std::string problem = netrel::test::use_russian_c_locale();    \
             !problem.empty()) {                                                  \
