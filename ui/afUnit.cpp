@@ -23,6 +23,7 @@
 #include "network_view.h"
 #include "network.h"
 #include "number_text.h"
+#include "table_copy.h"
 #include "trials.h"
 
 namespace netrel::ui {
@@ -310,7 +311,8 @@ void Tform_add_prop::create_tables_page() {
     nodeTable->setMinimumSize(520, 120);
     tieTable->setMinimumSize(520, 120);
     for (TEditTable* table : {nodeTable, tieTable}) {
-        table->setSelectionMode(QAbstractItemView::SingleSelection);
+        copy_rows_on_ctrl_c(table);
+        table->setSelectionMode(QAbstractItemView::ExtendedSelection);
         table->setTabKeyNavigation(false);
         table->verticalHeader()->setDefaultSectionSize(18);
         table->horizontalHeader()->setStretchLastSection(true);

@@ -31,6 +31,7 @@
 #include "exact_model.h"
 #include "model_error.h"
 #include "number_text.h"
+#include "table_copy.h"
 #include "trials.h"
 
 namespace netrel::ui {
@@ -191,6 +192,18 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     QPen dashed(kIndependentColour, 1.5);
     dashed.setStyle(Qt::DashLine);
     independent_line = analysisChart->add_line(QStringLiteral("Независимые пути"), dashed);
+    QPen marker(QColor(60, 60, 60), 1);
+    marker.setStyle(Qt::DotLine);
+    at_marker = new QCPItemStraightLine(analysisChart);
+    at_marker->setObjectName(QStringLiteral("at_marker"));
+    at_marker->setPen(marker);
+    at_label = new QCPItemText(analysisChart);
+    at_label->setObjectName(QStringLiteral("at_label"));
+    at_label->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
+    at_label->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+    at_label->setPadding(QMargins(3, 1, 3, 1));
+    at_label->setFont(analysisChart->font());
+    mark_time(std::nullopt);
     // The legend wraps its names into rows when the chart is too narrow
     // for one.
     connect(analysisChart, &QCustomPlot::beforeReplot, analysisChart, [this] { fit_legend(); });
@@ -223,6 +236,7 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     text_elements = figure("text_elements", figures_page);
     edit_at = new QLineEdit(figures_page);
     edit_at->setObjectName(QStringLiteral("edit_at"));
+    edit_at->setToolTip(QStringLiteral("Время t для P(t), важности и сечений; Enter — пересчитать"));
     label_R_at = caption(QStringLiteral("Точная P(t):"), figures_page);
     text_R_at = figure("text_R_at", figures_page);
     label_at_state = new QLabel(figures_page);
@@ -290,6 +304,7 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     importanceTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     importanceTable->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     importanceTable->setSortingEnabled(true);
+    copy_rows_on_ctrl_c(importanceTable);
     // The most important elements first.
     importanceTable->sortByColumn(2, Qt::DescendingOrder);
     sides->addTab(importanceTable, QStringLiteral("Важность"));
@@ -326,6 +341,7 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     combo_kind->setObjectName(QStringLiteral("combo_kind"));
     combo_kind->addItems({QStringLiteral("Начальной и конечной вершин"), QStringLiteral("Всех вершин"),
                           QStringLiteral("Заданных вершин")});
+    combo_kind->setToolTip(QStringLiteral("Какие вершины должны остаться связаны: вопрос точного анализа"));
     edit_terminals = new QLineEdit(question_page);
     edit_terminals->setObjectName(QStringLiteral("edit_terminals"));
     edit_terminals->setToolTip(QStringLiteral("Номера вершин через запятую, например 1, 4, 9"));
@@ -336,6 +352,7 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
         "Каждая вершина и связь восстанавливается с этой интенсивностью независимо от других; пусто — без "
         "восстановления"));
     btn_analyse = new QPushButton(QStringLiteral("Рассчитать"), question_page);
+    btn_analyse->setToolTip(QStringLiteral("Точный анализ выбранного вопроса (Enter в полях); во время расчёта — отмена"));
     btn_analyse->setObjectName(QStringLiteral("btn_analyse"));
     label_analysis_state = new QLabel(question_page);
     label_analysis_state->setObjectName(QStringLiteral("label_analysis_state"));
@@ -487,7 +504,7 @@ void TAnalysisTab::show_run(const TNetModel& model, const TNetwork& network, con
     text_elements->setText(integer_text(
         static_cast<std::int64_t>(analysis ? analysis->elements.size() : exact_run.elements.size())));
 
-    analysisChart->xAxis->setRange(0, axis_max);
+    analysisChart->set_home(axis_max);
     QVector<double> x(times.begin(), times.end());
     QVector<double> y(exact.begin(), exact.end());
     exact_line->setData(x, y, true);
@@ -649,6 +666,7 @@ void TAnalysisTab::analysis_finished() {
         analysisChart->replot();
         show_figure(text_exact_mttf, std::nullopt);
         show_figure(text_R_at, std::nullopt);
+        mark_time(std::nullopt);
         show_lives({});
         importanceTable->setRowCount(0);
         cutSetsList->clear();
@@ -699,6 +717,7 @@ void TAnalysisTab::show_elements(const TElementList& elements) {
     show_own_repair_rates();
     edit_at->clear();
     show_figure(text_R_at, std::nullopt);
+    mark_time(std::nullopt);
     for (QLabel* shown : {text_paths, text_elements}) shown->setToolTip(shown->text());
     importanceTable->setSortingEnabled(false);
     importanceTable->clearContents();
@@ -727,6 +746,7 @@ void TAnalysisTab::show_analysis(TExactAnalysis analysis) {
     show_availability(analysis);
     show_time(edit_at, analysis.at);
     show_figure(text_R_at, analysis.R_at);
+    mark_time(analysis.at);
     for (QLabel* shown : {text_paths, text_elements}) shown->setToolTip(shown->text());
 
     importanceTable->setSortingEnabled(false);
@@ -758,6 +778,22 @@ void TAnalysisTab::show_analysis(TExactAnalysis analysis) {
     }
     colour_diagram(analysis);
     analysis_ = std::move(analysis);
+}
+
+void TAnalysisTab::mark_time(const std::optional<double>& at) {
+    at_marker->setVisible(at.has_value());
+    at_label->setVisible(at.has_value());
+    if (at) {
+        at_marker->point1->setCoords(*at, 0);
+        at_marker->point2->setCoords(*at, 1);
+        at_label->position->setCoords(*at, 0.02);
+        // Its value beside it, on the side where the plot has room.
+        const QCPRange shown = analysisChart->xAxis->range();
+        at_label->setPositionAlignment((*at > shown.lower + 0.7 * shown.size() ? Qt::AlignRight : Qt::AlignLeft) |
+                                       Qt::AlignTop);
+        at_label->setText(QStringLiteral("t = ") + brief_text(*at));
+    }
+    analysisChart->replot();
 }
 
 void TAnalysisTab::colour_diagram(const TExactAnalysis& analysis) {

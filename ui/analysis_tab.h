@@ -14,6 +14,8 @@
 #include "network_view.h"
 
 class QCPGraph;
+class QCPItemStraightLine;
+class QCPItemText;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -85,6 +87,9 @@ public:
     QCPGraph* band_high;
     QCPGraph* band_low;
     QCPGraph* independent_line;
+    // The time of the figures shown, a vertical line with its value.
+    QCPItemStraightLine* at_marker;
+    QCPItemText* at_label;
     QLabel* label_no_run;
     QLabel* label_exact_mttf;
     QLabel* text_exact_mttf;
@@ -145,6 +150,8 @@ private:
     void show_elements(const TElementList& elements);
     void fit_legend();
     void colour_diagram(const TExactAnalysis& analysis);
+    // The line at the time of the figures, or none.
+    void mark_time(const std::optional<double>& at);
 
     QStackedLayout* pages_;
     QTabWidget* sides_;

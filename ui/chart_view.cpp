@@ -1,6 +1,8 @@
 #include "chart_view.h"
 
+#include <QAction>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QLocale>
 
 #include <algorithm>
@@ -125,6 +127,38 @@ TChartView::TChartView(QWidget* parent) : QCustomPlot(parent) {
 
     // After the layout, when the axes have their sizes, before they are drawn.
     connect(this, &QCustomPlot::afterLayout, this, [this] { fit_time_ticks(); });
+
+    // The wheel zooms, a drag moves the view; a double click, or the item of
+    // the context menu, goes back to the whole axes.
+    setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    axisRect()->setRangeDrag(Qt::Horizontal | Qt::Vertical);
+    axisRect()->setRangeZoom(Qt::Horizontal | Qt::Vertical);
+    auto* reset = new QAction(QStringLiteral("Исходный масштаб"), this);
+    reset->setObjectName(QStringLiteral("reset_view"));
+    connect(reset, &QAction::triggered, this, [this] { reset_view(); });
+    addAction(reset);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    setToolTip(QStringLiteral("Колесо мыши — масштаб, перетаскивание — сдвиг, двойной щелчок — исходный масштаб"));
+}
+
+void TChartView::set_home(double time_max) {
+    home_time_ = time_max > 0 && std::isfinite(time_max) ? time_max : kInitialTimeMax;
+    reset_view();
+}
+
+void TChartView::reset_view() {
+    xAxis->setRange(0, home_time_);
+    yAxis->setRange(0, 1);
+    replot();
+}
+
+bool TChartView::zoomed() const {
+    return xAxis->range() != QCPRange(0, home_time_) || yAxis->range() != QCPRange(0, 1);
+}
+
+void TChartView::mouseDoubleClickEvent(QMouseEvent* event) {
+    QCustomPlot::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton) reset_view();
 }
 
 void TChartView::fit_time_ticks() {
@@ -142,14 +176,25 @@ void TChartView::fit_time_ticks() {
         changed = true;
     }
 
-    // Tenths of P(t) while their labels have room, otherwise fifths or halves.
+    // Tenths of P(t) from 0 to 1 while their labels have room, otherwise
+    // fifths or halves; a part of the axis zoomed into gets finer steps of
+    // 1, 2 or 5, with the digits they need.
     const int axis_height = axisRect()->height() > 0 ? axisRect()->height() : height() - 60;
     const double label_height = kRowSpacing * QFontMetrics(yAxis->tickLabelFont()).height();
-    double step = 0.5;
-    if (axis_height >= 10 * label_height) step = 0.1;
-    else if (axis_height >= 5 * label_height) step = 0.2;
+    const double labels = std::max(2.0, axis_height / label_height);
+    const double wanted = std::max(yAxis->range().size() / labels, 1e-6);
+    const double magnitude = std::pow(10.0, std::floor(std::log10(wanted)));
+    double step = 10 * magnitude;
+    for (const double mantissa : {1.0, 2.0, 5.0}) {
+        if (mantissa * magnitude >= wanted * (1 - 1e-9)) {
+            step = mantissa * magnitude;
+            break;
+        }
+    }
+    step = std::min(step, 0.5);
     if (auto fixed = qSharedPointerDynamicCast<QCPAxisTickerFixed>(yAxis->ticker()); fixed && fixed->tickStep() != step) {
         fixed->setTickStep(step);
+        yAxis->setNumberPrecision(std::max(2, decimals_of(step)));
         changed = true;
     }
     thin_marks();

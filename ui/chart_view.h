@@ -48,11 +48,23 @@ public:
     // The time axis' maximum before the first run.
     static constexpr double kInitialTimeMax = 50;
 
+    // The whole axes, which a double click goes back to: the time from 0 to
+    // time_max, P(t) from 0 to 1; the view is set to them.
+    void set_home(double time_max);
+    void reset_view();
+    // Whether the view has been zoomed or moved from the whole axes.
+    bool zoomed() const;
+
     // The bars' marks, in the bars' order.
     const std::vector<QCPItemText*>& marks() const { return marks_; }
 
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
 private:
     void thin_marks();
+
+    double home_time_ = kInitialTimeMax;
 
     QSharedPointer<TimeTicker> time_ticker_;
     std::vector<QCPItemText*> marks_;

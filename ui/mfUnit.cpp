@@ -80,6 +80,9 @@ constexpr int kProgressEveryMs = 100;
 
 const QString kExactPhaseText = QStringLiteral("Точный анализ…");
 
+// How long the status line says that a run ended well.
+constexpr int kStatusShownMs = 10000;
+
 // A dialog accepted by Enter while its name completion list is open leaves
 // that list on screen, where it takes the next click and the keys.
 void close_completion_lists(QWidget& dialog) {
@@ -321,11 +324,13 @@ void TForm1::create_chart_tab() {
 
     btnModeling = place(new QPushButton(QStringLiteral("Моделирование"), TabSheet1), "btnModeling", 232, 8, 105, 25);
     btnModeling->setFixedSize(105, 25);
+    btnModeling->setToolTip(QStringLiteral("Запустить опыты с параметрами вкладки «Параметры» (Enter)"));
     connect(btnModeling, &QPushButton::clicked, this, guarded(this, &TForm1::btnModelingClick));
     press_on_enter(btnModeling);
     btnCancel = place(new QPushButton(QStringLiteral("Отмена"), TabSheet1), "btnCancel", 345, 8, 75, 25);
     btnCancel->setFixedSize(75, 25);
     btnCancel->setShortcut(QKeySequence(Qt::Key_Escape));
+    btnCancel->setToolTip(QStringLiteral("Прервать расчёт; останутся результаты предыдущего (Escape)"));
     connect(btnCancel, &QPushButton::clicked, this, guarded(this, &TForm1::btnCancelClick));
     progressRun = new QProgressBar(TabSheet1);
     progressRun->setObjectName(QStringLiteral("progressRun"));
@@ -512,6 +517,17 @@ void TForm1::create_parameters_tab() {
     grid->setColumnStretch(6, 3);
     for (TElidedLabel* name : {text_jstart_name, text_jend_name}) name->setMaximumWidth(260);
 
+    const std::pair<QWidget*, const char*> tips[] = {
+        {edit_jstart, "Номер вершины, от которой ищутся пути; рядом — её название"},
+        {edit_jend, "Номер вершины, до которой ищутся пути; рядом — её название"},
+        {edit_ntests, "Число опытов, до 1 000 000: чем их больше, тем точнее Tc"},
+        {edit_nbars, "Число интервалов времени на графике, до 499"},
+        {CheckBox1, "Опыты с восстановлением элементов: отказ задерживается, пока идёт восстановление"},
+        {edit_repair_speed, "Интенсивность восстановления в опытах, от 0,0001 до 0,005"},
+        {add_prop, "Связи сети и интенсивности отказов её вершин и связей"},
+    };
+    for (const auto& [widget, tip] : tips) widget->setToolTip(QString::fromUtf8(tip));
+
     setTabOrder(edit_jstart, edit_jend);
     setTabOrder(edit_jend, edit_ntests);
     setTabOrder(edit_ntests, edit_nbars);
@@ -635,7 +651,17 @@ void TForm1::run_finished() {
         return;
     }
     if (job->error) std::rethrow_exception(job->error);
-    if (!job->result) return;  // cancelled: everything stays as it was
+    if (!job->result) {
+        // Cancelled: everything stays as it was, and the status line says so.
+        statusBar()->showMessage(kept_run_ ? QStringLiteral("Моделирование отменено; показаны результаты предыдущего "
+                                                            "расчёта.")
+                                           : QStringLiteral("Моделирование отменено."));
+        return;
+    }
+    statusBar()->showMessage(QStringLiteral("Моделирование: %1 опытов за %2 с.")
+                                 .arg(integer_text(job->result->model->ntests),
+                                      brief_text(static_cast<double>(run_clock_.elapsed()) / 1000)),
+                             kStatusShownMs);
 
     TRunResult& run = *job->result;
     *model_ = *run.model;
@@ -676,7 +702,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::show_chart(const TChartData& chart, TAnalysisCurves curves) {
     bgChart->clear_series();
-    bgChart->xAxis->setRangeUpper(chart.axis_max);
+    bgChart->set_home(chart.axis_max);
     TChartView::set_line(Series2, chart.line_points);
     bgChart->set_bars(Series1, chart.bar_points, chart.axis_max);
     const bool instead = chart.line_points.empty();
@@ -779,7 +805,7 @@ void TForm1::take_dragged_positions(const TNodePositions& positions) {
 
 void TForm1::clear_results() {
     bgChart->clear_series();
-    bgChart->xAxis->setRange(0, TChartView::kInitialTimeMax);
+    bgChart->set_home(TChartView::kInitialTimeMax);
     bgChart->replot();
     shown_chart_.reset();
     shown_curves_ = {};

@@ -16,6 +16,7 @@
 #include "network_file.h"
 
 class QMouseEvent;
+class QWheelEvent;
 class QPaintEvent;
 
 namespace netrel::ui {
@@ -136,15 +137,22 @@ public:
     // The node under a point of the widget.
     std::optional<int> node_at(QPointF point) const;
 
-    // A point of the unit square on the widget, and back.
+    // A point of the unit square on the widget, and back, with the zoom.
     QPointF to_widget(QPointF unit) const;
     QPointF to_unit(QPointF point) const;
+
+    // The wheel zooms about the cursor, a drag off the nodes moves the
+    // view; a double click off the nodes, or the context menu, puts it back.
+    void reset_view();
+    double zoom() const { return zoom_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
@@ -163,6 +171,9 @@ private:
     TDiagram diagram_;
     std::optional<int> dragged_;
     bool moved_ = false;  // the node dragged has left its place
+    std::optional<QPointF> panned_from_;  // where a drag off the nodes is
+    double zoom_ = 1;
+    QPointF pan_;  // in pixels
 };
 
 }  // namespace netrel::ui

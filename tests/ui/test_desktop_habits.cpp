@@ -1,5 +1,14 @@
 #include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QLineF>
+#include <QMouseEvent>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QWheelEvent>
 #include <QFileInfo>
 #include <QMenu>
 #include <QStatusBar>
@@ -8,6 +17,9 @@
 #include <memory>
 
 #include "afUnit.h"
+#include "analysis_tab.h"
+#include "chart_view.h"
+#include "network_view.h"
 #include "matrix_file.h"
 #include "network_file.h"
 #include "ui_test.h"
@@ -205,6 +217,158 @@ private Q_SLOTS:
         run_and_wait();
         Form1->export_chart->trigger();
         QCOMPARE(files->folders, QStringList{exports});
+    }
+
+    // Ctrl+C copies the rows that hold a selected cell, in their order, as
+    // tab-separated text with the headers: the whole values, not the short
+    // ones the cells show.
+    void ctrl_c_copies_the_selected_rows_with_their_headers() {
+        run_and_wait();
+        TAnalysisTab* tab = Form1->TabSheet3;
+        Form1->PageControl1->setCurrentWidget(tab);
+        tab->findChild<QTabWidget*>(QStringLiteral("analysisSides"))->setCurrentWidget(tab->importanceTable);
+        QTableWidget* table = tab->importanceTable;
+        table->setFocus();
+        table->clearSelection();
+        for (const int row : {2, 0})
+            table->selectionModel()->select(table->model()->index(row, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+        const QStringList lines = QGuiApplication::clipboard()->text().split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], QStringLiteral("Элемент\tИнтенсивность\tБирнбаум\tКритичность\tRAW\tRRW\tСреднее без его отказов"));
+        for (const auto& [line, row] : {std::pair{1, 0}, std::pair{2, 2}}) {
+            const QStringList cells = lines[line].split(u'\t');
+            QCOMPARE(cells.size(), table->columnCount());
+            QCOMPARE(cells[0], table->item(row, 0)->text());
+            QCOMPARE(cells[2], table->item(row, 2)->toolTip());
+            QVERIFY(real_of(cells[2]) == real_of(table->item(row, 2)->toolTip()));
+        }
+
+        // The settings dialog's tables too, with the node numbers.
+        TNetwork named = default_network();
+        named.nodes[1].name = "Тверь";
+        named.nodes[1].repair_rate = 0.25;
+        Form1->set_network(named);
+        QVERIFY(while_open(Form1->form_add_prop, [] { Form1->add_prop->click(); }, [] {
+            TEditTable* nodes = Form1->form_add_prop->nodeTable;
+            nodes->setFocus();
+            nodes->setCurrentCell(1, 0);
+            QTest::keyClick(nodes, Qt::Key_C, Qt::ControlModifier);
+        }));
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("№\tНазвание\tИнтенсивность отказов\tИнтенсивность восстановления\n1\tТверь\t%1\t%2\n")
+                     .arg(real_text(named.nodes[1].rate), real_text(0.25)));
+    }
+
+    // The wheel zooms the charts and the diagram, a drag moves them, a double
+    // click or the context menu puts the whole view back.
+    void charts_and_the_diagram_zoom_and_come_back() {
+        run_and_wait();
+        Form1->PageControl1->setCurrentWidget(Form1->TabSheet1);
+        TChartView* chart = Form1->bgChart;
+        QCoreApplication::processEvents();
+        const QCPRange whole(0, Form1->model().Tmax);
+        QCOMPARE(chart->xAxis->range(), whole);
+        const QPoint middle = chart->axisRect()->rect().center();
+        wheel(chart, middle, 240);
+        QVERIFY(chart->zoomed());
+        QVERIFY(chart->xAxis->range().size() < whole.size());
+        QTest::mouseDClick(chart, Qt::LeftButton, {}, middle);
+        QVERIFY(!chart->zoomed());
+        QCOMPARE(chart->xAxis->range(), whole);
+        QCOMPARE(chart->yAxis->range(), QCPRange(0, 1));
+        wheel(chart, middle, -120);
+        QVERIFY(chart->zoomed());
+        chart->findChild<QAction*>(QStringLiteral("reset_view"))->trigger();
+        QVERIFY(!chart->zoomed());
+
+        TAnalysisTab* tab = Form1->TabSheet3;
+        Form1->PageControl1->setCurrentWidget(tab);
+        tab->findChild<QTabWidget*>(QStringLiteral("analysisSides"))->setCurrentWidget(tab->analysisDiagram->parentWidget());
+        QCoreApplication::processEvents();
+        TNetworkView* view = tab->analysisDiagram;
+        const QPointF node4 = view->to_widget(view->diagram().find_node(4)->position);
+        wheel(view, node4.toPoint(), 360);
+        QVERIFY(view->zoom() > 1.5);
+        // The point under the wheel stays: node 4 is where it was.
+        QVERIFY(QLineF(view->to_widget(view->diagram().find_node(4)->position), node4).length() < 2);
+        // A node dragged in the zoomed view goes where it is let go.
+        const QPoint target = (node4 + QPointF(30, 20)).toPoint();
+        QTest::mousePress(view, Qt::LeftButton, {}, node4.toPoint());
+        QMouseEvent move(QEvent::MouseMove, target, view->mapToGlobal(target), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(view, &move);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, target);
+        QVERIFY(QLineF(view->to_widget(view->diagram().find_node(4)->position), target).length() < 2);
+        const TNodePositions placed = *view->positions();
+        // A drag off the nodes moves the view, not the nodes.
+        const QPoint empty(3, 3);
+        const QPointF node0 = view->to_widget(view->diagram().find_node(0)->position);
+        QTest::mousePress(view, Qt::LeftButton, {}, empty);
+        QMouseEvent pan(QEvent::MouseMove, empty + QPoint(15, 0), view->mapToGlobal(empty + QPoint(15, 0)), Qt::NoButton,
+                        Qt::LeftButton, {});
+        QApplication::sendEvent(view, &pan);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, empty + QPoint(15, 0));
+        QCOMPARE(*view->positions(), placed);
+        QVERIFY(QLineF(view->to_widget(view->diagram().find_node(0)->position), node0 + QPointF(15, 0)).length() < 1);
+        QTest::mouseDClick(view, Qt::LeftButton, {}, empty);
+        QCOMPARE(view->zoom(), 1.0);
+    }
+
+    // The time of the figures shown is marked on the chart of "Анализ".
+    void the_chosen_time_is_marked_on_the_analysis_chart() {
+        QVERIFY(!Form1->TabSheet3->at_marker->visible());
+        run_and_wait();
+        TAnalysisTab* tab = Form1->TabSheet3;
+        QVERIFY(tab->at_marker->visible());
+        QCOMPARE(tab->at_marker->point1->key(), tab->analysis()->at);
+        QCOMPARE(tab->at_marker->point2->key(), tab->analysis()->at);
+        enter_time(real_text(1500));
+        QCOMPARE(tab->at_marker->point1->key(), 1500.0);
+        QCOMPARE(tab->at_label->text(), QStringLiteral("t = 1500"));
+    }
+
+    // Every field, button, box and list of choices the window shows says
+    // what it is for.
+    void the_inputs_and_buttons_have_tooltips() {
+        run_and_wait();
+        QList<QWidget*> inputs;
+        for (QWidget* tab : {Form1->TabSheet1, Form1->TabSheet2, static_cast<QWidget*>(Form1->TabSheet3)}) {
+            for (QWidget* w : tab->findChildren<QWidget*>()) {
+                if (w->isHidden() || w->parentWidget()->inherits("QAbstractItemView")) continue;
+                if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPushButton*>(w) || qobject_cast<QCheckBox*>(w) ||
+                    qobject_cast<QComboBox*>(w))
+                    inputs << w;
+            }
+        }
+        QVERIFY(inputs.size() >= 12);
+        for (const QWidget* input : inputs) QVERIFY2(!input->toolTip().isEmpty(), qPrintable(input->objectName()));
+    }
+
+    // A cancelled run says so on the status line, and so does a finished one.
+    void the_status_line_tells_a_cancelled_run() {
+        run_and_wait();
+        QVERIFY(Form1->statusBar()->currentMessage().startsWith(QStringLiteral("Моделирование: 5000 опытов за ")));
+        TNetwork slow = default_network();
+        for (TNode& node : slow.nodes) node.rate = 1e-9;
+        slow.frtie = 1e-9;
+        Form1->set_network(slow);
+        Form1->edit_ntests->setText(QStringLiteral("1000000"));
+        Form1->CheckBox1->click();
+        Form1->btnModeling->click();
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->progressRun->value() > 0, 60000);
+        Form1->btnCancel->click();
+        wait_for_run();
+        QCOMPARE(Form1->statusBar()->currentMessage(),
+                 QStringLiteral("Моделирование отменено; показаны результаты предыдущего расчёта."));
+    }
+
+    static void wheel(QWidget* widget, QPoint at, int delta) {
+        QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget, &event);
+        QCoreApplication::processEvents();
     }
 };
 
