@@ -257,23 +257,22 @@ TEST(AnySize, TrialsMeanMatchesTheExactMean) {
 // The same figures on any number of threads, on the engine of any network.
 TEST(AnySize, FiguresDoNotDependOnTheThreads) {
     const TNetwork network = ladder(9, 5, false);
-    std::vector<double> figures;
-    for (int threads : {1, 2, 5}) {
-        TNetModel model;
-        model.jend = 17;
-        model.ntests = 5000;
-        model.threads = threads;
-        model.with_repair = threads == 5;
-        TRandom random(5);
-        run_modeling(model, network, {}, random);
-        if (threads == 5) continue;
-        figures.push_back(model.Tc);
-        figures.push_back(model.Tmax);
-        figures.push_back(model.Kr);
+    for (const bool with_repair : {false, true}) {
+        SCOPED_TRACE(with_repair);
+        std::vector<std::vector<double>> figures;
+        for (const int threads : {1, 2, 5}) {
+            TNetModel model;
+            model.jend = 17;
+            model.ntests = 5000;
+            model.threads = threads;
+            model.with_repair = with_repair;
+            TRandom random(5);
+            run_modeling(model, network, {}, random);
+            figures.push_back({model.Tc, model.Tmin, model.Tmax, model.Trep, model.Kr, *model.Tc_sd});
+        }
+        EXPECT_EQ(figures[1], figures[0]);
+        EXPECT_EQ(figures[2], figures[0]);
     }
-    EXPECT_EQ(figures[0], figures[3]);
-    EXPECT_EQ(figures[1], figures[4]);
-    EXPECT_EQ(figures[2], figures[5]);
 }
 
 // A ten-node network whose ties have rates of their own runs on the engine
