@@ -1,17 +1,17 @@
 // The exact analysis on the fully tied network (ten path nodes, 55
 // elements, 109,601 paths), on one core: R(t) at 500 times, the exact mean
 // time to failure, and the whole analysis with the importance of every
-// element and its mean time to failure if perfect.
+// element and its mean time to failure if perfect; and on a Zoo network with
+// common causes.
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 #include "bench_networks.h"
 #include "exact_model.h"
 #include "network.h"
 #include "network_file.h"
-
-#include <string>
 
 namespace {
 
