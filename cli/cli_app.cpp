@@ -505,8 +505,14 @@ TNetworkFile settings_of(const Options& o, const TNetworkFile& defaults, TLoaded
 // line is cleared at the end, so that only the report or the error remains.
 class ProgressLine {
 public:
-    ProgressLine(std::ostream& err, std::chrono::milliseconds delay)
-        : err_(err), delay_(delay), started_(Clock::now()), ticker_([this] { tick(); }) {}
+    // What the line tells of: the trials done, the listing of the paths, or
+    // the exact analysis and the candidates or pairs of its design questions.
+    enum class TPhase { trials, paths, exact };
+
+    // `asked` and `phase` are set before the ticker starts, so that its
+    // first line already tells them.
+    ProgressLine(std::ostream& err, std::chrono::milliseconds delay, int asked, TPhase phase)
+        : err_(err), delay_(delay), started_(Clock::now()), asked_(asked), phase_(phase), ticker_([this] { tick(); }) {}
     ~ProgressLine() {
         {
             const std::lock_guard lock(mutex_);
@@ -526,11 +532,7 @@ public:
         while (seen < done && !done_.compare_exchange_weak(seen, done, std::memory_order_relaxed)) {
         }
     }
-    void set_asked(int asked) { asked_.store(asked, std::memory_order_relaxed); }
-    // From now on the line tells of the listing of the paths, or of the
-    // exact analysis and the candidates or pairs of its design questions as
-    // they are done.
-    enum class TPhase { trials, paths, exact };
+    // From now on the line tells of `phase`, counting anew.
     void set_phase(TPhase phase) {
         done_.store(0, std::memory_order_relaxed);
         asked_.store(0, std::memory_order_relaxed);
@@ -623,9 +625,8 @@ TRunOutcome run(const Options& o, const TNetworkFile& file, TNetModel& model, st
     std::optional<ProgressLine> line;
     TRunControl control;
     if (progress.shown) {
-        line.emplace(err, progress.delay);
-        if (o.paths_only) line->set_phase(ProgressLine::TPhase::paths);
-        else line->set_asked(model.ntests);
+        if (o.paths_only) line.emplace(err, progress.delay, 0, ProgressLine::TPhase::paths);
+        else line.emplace(err, progress.delay, model.ntests, ProgressLine::TPhase::trials);
         control.progress = [&line](int done, int asked) { line->update(done, asked); };
         control.exact_started = [&line] { line->set_phase(ProgressLine::TPhase::exact); };
     }
