@@ -419,8 +419,11 @@ void TAnalysisTab::fit_legend() {
     int names = 0;
     int width = 0;
     for (int i = 0; i < legend->itemCount(); ++i) {
-        width += legend->item(i)->minimumOuterSizeHint().width() + legend->columnSpacing();
-        ++names;
+        // A name taken out of the legend may leave its cell empty.
+        if (QCPAbstractLegendItem* item = legend->item(i)) {
+            width += item->minimumOuterSizeHint().width() + legend->columnSpacing();
+            ++names;
+        }
     }
     const int wrap = width <= analysisChart->width() - 8 ? names : (names + 1) / 2;
     if (legend->wrap() == wrap) return;
@@ -509,6 +512,10 @@ void TAnalysisTab::show_run(const TNetModel& model, const TNetwork& network, con
     QVector<double> y(exact.begin(), exact.end());
     exact_line->setData(x, y, true);
     TChartView::set_line(independent_line, chart.line_points);
+    // A run without that curve does not name it either.
+    if (chart.line_points.empty()) independent_line->removeFromLegend();
+    else independent_line->addToLegend();
+    analysisChart->legend->setFillOrder(QCPLegend::foColumnsFirst, true);  // no empty cell left
     TChartView::set_survival_line(survival_line, model.survival, &TSurvivalPoint::S);
     TChartView::set_survival_line(band_low, model.survival, &TSurvivalPoint::low);
     TChartView::set_survival_line(band_high, model.survival, &TSurvivalPoint::high);

@@ -562,6 +562,8 @@ private Q_SLOTS:
         QCOMPARE(Form1->exact_series->data()->at(0)->value, 1.0);
         QVERIFY(Form1->bgChart->legend->visible());
         QCOMPARE(Form1->bgChart->legend->itemCount(), 2);
+        // The analysis tab's legend names only the curves it draws.
+        QVERIFY(!Form1->TabSheet3->analysisChart->legend->hasItemWithPlottable(Form1->TabSheet3->independent_line));
 
         files->answer = folder.filePath(QStringLiteral("chart.csv"));
         Form1->export_data->trigger();
@@ -591,6 +593,7 @@ private Q_SLOTS:
         QVERIFY(Form1->Series2->dataCount() > 0);
         QCOMPARE(Form1->survival_series->dataCount(), 0);
         QVERIFY(!Form1->bgChart->legend->visible());
+        QVERIFY(Form1->TabSheet3->analysisChart->legend->hasItemWithPlottable(Form1->TabSheet3->independent_line));
     }
 
     // Names repeat in real networks ("None" four times in GtsCe): every
