@@ -1,6 +1,7 @@
 // Renders the window's pictures for the README, offscreen: the chart tab and
 // the parameters tab after a run with the defaults, the settings dialog with
-// its network diagram, and the chart as "Экспорт графика…" writes it.
+// its network diagram, the chart as "Экспорт графика…" writes it, the
+// analysis tab, and a run on a network of the Zoo.
 // Usage: netrel-screenshot OUTPUT_DIR
 #include <QDir>
 #include <QFileDialog>
@@ -116,9 +117,12 @@ int main(int argc, char** argv) {
     Form1->PageControl1->setCurrentWidget(Form1->TabSheet1);
     Form1->btnModeling->click();
     while (Form1->running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    Form1->resize(1000, 720);
+    // Its paths are too many to list: the chart shows the trials' curve and
+    // the exact one instead of the curve of independent paths.
+    save(Form1, "window-zoo-chart.png");
     Form1->PageControl1->setCurrentWidget(Form1->TabSheet3);
     QTabWidget* sides = Form1->TabSheet3->findChild<QTabWidget*>(QStringLiteral("analysisSides"));
-    Form1->resize(1000, 720);
     sides->setCurrentWidget(Form1->TabSheet3->importanceTable);
     save(Form1, "window-zoo.png");
     sides->setCurrentWidget(Form1->TabSheet3->analysisDiagram->parentWidget());
