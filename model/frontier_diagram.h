@@ -10,9 +10,9 @@
 namespace netrel {
 
 // A frontier state keeps one byte per frontier node, with its component's
-// label in seven bits: a wider frontier is refused before the sweep, with a
-// message that names the width.
-inline constexpr int kMaxFrontierWidth = 40;
+// label in seven bits: a frontier wider than kMaxFrontierWidth
+// (frontier_graph.h) is refused before the sweep, with a message that names
+// the width.
 
 // What a diagram node costs: its two children, and what the evaluation keeps
 // per node and time point, a double, for at least one point at a time (the
