@@ -1,6 +1,7 @@
 #include "frontier_diagram.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -12,6 +13,7 @@
 
 #include "model_error.h"
 #include "number_format.h"
+#include "thread_pool.h"
 
 namespace netrel {
 
@@ -19,9 +21,12 @@ namespace {
 
 constexpr std::uint8_t kLabel = 0x7f;
 constexpr std::uint8_t kHoldsTerminal = 0x80;
-constexpr std::uint8_t kFreshLabel = 0x7f;  // above any label a state of kMaxFrontierWidth slots numbers
+// Labels of a state run from 1 to at most the width; a node just placed
+// takes one above them all until the state is numbered anew.
+constexpr std::uint8_t kFreshLabel = kMaxFrontierWidth + 1;
+constexpr int kLabels = 64;
 
-static_assert(kMaxFrontierWidth < kFreshLabel, "labels 1..width must stay below the fresh label");
+static_assert(kFreshLabel < kLabels && kLabels <= 64, "a label must be a bit of a 64-bit mask");
 
 [[noreturn]] void refuse_width(int width) {
     throw ModelError("Метод фронта не применим: ширина фронта " + std::to_string(width) + " больше допустимой (" +
@@ -205,36 +210,15 @@ bool TFrontierSpec::matters(int level, const std::uint8_t* state) const {
     return l.is_node || (state[l.slot] != 0 && state[l.other] != 0);
 }
 
-// A component without a terminal helps only as a way between two other
-// nodes: through two undecided ties to different nodes. One whose undecided
-// ties all lead to the same node is dropped, its nodes as if failed.
-void TFrontierSpec::drop_dead_components(int level, std::uint8_t* b) const {
-    const int size_out = state_size(level + 1);
-    const std::int32_t* exits = exits_.data() + levels_[level].exits;
-    std::int32_t exit_of[kLabel + 1];
-    std::uint8_t seen[kLabel + 1] = {};
-    for (int i = 0; i < size_out; ++i) {
-        if (b[i] == 0 || (b[i] & kHoldsTerminal)) continue;
-        const int label = b[i];
-        if (!seen[label]) {
-            seen[label] = 1;
-            exit_of[label] = exits[i];
-        } else if (exit_of[label] != exits[i]) {
-            exit_of[label] = kManyExits;
-        }
-    }
-    for (int i = 0; i < size_out; ++i) {
-        if (b[i] != 0 && !(b[i] & kHoldsTerminal) && exit_of[b[i]] != kManyExits) b[i] = 0;
-    }
-}
-
 int TFrontierSpec::child(int level, const std::uint8_t* state, bool up, std::uint8_t* out, bool drop) const {
     const TLevel& l = levels_[level];
+    // The slots in use: the state's, and a node's own (never beyond them).
+    const int size = l.is_node ? std::max(l.size_in, l.slot + 1) : l.size_in;
     std::uint8_t b[kMaxFrontierWidth];
     // A level with an empty frontier may be handed no state at all: no copy
     // then, since even an empty one needs a valid pointer.
     if (l.size_in > 0) std::memcpy(b, state, l.size_in);
-    std::memset(b + l.size_in, 0, width_ - l.size_in);
+    if (size > l.size_in) b[l.size_in] = 0;
 
     if (l.is_node) {
         if (up) {
@@ -244,14 +228,12 @@ int TFrontierSpec::child(int level, const std::uint8_t* state, bool up, std::uin
             b[l.slot] = 0;
         }
     } else if (up && b[l.slot] != 0 && b[l.other] != 0) {
-        const int a = b[l.slot] & kLabel;
-        const int c = b[l.other] & kLabel;
-        if (a != c) {
-            const std::uint8_t joined = static_cast<std::uint8_t>(a | ((b[l.slot] | b[l.other]) & kHoldsTerminal));
-            for (int i = 0; i < width_; ++i) {
-                const int label = b[i] & kLabel;
-                if (b[i] != 0 && (label == a || label == c)) b[i] = joined;
-            }
+        const std::uint8_t x = b[l.slot];
+        const std::uint8_t y = b[l.other];
+        if (x != y) {
+            const std::uint8_t joined = static_cast<std::uint8_t>((x & kLabel) | ((x | y) & kHoldsTerminal));
+            for (int i = 0; i < size; ++i)
+                if (b[i] == x || b[i] == y) b[i] = joined;
         }
     }
 
@@ -262,7 +244,7 @@ int TFrontierSpec::child(int level, const std::uint8_t* state, bool up, std::uin
         if (!(x & kHoldsTerminal)) continue;
         bool stays = false;
         bool other_terminal = false;
-        for (int i = 0; i < width_; ++i) {
+        for (int i = 0; i < size; ++i) {
             stays |= b[i] == x;
             other_terminal |= (b[i] & kHoldsTerminal) != 0;
         }
@@ -285,18 +267,41 @@ int TFrontierSpec::child(int level, const std::uint8_t* state, bool up, std::uin
         if (one) return kSink1;
     }
 
-    if (drop) drop_dead_components(level, b);
+    // A component without a terminal helps only as a way between two other
+    // nodes: through two undecided ties to different nodes. One whose
+    // undecided ties all lead to the same node is dropped, its nodes as if
+    // failed.
+    std::uint64_t dead = 0;
+    if (drop) {
+        const std::int32_t* exits = exits_.data() + l.exits;
+        std::int32_t exit_of[kLabels];
+        std::uint64_t seen = 0, alive = 0;
+        for (int i = 0; i < size_out; ++i) {
+            const std::uint8_t x = b[i];
+            if (x == 0 || (x & kHoldsTerminal)) continue;
+            const std::uint64_t bit = std::uint64_t{1} << x;
+            if (!(seen & bit)) {
+                seen |= bit;
+                exit_of[x] = exits[i];
+                if (exits[i] == kManyExits) alive |= bit;
+            } else if (exit_of[x] != exits[i]) {
+                alive |= bit;
+            }
+        }
+        dead = seen & ~alive;
+    }
 
-    std::uint8_t renumber[kLabel + 1] = {};
+    std::uint8_t renumber[kLabels] = {};
     std::uint8_t next = 1;
     for (int i = 0; i < size_out; ++i) {
-        if (b[i] == 0) {
+        const std::uint8_t x = b[i];
+        const int label = x & kLabel;
+        if (x == 0 || (dead >> label & 1)) {
             out[i] = 0;
             continue;
         }
-        const int label = b[i] & kLabel;
         if (renumber[label] == 0) renumber[label] = next++;
-        out[i] = static_cast<std::uint8_t>(renumber[label] | (b[i] & kHoldsTerminal));
+        out[i] = static_cast<std::uint8_t>(renumber[label] | (x & kHoldsTerminal));
     }
     return kGoOn;
 }
@@ -380,56 +385,6 @@ private:
     std::size_t count_ = 0;
 };
 
-// The states of one level: their bytes side by side, found by their hash.
-class TStateTable {
-public:
-    void reset(int size, std::size_t expected) {
-        size_ = size;
-        count_ = 0;
-        bytes_.clear();
-        table_.reset(expected);
-        reserve();
-    }
-    std::uint32_t count() const { return count_; }
-    const std::uint8_t* state(std::uint32_t i) const { return bytes_.data() + static_cast<std::size_t>(i) * size_; }
-    std::size_t bytes() const { return bytes_.capacity() + table_.bytes(); }
-    bool full() const { return table_.full(); }
-    std::size_t bytes_after_growth() const { return bytes_.capacity() + table_.bytes_after_growth(); }
-    void grow() {
-        table_.grow([&](std::uint32_t i) { return hash_bytes(state(i), size_); });
-        reserve();
-    }
-
-    // Call grow() first when full().
-    std::uint32_t insert(const std::uint8_t* s) {
-        const std::uint32_t i = table_.find_or_add(hash_bytes(s, size_), count_, [&](std::uint32_t value) {
-            return std::memcmp(state(value), s, static_cast<std::size_t>(size_)) == 0;
-        });
-        if (i == count_) {
-            bytes_.insert(bytes_.end(), s, s + size_);
-            ++count_;
-        }
-        return i;
-    }
-
-    void swap(TStateTable& other) {
-        std::swap(size_, other.size_);
-        std::swap(count_, other.count_);
-        bytes_.swap(other.bytes_);
-        std::swap(table_, other.table_);
-    }
-
-private:
-    // Room for as many states as the table takes before it grows, so that
-    // the bytes grow only when the table does (and its growth is weighed).
-    void reserve() { bytes_.reserve(table_.capacity() / 2 * static_cast<std::size_t>(size_)); }
-
-    int size_ = 0;
-    std::uint32_t count_ = 0;
-    std::vector<std::uint8_t> bytes_;
-    TIndexTable table_;
-};
-
 // Children of one level, before and after merging: 0 or 1 for a sink, else
 // 2 + the index of a node of the next level.
 struct TLevelChildren {
@@ -452,7 +407,8 @@ public:
         const double need = static_cast<double>(nodes) * (kDiagramNodeBytes + kEvaluationNodeBytes) +
                             static_cast<double>(widest) * 2 * sizeof(double) * kEvaluationPointsAtOnce +
                             static_cast<double>(transient);
-        if (need <= static_cast<double>(budget_) && nodes <= kMostNodes) return;
+        // Two children of every state of a level are numbered in 32 bits.
+        if (need <= static_cast<double>(budget_) && nodes <= kMostNodes && widest <= kMostNodes / 2) return;
         throw ModelError("Метод фронта не применим: при ширине фронта " + std::to_string(spec_.width()) +
                          " диаграмме не хватает отведённой ей памяти (" + memory_text(static_cast<double>(budget_)) +
                          "): расчёт остановлен на уровне " + std::to_string(level + 1) + " из " +
@@ -525,50 +481,181 @@ void assemble(std::vector<TLevelChildren>& levels, TFrontierDiagram& d) {
     }
 }
 
+// The sweeps' own threads, apart from the trials' pool, so that a sweep
+// never waits for a run's trials.
+TThreadPool& sweep_pool() {
+    static TThreadPool pool;
+    return pool;
+}
+
+// The states of a level are numbered by first appearance: the down child of
+// state 0, its up child, the down child of state 1, and so on (position
+// 2 i and 2 i + 1). Tasks of kParentsPerTask states form the children; the
+// children are spread over kShards by their hash, and each shard finds the
+// first position of every state in it; the numbers then follow from one
+// pass over the positions. So the numbering, and the diagram, are those of
+// one thread taking the children in turn, whatever the number of threads.
+constexpr std::uint32_t kParentsPerTask = 2048;
+constexpr int kShardBits = 6;
+constexpr int kShards = 1 << kShardBits;
+// Codes of a position before it is numbered: a state to number, and the down
+// child of a state whose element does not matter (its up child stands for both).
+constexpr std::uint32_t kToNumber = 0xffffffffu;
+constexpr std::uint32_t kAsUp = 0xfffffffeu;
+
+class TLevelSweep {
+public:
+    TLevelSweep(const TFrontierSpec& spec, bool drop, int threads) : spec_(spec), drop_(drop), threads_(threads) {
+        tables_.resize(kShards);
+    }
+
+    // Bytes a level of `count` states takes while its children are formed.
+    static std::size_t bytes_for(std::size_t count, int size_out) {
+        const std::size_t positions = 2 * count;
+        return positions * (2 * static_cast<std::size_t>(size_out) + sizeof(std::uint64_t) + 3 * sizeof(std::uint32_t) +
+                            4 * sizeof(std::uint64_t));
+    }
+
+    // The children of the `count` states of `level` (state_size(level) bytes
+    // each, side by side in `states`): their codes in `children`, the states
+    // of the next level in `next`.
+    void run(int level, const std::vector<std::uint8_t>& states, std::uint32_t count, TLevelChildren& children,
+             std::vector<std::uint8_t>& next) {
+        const int size_in = spec_.state_size(level);
+        const int size_out = spec_.state_size(level + 1);
+        const std::size_t positions = 2 * static_cast<std::size_t>(count);
+        const int tasks = static_cast<int>((count + kParentsPerTask - 1) / kParentsPerTask);
+        const int threads = std::min(threads_, tasks);
+        bytes_.resize(std::max<std::size_t>(1, positions * size_out));
+        hash_.resize(positions);
+        code_.resize(positions);
+        first_.resize(positions);
+        counts_.assign(static_cast<std::size_t>(tasks) * kShards, 0);
+        static const std::uint8_t empty[kMaxFrontierWidth] = {};
+        auto parents = [&](int task) {
+            const std::uint32_t begin = static_cast<std::uint32_t>(task) * kParentsPerTask;
+            return std::pair{begin, std::min(count, begin + kParentsPerTask)};
+        };
+        auto place = [&](std::size_t position) { return bytes_.data() + position * size_out; };
+
+        // The children, their hashes, and how many of each task go to each shard.
+        sweep_pool().run(threads, tasks, [&](int task) {
+            std::uint32_t* counts = &counts_[static_cast<std::size_t>(task) * kShards];
+            const auto [begin, end] = parents(task);
+            for (std::uint32_t i = begin; i < end; ++i) {
+                const std::uint8_t* s = size_in > 0 ? states.data() + static_cast<std::size_t>(i) * size_in : empty;
+                auto form = [&](std::size_t position, bool up) {
+                    const int result = spec_.child(level, s, up, place(position), drop_);
+                    if (result != TFrontierSpec::kGoOn) {
+                        code_[position] = static_cast<std::uint32_t>(result);
+                        return;
+                    }
+                    code_[position] = kToNumber;
+                    hash_[position] = hash_bytes(place(position), size_out);
+                    ++counts[hash_[position] >> (64 - kShardBits)];
+                };
+                if (spec_.matters(level, s)) form(2 * std::size_t{i}, false);
+                else code_[2 * std::size_t{i}] = kAsUp;
+                form(2 * std::size_t{i} + 1, true);
+            }
+        });
+
+        // Each shard's positions in increasing order: shard by shard, task by task.
+        std::array<std::size_t, kShards + 1> shard_begin{};
+        std::size_t total = 0;
+        for (int shard = 0; shard < kShards; ++shard) {
+            shard_begin[shard] = total;
+            for (int task = 0; task < tasks; ++task) {
+                std::uint32_t& c = counts_[static_cast<std::size_t>(task) * kShards + shard];
+                const std::uint32_t here = c;
+                c = static_cast<std::uint32_t>(total);
+                total += here;
+            }
+        }
+        shard_begin[kShards] = total;
+        by_shard_.resize(std::max<std::size_t>(1, total));
+        for (int shard = 0; shard < kShards; ++shard) tables_[shard].reset(shard_begin[shard + 1] - shard_begin[shard]);
+        sweep_pool().run(threads, tasks, [&](int task) {
+            std::uint32_t* offsets = &counts_[static_cast<std::size_t>(task) * kShards];
+            const auto [begin, end] = parents(task);
+            for (std::size_t position = 2 * std::size_t{begin}; position < 2 * std::size_t{end}; ++position)
+                if (code_[position] == kToNumber)
+                    by_shard_[offsets[hash_[position] >> (64 - kShardBits)]++] = static_cast<std::uint32_t>(position);
+        });
+
+        // The first position of every state.
+        sweep_pool().run(std::min(threads_, kShards), kShards, [&](int shard) {
+            TIndexTable& table = tables_[shard];
+            for (std::size_t k = shard_begin[shard]; k < shard_begin[shard + 1]; ++k) {
+                const std::uint32_t position = by_shard_[k];
+                first_[position] = table.find_or_add(hash_[position], position, [&](std::uint32_t other) {
+                    return size_out == 0 || std::memcmp(place(other), place(position), size_out) == 0;
+                });
+            }
+        });
+
+        // Numbers in the order of first positions.
+        std::uint32_t numbered = 0;
+        for (std::size_t position = 0; position < positions; ++position)
+            if (code_[position] == kToNumber && first_[position] == position) code_[position] = 2 + numbered++;
+        next.resize(std::max<std::size_t>(1, static_cast<std::size_t>(numbered) * size_out));
+        children.lo.resize(count);
+        children.hi.resize(count);
+        sweep_pool().run(threads, tasks, [&](int task) {
+            const auto [begin, end] = parents(task);
+            for (std::size_t position = 2 * std::size_t{begin}; position < 2 * std::size_t{end}; ++position) {
+                if (code_[position] == kToNumber) {
+                    code_[position] = code_[first_[position]];
+                } else if (code_[position] >= 2 && code_[position] < kAsUp && size_out > 0) {
+                    std::memcpy(next.data() + static_cast<std::size_t>(code_[position] - 2) * size_out, place(position),
+                                size_out);
+                }
+            }
+            for (std::uint32_t i = begin; i < end; ++i) {
+                const std::uint32_t up = code_[2 * std::size_t{i} + 1];
+                const std::uint32_t down = code_[2 * std::size_t{i}];
+                children.hi[i] = up;
+                children.lo[i] = down == kAsUp ? up : down;
+            }
+        });
+        count_ = numbered;
+    }
+
+    std::uint32_t count() const { return count_; }
+
+private:
+    const TFrontierSpec& spec_;
+    bool drop_;
+    int threads_;
+    std::vector<std::uint8_t> bytes_;
+    std::vector<std::uint64_t> hash_;
+    std::vector<std::uint32_t> code_, first_, counts_, by_shard_;
+    std::vector<TIndexTable> tables_;
+    std::uint32_t count_ = 0;
+};
+
 // The sweep: the children of every level's states; with `drop`, leaving out
 // the components that can no longer matter. Gives up (returns false) once
 // the states pass `most_states`.
 bool sweep(const TFrontierSpec& spec, const std::atomic<bool>* cancel, const TMemoryBudget& budget, bool drop,
-           std::size_t most_states, std::vector<TLevelChildren>& levels, std::size_t& swept) {
+           std::size_t most_states, int threads, std::vector<TLevelChildren>& levels, std::size_t& swept) {
     const int L = spec.levels();
     levels.assign(L, {});
-    TStateTable current, next;
-    current.reset(spec.state_size(0), 1);
-    static const std::uint8_t empty[kMaxFrontierWidth] = {};
-    current.insert(empty);
-    std::uint8_t out[kMaxFrontierWidth];
+    TLevelSweep level_sweep(spec, drop, threads);
+    std::vector<std::uint8_t> current(1, 0), next;
+    std::uint32_t count = 1;
     std::size_t nodes = 0;
     std::size_t widest = 0;
     for (int level = 0; level < L; ++level) {
         if (cancel && cancel->load(std::memory_order_relaxed)) throw ModelError("Расчёт прерван");
-        const std::uint32_t count = current.count();
         nodes += count;
         if (nodes > most_states) return false;
         widest = std::max<std::size_t>(widest, count);
-        budget.check(nodes, widest, current.bytes(), level);
-        TLevelChildren& children = levels[level];
-        children.lo.resize(count);
-        children.hi.resize(count);
-        next.reset(spec.state_size(level + 1), count);
-        auto go = [&](int result) -> std::uint32_t {
-            if (result != TFrontierSpec::kGoOn) return static_cast<std::uint32_t>(result);
-            if (next.full()) {
-                budget.check(nodes, std::max<std::size_t>(widest, next.count()),
-                             current.bytes() + next.bytes_after_growth(), level);
-                next.grow();
-            }
-            return 2 + next.insert(out);
-        };
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const std::uint8_t* s = current.state(i);
-            if (!spec.matters(level, s)) {
-                children.lo[i] = children.hi[i] = go(spec.child(level, s, true, out, drop));
-                continue;
-            }
-            children.lo[i] = go(spec.child(level, s, false, out, drop));
-            children.hi[i] = go(spec.child(level, s, true, out, drop));
-        }
+        // The buffers of a level are kept for the next: the widest decides.
+        budget.check(nodes, widest, current.capacity() + TLevelSweep::bytes_for(widest, spec.width()), level);
+        level_sweep.run(level, current, count, levels[level], next);
         current.swap(next);
+        count = level_sweep.count();
     }
     swept = nodes;
     return true;
@@ -577,7 +664,10 @@ bool sweep(const TFrontierSpec& spec, const std::atomic<bool>* cancel, const TMe
 }  // namespace
 
 TFrontierDiagram build_frontier_diagram(const TFrontierSpec& spec, const std::atomic<bool>* cancel,
-                                        std::size_t memory_budget, std::size_t plain_up_to) {
+                                        std::size_t memory_budget, std::size_t plain_up_to, int threads) {
+    if (threads < 1 || threads > kMaxThreads)
+        throw ModelError("Число потоков должно быть от 1 до " + std::to_string(kMaxThreads) + " (задано " +
+                         std::to_string(threads) + ")");
     if (spec.width() > kMaxFrontierWidth) refuse_width(spec.width());
     const TMemoryBudget budget(memory_budget, spec);
     TFrontierDiagram d;
@@ -587,10 +677,10 @@ TFrontierDiagram build_frontier_diagram(const TFrontierSpec& spec, const std::at
     // A small diagram is kept as swept: its evaluation is quick anyway, and
     // its figures stay those the program has always given, to the last digit
     // (merging nodes changes the order of the sums).
-    if (plain_up_to > 0 && sweep(spec, cancel, budget, false, plain_up_to, levels, d.swept)) {
+    if (plain_up_to > 0 && sweep(spec, cancel, budget, false, plain_up_to, threads, levels, d.swept)) {
         d.root = spec.levels() == 0 ? TFrontierSpec::kSink0 : 2;
     } else {
-        sweep(spec, cancel, budget, true, std::numeric_limits<std::size_t>::max(), levels, d.swept);
+        sweep(spec, cancel, budget, true, std::numeric_limits<std::size_t>::max(), threads, levels, d.swept);
         d.root = merge_equal_nodes(levels);
     }
     assemble(levels, d);

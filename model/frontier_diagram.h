@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frontier_graph.h"
+#include "thread_pool.h"
 
 namespace netrel {
 
@@ -31,7 +32,7 @@ std::size_t frontier_memory_budget();
 // elements are decided one per level: a node when it is first placed, a tie
 // once both its ends are placed. A state holds one byte per frontier slot:
 // 0 for an empty slot, a failed node or a node that can no longer matter,
-// else the node's component label (1..127, numbered by first appearance)
+// else the node's component label (1..width, numbered by first appearance)
 // with bit 7 set when the component holds a terminal. A component without a
 // terminal whose undecided ties all lead to one node (or none) can no longer
 // join anything, and is dropped. A state that cannot end joined goes to the
@@ -60,8 +61,6 @@ public:
     int child(int level, const std::uint8_t* state, bool up, std::uint8_t* out, bool drop = true) const;
 
 private:
-    void drop_dead_components(int level, std::uint8_t* state) const;
-
     struct TLevel {
         int element = 0;
         bool is_node = false;
@@ -115,8 +114,10 @@ inline constexpr std::size_t kPlainSweepStates = std::size_t{1} << 16;
 // and the states of the levels at hand would take more than memory_budget
 // bytes, with a message naming the width, the budget and the level reached;
 // stops with a ModelError when *cancel turns true (checked once per level).
+// The states of a level are formed on up to `threads` threads; the diagram
+// is the same for any number of them.
 TFrontierDiagram build_frontier_diagram(const TFrontierSpec& spec, const std::atomic<bool>* cancel = nullptr,
                                         std::size_t memory_budget = frontier_memory_budget(),
-                                        std::size_t plain_up_to = kPlainSweepStates);
+                                        std::size_t plain_up_to = kPlainSweepStates, int threads = hardware_threads());
 
 }  // namespace netrel

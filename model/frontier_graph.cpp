@@ -579,21 +579,23 @@ void try_orders(const TReliabilityGraph& graph, const std::vector<int>& terminal
 }
 
 // Orders whose plain cost stays below this are taken as the plain cost
-// chooses them.
-constexpr double kPlainOrderCost = 1e6;
+// chooses them: about the states of a sweep kept as swept (see
+// kPlainSweepStates in frontier_diagram.h), whose figures stay as they were.
+constexpr double kPlainOrderCost = 65536;
 
 // Moves of one node to another place in the order, each kept when the order
-// gets no wider and no costlier: this many per node and tie of the graph for
-// every unit of log2 of the cost (the work grows with the states the sweep
-// will meet), at most kMostMoves in all. Pseudo-random but fixed, so that an
+// gets no wider and no costlier. Each move costs about the graph's nodes and
+// ties; the moves together may cost kOrderWorkPerCost times the order's cost
+// (about the states the sweep will meet, each of which costs far more in the
+// evaluations), at most kMostOrderWork. Pseudo-random but fixed, so that an
 // order depends on the graph alone.
-constexpr double kMovesPerWork = 0.5;
-constexpr double kMostMoves = 2e5;
+constexpr double kOrderWorkPerCost = 256;
+constexpr double kMostOrderWork = 2e8;
 
 void improve(TOrderMeter& meter, TFrontierOrder& best) {
     const int n = static_cast<int>(best.nodes.size());
     if (n < 3 || best.width > kMaxFrontierWidth || !std::isfinite(best.cost)) return;
-    const double moves = std::min(kMostMoves, kMovesPerWork * meter.work() * std::log2(std::max(best.cost, 2.0)));
+    const double moves = std::min(kMostOrderWork, kOrderWorkPerCost * best.cost) / meter.work();
     std::uint64_t seed = 0x9e3779b97f4a7c15ull;
     auto next = [&](int bound) {
         seed ^= seed << 13;

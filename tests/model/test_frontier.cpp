@@ -271,6 +271,41 @@ TEST(FrontierDiagram, MergedDiagramsGiveTheSumOverAllStates) {
         }
     }
 }
+
+// A 7 x 7 grid: levels of thousands of states, formed by many tasks. The
+// diagram is the same on one thread and on several, and the merged one gives
+// the plain sweep's figures.
+TEST(FrontierDiagram, WideLevelsGiveTheSameDiagramOnAnyNumberOfThreads) {
+    const TReliabilityGraph grid = grid_graph(7, 7, 1e-3, 1e-2);
+    constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
+    for (const TTerminals& t : {two_terminal(0, 48), k_terminal({0, 6, 24, 48})}) {
+        SCOPED_TRACE(t.nodes.size());
+        const std::vector<int> terminals = terminal_list(grid, t);
+        const TFrontierSpec spec(grid, terminals, frontier_order(grid, terminals).nodes);
+        for (std::size_t plain_up_to : {std::size_t{0}, kAll}) {
+            const TFrontierDiagram one = build_frontier_diagram(spec, nullptr, frontier_memory_budget(), plain_up_to, 1);
+            for (int threads : {2, 7}) {
+                const TFrontierDiagram many =
+                    build_frontier_diagram(spec, nullptr, frontier_memory_budget(), plain_up_to, threads);
+                EXPECT_EQ(many.root, one.root);
+                EXPECT_EQ(many.first, one.first);
+                EXPECT_EQ(many.lo, one.lo);
+                EXPECT_EQ(many.hi, one.hi);
+                EXPECT_EQ(many.swept, one.swept);
+            }
+        }
+        const TFrontierDiagram merged = build_frontier_diagram(spec, nullptr, frontier_memory_budget(), 0);
+        const TFrontierDiagram plain = build_frontier_diagram(spec, nullptr, frontier_memory_budget(), kAll);
+        EXPECT_GT(plain.widest_level, 4 * std::size_t{2048});
+        EXPECT_LT(3 * merged.nodes(), plain.nodes());
+        expect_merged(merged);
+        for (double time : {3.0, 30.0, 300.0}) {
+            const std::vector<double> p = probabilities_at(grid, time);
+            const double R = diagram_reliability(plain, p);
+            EXPECT_NEAR(diagram_reliability(merged, p), R, 1e-13 * R) << "t " << time;
+        }
+    }
+}
 // Every importance figure from its definition: R with the element forced
 // up and down, by the sum over all states.
 TEST(Frontier, ImportanceMatchesForcingEachElement) {
