@@ -589,8 +589,8 @@ constexpr double kPlainOrderCost = 65536;
 // (about the states the sweep will meet, each of which costs far more in the
 // evaluations), at most kMostOrderWork. Pseudo-random but fixed, so that an
 // order depends on the graph alone.
-constexpr double kOrderWorkPerCost = 256;
-constexpr double kMostOrderWork = 2e8;
+constexpr double kOrderWorkPerCost = 128;
+constexpr double kMostOrderWork = 6e7;
 
 void improve(TOrderMeter& meter, TFrontierOrder& best) {
     const int n = static_cast<int>(best.nodes.size());
