@@ -306,6 +306,37 @@ TEST(FrontierDiagram, WideLevelsGiveTheSameDiagramOnAnyNumberOfThreads) {
         }
     }
 }
+
+// The 10 x 10 grid corner to corner needs some 170 MB for its diagram and
+// its evaluation: with 16 MB it is refused part of the way, naming the
+// width, the budget and the level where it stopped; the same with one
+// thread. A frontier of 45 nodes is refused before any state is formed.
+TEST(FrontierDiagram, RefusesADiagramBeyondItsMemoryBudget) {
+    const TReliabilityGraph grid = grid_graph(10, 10, 1e-5, 1e-4);
+    const TFrontierSpec spec(grid, {0, 99}, frontier_order(grid, {0, 99}).nodes);
+    ASSERT_EQ(spec.width(), 11);
+    ASSERT_EQ(spec.levels(), 280);
+    for (int threads : {1, 4}) {
+        const std::string error =
+            error_of([&] { build_frontier_diagram(spec, nullptr, std::size_t{16} << 20, kPlainSweepStates, threads); });
+        const std::string head =
+            "Метод фронта не применим: при ширине фронта 11 диаграмме не хватает отведённой ей памяти (16 МБ): "
+            "расчёт остановлен на уровне ";
+        ASSERT_EQ(error.rfind(head, 0), 0u) << error;
+        const std::string tail = " из 280";
+        ASSERT_GT(error.size(), head.size() + tail.size());
+        EXPECT_EQ(error.substr(error.size() - tail.size()), tail) << error;
+        const int level = std::stoi(error.substr(head.size()));
+        EXPECT_GT(level, 20) << error;
+        EXPECT_LT(level, 200) << error;
+    }
+    const TReliabilityGraph wide = grid_graph(45, 45);
+    const std::vector<int> all = terminal_list(wide, all_terminal());
+    std::vector<int> rows(wide.n);
+    std::iota(rows.begin(), rows.end(), 0);
+    EXPECT_EQ(error_of([&] { build_frontier_diagram(TFrontierSpec(wide, all, rows), nullptr, 1); }),
+              "Метод фронта не применим: ширина фронта 46 больше допустимой (40)");
+}
 // Every importance figure from its definition: R with the element forced
 // up and down, by the sum over all states.
 TEST(Frontier, ImportanceMatchesForcingEachElement) {
