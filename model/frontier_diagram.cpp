@@ -584,7 +584,7 @@ public:
         });
 
         // The first position of every state.
-        sweep_pool().run(std::min(threads_, kShards), kShards, [&](int shard) {
+        sweep_pool().run(threads, kShards, [&](int shard) {
             TIndexTable& table = tables_[shard];
             for (std::size_t k = shard_begin[shard]; k < shard_begin[shard + 1]; ++k) {
                 const std::uint32_t position = by_shard_[k];

@@ -293,6 +293,7 @@ public:
     }
 
     int work() const { return n_ + static_cast<int>(neighbour_.size()); }
+    bool all_terminals() const { return std::find(terminal_.begin(), terminal_.end(), 0) == terminal_.end(); }
 
     struct TMeasure {
         int width = 0;
@@ -588,13 +589,15 @@ constexpr double kPlainOrderCost = 65536;
 // ties; the moves together may cost kOrderWorkPerCost times the order's cost
 // (about the states the sweep will meet, each of which costs far more in the
 // evaluations), at most kMostOrderWork. Pseudo-random but fixed, so that an
-// order depends on the graph alone.
+// order depends on the graph alone. Not when every node is a terminal: the
+// cost then weighs only the frontier's size, whose states grow faster than
+// 3 a node there, and the moves it favours have made sweeps larger.
 constexpr double kOrderWorkPerCost = 128;
 constexpr double kMostOrderWork = 6e7;
 
 void improve(TOrderMeter& meter, TFrontierOrder& best) {
     const int n = static_cast<int>(best.nodes.size());
-    if (n < 3 || best.width > kMaxFrontierWidth || !std::isfinite(best.cost)) return;
+    if (n < 3 || best.width > kMaxFrontierWidth || !std::isfinite(best.cost) || meter.all_terminals()) return;
     const double moves = std::min(kMostOrderWork, kOrderWorkPerCost * best.cost) / meter.work();
     std::uint64_t seed = 0x9e3779b97f4a7c15ull;
     auto next = [&](int bound) {
