@@ -330,20 +330,16 @@ std::uint64_t hash_bytes(const std::uint8_t* bytes, int size) {
 
 // An open-addressing table of 32-bit values (+1, 0 for a free place) with
 // the upper half of each key's hash beside them, so that most places that
-// hold another key are passed over without reading it.
+// hold another key are passed over without reading it. Sized once for the
+// most keys it will hold, at most half full.
 class TIndexTable {
 public:
-    void reset(std::size_t expected) {
+    void reset(std::size_t most) {
         std::size_t capacity = 64;
-        while (capacity < 2 * expected) capacity *= 2;
+        while (capacity < 2 * most) capacity *= 2;
         if (entries_.size() == capacity) std::fill(entries_.begin(), entries_.end(), 0);
         else entries_.assign(capacity, 0);
-        count_ = 0;
     }
-    std::size_t capacity() const { return entries_.size(); }
-    std::size_t bytes() const { return entries_.size() * sizeof(std::uint64_t); }
-    std::size_t bytes_after_growth() const { return 2 * bytes(); }
-    bool full() const { return 2 * (count_ + 1) > entries_.size(); }
 
     // The value under the key whose hash is `hash` and for which same(value)
     // holds, or, when there is none, `fresh`, stored under it.
@@ -355,7 +351,6 @@ public:
             const std::uint64_t entry = entries_[place];
             if (entry == 0) {
                 entries_[place] = tag | (static_cast<std::uint64_t>(fresh) + 1);
-                ++count_;
                 return fresh;
             }
             if ((entry & 0xffffffff00000000ull) == tag) {
@@ -365,24 +360,8 @@ public:
         }
     }
 
-    // Twice the places, with the entries put back by their hashes.
-    template <class HashOf>
-    void grow(HashOf hash_of) {
-        std::vector<std::uint64_t> old(entries_.size() * 2, 0);
-        old.swap(entries_);
-        const std::size_t mask = entries_.size() - 1;
-        for (std::uint64_t entry : old) {
-            if (entry == 0) continue;
-            const std::uint64_t hash = hash_of(static_cast<std::uint32_t>(entry) - 1);
-            std::size_t place = hash & mask;
-            while (entries_[place] != 0) place = (place + 1) & mask;
-            entries_[place] = (hash & 0xffffffff00000000ull) | (entry & 0xffffffffull);
-        }
-    }
-
 private:
     std::vector<std::uint64_t> entries_;
-    std::size_t count_ = 0;
 };
 
 // Children of one level, before and after merging: 0 or 1 for a sink, else
