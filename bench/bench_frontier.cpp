@@ -6,8 +6,15 @@
 // model, which chooses its method; Kdl, the largest, last. Each benchmark
 // reports the frontier's width and its number of states; the whole
 // analysis also whether it went to the recursion.
+//
+// The sweep alone (order and diagram) on the wide questions: Kdl between
+// its ends, among 3 and 5 nodes and all of them, the 10 x 10 grid corner to
+// corner and all of it, 12 nodes all tied; the grid's sweep on one thread
+// and on all; and the refusal of 4096 nodes with 65,536 ties, far too wide.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +64,100 @@ void BM_FrontierMean(benchmark::State& state, TCase c) {
     describe(state, f);
 }
 
+TReliabilityGraph grid(int side) {
+    TReliabilityGraph g;
+    g.n = side * side;
+    g.node_rate.assign(g.n, 1e-5);
+    for (int r = 0; r < side; ++r)
+        for (int c = 0; c < side; ++c) {
+            if (c + 1 < side) g.edges.push_back({r * side + c, r * side + c + 1, 1e-4});
+            if (r + 1 < side) g.edges.push_back({r * side + c, (r + 1) * side + c, 1e-4});
+        }
+    return g;
+}
+
+TReliabilityGraph complete(int n) {
+    TReliabilityGraph g;
+    g.n = n;
+    g.node_rate.assign(n, 1e-5);
+    for (int a = 0; a < n; ++a)
+        for (int b = a + 1; b < n; ++b) g.edges.push_back({a, b, 1e-4});
+    return g;
+}
+
+// A ring through every node and random ties besides, from a fixed seed.
+TReliabilityGraph dense(int n, int ties) {
+    TReliabilityGraph g;
+    g.n = n;
+    g.node_rate.assign(n, 1e-5);
+    std::set<std::pair<int, int>> seen;
+    auto add = [&](int a, int b) {
+        if (a == b || !seen.insert(std::minmax(a, b)).second) return;
+        g.edges.push_back({a, b, 1e-4});
+    };
+    for (int v = 0; v < n; ++v) add(v, (v + 1) % n);
+    std::uint64_t x = 88172645463325252ull;
+    while (static_cast<int>(g.edges.size()) < ties) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        add(static_cast<int>(x % n), static_cast<int>((x >> 32) % n));
+    }
+    return g;
+}
+
+struct TWideCase {
+    const char* name;
+    TReliabilityGraph (*graph)();
+    TTerminals terminals;
+};
+
+const TWideCase kWideCases[] = {
+    {"Kdl/0-753", [] { return zoo("Kdl"); }, two_terminal(0, 753)},
+    {"Kdl/3", [] { return zoo("Kdl"); }, k_terminal({0, 376, 753})},
+    {"Kdl/5", [] { return zoo("Kdl"); }, k_terminal({0, 200, 400, 600, 753})},
+    {"Kdl/all", [] { return zoo("Kdl"); }, all_terminal()},
+    {"Grid10/0-99", [] { return grid(10); }, two_terminal(0, 99)},
+    {"Grid10/all", [] { return grid(10); }, all_terminal()},
+    {"K12/0-11", [] { return complete(12); }, two_terminal(0, 11)},
+};
+
+void BM_FrontierSweep(benchmark::State& state, const TWideCase& c) {
+    const TReliabilityGraph g = c.graph();
+    for (auto _ : state) benchmark::DoNotOptimize(TFrontierReliability(g, c.terminals).states());
+    describe(state, TFrontierReliability(g, c.terminals));
+}
+
+// The grid's sweep alone, in the order the analysis takes, on 1 thread or all.
+void BM_FrontierSweepThreads(benchmark::State& state) {
+    const TFrontierReliability f(grid(10), two_terminal(0, 99));
+    const TFrontierSpec spec(f.contracted(), f.contracted_terminals(),
+                             frontier_order(f.contracted(), f.contracted_terminals()).nodes);
+    const int threads = state.range(0) == 0 ? hardware_threads() : static_cast<int>(state.range(0));
+    std::size_t swept = 0;
+    for (auto _ : state) {
+        const TFrontierDiagram d = build_frontier_diagram(spec, nullptr, frontier_memory_budget(), kPlainSweepStates, threads);
+        swept = d.swept;
+        benchmark::DoNotOptimize(d.nodes());
+    }
+    state.counters["threads"] = threads;
+    state.counters["swept"] = static_cast<double>(swept);
+    describe(state, f);
+}
+BENCHMARK(BM_FrontierSweepThreads)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_FrontierRefusesFarTooWide(benchmark::State& state) {
+    const TReliabilityGraph g = dense(4096, 65536);
+    for (auto _ : state) {
+        try {
+            TFrontierReliability f(g, all_terminal());
+            state.SkipWithError("not refused");
+        } catch (const std::exception&) {
+        }
+    }
+}
+BENCHMARK(BM_FrontierRefusesFarTooWide)->Unit(benchmark::kMillisecond);
+
 void BM_FrontierWholeAnalysis(benchmark::State& state, TCase c) {
     const TNetwork network = zoo_network(c.name);
     const TFrontierReliability f(reliability_graph_of(network), two_terminal(0, c.end));
@@ -82,6 +183,9 @@ const int kRegistered = [] {
         benchmark::RegisterBenchmark(("BM_FrontierWholeAnalysis/" + name).c_str(), BM_FrontierWholeAnalysis, c)
             ->Unit(benchmark::kMillisecond);
     }
+    for (const TWideCase& c : kWideCases)
+        benchmark::RegisterBenchmark((std::string("BM_FrontierSweep/") + c.name).c_str(), BM_FrontierSweep, c)
+            ->Unit(benchmark::kMillisecond);
     return 0;
 }();
 

@@ -5,6 +5,8 @@
 #include <limits>
 #include <numeric>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "block_tree.h"
 #include "model_error.h"
@@ -149,27 +151,97 @@ TReducedGraph reduce_to_terminal_blocks(const TReliabilityGraph& graph, const TT
     return reduced;
 }
 
-TFrontierOrder measure_order(const TReliabilityGraph& graph, std::vector<int> nodes) {
-    const TAdjacency adj(graph);
-    std::vector<int> position(graph.n, -1);
-    for (int i = 0; i < static_cast<int>(nodes.size()); ++i) position[nodes[i]] = i;
-    std::vector<int> remaining(graph.n);
-    for (int v = 0; v < graph.n; ++v) remaining[v] = adj.degree(v);
-    TFrontierOrder order;
-    int frontier = 0;
-    for (int v : nodes) {
-        const int size = frontier + 1;
-        order.width = std::max(order.width, size);
-        order.cost += std::pow(3.0, size);
-        ++frontier;
-        for (int i = adj.first[v]; i < adj.first[v + 1]; ++i) {
-            const int w = adj.other[i];
-            if (position[w] > position[v]) continue;
-            if (--remaining[w] == 0) --frontier;
-            if (--remaining[v] == 0) --frontier;
+namespace {
+
+// The width and cost of orders of one graph (see TFrontierOrder), from the
+// distinct neighbours of each node: a placed node stays on the frontier while
+// some neighbour is unplaced. Nothing is allocated per order.
+class TOrderMeter {
+public:
+    TOrderMeter(const TReliabilityGraph& graph, const std::vector<int>& terminals)
+        : n_(graph.n), first_(graph.n + 1, 0), terminal_(graph.n, 0) {
+        for (int t : terminals) terminal_[t] = 1;
+        const TAdjacency adj(graph);
+        std::vector<int> seen(n_, -1);
+        for (int v = 0; v < n_; ++v) {
+            for (int i = adj.first[v]; i < adj.first[v + 1]; ++i) {
+                const int w = adj.other[i];
+                if (seen[w] == v) continue;
+                seen[w] = v;
+                neighbour_.push_back(w);
+            }
+            first_[v + 1] = static_cast<int>(neighbour_.size());
         }
-        if (adj.degree(v) == 0) --frontier;
+        position_.assign(n_, -1);
+        exits_.assign(n_, 0);
+        for (int k = 0; k <= n_; ++k) {
+            power2_.push_back(std::ldexp(1.0, k));
+            power3_.push_back(std::pow(3.0, k));
+        }
     }
+
+    int work() const { return n_ + static_cast<int>(neighbour_.size()); }
+    bool all_terminals() const { return std::find(terminal_.begin(), terminal_.end(), 0) == terminal_.end(); }
+
+    struct TMeasure {
+        int width = 0;
+        double cost = 0;
+        double plain_cost = 0;  // the sum over steps of 3^(frontier + 1)
+    };
+
+    // Width and costs of `nodes`, a permutation of the graph's nodes (or of
+    // some of them, the others placed after them all).
+    TMeasure measure(const std::vector<int>& nodes) {
+        const int placed = static_cast<int>(nodes.size());
+        std::fill(position_.begin(), position_.end(), n_);
+        for (int i = 0; i < placed; ++i) position_[nodes[i]] = i;
+        int frontier = 0, one_exit = 0, more_exits = 0;
+        TMeasure m;
+        auto count = [&](int v, int delta) {
+            if (exits_[v] == 1 && !terminal_[v]) one_exit += delta;
+            else if (exits_[v] > 0) more_exits += delta;
+        };
+        for (int i = 0; i < placed; ++i) {
+            const int v = nodes[i];
+            m.width = std::max(m.width, frontier + 1);
+            m.plain_cost += power3_[frontier + 1];
+            int exits = 0;
+            for (int k = first_[v]; k < first_[v + 1]; ++k) {
+                const int w = neighbour_[k];
+                if (position_[w] > i) {
+                    ++exits;
+                    continue;
+                }
+                count(w, -1);
+                if (--exits_[w] == 0) --frontier;
+                count(w, +1);
+            }
+            exits_[v] = exits;
+            count(v, +1);
+            if (exits > 0) ++frontier;
+            // A frontier node other than a terminal whose open ties lead to
+            // one unplaced node can still join others, or be left out: fewer
+            // states than one that leads further.
+            m.cost += power2_[one_exit] * power3_[more_exits];
+        }
+        return m;
+    }
+
+private:
+    int n_;
+    std::vector<int> first_, neighbour_;
+    std::vector<char> terminal_;
+    std::vector<int> position_, exits_;
+    std::vector<double> power2_, power3_;
+};
+
+}  // namespace
+
+TFrontierOrder measure_order(const TReliabilityGraph& graph, std::vector<int> nodes, const std::vector<int>& terminals) {
+    TFrontierOrder order;
+    const auto m = TOrderMeter(graph, terminals).measure(nodes);
+    order.width = m.width;
+    order.cost = m.cost;
     order.nodes = std::move(nodes);
     return order;
 }
@@ -198,53 +270,64 @@ std::vector<int> breadth_first(const TAdjacency& adj, int n, int start, std::vec
 
 // Greedy: always place the node that leaves the fewest nodes on the
 // frontier; among those, the one with the most placed neighbours, then the
-// nearest to the start.
-std::vector<int> greedy(const TAdjacency& adj, int n, int start) {
+// nearest to the start. Each candidate's key is kept and changed only where
+// a placement changes it. Gives up (an empty order) once the frontier is
+// wider than `widest`.
+std::vector<int> greedy(const TAdjacency& adj, int n, int start, int widest) {
     std::vector<int> dist;
     breadth_first(adj, n, start, &dist);
     std::vector<int> remaining(n), placed_neighbours(n, 0);
     for (int v = 0; v < n; ++v) remaining[v] = adj.degree(v);
+    // leaving[v]: the placed nodes whose one undecided tie leads to v, which
+    // leave the frontier when v is placed.
+    std::vector<int> leaving(n, 0);
     std::vector<char> placed(n, 0), candidate(n, 0);
+    std::vector<long> key(n, 0);
+    auto set_key = [&](int v) {
+        // v joins the frontier unless all its ties lead to placed nodes.
+        const int change = (remaining[v] > placed_neighbours[v] ? 1 : 0) - leaving[v];
+        key[v] = (static_cast<long>(change) * (n + 1) - placed_neighbours[v]) * (n + 1) + dist[v];
+    };
+    // A placed node left with one undecided tie: its unplaced end gains.
+    auto last_tie = [&](int w) {
+        for (int i = adj.first[w]; i < adj.first[w + 1]; ++i) {
+            const int x = adj.other[i];
+            if (placed[x]) continue;
+            ++leaving[x];
+            if (candidate[x]) set_key(x);
+            return;
+        }
+    };
     std::vector<int> candidates{start}, order;
     candidate[start] = 1;
+    set_key(start);
     order.reserve(n);
+    int frontier = 0;
     while (static_cast<int>(order.size()) < n) {
         if (candidates.empty()) {
             for (int v = 0; v < n; ++v)
                 if (!placed[v]) {
                     candidates.push_back(v);
                     candidate[v] = 1;
+                    set_key(v);
                     break;
                 }
         }
-        int best = -1;
-        int best_index = -1;
-        long best_key = std::numeric_limits<long>::max();
-        for (int c = 0; c < static_cast<int>(candidates.size()); ++c) {
-            const int v = candidates[c];
-            // Change of the frontier: v joins unless all its ties lead to
-            // placed nodes; each placed neighbour whose last open tie is to
-            // v leaves.
-            int change = remaining[v] > placed_neighbours[v] ? 1 : 0;
-            for (int i = adj.first[v]; i < adj.first[v + 1]; ++i) {
-                const int w = adj.other[i];
-                if (placed[w] && remaining[w] == 1) --change;
-            }
-            const long key = (static_cast<long>(change) * (n + 1) - placed_neighbours[v]) * (n + 1) + dist[v];
-            if (key < best_key) {
-                best_key = key;
-                best = v;
-                best_index = c;
-            }
-        }
+        int best_index = 0;
+        for (int c = 1; c < static_cast<int>(candidates.size()); ++c)
+            if (key[candidates[c]] < key[candidates[best_index]]) best_index = c;
+        const int best = candidates[best_index];
         candidates[best_index] = candidates.back();
         candidates.pop_back();
+        if (frontier + 1 > widest) return {};
         placed[best] = 1;
         order.push_back(best);
+        ++frontier;
         for (int i = adj.first[best]; i < adj.first[best + 1]; ++i) {
             const int w = adj.other[i];
             if (placed[w]) {
-                --remaining[w];
+                if (--remaining[w] == 0) --frontier;
+                else if (remaining[w] == 1 && w != best) last_tie(w);
                 --remaining[best];
             } else {
                 ++placed_neighbours[w];
@@ -252,57 +335,222 @@ std::vector<int> greedy(const TAdjacency& adj, int n, int start) {
                     candidate[w] = 1;
                     candidates.push_back(w);
                 }
+                set_key(w);
             }
         }
+        if (remaining[best] == 0) --frontier;
+        else if (remaining[best] == 1) last_tie(best);
     }
     return order;
 }
 
-}  // namespace
+// The nodes with two ties to two different nodes lie on chains between the
+// other nodes (kept): orders of the kept nodes, each followed by the chains
+// to the kept nodes placed before it, walked from its side, keep a chain on
+// the frontier one node at a time.
+struct TChains {
+    TReliabilityGraph kept;                  // a tie per chain between two kept nodes
+    std::vector<int> node;                   // kept node -> node of the graph
+    std::vector<int> kept_of;                // node -> kept node, or -1
+    std::vector<std::vector<int>> inner;     // per chain, its inner nodes from its first end
+    std::vector<std::pair<int, int>> ends;   // per chain, its kept ends
+    std::vector<std::vector<int>> at;        // per kept node, its chains
+};
+
+TChains chains_of(const TReliabilityGraph& g, const TAdjacency& adj) {
+    TChains c;
+    const int n = g.n;
+    auto inner = [&](int v) { return adj.degree(v) == 2 && adj.other[adj.first[v]] != adj.other[adj.first[v] + 1]; };
+    c.kept_of.assign(n, -1);
+    auto keep = [&](int v) {
+        c.kept_of[v] = static_cast<int>(c.node.size());
+        c.node.push_back(v);
+        c.at.emplace_back();
+    };
+    for (int v = 0; v < n; ++v)
+        if (!inner(v)) keep(v);
+    std::vector<char> walked(g.edges.size(), 0);
+    for (std::size_t k = 0;; ++k) {
+        if (k == c.node.size()) {
+            // A ring of inner nodes alone: one of them is kept.
+            int ring = -1;
+            for (int v = 0; v < n && ring < 0; ++v)
+                if (c.kept_of[v] < 0 && !walked[adj.edge[adj.first[v]]]) ring = v;
+            if (ring < 0) break;
+            keep(ring);
+        }
+        const int start = c.node[k];
+        for (int i = adj.first[start]; i < adj.first[start + 1]; ++i) {
+            if (walked[adj.edge[i]]) continue;
+            walked[adj.edge[i]] = 1;
+            std::vector<int> nodes;
+            int v = adj.other[i];
+            int tie = adj.edge[i];
+            while (c.kept_of[v] < 0) {
+                nodes.push_back(v);
+                const int j = adj.edge[adj.first[v]] == tie ? adj.first[v] + 1 : adj.first[v];
+                tie = adj.edge[j];
+                walked[tie] = 1;
+                v = adj.other[j];
+            }
+            const int chain = static_cast<int>(c.inner.size());
+            c.inner.push_back(std::move(nodes));
+            c.ends.push_back({static_cast<int>(k), c.kept_of[v]});
+            c.at[k].push_back(chain);
+            if (c.kept_of[v] != static_cast<int>(k)) c.at[c.kept_of[v]].push_back(chain);
+        }
+    }
+    c.kept.n = static_cast<int>(c.node.size());
+    c.kept.node_rate.assign(c.kept.n, 0.0);
+    for (const auto& [a, b] : c.ends)
+        if (a != b) c.kept.edges.push_back({a, b, 0.0});
+    return c;
+}
+
+std::vector<int> expand(const TChains& c, const std::vector<int>& kept_order) {
+    std::vector<char> placed(c.node.size(), 0);
+    std::vector<int> order;
+    for (int k : kept_order) {
+        placed[k] = 1;
+        order.push_back(c.node[k]);
+        for (int chain : c.at[k]) {
+            const auto [a, b] = c.ends[chain];
+            if (!placed[a] || !placed[b]) continue;
+            const std::vector<int>& nodes = c.inner[chain];
+            if (a == k) order.insert(order.end(), nodes.begin(), nodes.end());
+            else order.insert(order.end(), nodes.rbegin(), nodes.rend());
+        }
+    }
+    return order;
+}
 
 // Starts tried besides the terminals and the ends of a longest shortest path,
 // at most, and the work they may take together (in steps of about n^2 each).
 constexpr int kOrderStarts = 256;
 constexpr double kOrderWork = 4e7;
 
-TFrontierOrder frontier_order(const TReliabilityGraph& graph, const std::vector<int>& terminals) {
+// Breadth-first and greedy orders from the starts that frontier_order
+// describes, each handed to `consider`, which returns the widest frontier
+// still worth finishing.
+template <class Consider>
+void try_orders(const TReliabilityGraph& graph, const std::vector<int>& terminals, Consider consider) {
     const TAdjacency adj(graph);
     const int n = graph.n;
+    if (n == 0) return;
     std::vector<int> starts(terminals.begin(), terminals.begin() + std::min<std::size_t>(terminals.size(), 4));
-    if (n > 0) {
-        // Both ends of a longest shortest path, by two sweeps.
-        std::vector<int> far = breadth_first(adj, n, starts.empty() ? 0 : starts[0]);
-        const int a = far.back();
-        const int b = breadth_first(adj, n, a).back();
-        starts.push_back(a);
-        starts.push_back(b);
-        int least = 0;
-        for (int v = 1; v < n; ++v)
-            if (adj.degree(v) < adj.degree(least)) least = v;
-        starts.push_back(least);
-        // Small graphs: every node as a start; larger ones, a spread of them,
-        // fewer as the graph grows (each greedy order costs about n^2).
-        const double affordable = kOrderWork / (static_cast<double>(n) * n);
-        const int count = static_cast<int>(std::clamp(affordable, 8.0, static_cast<double>(kOrderStarts)));
-        const int step = std::max(1, n / count);
-        for (int v = 0; v < n; v += step) starts.push_back(v);
-    }
+    // Both ends of a longest shortest path, by two sweeps.
+    const std::vector<int> far = breadth_first(adj, n, starts.empty() ? 0 : starts[0]);
+    const int a = far.back();
+    const int b = breadth_first(adj, n, a).back();
+    starts.push_back(a);
+    starts.push_back(b);
+    int least = 0;
+    for (int v = 1; v < n; ++v)
+        if (adj.degree(v) < adj.degree(least)) least = v;
+    starts.push_back(least);
+    // Small graphs: every node as a start; larger ones, a spread of them,
+    // fewer as the graph grows (each greedy order costs about n^2).
+    const double affordable = kOrderWork / (static_cast<double>(n) * n);
+    const int count = static_cast<int>(std::clamp(affordable, 8.0, static_cast<double>(kOrderStarts)));
+    const int step = std::max(1, n / count);
+    for (int v = 0; v < n; v += step) starts.push_back(v);
     std::sort(starts.begin(), starts.end());
     starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
 
-    TFrontierOrder best = measure_order(graph, {});
-    bool have = false;
-    auto consider = [&](std::vector<int> nodes) {
-        TFrontierOrder o = measure_order(graph, std::move(nodes));
-        if (!have || o.width < best.width || (o.width == best.width && o.cost < best.cost)) {
-            best = std::move(o);
-            have = true;
-        }
-    };
+    int widest = std::numeric_limits<int>::max();
     for (int s : starts) {
-        consider(breadth_first(adj, n, s));
-        consider(greedy(adj, n, s));
+        widest = consider(breadth_first(adj, n, s));
+        std::vector<int> order = greedy(adj, n, s, widest);
+        if (!order.empty()) widest = consider(std::move(order));
+        // Far beyond what a sweep takes: the width is told well enough.
+        if (widest > 2 * kMaxFrontierWidth) return;
     }
+}
+
+// Orders whose plain cost stays below this are taken as the plain cost
+// chooses them: about the states of a sweep kept as swept (see
+// kPlainSweepStates in frontier_diagram.h), whose figures stay as they were.
+constexpr double kPlainOrderCost = 65536;
+
+// Moves of one node to another place in the order, each kept when the order
+// gets no wider and no costlier. Each move costs about the graph's nodes and
+// ties; the moves together may cost kOrderWorkPerCost times the order's cost
+// (about the states the sweep will meet, each of which costs far more in the
+// evaluations), at most kMostOrderWork. Pseudo-random but fixed, so that an
+// order depends on the graph alone. Not when every node is a terminal: the
+// cost then weighs only the frontier's size, whose states grow faster than
+// 3 a node there, and the moves it favours have made sweeps larger.
+constexpr double kOrderWorkPerCost = 128;
+constexpr double kMostOrderWork = 6e7;
+
+void improve(TOrderMeter& meter, TFrontierOrder& best) {
+    const int n = static_cast<int>(best.nodes.size());
+    if (n < 3 || best.width > kMaxFrontierWidth || !std::isfinite(best.cost) || meter.all_terminals()) return;
+    const double moves = std::min(kMostOrderWork, kOrderWorkPerCost * best.cost) / meter.work();
+    std::uint64_t seed = 0x9e3779b97f4a7c15ull;
+    auto next = [&](int bound) {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return static_cast<int>(seed % static_cast<std::uint64_t>(bound));
+    };
+    std::vector<int>& order = best.nodes;
+    for (double move = 0; move < moves; ++move) {
+        const int from = next(n);
+        // Mostly a short way, where an order is mended; now and then anywhere.
+        int to = next(4) != 0 ? from + next(17) - 8 : next(n);
+        to = std::clamp(to, 0, n - 1);
+        if (to == from) continue;
+        auto shift = [&](int a, int b) {
+            if (a < b) std::rotate(order.begin() + a, order.begin() + a + 1, order.begin() + b + 1);
+            else std::rotate(order.begin() + b, order.begin() + a, order.begin() + a + 1);
+        };
+        shift(from, to);
+        const auto m = meter.measure(order);
+        if (m.width < best.width || (m.width == best.width && m.cost <= best.cost)) {
+            best.width = m.width;
+            best.cost = m.cost;
+        } else {
+            shift(to, from);
+        }
+    }
+}
+
+}  // namespace
+
+TFrontierOrder frontier_order(const TReliabilityGraph& graph, const std::vector<int>& terminals) {
+    TOrderMeter meter(graph, terminals);
+    // The best by width and cost, and by width and the plain cost (the
+    // order small sweeps have always taken).
+    TFrontierOrder best, plain;
+    double plain_cost = 0;
+    auto consider = [&](std::vector<int> nodes, bool plain_too) {
+        const auto m = meter.measure(nodes);
+        if (plain_too && (plain.nodes.empty() || m.width < plain.width ||
+                          (m.width == plain.width && m.plain_cost < plain_cost))) {
+            plain = {nodes, m.width, m.cost};
+            plain_cost = m.plain_cost;
+        }
+        if (best.nodes.empty() || m.width < best.width || (m.width == best.width && m.cost < best.cost))
+            best = {std::move(nodes), m.width, m.cost};
+        return best.width;
+    };
+    try_orders(graph, terminals, [&](std::vector<int> nodes) { return consider(std::move(nodes), true); });
+    // An order of few states keeps the choice it has always had, and the
+    // sweep its figures to the last digit.
+    if (plain_cost <= kPlainOrderCost) return plain;
+    // The same orders over the kept nodes, with the chains between them
+    // placed as they close.
+    const TAdjacency adj(graph);
+    const TChains chains = chains_of(graph, adj);
+    if (best.width <= 2 * kMaxFrontierWidth && chains.kept.n < graph.n) {
+        std::vector<int> kept_terminals;
+        for (int t : terminals)
+            if (chains.kept_of[t] >= 0) kept_terminals.push_back(chains.kept_of[t]);
+        try_orders(chains.kept, kept_terminals,
+                   [&](std::vector<int> nodes) { return consider(expand(chains, nodes), false); });
+    }
+    improve(meter, best);
     return best;
 }
 

@@ -64,22 +64,31 @@ struct TReducedGraph {
 
 TReducedGraph reduce_to_terminal_blocks(const TReliabilityGraph& graph, const TTerminals& terminals);
 
+// The widest frontier a sweep takes (see frontier_diagram.h).
+inline constexpr int kMaxFrontierWidth = 40;
+
 // A processing order of the nodes and the widest frontier it gives: the most
 // nodes that are placed and still have an unplaced neighbour, plus the one
 // being placed.
 struct TFrontierOrder {
     std::vector<int> nodes;
     int width = 0;
-    double cost = 0;  // sum over steps of 3^frontier, to choose between equal widths
+    // To choose between equal widths: the sum over steps of 2^a 3^b, for a
+    // frontier nodes other than terminals whose open ties lead to one
+    // unplaced node, and b others.
+    double cost = 0;
 };
 
 // The narrowest of several orders: from each terminal, from both ends of a
 // longest shortest path, from a node of least degree and from a spread of
 // further nodes (every node of a small graph), both breadth-first and
-// greedily taking the node that leaves the smallest frontier.
+// greedily taking the node that leaves the smallest frontier; the same over
+// the graph with its chains of nodes of two ties taken as ties, each chain
+// placed as it closes.
 TFrontierOrder frontier_order(const TReliabilityGraph& graph, const std::vector<int>& terminals);
 
 // The width and cost of a given order.
-TFrontierOrder measure_order(const TReliabilityGraph& graph, std::vector<int> nodes);
+TFrontierOrder measure_order(const TReliabilityGraph& graph, std::vector<int> nodes,
+                             const std::vector<int>& terminals = {});
 
 }  // namespace netrel

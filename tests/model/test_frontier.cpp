@@ -199,6 +199,185 @@ TEST(Frontier, RandomGraphsMatchTheSumOverAllStates) {
     }
 }
 
+
+TReliabilityGraph grid_graph(int rows, int columns, double node_rate = 0.03, double tie_rate = 0.2) {
+    TReliabilityGraph g = graph_of(rows * columns, {}, node_rate, tie_rate);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const int v = r * columns + c;
+            if (c + 1 < columns) g.edges.push_back({v, v + 1, tie_rate * (1 + 0.01 * v)});
+            if (r + 1 < rows) g.edges.push_back({v, v + columns, tie_rate * (1 - 0.01 * v)});
+        }
+    return g;
+}
+
+// R from a diagram alone, element e working with probability p[e]: the
+// probability of reaching the 1 sink, level by level.
+double diagram_reliability(const TFrontierDiagram& d, const std::vector<double>& p) {
+    if (d.root < 2) return d.root;
+    std::vector<double> weight(d.nodes(), 0.0);
+    weight.at(d.root - 2) = 1;
+    double R = 0;
+    for (int l = 0; l < d.levels(); ++l) {
+        const double up = p[d.element[l]];
+        for (std::uint32_t i = d.first[l]; i < d.first[l + 1]; ++i) {
+            auto send = [&](std::uint32_t child, double w) {
+                if (child == 1) R += w;
+                if (child < 2) return;
+                // A child lies on the next level.
+                EXPECT_GE(child - 2, d.first[l + 1]);
+                EXPECT_LT(child - 2, d.first[l + 2]);
+                weight.at(child - 2) += w;
+            };
+            if (d.lo[i] == d.hi[i]) {
+                send(d.lo[i], weight[i]);
+            } else {
+                send(d.lo[i], weight[i] * (1 - up));
+                send(d.hi[i], weight[i] * up);
+            }
+        }
+    }
+    return R;
+}
+
+// A merged diagram: no node with both children in one sink, no two nodes of
+// a level with the same children, every node reached from the level above.
+void expect_merged(const TFrontierDiagram& d) {
+    std::vector<char> reached(d.nodes(), 0);
+    if (d.root >= 2) reached.at(d.root - 2) = 1;
+    for (int l = 0; l < d.levels(); ++l) {
+        std::set<std::pair<std::uint32_t, std::uint32_t>> children;
+        for (std::uint32_t i = d.first[l]; i < d.first[l + 1]; ++i) {
+            EXPECT_TRUE(reached[i]) << "level " << l << " node " << i;
+            EXPECT_FALSE(d.lo[i] == d.hi[i] && d.lo[i] < 2) << "level " << l << " node " << i;
+            EXPECT_TRUE(children.insert({d.lo[i], d.hi[i]}).second) << "level " << l << " node " << i;
+            for (std::uint32_t c : {d.lo[i], d.hi[i]})
+                if (c >= 2) reached.at(c - 2) = 1;
+        }
+    }
+}
+
+// The sweep that leaves out components which can no longer matter and
+// merges equal nodes gives the figures of the plain sweep and of the sum
+// over all states, in the frontier order and in shuffled ones (which put
+// many more such components on the frontier), on the small cases, random
+// multigraphs and a 3 x 3 grid with every kind of question.
+TEST(FrontierDiagram, MergedDiagramsGiveTheSumOverAllStates) {
+    std::vector<TSmallCase> cases = small_cases();
+    std::mt19937 engine(17);
+    for (int round = 0; round < 60; ++round) {
+        TReliabilityGraph g;
+        g.n = 3 + static_cast<int>(engine() % 5);
+        for (int v = 0; v < g.n; ++v) g.node_rate.push_back(0.05 * (engine() % 20));
+        while (g.n_elements() < 16 && engine() % 11 != 0)
+            g.edges.push_back({static_cast<int>(engine() % g.n), static_cast<int>(engine() % g.n), 0.1 * (engine() % 10)});
+        const int kind = round % 3;
+        cases.push_back({"random", g,
+                         kind == 0   ? two_terminal(0, g.n - 1)
+                         : kind == 1 ? k_terminal({0, static_cast<int>(1 + engine() % (g.n - 1)), g.n - 1})
+                                     : all_terminal()});
+    }
+    const TReliabilityGraph grid = grid_graph(3, 3);
+    cases.push_back({"grid corners", grid, two_terminal(0, 8)});
+    cases.push_back({"grid three", grid, k_terminal({2, 4, 6})});
+    cases.push_back({"grid all", grid, all_terminal()});
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        const TSmallCase& k = cases[c];
+        if (k.terminals.kind == TTerminals::TKind::two && k.terminals.nodes[0] == k.terminals.nodes[1]) continue;
+        SCOPED_TRACE(::testing::Message() << k.name << " " << c);
+        std::vector<int> terminals = terminal_list(k.graph, k.terminals);
+        std::sort(terminals.begin(), terminals.end());
+        terminals.erase(std::unique(terminals.begin(), terminals.end()), terminals.end());
+        std::vector<std::vector<int>> orders = {frontier_order(k.graph, terminals).nodes};
+        for (int shuffle = 0; shuffle < 3; ++shuffle) {
+            orders.push_back(orders[0]);
+            std::shuffle(orders.back().begin(), orders.back().end(), engine);
+        }
+        const std::vector<double> times = {0.1, 0.9, 4.0};
+        std::vector<double> expected;
+        for (double t : times) expected.push_back(brute_force(k.graph, k.terminals, probabilities_at(k.graph, t)));
+        for (const std::vector<int>& order : orders) {
+            const TFrontierSpec spec(k.graph, terminals, order);
+            const TFrontierDiagram merged = build_frontier_diagram(spec, nullptr, frontier_memory_budget(), 0);
+            const TFrontierDiagram plain =
+                build_frontier_diagram(spec, nullptr, frontier_memory_budget(), std::numeric_limits<std::size_t>::max());
+            expect_merged(merged);
+            EXPECT_LE(merged.nodes(), plain.nodes());
+            EXPECT_EQ(plain.nodes(), plain.swept);
+            for (std::size_t i = 0; i < times.size(); ++i) {
+                const std::vector<double> p = probabilities_at(k.graph, times[i]);
+                EXPECT_NEAR(diagram_reliability(merged, p), expected[i], 1e-13) << "t " << times[i];
+                EXPECT_NEAR(diagram_reliability(plain, p), expected[i], 1e-13) << "t " << times[i];
+            }
+        }
+    }
+}
+
+// A 7 x 7 grid: levels of thousands of states, formed by many tasks. The
+// diagram is the same on one thread and on several, and the merged one gives
+// the plain sweep's figures.
+TEST(FrontierDiagram, WideLevelsGiveTheSameDiagramOnAnyNumberOfThreads) {
+    const TReliabilityGraph grid = grid_graph(7, 7, 1e-3, 1e-2);
+    constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
+    for (const TTerminals& t : {two_terminal(0, 48), k_terminal({0, 6, 24, 48})}) {
+        SCOPED_TRACE(t.nodes.size());
+        const std::vector<int> terminals = terminal_list(grid, t);
+        const TFrontierSpec spec(grid, terminals, frontier_order(grid, terminals).nodes);
+        for (std::size_t plain_up_to : {std::size_t{0}, kAll}) {
+            const TFrontierDiagram one = build_frontier_diagram(spec, nullptr, frontier_memory_budget(), plain_up_to, 1);
+            for (int threads : {2, 7}) {
+                const TFrontierDiagram many =
+                    build_frontier_diagram(spec, nullptr, frontier_memory_budget(), plain_up_to, threads);
+                EXPECT_EQ(many.root, one.root);
+                EXPECT_EQ(many.first, one.first);
+                EXPECT_EQ(many.lo, one.lo);
+                EXPECT_EQ(many.hi, one.hi);
+                EXPECT_EQ(many.swept, one.swept);
+            }
+        }
+        const TFrontierDiagram merged = build_frontier_diagram(spec, nullptr, frontier_memory_budget(), 0);
+        const TFrontierDiagram plain = build_frontier_diagram(spec, nullptr, frontier_memory_budget(), kAll);
+        EXPECT_GT(plain.widest_level, 4 * std::size_t{2048});
+        EXPECT_LT(3 * merged.nodes(), plain.nodes());
+        expect_merged(merged);
+        for (double time : {3.0, 30.0, 300.0}) {
+            const std::vector<double> p = probabilities_at(grid, time);
+            const double R = diagram_reliability(plain, p);
+            EXPECT_NEAR(diagram_reliability(merged, p), R, 1e-13 * R) << "t " << time;
+        }
+    }
+}
+
+// The 10 x 10 grid corner to corner needs some 170 MB for its diagram and
+// its evaluation: with 16 MB it is refused part of the way, naming the
+// width, the budget and the level where it stopped; the same with one
+// thread. A frontier of 45 nodes is refused before any state is formed.
+TEST(FrontierDiagram, RefusesADiagramBeyondItsMemoryBudget) {
+    const TReliabilityGraph grid = grid_graph(10, 10, 1e-5, 1e-4);
+    const TFrontierSpec spec(grid, {0, 99}, frontier_order(grid, {0, 99}).nodes);
+    ASSERT_EQ(spec.width(), 11);
+    ASSERT_EQ(spec.levels(), 280);
+    for (int threads : {1, 4}) {
+        const std::string error =
+            error_message([&] { build_frontier_diagram(spec, nullptr, std::size_t{16} << 20, kPlainSweepStates, threads); });
+        const std::string head =
+            "Метод фронта не применим: при ширине фронта 11 диаграмме не хватает отведённой ей памяти (16 МБ): "
+            "расчёт остановлен на уровне ";
+        ASSERT_EQ(error.rfind(head, 0), 0u) << error;
+        const std::string tail = " из 280";
+        ASSERT_GT(error.size(), head.size() + tail.size());
+        EXPECT_EQ(error.substr(error.size() - tail.size()), tail) << error;
+        const int level = std::stoi(error.substr(head.size()));
+        EXPECT_GT(level, 20) << error;
+        EXPECT_LT(level, 200) << error;
+    }
+    const TReliabilityGraph wide = grid_graph(45, 45);
+    const std::vector<int> all = terminal_list(wide, all_terminal());
+    std::vector<int> rows(wide.n);
+    std::iota(rows.begin(), rows.end(), 0);
+    EXPECT_EQ(error_message([&] { build_frontier_diagram(TFrontierSpec(wide, all, rows), nullptr, 1); }),
+              "Метод фронта не применим: ширина фронта 46 больше допустимой (40)");
+}
 // Every importance figure from its definition: R with the element forced
 // up and down, by the sum over all states.
 TEST(Frontier, ImportanceMatchesForcingEachElement) {
@@ -468,7 +647,7 @@ TEST(Frontier, RefusesAFrontierTooWideAndStopsWhenCancelled) {
     EXPECT_NE(error.find("больше допустимой (40)"), std::string::npos) << error;
 
     // Twelve nodes all tied: the frontier holds them all, and its partitions overrun
-    // a bound on the states as soon as it is reached.
+    // a bound on the memory as soon as it is reached.
     TReliabilityGraph complete = graph_of(12, {});
     for (int a = 0; a < 12; ++a)
         for (int b = a + 1; b < 12; ++b) complete.edges.push_back({a, b, 0.1});
@@ -476,7 +655,8 @@ TEST(Frontier, RefusesAFrontierTooWideAndStopsWhenCancelled) {
     std::iota(order.begin(), order.end(), 0);
     const TFrontierSpec spec(complete, {0, 11}, order);
     EXPECT_EQ(error_message([&] { build_frontier_diagram(spec, nullptr, 20000); }),
-              "Метод фронта не применим: при ширине фронта 12 число состояний больше допустимого (20000)");
+              "Метод фронта не применим: при ширине фронта 12 диаграмме не хватает отведённой ей памяти (20 КБ): "
+              "расчёт остановлен на уровне 8 из 78");
 
     // A ladder of twenty rungs.
     TReliabilityGraph ladder = graph_of(40, {}, 1e-5, 1e-4);
