@@ -24,8 +24,7 @@
 
 #include "frontier_diagram.h"
 #include "frontier_graph.h"
-#include "graph_file.h"
-#include "reliability_graph_file.h"
+#include "network_file.h"
 
 namespace {
 
@@ -48,7 +47,11 @@ std::string probability(double rate, double t) {
 
 void write_question(const std::string& network, double node_rate, double tie_rate, double t,
                     const std::string& which, const std::string& prefix) {
-    const TReliabilityGraph graph = reliability_graph_of(load_graph_file(network), node_rate, tie_rate);
+    TNetwork read = load_any_network_file(network).file.network;
+    for (TNode& node : read.nodes) node.rate = node_rate;
+    for (TTie& tie : read.ties) tie.rate.reset();
+    read.frtie = tie_rate;
+    const TReliabilityGraph graph = reliability_graph_of(read);
     TTerminals terminals = all_terminal();
     if (which != "all") {
         std::vector<int> nodes;
