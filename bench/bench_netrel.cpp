@@ -26,9 +26,9 @@ using bench::ring_with_chords;
 
 std::unique_ptr<TNetModel> model_for(int ntests, bool with_repair, int threads = 1) {
     auto model = std::make_unique<TNetModel>();
-    model->ntests = ntests;
-    model->with_repair = with_repair;
-    model->threads = threads;
+    model->settings.ntests = ntests;
+    model->settings.with_repair = with_repair;
+    model->settings.threads = threads;
     return model;
 }
 
@@ -43,14 +43,14 @@ void count_trials_and_events(benchmark::State& state, std::int64_t trials, std::
 void run_modeling_bench(benchmark::State& state, const TConnMatrix& matrix, int ntests, bool with_repair,
                         int threads, double repair_speed = 0.0005) {
     auto model = model_for(ntests, with_repair, threads);
-    model->repair_speed = repair_speed;
+    model->settings.repair_speed = repair_speed;
     const TNetwork network = network_of(matrix);
     TRandom random(1);
     std::int64_t trials = 0, events = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(run_modeling(*model, network, {}, random));
-        trials += model->ntests;
-        events += model->n_events;
+        trials += model->settings.ntests;
+        events += model->results.n_events;
     }
     count_trials_and_events(state, trials, events);
     state.counters["threads"] = threads;
@@ -99,9 +99,9 @@ void BM_RunTrialsFullyTied(benchmark::State& state) {
     find_pathes(model->pathes, 0, 9, fully_tied());
     std::int64_t trials = 0, events = 0;
     for (auto _ : state) {
-        run_trials(*model, network, 0, 9, model->ntests, model->nbars, random);
-        trials += model->ntests;
-        events += model->n_events;
+        run_trials(*model, network, 0, 9, model->settings.ntests, model->settings.nbars, random);
+        trials += model->settings.ntests;
+        events += model->results.n_events;
     }
     count_trials_and_events(state, trials, events);
 }
@@ -125,13 +125,13 @@ void BM_RunTrialsLarge(benchmark::State& state) {
     const TNetwork network = kind == 0 ? ring_with_chords(size) : grid(size);
     const int end = kind == 0 ? network.n() / 2 : network.n() - 1;
     auto model = model_for(2000, state.range(2) != 0);
-    model->jend = end;
+    model->settings.jend = end;
     TRandom random(1);
     std::int64_t trials = 0, events = 0;
     for (auto _ : state) {
-        run_trials(*model, network, 0, end, model->ntests, model->nbars, random);
-        trials += model->ntests;
-        events += model->n_events;
+        run_trials(*model, network, 0, end, model->settings.ntests, model->settings.nbars, random);
+        trials += model->settings.ntests;
+        events += model->results.n_events;
     }
     count_trials_and_events(state, trials, events);
     state.counters["nodes"] = network.n();
@@ -155,13 +155,13 @@ void BM_RunTrialsZoo(benchmark::State& state, const char* name, int start, int e
     network.frtie = 1e-4;
     for (auto& tie : network.ties) tie.rate.reset();
     auto model = model_for(2000, false);
-    model->jend = end;
+    model->settings.jend = end;
     TRandom random(1);
     std::int64_t trials = 0, events = 0;
     for (auto _ : state) {
-        run_trials(*model, network, start, end, model->ntests, model->nbars, random);
-        trials += model->ntests;
-        events += model->n_events;
+        run_trials(*model, network, start, end, model->settings.ntests, model->settings.nbars, random);
+        trials += model->settings.ntests;
+        events += model->results.n_events;
     }
     count_trials_and_events(state, trials, events);
     state.counters["nodes"] = network.n();

@@ -33,7 +33,7 @@ struct FinishedRun {
     TRunOutcome outcome;
 
     FinishedRun() {
-        model->ntests = 20000;
+        model->settings.ntests = 20000;
         outcome = run_network(*model, network, TRunRequest{}, 1);
     }
 };

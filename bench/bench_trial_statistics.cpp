@@ -19,8 +19,8 @@ using namespace netrel;
 
 void run_modeling_at(benchmark::State& state, const TConnMatrix& matrix) {
     auto model = std::make_unique<TNetModel>();
-    model->ntests = static_cast<int>(state.range(0));
-    model->with_repair = state.range(1) != 0;
+    model->settings.ntests = static_cast<int>(state.range(0));
+    model->settings.with_repair = state.range(1) != 0;
     const TNetwork network = bench::network_of(matrix);
     TRandom random(1);
     for (auto _ : state) benchmark::DoNotOptimize(run_modeling(*model, network, {}, random));

@@ -247,13 +247,13 @@ void describe_options(CLI::App& app, CommandLine& line, const TNetworkFile& defa
         ->type_name("FILE")
         ->excludes(network)
         ->excludes(matrix);
-    app.add_option("--start", line.start, "Start node: its number or its name" + default_whole(defaults.settings.start))
+    app.add_option("--start", line.start, "Start node: its number or its name" + default_whole(defaults.settings.jstart))
         ->type_name("NODE");
-    app.add_option("--end", line.end, "End node: its number or its name" + default_whole(defaults.settings.end))
+    app.add_option("--end", line.end, "End node: its number or its name" + default_whole(defaults.settings.jend))
         ->type_name("NODE");
-    app.add_option("--trials", line.trials, "Number of trials, 0 to 1000000" + default_whole(defaults.settings.trials))
+    app.add_option("--trials", line.trials, "Number of trials, 0 to " + std::to_string(kMaxTrials) + default_whole(defaults.settings.ntests))
         ->type_name("N");
-    app.add_option("--bars", line.bars, "Number of histogram intervals, 0 to 499" + default_whole(defaults.settings.intervals))
+    app.add_option("--bars", line.bars, "Number of histogram intervals, 0 to " + std::to_string(kMaxBars) + default_whole(defaults.settings.nbars))
         ->type_name("N");
     CLI::Option* repair = app.add_flag("--repair", line.repair,
                                        "Repair mode: an event whose repair time is shorter than its failure "
@@ -381,15 +381,17 @@ TCandidateRule parse_candidate_rule(std::string_view text) {
 }
 
 // I/N with 0 <= I < N.
+constexpr int kMaxShards = 1'000'000;
 TShard parse_shard(std::string_view text) {
     constexpr std::string_view option = "--shard";
     const std::size_t slash = text.find('/');
     if (slash == std::string_view::npos) throw UsageError(std::string(option) + ": " + quoted(text) + " is not I/N");
     TShard shard;
     shard.index = parse_whole<int>(option, text.substr(0, slash), "0 to N - 1");
-    shard.count = parse_whole<int>(option, text.substr(slash + 1), "1 to 1000000");
-    if (shard.count < 1 || shard.count > 1'000'000 || shard.index < 0 || shard.index >= shard.count)
-        throw UsageError(std::string(option) + ": " + quoted(text) + " is not I/N with 0 <= I < N <= 1000000");
+    shard.count = parse_whole<int>(option, text.substr(slash + 1), "1 to " + std::to_string(kMaxShards));
+    if (shard.count < 1 || shard.count > kMaxShards || shard.index < 0 || shard.index >= shard.count)
+        throw UsageError(std::string(option) + ": " + quoted(text) + " is not I/N with 0 <= I < N <= " +
+                         std::to_string(kMaxShards));
     return shard;
 }
 
@@ -403,8 +405,8 @@ Options read_options(const CLI::App& app, const CommandLine& line) {
     if (given("--save-network")) o.save_network = line.save_network;
     if (given("--start")) o.start = line.start;
     if (given("--end")) o.end = line.end;
-    if (given("--trials")) o.trials = parse_whole<int>("--trials", line.trials, "0 to 1000000");
-    if (given("--bars")) o.bars = parse_whole<int>("--bars", line.bars, "0 to 499");
+    if (given("--trials")) o.trials = parse_whole<int>("--trials", line.trials, "0 to " + std::to_string(kMaxTrials));
+    if (given("--bars")) o.bars = parse_whole<int>("--bars", line.bars, "0 to " + std::to_string(kMaxBars));
     if (line.repair) o.with_repair = true;
     if (line.no_repair) o.with_repair = false;
     if (given("--repair-speed")) o.repair_speed = parse_real("--repair-speed", line.repair_speed);
@@ -473,11 +475,11 @@ TNetworkFile settings_of(const Options& o, const TNetworkFile& defaults, TLoaded
     }
     TNetwork& network = file.network;
     TRunSettings& s = file.settings;
-    if (o.start) s.start = node_of("--start", *o.start, network);
-    if (o.end) s.end = node_of("--end", *o.end, network);
-    if (o.trials) s.trials = *o.trials;
-    if (o.bars) s.intervals = *o.bars;
-    if (o.with_repair) s.repair = *o.with_repair;
+    if (o.start) s.jstart = node_of("--start", *o.start, network);
+    if (o.end) s.jend = node_of("--end", *o.end, network);
+    if (o.trials) s.ntests = *o.trials;
+    if (o.bars) s.nbars = *o.bars;
+    if (o.with_repair) s.with_repair = *o.with_repair;
     if (o.repair_speed) s.repair_speed = *o.repair_speed;
     if (o.tie_rate) network.frtie = *o.tie_rate;
     if (o.life_shape) network.life_shape = *o.life_shape;
@@ -611,13 +613,13 @@ TTerminals terminals_of(const Options& o, const TNetwork& network, int start, in
 TRunOutcome run(const Options& o, const TNetworkFile& file, TNetModel& model, std::ostream& err,
                 const TCliProgress& progress) {
     const TNetwork& network = file.network;
-    model.set_settings(file.settings);
+    model.settings = file.settings;
     const std::uint32_t seed = o.seed ? *o.seed : static_cast<std::uint32_t>(std::time(nullptr));
 
     TRunRequest request;
     request.paths_only = o.paths_only;
     if (o.exact) {
-        request.exact = TExactRequest{terminals_of(o, network, model.jstart, model.jend), o.at, o.element_repair_rate};
+        request.exact = TExactRequest{terminals_of(o, network, model.settings.jstart, model.settings.jend), o.at, o.element_repair_rate};
         request.design = o.design;
     }
     // A run that takes long shows its progress: the trials done, then its
@@ -626,7 +628,7 @@ TRunOutcome run(const Options& o, const TNetworkFile& file, TNetModel& model, st
     TRunControl control;
     if (progress.shown) {
         if (o.paths_only) line.emplace(err, progress.delay, 0, ProgressLine::TPhase::paths);
-        else line.emplace(err, progress.delay, model.ntests, ProgressLine::TPhase::trials);
+        else line.emplace(err, progress.delay, model.settings.ntests, ProgressLine::TPhase::trials);
         control.progress = [&line](int done, int asked) { line->update(done, asked); };
         control.exact_started = [&line] { line->set_phase(ProgressLine::TPhase::exact); };
     }

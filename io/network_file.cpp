@@ -438,13 +438,13 @@ TNetworkFile contents_of(std::string_view text) {
         read_matrix(root, contents.network);
     }
     TRunSettings& settings = contents.settings;
-    settings.start = whole_number(value_of(root, "start"), "Значение «start» должно");
-    settings.end = whole_number(value_of(root, "end"), "Значение «end» должно");
-    settings.trials = whole_number(value_of(root, "trials"), "Значение «trials» должно");
-    settings.intervals = whole_number(value_of(root, "intervals"), "Значение «intervals» должно");
+    settings.jstart = whole_number(value_of(root, "start"), "Значение «start» должно");
+    settings.jend = whole_number(value_of(root, "end"), "Значение «end» должно");
+    settings.ntests = whole_number(value_of(root, "trials"), "Значение «trials» должно");
+    settings.nbars = whole_number(value_of(root, "intervals"), "Значение «intervals» должно");
     const json& repair = value_of(root, "repair");
     if (!repair.is_boolean()) throw FileProblem("Значение «repair» должно быть true или false");
-    settings.repair = repair.get<bool>();
+    settings.with_repair = repair.get<bool>();
     settings.repair_speed = real_number(value_of(root, "repair_speed"), "Значение «repair_speed» должно");
 
     for (const auto& [key, target] : {std::pair<const char*, std::string*>{"name", &contents.name},
@@ -544,7 +544,7 @@ TLoadedNetwork load_any_network_file(const std::filesystem::path& file) {
     } catch (const ModelError& problem) {
         throw ModelError("Файл " + quoted_file(file) + " не принят. " + problem.what());
     }
-    loaded.file.settings.end = network.n() - 1;
+    loaded.file.settings.jend = network.n() - 1;
     return loaded;
 }
 
@@ -644,11 +644,11 @@ std::string network_file_text(const TNetworkFile& contents) {
     }
     text += line("tie_rate", network.frtie);
     const TRunSettings& settings = contents.settings;
-    text += line("start", settings.start);
-    text += line("end", settings.end);
-    text += line("trials", settings.trials);
-    text += line("intervals", settings.intervals);
-    text += line("repair", settings.repair);
+    text += line("start", settings.jstart);
+    text += line("end", settings.jend);
+    text += line("trials", settings.ntests);
+    text += line("intervals", settings.nbars);
+    text += line("repair", settings.with_repair);
     text += line("repair_speed", settings.repair_speed);
     if (contents.positions) {
         json places = json::array();

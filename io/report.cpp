@@ -437,7 +437,7 @@ std::string text_report(const TNetModel& model, const TNetwork& network, const T
         text += '\n';
     };
 
-    text += "Paths from node " + std::to_string(model.jstart) + " to node " + std::to_string(model.jend) + ": ";
+    text += "Paths from node " + std::to_string(model.settings.jstart) + " to node " + std::to_string(model.settings.jend) + ": ";
     if (pathes.complete) {
         text += std::to_string(pathes.count()) + '\n';
     } else {
@@ -471,16 +471,16 @@ std::string text_report(const TNetModel& model, const TNetwork& network, const T
     }
 
     if (outcome.chart) {
-        figure("Tc", format_general(model.Tc, '.'));
-        figure("Tmin", format_general(model.Tmin < 0 ? 0.0 : model.Tmin, '.'));
-        figure("Tmax", format_general(model.Tmax, '.'));
-        figure("Trep", format_general(model.Trep, '.'));
-        figure("Kr", format_general(model.Kr, '.'));
-        figure("Tc95", model.Tc_ci95 ? format_general(model.Tc_ci95->low, '.') + " … " +
-                                           format_general(model.Tc_ci95->high, '.')
+        figure("Tc", format_general(model.results.Tc, '.'));
+        figure("Tmin", format_general(model.results.Tmin < 0 ? 0.0 : model.results.Tmin, '.'));
+        figure("Tmax", format_general(model.results.Tmax, '.'));
+        figure("Trep", format_general(model.results.Trep, '.'));
+        figure("Kr", format_general(model.results.Kr, '.'));
+        figure("Tc95", model.results.Tc_ci95 ? format_general(model.results.Tc_ci95->low, '.') + " … " +
+                                           format_general(model.results.Tc_ci95->high, '.')
                                      : std::string(kNone));
-        if (model.capped_intervals > 0) {
-            text += "Warning: " + std::to_string(model.capped_intervals) +
+        if (model.results.capped_intervals > 0) {
+            text += "Warning: " + std::to_string(model.results.capped_intervals) +
                     " failure intervals were drawn conditioned on staying below " + kMaxIntervalText +
                     ": the trials describe that bounded model, not the network's exact mean time to failure\n";
         }
@@ -558,22 +558,22 @@ std::string json_report(const TNetModel& model, const TNetwork& network, const T
     // Keys in the order of the text report rather than sorted.
     json.begin_object();
     json.key("seed").value(outcome.seed);
-    json.key("start").value(model.jstart);
-    json.key("end").value(model.jend);
-    json.key("trials").value(model.ntests);
-    json.key("bars").value(model.nbars);
-    json.key("with_repair").value(model.with_repair);
-    json.key("repair_speed").value(model.repair_speed);
+    json.key("start").value(model.settings.jstart);
+    json.key("end").value(model.settings.jend);
+    json.key("trials").value(model.settings.ntests);
+    json.key("bars").value(model.settings.nbars);
+    json.key("with_repair").value(model.settings.with_repair);
+    json.key("repair_speed").value(model.settings.repair_speed);
     json.key("tie_rate").value(network.frtie);
     json.key("node_rates").begin_array();
     for (const TNode& node : network.nodes) json.value(node.rate);
     json.end_array();
-    json.key("threads").value(model.threads);
+    json.key("threads").value(model.settings.threads);
     json.key("nodes").value(network.n());
     json.key("ties").value(static_cast<std::uint64_t>(network.ties.size()));
     if (network.has_names()) {
-        json.key("start_name").value(network.nodes[static_cast<std::size_t>(model.jstart)].name);
-        json.key("end_name").value(network.nodes[static_cast<std::size_t>(model.jend)].name);
+        json.key("start_name").value(network.nodes[static_cast<std::size_t>(model.settings.jstart)].name);
+        json.key("end_name").value(network.nodes[static_cast<std::size_t>(model.settings.jend)].name);
     }
 
     if (all_paths) {
@@ -600,15 +600,15 @@ std::string json_report(const TNetModel& model, const TNetwork& network, const T
 
     if (outcome.chart) {
         const TChartData& chart = *outcome.chart;
-        json.key("Tc").value(model.Tc);
-        json.key("Tmin").value(model.Tmin);
-        json.key("Tmax").value(model.Tmax);
-        json.key("Trep").value(model.Trep);
-        json.key("Kr").value(model.Kr);
-        json.key("capped_intervals").value(model.capped_intervals);
+        json.key("Tc").value(model.results.Tc);
+        json.key("Tmin").value(model.results.Tmin);
+        json.key("Tmax").value(model.results.Tmax);
+        json.key("Trep").value(model.results.Trep);
+        json.key("Kr").value(model.results.Kr);
+        json.key("capped_intervals").value(model.results.capped_intervals);
         // Slot nbars holds the trials that lasted exactly Tmax.
         json.key("hist_count").begin_array();
-        for (int i = 0; i <= model.nbars; ++i) json.value(model.hist_count[static_cast<std::size_t>(i)]);
+        for (int i = 0; i <= model.settings.nbars; ++i) json.value(model.results.hist_count[static_cast<std::size_t>(i)]);
         json.end_array();
         json.key("axis_max").value(chart.axis_max);
         json.key("line_points").begin_array();
@@ -617,16 +617,16 @@ std::string json_report(const TNetModel& model, const TNetwork& network, const T
         json.key("bar_points").begin_array();
         for (const TChartPoint& p : chart.bar_points) json.row(p.x, p.y, p.label);
         json.end_array();
-        json.key("Tc_sd").value(model.Tc_sd);
-        json.key("Tc_se").value(model.Tc_se);
+        json.key("Tc_sd").value(model.results.Tc_sd);
+        json.key("Tc_se").value(model.results.Tc_se);
         json.key("Tc_ci95");
-        if (model.Tc_ci95) {
-            json.row(model.Tc_ci95->low, model.Tc_ci95->high);
+        if (model.results.Tc_ci95) {
+            json.row(model.results.Tc_ci95->low, model.results.Tc_ci95->high);
         } else {
             json.null();
         }
         json.key("survival").begin_array();
-        for (const TSurvivalPoint& p : model.survival) json.row(p.t, p.S, p.low, p.high);
+        for (const TSurvivalPoint& p : model.results.survival) json.row(p.t, p.S, p.low, p.high);
         json.end_array();
     }
     if (!network.groups.empty()) {

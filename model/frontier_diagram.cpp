@@ -651,9 +651,7 @@ bool sweep(const TFrontierSpec& spec, const std::atomic<bool>* cancel, const TMe
 
 TFrontierDiagram build_frontier_diagram(const TFrontierSpec& spec, const std::atomic<bool>* cancel,
                                         std::size_t memory_budget, std::size_t plain_up_to, int threads) {
-    if (threads < 1 || threads > kMaxThreads)
-        throw ModelError("Число потоков должно быть от 1 до " + std::to_string(kMaxThreads) + " (задано " +
-                         std::to_string(threads) + ")");
+    check_thread_count(threads);
     if (spec.width() > kMaxFrontierWidth) refuse_width(spec.width());
     const TMemoryBudget budget(memory_budget, spec);
     TFrontierDiagram d;

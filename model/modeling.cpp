@@ -78,9 +78,9 @@ double all_paths_failed(const std::vector<TPathRateGroup>& groups, double t, dou
 
 TChartData run_modeling(TNetModel& model, const TNetwork& network, const std::function<void()>& trials_done,
                         TRandom& random, const TRunControl& control) {
-    check_run_settings(network, model.settings());
+    check_run_settings(network, model.settings);
     // Before the search, so that a refused run leaves the paths as they were.
-    check_ends_joined(network, model.jstart, model.jend);
+    check_ends_joined(network, model.settings.jstart, model.settings.jend);
     if (!network.independent_and_exponential())
         throw ModelError("Опыты пока не моделируют группы общих отказов и распределение Вейбулла: их даёт точный "
                          "анализ (--exact)");
@@ -90,10 +90,10 @@ TChartData run_modeling(TNetModel& model, const TNetwork& network, const std::fu
     std::vector<TPathRateGroup> groups;
     if (const std::optional<TMatrixNetwork> matrix = network.matrix_network()) {
         TPathNodeSets sets;
-        find_pathes(model.pathes, model.jstart, model.jend, matrix->conn_matrix, sets);
+        find_pathes(model.pathes, model.settings.jstart, model.settings.jend, matrix->conn_matrix, sets);
         groups = groups_of(sets, model.pathes, *matrix);
     } else {
-        find_pathes(model.pathes, model.jstart, model.jend, network, kMaxListedPaths, kCheapPathListSteps);
+        find_pathes(model.pathes, model.settings.jstart, model.settings.jend, network, kMaxListedPaths, kCheapPathListSteps);
         if (model.pathes.complete) groups = groups_by_rate(model.pathes, network);
     }
     // A rate that overflows would turn the curve into NaN; the run stops
@@ -103,18 +103,18 @@ TChartData run_modeling(TNetModel& model, const TNetwork& network, const std::fu
             throw ModelError("Интенсивность отказов пути не является конечным числом: интенсивности его элементов "
                              "слишком велики");
     }
-    run_trials(model, network, model.jstart, model.jend, model.ntests, model.nbars, random, control);
+    run_trials(model, network, model.settings.jstart, model.settings.jend, model.settings.ntests, model.settings.nbars, random, control);
     if (trials_done) trials_done();
 
-    const int nbars = model.nbars;
-    const double Tmax = model.Tmax;
+    const int nbars = model.settings.nbars;
+    const double Tmax = model.results.Tmax;
     const double bar_width = checked_div(Tmax, nbars);
     // The sampling step must move t, or the loop below would never end.
     if (!(0.2 * bar_width > 0)) throw ModelError("Интервал гистограммы слишком мал для построения кривой");
 
     TChartData chart;
     chart.axis_max = Tmax;
-    model.curve_samples.fill(0);
+    model.results.curve_samples.fill(0);
     if (!model.pathes.complete) {
         chart.paths_complete = false;
         return chart;
@@ -133,7 +133,7 @@ TChartData run_modeling(TNetModel& model, const TNetwork& network, const std::fu
     for (int step = 0; t < Tmax; ++step) {
         double line_y;
         double bar_y;
-        if (model.with_repair) {
+        if (model.settings.with_repair) {
             line_y = 1 - all_paths_failed(groups, t, 0.97);
             bar_y = 1 - all_paths_failed(groups, t, 0.2 * 0.97);
         } else {
@@ -142,9 +142,9 @@ TChartData run_modeling(TNetModel& model, const TNetwork& network, const std::fu
         }
         if (!std::isfinite(line_y) || !std::isfinite(bar_y))
             throw ModelError("Значение кривой надёжности не является конечным числом");
-        chart.line_points.push_back({model.with_repair ? 5 * t : t, line_y, {}});
-        if (step % 5 == 0 && stored < model.curve_samples.size()) {
-            model.curve_samples[stored++] = bar_y;
+        chart.line_points.push_back({model.settings.with_repair ? 5 * t : t, line_y, {}});
+        if (step % 5 == 0 && stored < model.results.curve_samples.size()) {
+            model.results.curve_samples[stored++] = bar_y;
             hist_sum += bar_y;
         }
         t += 0.2 * bar_width;
@@ -152,11 +152,11 @@ TChartData run_modeling(TNetModel& model, const TNetwork& network, const std::fu
 
     double x = 0;
     for (int k = 0; k < nbars; ++k) {
-        const double share = checked_div(model.ntests * model.curve_samples[k], hist_sum);
+        const double share = checked_div(model.settings.ntests * model.results.curve_samples[k], hist_sum);
         // A share of the samples' sum lies between 0 and ntests.
-        if (!(share >= 0 && share <= model.ntests))
+        if (!(share >= 0 && share <= model.settings.ntests))
             throw ModelError("Подпись столбца гистограммы вне допустимых значений");
-        chart.bar_points.push_back({x, model.curve_samples[k], std::to_string(static_cast<long long>(share))});
+        chart.bar_points.push_back({x, model.results.curve_samples[k], std::to_string(static_cast<long long>(share))});
         x += bar_width;
     }
     return chart;

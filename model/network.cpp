@@ -211,18 +211,5 @@ void check_network(const TNetwork& network) {
     }
 }
 
-TRunSettings TNetModel::settings() const {
-    return {jstart, jend, ntests, nbars, with_repair, repair_speed, threads};
-}
-
-void TNetModel::set_settings(const TRunSettings& s) {
-    jstart = s.start;
-    jend = s.end;
-    ntests = s.trials;
-    nbars = s.intervals;
-    with_repair = s.repair;
-    repair_speed = s.repair_speed;
-    threads = s.threads;
-}
 
 }  // namespace netrel

@@ -204,11 +204,13 @@ inline double clamp_repair_speed(double speed) {
 // The settings of one run, which the window, the command line, the network
 // file and the tests share.
 struct TRunSettings {
-    std::int32_t start = 0;
-    std::int32_t end = 9;
-    std::int32_t trials = 5000;
-    std::int32_t intervals = 26;
-    bool repair = false;
+    // The start and end nodes of the paths.
+    std::int32_t jstart = 0;
+    std::int32_t jend = 9;
+    // Trials of a run, and intervals of its histogram (its bars).
+    std::int32_t ntests = 5000;
+    std::int32_t nbars = 26;
+    bool with_repair = false;
     double repair_speed = 0.0005;
     // The threads the trials run on; the figures do not depend on it.
     std::int32_t threads = 1;
@@ -239,21 +241,15 @@ struct TPathList {
     bool operator==(const TPathList&) const = default;
 };
 
-// The run state: the settings, the paths of the latest run, and its results.
-struct TNetModel {
-    std::int32_t jstart = 0;
-    std::int32_t jend = 9;
-    std::int32_t nbars = 26;
-    std::int32_t ntests = 5000;
-    double repair_speed = 0.0005;
-    std::int32_t threads = 1;
+// What a run of trials found.
+struct TRunResults {
+    // The mean, smallest and largest time to failure, the mean repair
+    // figure and the availability ratio.
     double Tc = 0;
     double Tmax = 0;
     double Tmin = 0;
     double Trep = 0;
     double Kr = 0;
-    bool with_repair = false;
-    TPathList pathes;
     // The histogram of the times to failure: heights of the intervals
     // 0..nbars-1, scaled so that the highest is 1, and the trials per slot.
     std::array<double, kHistSlots> hist{};
@@ -261,12 +257,12 @@ struct TNetModel {
     // The reliability curve sampled at the left edge of every interval, from
     // which the bars are drawn (one more sample than bars, at most).
     std::array<double, kHistSlots> curve_samples{};
-    // Events over all trials of the latest run.
+    // Events over all trials.
     std::int64_t n_events = 0;
-    // Failure intervals of the latest run drawn conditioned on staying below
-    // the bound of an interval (the total rate below table_rate_floor()):
-    // where there are any, the trials describe that bounded model rather
-    // than the network's exact mean time to failure.
+    // Failure intervals drawn conditioned on staying below the bound of an
+    // interval (the total rate below table_rate_floor()): where there are
+    // any, the trials describe that bounded model rather than the network's
+    // exact mean time to failure.
     std::int64_t capped_intervals = 0;
     // How far Tc may be off: the sample standard deviation of the times, the
     // standard error of Tc and Tc ± 1.96 SE; empty after a single trial.
@@ -277,8 +273,15 @@ struct TNetModel {
     // band, thinned for drawing; with repair, of the repair-mode times.
     std::vector<TSurvivalPoint> survival;
 
-    TRunSettings settings() const;
-    void set_settings(const TRunSettings& settings);
+    bool operator==(const TRunResults&) const = default;
+};
+
+// The run state: the settings, the paths of the latest run, and its
+// results. A run replaces the paths and the results whole.
+struct TNetModel {
+    TRunSettings settings;
+    TPathList pathes;
+    TRunResults results;
 };
 
 }  // namespace netrel

@@ -41,11 +41,11 @@ TRunOutcome run_network(TNetModel& model, const TNetwork& network, const TRunReq
     // settings are checked against the defaults, which always pass.
     if (request.paths_only) {
         TRunSettings listing;
-        listing.start = model.jstart;
-        listing.end = model.jend;
+        listing.jstart = model.settings.jstart;
+        listing.jend = model.settings.jend;
         check_run_settings(network, listing);
     } else {
-        check_run_settings(network, model.settings());
+        check_run_settings(network, model.settings);
     }
 
     // So is a question of the exact analysis that can never be answered;
@@ -62,13 +62,13 @@ TRunOutcome run_network(TNetModel& model, const TNetwork& network, const TRunReq
     std::exception_ptr trials_failure;
     try {
         if (request.paths_only) {
-            find_pathes(model.pathes, model.jstart, model.jend, network);
+            find_pathes(model.pathes, model.settings.jstart, model.settings.jend, network);
         } else {
             TRandom random(seed);
             outcome.chart = run_modeling(model, network, {}, random, control);
         }
         // The list the run drew from, from the paths it left in the model.
-        outcome.elements = fail_elements(network, model.jstart, model.jend, model.pathes);
+        outcome.elements = fail_elements(network, model.settings.jstart, model.settings.jend, model.pathes);
     } catch (const TRunCancelled&) {
         throw;
     } catch (const ModelError& e) {
@@ -85,7 +85,7 @@ TRunOutcome run_network(TNetModel& model, const TNetwork& network, const TRunReq
     if (request.exact) {
         if (control.exact_started) control.exact_started();
         try {
-            exact_model = std::make_shared<TExactModel>(network, request.exact->terminals, control.cancel, model.threads);
+            exact_model = std::make_shared<TExactModel>(network, request.exact->terminals, control.cancel, model.settings.threads);
             analysis = exact_model->analysis(request.exact->at, request.exact->element_repair_rate);
         } catch (const TRunCancelled&) {
             throw;
@@ -101,7 +101,7 @@ TRunOutcome run_network(TNetModel& model, const TNetwork& network, const TRunReq
     if (analysis) outcome.exact = exact_outcome(std::move(exact_model), std::move(*analysis), outcome.chart);
 
     if (!network.groups.empty()) {
-        std::vector<int> terminals = {model.jstart, model.jend};
+        std::vector<int> terminals = {model.settings.jstart, model.settings.jend};
         if (outcome.exact) terminals = outcome.exact->analysis.terminals.nodes;
         else if (request.exact && request.exact->terminals.kind == TTerminals::TKind::k)
             terminals = request.exact->terminals.nodes;
@@ -123,11 +123,11 @@ TRunOutcome run_network(TNetModel& model, const TNetwork& network, const TRunReq
             study.rule = design.candidates;
             study.rate = design.candidate_rate;
             study.shard = design.shard;
-            if (design.rank_ties) outcome.added_ties = rank_added_ties(network, study, model.threads, control);
+            if (design.rank_ties) outcome.added_ties = rank_added_ties(network, study, model.settings.threads, control);
             if (design.add_ties > 0)
-                outcome.added_plan = plan_added_ties(network, study, design.add_ties, model.threads, control);
+                outcome.added_plan = plan_added_ties(network, study, design.add_ties, model.settings.threads, control);
         }
-        if (design.all_pairs) outcome.pairs = study_all_pairs(network, at, design.shard, model.threads, control);
+        if (design.all_pairs) outcome.pairs = study_all_pairs(network, at, design.shard, model.settings.threads, control);
     }
     return outcome;
 }

@@ -76,7 +76,7 @@ struct TDesignRequest {
     TShard shard;  // of the ranking and of the pairs
 };
 
-// What a run asks besides its run state (model.settings()).
+// What a run asks besides its run state (model.settings).
 struct TRunRequest {
     // List every path, run no trials.
     bool paths_only = false;

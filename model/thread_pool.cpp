@@ -1,13 +1,22 @@
 #include "thread_pool.h"
 
 #include <algorithm>
+#include <string>
 #include <system_error>
+
+#include "model_error.h"
 
 namespace netrel {
 
 int hardware_threads() {
     const unsigned threads = std::thread::hardware_concurrency();
     return threads == 0 ? 1 : static_cast<int>(std::min(threads, static_cast<unsigned>(kMaxThreads)));
+}
+
+void check_thread_count(int threads) {
+    if (threads < 1 || threads > kMaxThreads)
+        throw ModelError("Количество потоков должно быть от 1 до " + std::to_string(kMaxThreads) + " (задано " +
+                         std::to_string(threads) + ")");
 }
 
 TThreadPool::~TThreadPool() {

@@ -16,6 +16,9 @@ inline constexpr int kMaxThreads = 256;
 // The threads the machine runs at once: at least 1, at most kMaxThreads.
 int hardware_threads();
 
+// Refuses, with a ModelError, a thread count outside 1..kMaxThreads.
+void check_thread_count(int threads);
+
 // Standard-library threads that wait between jobs, so that a run does not pay
 // for starting them. A job runs task(i) for i = 0 .. tasks - 1 on a number of
 // threads, the caller's among them, handing out the indices in increasing

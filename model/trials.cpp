@@ -70,13 +70,13 @@ bool is_valid_rate(double rate) { return std::isfinite(rate) && rate >= 0; }
 void check_run_settings(const TNetwork& network, const TRunSettings& settings) {
     // Without a node count in range the ends have no range to lie in.
     if (network.n() < kMinNodes || network.n() > kMaxNodes) check_network(network);
-    check_ends(settings.start, settings.end, network.n());
-    if (settings.trials < 0 || settings.trials > kMaxTrials)
-        throw ModelError("Количество опытов должно быть от 0 до 1000000 (задано " + std::to_string(settings.trials) +
-                         ")");
-    if (settings.intervals < 0 || settings.intervals > kMaxBars)
-        throw ModelError("Количество интервалов должно быть от 0 до 499 (задано " +
-                         std::to_string(settings.intervals) + ")");
+    check_ends(settings.jstart, settings.jend, network.n());
+    if (settings.ntests < 0 || settings.ntests > kMaxTrials)
+        throw ModelError("Количество опытов должно быть от 0 до " + std::to_string(kMaxTrials) + " (задано " +
+                         std::to_string(settings.ntests) + ")");
+    if (settings.nbars < 0 || settings.nbars > kMaxBars)
+        throw ModelError("Количество интервалов должно быть от 0 до " + std::to_string(kMaxBars) + " (задано " +
+                         std::to_string(settings.nbars) + ")");
     check_network(network);
     if (!(std::isfinite(settings.repair_speed) && settings.repair_speed > 0))
         throw ModelError("Интенсивность восстановления должна быть положительным конечным числом");
@@ -124,12 +124,6 @@ void check_node_rate(int node, double rate) {
 void check_total_rate(double total_rate) {
     if (!std::isfinite(total_rate))
         throw ModelError("Суммарная интенсивность отказов элементов не является конечным числом");
-}
-
-void check_thread_count(int threads) {
-    if (threads < 1 || threads > kMaxThreads)
-        throw ModelError("Количество потоков должно быть от 1 до " + std::to_string(kMaxThreads) + " (задано " +
-                         std::to_string(threads) + ")");
 }
 
 int histogram_slot(int nbars, double time, double Tmax) {
@@ -839,11 +833,11 @@ TGeneralStart general_start(const TNetwork& network, const TElementList& element
 
 void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend, int ntests, int nbars,
                 TRandom& random, const TRunControl& control) {
-    TRunSettings settings = model.settings();
-    settings.start = jstart;
-    settings.end = jend;
-    settings.trials = ntests;
-    settings.intervals = nbars;
+    TRunSettings settings = model.settings;
+    settings.jstart = jstart;
+    settings.jend = jend;
+    settings.ntests = ntests;
+    settings.nbars = nbars;
     check_run_settings(network, settings);
     check_ends_joined(network, jstart, jend);
 
@@ -862,7 +856,7 @@ void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend,
     std::atomic<int> trials_done{0};
     // Block b of trials first..last-1 by run_block(b, its stream, first, last).
     const auto run_blocks = [&](const auto& run_block) {
-        program_thread_pool().run(model.threads, blocks, [&](int block) {
+        program_thread_pool().run(model.settings.threads, blocks, [&](int block) {
             if (control.cancelled()) throw TRunCancelled();
             std::seed_seq sequence{static_cast<std::uint32_t>(key), static_cast<std::uint32_t>(key >> 32),
                                    static_cast<std::uint32_t>(block)};
@@ -874,8 +868,8 @@ void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend,
     };
 
     TLoopSettings loop;
-    loop.with_repair = model.with_repair;
-    loop.repair_speed = model.repair_speed;
+    loop.with_repair = model.settings.with_repair;
+    loop.repair_speed = model.settings.repair_speed;
     loop.draws = &exponential_draws();
     loop.rate_floor = table_rate_floor();
     if (const std::optional<TMatrixNetwork> matrix = network.matrix_network()) {
@@ -899,45 +893,41 @@ void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend,
         });
     }
 
-    model.hist.fill(0);
-    model.hist_count.fill(0);
-    model.Tc = 0;
-    model.Tmax = 0;
-    model.Tmin = kTminStart;
-    model.n_events = 0;
-    model.capped_intervals = 0;
+    TRunResults results;
+    results.Tmin = kTminStart;
     for (const TBlockCounts& counts : block_counts) {
-        model.n_events += counts.events;
-        model.capped_intervals += counts.conditioned;
+        results.n_events += counts.events;
+        results.capped_intervals += counts.conditioned;
     }
     // Tmin is the shortest time even when every time exceeds kTminStart, as
     // with tiny rates; kTminStart stays only when there is no trial.
-    if (ntests > 0) model.Tmin = fail_time[0];
+    if (ntests > 0) results.Tmin = fail_time[0];
+    double sum_of_times = 0;
     for (int t = 0; t < ntests; ++t) {
         const double T = fail_time[t];
-        if (T > model.Tmax) model.Tmax = T;
-        if (T < model.Tmin) model.Tmin = T;
-        model.Tc += T;
+        if (T > results.Tmax) results.Tmax = T;
+        if (T < results.Tmin) results.Tmin = T;
+        sum_of_times += T;
     }
-
-    // model.Tc holds the sum of the times until it becomes their mean below.
     double sum_with_repair = 0;
-    model.Trep = 0;
+    double sum_of_repairs = 0;
     for (int t = 0; t < ntests; ++t) {
-        ++model.hist_count[histogram_slot(nbars, fail_time[t], model.Tmax)];
+        ++results.hist_count[histogram_slot(nbars, fail_time[t], results.Tmax)];
         sum_with_repair += fail_time[t] + repair_time[t];
-        model.Trep += repair_time[t];
+        sum_of_repairs += repair_time[t];
     }
-    model.Kr = checked_div(model.Tc, sum_with_repair);
-    model.Trep = checked_div(model.Trep, ntests);
-    scale_histogram(model.hist_count, nbars, ntests, model.hist);
-    model.Tc = checked_div(model.Tc, ntests);
+    results.Kr = checked_div(sum_of_times, sum_with_repair);
+    results.Trep = checked_div(sum_of_repairs, ntests);
+    scale_histogram(results.hist_count, nbars, ntests, results.hist);
+    results.Tc = checked_div(sum_of_times, ntests);
 
-    const TTimeSpread spread = time_spread(fail_time, model.Tc);
-    model.Tc_sd = spread.sd;
-    model.Tc_se = spread.se;
-    model.Tc_ci95 = spread.ci95;
-    model.survival = survival_curve(fail_time);
+    const TTimeSpread spread = time_spread(fail_time, results.Tc);
+    results.Tc_sd = spread.sd;
+    results.Tc_se = spread.se;
+    results.Tc_ci95 = spread.ci95;
+    results.survival = survival_curve(fail_time);
+    // curve_samples belong to the modeling run, which fills them after.
+    model.results = std::move(results);
 }
 
 }  // namespace netrel

@@ -77,9 +77,6 @@ void check_node_rate(int node, double rate);
 // is finite, but no interval can then be drawn, nor a time scale found.
 void check_total_rate(double total_rate);
 
-// Refuses a thread count outside 1..kMaxThreads.
-void check_thread_count(int threads);
-
 // The histogram interval of a time: trunc(nbars * time / Tmax), exactly
 // nbars for the longest time and below nbars for any other, 0 for a
 // negative one.

@@ -467,37 +467,37 @@ void TAnalysisTab::show_run(const TNetModel& model, const TNetwork& network, con
     const TLives lives = exact_ ? exact_->lives : TLives{};
 
     network_ = network;
-    start_ = model.jstart;
-    end_ = model.jend;
+    start_ = model.settings.jstart;
+    end_ = model.settings.jend;
     has_run_ = true;
     // A network too wide for the exact methods still lists its elements.
     exact_refusal_ = analysis ? QString() : with_full_stop(QString::fromStdString(exact_run.error));
     label_exact_refusal->setText(QStringLiteral("Точный анализ для этого расчёта не выполнен: ") + exact_refusal_);
     label_exact_refusal->setVisible(!analysis);
     chart_ = chart;
-    request_ = TAnalysisRequest{two_terminal(model.jstart, model.jend), {}, {}, {}};
+    request_ = TAnalysisRequest{two_terminal(model.settings.jstart, model.settings.jend), {}, {}, {}};
     stop_job();
     label_analysis_state->clear();
     show_lives(lives);
 
-    const QString without_repair = model.with_repair ? QStringLiteral(" (без восстановления)") : QString();
+    const QString without_repair = model.settings.with_repair ? QStringLiteral(" (без восстановления)") : QString();
     label_exact_mttf->setText(QStringLiteral("Точное среднее время до отказа") + without_repair + ':');
     label_R_at->setText(QStringLiteral("Точная P(t)") + without_repair + ':');
     exact_line->setName(QStringLiteral("Точная P(t)") + without_repair);
 
     show_figure(text_exact_mttf, analysis ? std::optional<double>(analysis->mttf) : std::nullopt);
     const auto interval = [&model](QString (*format)(double)) {
-        return model.Tc_ci95 ? format(model.Tc) + QStringLiteral(" (") + format(model.Tc_ci95->low) +
-                                   QStringLiteral(" … ") + format(model.Tc_ci95->high) + ')'
-                             : format(model.Tc);
+        return model.results.Tc_ci95 ? format(model.results.Tc) + QStringLiteral(" (") + format(model.results.Tc_ci95->low) +
+                                   QStringLiteral(" … ") + format(model.results.Tc_ci95->high) + ')'
+                             : format(model.results.Tc);
     };
     text_Tc_ci->setText(interval(brief_text));
     text_Tc_ci->setToolTip(interval(real_text));
-    label_capped->setVisible(model.capped_intervals > 0);
-    label_capped->setText(model.capped_intervals > 0
+    label_capped->setVisible(model.results.capped_intervals > 0);
+    label_capped->setText(model.results.capped_intervals > 0
                               ? QStringLiteral("Интервалов до отказа, взятых с ограничением %1: %2. Опыты описывают "
                                                "модель с этим ограничением, а не точное среднее время до отказа сети.")
-                                    .arg(QString::fromUtf8(kMaxIntervalText), integer_text(model.capped_intervals))
+                                    .arg(QString::fromUtf8(kMaxIntervalText), integer_text(model.results.capped_intervals))
                               : QString());
     // Without the analysis, the paths the run's search listed ("+" when it
     // stopped before the last).
@@ -516,14 +516,14 @@ void TAnalysisTab::show_run(const TNetModel& model, const TNetwork& network, con
     if (chart.line_points.empty()) independent_line->removeFromLegend();
     else independent_line->addToLegend();
     analysisChart->legend->setFillOrder(QCPLegend::foColumnsFirst, true);  // no empty cell left
-    TChartView::set_survival_line(survival_line, model.survival, &TSurvivalPoint::S);
-    TChartView::set_survival_line(band_low, model.survival, &TSurvivalPoint::low);
-    TChartView::set_survival_line(band_high, model.survival, &TSurvivalPoint::high);
+    TChartView::set_survival_line(survival_line, model.results.survival, &TSurvivalPoint::S);
+    TChartView::set_survival_line(band_low, model.results.survival, &TSurvivalPoint::low);
+    TChartView::set_survival_line(band_high, model.results.survival, &TSurvivalPoint::high);
     analysisChart->replot();
 
-    curves_ = {times, exact, model.survival, chart.line_points};
+    curves_ = {times, exact, model.results.survival, chart.line_points};
     analysisDiagram->set_network(network, positions);
-    analysisDiagram->set_ends(model.jstart, model.jend);
+    analysisDiagram->set_ends(model.settings.jstart, model.settings.jend);
     analysisDiagram->set_positions(positions);
     if (analysis) {
         show_analysis(std::move(*analysis));

@@ -162,9 +162,9 @@ TForm1::TForm1(QWidget* parent)
     centre_frame();
 
     seed_random_from_clock();
-    model_->with_repair = false;
+    model_->settings.with_repair = false;
     // A run waits for its trials on this thread, as the one-thread run did.
-    model_->threads = hardware_threads();
+    model_->settings.threads = hardware_threads();
     show_model();
 
     for (QLineEdit* field : {edit_jstart, edit_jend, edit_ntests, edit_nbars, edit_repair_speed})
@@ -517,16 +517,18 @@ void TForm1::create_parameters_tab() {
     grid->setColumnStretch(6, 3);
     for (TElidedLabel* name : {text_jstart_name, text_jend_name}) name->setMaximumWidth(260);
 
-    const std::pair<QWidget*, const char*> tips[] = {
-        {edit_jstart, "Номер вершины, от которой ищутся пути; рядом — её название"},
-        {edit_jend, "Номер вершины, до которой ищутся пути; рядом — её название"},
-        {edit_ntests, "Число опытов, до 1 000 000: чем их больше, тем точнее Tc"},
-        {edit_nbars, "Число интервалов времени на графике, до 499"},
-        {CheckBox1, "Опыты с восстановлением элементов: отказ задерживается, пока идёт восстановление"},
-        {edit_repair_speed, "Интенсивность восстановления в опытах, от 0,0001 до 0,005"},
-        {add_prop, "Связи сети и интенсивности отказов её вершин и связей"},
+    const QLocale russian(QLocale::Russian);
+    const std::pair<QWidget*, QString> tips[] = {
+        {edit_jstart, QStringLiteral("Номер вершины, от которой ищутся пути; рядом — её название")},
+        {edit_jend, QStringLiteral("Номер вершины, до которой ищутся пути; рядом — её название")},
+        {edit_ntests, QStringLiteral("Число опытов, до %1: чем их больше, тем точнее Tc").arg(russian.toString(kMaxTrials))},
+        {edit_nbars, QStringLiteral("Число интервалов времени на графике, до %1").arg(kMaxBars)},
+        {CheckBox1, QStringLiteral("Опыты с восстановлением элементов: отказ задерживается, пока идёт восстановление")},
+        {edit_repair_speed, QStringLiteral("Интенсивность восстановления в опытах, от %1 до %2")
+                                .arg(russian.toString(kMinRepairSpeed), russian.toString(kMaxRepairSpeed))},
+        {add_prop, QStringLiteral("Связи сети и интенсивности отказов её вершин и связей")},
     };
-    for (const auto& [widget, tip] : tips) widget->setToolTip(QString::fromUtf8(tip));
+    for (const auto& [widget, tip] : tips) widget->setToolTip(tip);
 
     setTabOrder(edit_jstart, edit_jend);
     setTabOrder(edit_jend, edit_ntests);
@@ -541,50 +543,50 @@ void TForm1::create_parameters_tab() {
 
 TRunSettings TForm1::settings_from_fields() const {
     TRunSettings settings;
-    settings.start = integer_of(edit_jstart->text());
-    settings.end = integer_of(edit_jend->text());
-    settings.trials = integer_of(edit_ntests->text());
-    settings.intervals = integer_of(edit_nbars->text());
+    settings.jstart = integer_of(edit_jstart->text());
+    settings.jend = integer_of(edit_jend->text());
+    settings.ntests = integer_of(edit_ntests->text());
+    settings.nbars = integer_of(edit_nbars->text());
     settings.repair_speed = clamp_repair_speed(real_of(edit_repair_speed->text()));
-    settings.repair = CheckBox1->isChecked();
-    settings.threads = model_->threads;
+    settings.with_repair = CheckBox1->isChecked();
+    settings.threads = model_->settings.threads;
     return settings;
 }
 
 void TForm1::show_settings(const TRunSettings& settings) {
-    edit_jstart->setText(integer_text(settings.start));
-    edit_jend->setText(integer_text(settings.end));
-    edit_ntests->setText(integer_text(settings.trials));
-    edit_nbars->setText(integer_text(settings.intervals));
+    edit_jstart->setText(integer_text(settings.jstart));
+    edit_jend->setText(integer_text(settings.jend));
+    edit_ntests->setText(integer_text(settings.ntests));
+    edit_nbars->setText(integer_text(settings.nbars));
     edit_repair_speed->setText(real_text(settings.repair_speed));
-    CheckBox1->setChecked(settings.repair);
+    CheckBox1->setChecked(settings.with_repair);
 }
 
 void TForm1::show_results() {
     TNetModel& m = *model_;
     const auto show = [](QLabel* text, double value) { show_value(text, brief_text(value), real_text(value)); };
-    show(text_Tc, m.Tc);
-    if (m.Tmin < 0) m.Tmin = 0;
-    show(text_Tmin, m.Tmin);
-    show(text_Tmax, m.Tmax);
+    show(text_Tc, m.results.Tc);
+    if (m.results.Tmin < 0) m.results.Tmin = 0;
+    show(text_Tmin, m.results.Tmin);
+    show(text_Tmax, m.results.Tmax);
     // Without repair the repair figures mean nothing and show as 0.
-    show(text_Trep, m.with_repair ? m.Trep : 0.0);
-    show(text_Kr, m.with_repair ? m.Kr : 0.0);
+    show(text_Trep, m.settings.with_repair ? m.results.Trep : 0.0);
+    show(text_Kr, m.settings.with_repair ? m.results.Kr : 0.0);
 }
 
 void TForm1::show_model() {
-    show_settings(model_->settings());
+    show_settings(model_->settings);
     show_results();
 }
 
 void TForm1::btnModelingClick() {
     if (job_) return;
     // A field that is not a number leaves the model as it was.
-    model_->set_settings(settings_from_fields());
+    model_->settings = settings_from_fields();
     const TNetModel& m = *model_;
     const TNetwork& network = network_;
     // What the run would refuse is refused here, before it starts.
-    check_run_settings(network, m.settings());
+    check_run_settings(network, m.settings);
     job_ = std::make_unique<TModelingJob>(this, std::make_unique<TNetModel>(m), network, draw_run_seed(),
                                           [this] { run_guarded([this] { run_finished(); }); });
     set_running(true);
@@ -659,14 +661,14 @@ void TForm1::run_finished() {
         return;
     }
     statusBar()->showMessage(QStringLiteral("Моделирование: %1 опытов за %2 с.")
-                                 .arg(integer_text(job->result->model->ntests),
+                                 .arg(integer_text(job->result->model->settings.ntests),
                                       brief_text(static_cast<double>(run_clock_.elapsed()) / 1000)),
                              kStatusShownMs);
 
     TRunResult& run = *job->result;
     *model_ = *run.model;
     TAnalysisCurves curves;
-    curves.trials = model_->survival;
+    curves.trials = model_->results.survival;
     if (run.analysis.exact) {
         for (const TReliabilityPoint& p : run.analysis.exact->curve) {
             curves.exact_times.push_back(p.t);
@@ -724,7 +726,7 @@ void TForm1::show_chart(const TChartData& chart, TAnalysisCurves curves) {
     shown_curves_ = instead ? std::move(curves) : TAnalysisCurves{};
 }
 
-void TForm1::CheckBox1Click() { model_->with_repair = CheckBox1->isChecked(); }
+void TForm1::CheckBox1Click() { model_->settings.with_repair = CheckBox1->isChecked(); }
 
 void TForm1::add_propClick() {
     form_add_prop->exec();
@@ -812,16 +814,8 @@ void TForm1::clear_results() {
     bgChart->legend->setVisible(false);
     kept_run_.reset();
     TabSheet3->clear();
-    TNetModel& m = *model_;
-    m.Tc = m.Tmin = m.Tmax = m.Trep = m.Kr = 0;
-    m.hist.fill(0);
-    m.hist_count.fill(0);
-    m.curve_samples.fill(0);
-    m.n_events = 0;
-    m.Tc_sd.reset();
-    m.Tc_se.reset();
-    m.Tc_ci95.reset();
-    m.survival.clear();
+    model_->pathes = {};
+    model_->results = {};
     for (QLabel* text : {text_Tc, text_Tmin, text_Tmax, text_Trep, text_Kr}) show_value(text, brief_text(0.0), real_text(0.0));
 }
 

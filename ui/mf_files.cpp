@@ -239,7 +239,7 @@ void TForm1::take_opened_network(const QString& name, TOpenedNetwork opened) {
     text_network_note->clear();
     text_network_note->hide();
     show_settings(file.settings);
-    model_->with_repair = file.settings.repair;
+    model_->settings.with_repair = file.settings.with_repair;
     node_positions = file.positions ? file.positions : opened.layout;
     network_name_ = file.name;
     network_notes_ = file.notes;
@@ -315,7 +315,7 @@ void TForm1::take_graph_network(const QString& file_name, TLoadedNetwork loaded,
     const TNetwork& opened = loaded.file.network;
     set_network(opened);
     show_settings(loaded.file.settings);
-    model_->with_repair = loaded.file.settings.repair;
+    model_->settings.with_repair = loaded.file.settings.with_repair;
     node_positions = std::move(layout);
     network_name_ = QFileInfo(file_name).completeBaseName().toStdString();
     network_notes_.clear();

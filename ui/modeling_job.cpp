@@ -87,7 +87,7 @@ TModelingJob::TModelingJob(QObject* receiver, std::unique_ptr<TNetModel> model, 
                            std::uint32_t seed, std::function<void()> finished)
     : receiver_(receiver),
       finished_(std::move(finished)),
-      asked_(model->ntests),
+      asked_(model->settings.ntests),
       thread_([this, m = std::move(model), network, seed]() mutable { work(std::move(m), network, seed); }) {}
 
 TModelingJob::~TModelingJob() {
@@ -109,7 +109,7 @@ void TModelingJob::work(std::unique_ptr<TNetModel> model, TNetwork network, std:
         // its exact analysis, which on a large network may take longer than
         // the trials.
         TRunRequest request;
-        request.exact = TExactRequest{two_terminal(model->jstart, model->jend), {}, {}};
+        request.exact = TExactRequest{two_terminal(model->settings.jstart, model->settings.jend), {}, {}};
         auto run = std::make_unique<TRunResult>();
         run->outcome = run_network(*model, without_partial_repair_rates(network), request, seed, control);
         // The window's run stands on its trials: without them it fails as a

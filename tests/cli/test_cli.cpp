@@ -259,15 +259,15 @@ TEST_F(Cli, SeededJsonRunCarriesTheModelsExactResults) {
                                             {"tie", 9, 4, kDefaultFrtie}});
 
     // Every double must read back bit for bit.
-    EXPECT_EQ(report.at("Tc").get<double>(), model.Tc);
-    EXPECT_EQ(report.at("Tmin").get<double>(), model.Tmin);
-    EXPECT_EQ(report.at("Tmax").get<double>(), model.Tmax);
-    EXPECT_EQ(report.at("Trep").get<double>(), model.Trep);
-    EXPECT_EQ(report.at("Kr").get<double>(), model.Kr);
-    EXPECT_EQ(report.at("axis_max").get<double>(), model.Tmax);
+    EXPECT_EQ(report.at("Tc").get<double>(), model.results.Tc);
+    EXPECT_EQ(report.at("Tmin").get<double>(), model.results.Tmin);
+    EXPECT_EQ(report.at("Tmax").get<double>(), model.results.Tmax);
+    EXPECT_EQ(report.at("Trep").get<double>(), model.results.Trep);
+    EXPECT_EQ(report.at("Kr").get<double>(), model.results.Kr);
+    EXPECT_EQ(report.at("axis_max").get<double>(), model.results.Tmax);
 
     const auto hist_count = report.at("hist_count").get<std::vector<std::int32_t>>();
-    EXPECT_EQ(hist_count, std::vector<std::int32_t>(model.hist_count.begin(), model.hist_count.begin() + 27));
+    EXPECT_EQ(hist_count, std::vector<std::int32_t>(model.results.hist_count.begin(), model.results.hist_count.begin() + 27));
     EXPECT_EQ(std::accumulate(hist_count.begin(), hist_count.end(), 0), 5000);
 
     const json& line = report.at("line_points");
@@ -286,15 +286,15 @@ TEST_F(Cli, SeededJsonRunCarriesTheModelsExactResults) {
         ASSERT_TRUE(bars[i][2].is_string());
     }
 
-    ASSERT_TRUE(model.Tc_sd && model.Tc_se && model.Tc_ci95);
-    EXPECT_EQ(report.at("Tc_sd").get<double>(), *model.Tc_sd);
-    EXPECT_EQ(report.at("Tc_se").get<double>(), *model.Tc_se);
-    EXPECT_EQ(report.at("Tc_ci95"), (json{model.Tc_ci95->low, model.Tc_ci95->high}));
+    ASSERT_TRUE(model.results.Tc_sd && model.results.Tc_se && model.results.Tc_ci95);
+    EXPECT_EQ(report.at("Tc_sd").get<double>(), *model.results.Tc_sd);
+    EXPECT_EQ(report.at("Tc_se").get<double>(), *model.results.Tc_se);
+    EXPECT_EQ(report.at("Tc_ci95"), (json{model.results.Tc_ci95->low, model.results.Tc_ci95->high}));
     const json& survival = report.at("survival");
-    ASSERT_EQ(survival.size(), model.survival.size());
+    ASSERT_EQ(survival.size(), model.results.survival.size());
     ASSERT_GT(survival.size(), 2u);
     for (std::size_t i = 0; i < survival.size(); ++i) {
-        const TSurvivalPoint& p = model.survival[i];
+        const TSurvivalPoint& p = model.results.survival[i];
         ASSERT_EQ(survival[i], (json{p.t, p.S, p.low, p.high})) << i;
     }
 }
@@ -307,7 +307,7 @@ TEST_F(Cli, TextReportShowsNumbersInTheProgramsFormat) {
     TRandom random(1);
     TNetModel model;
     run_modeling(model, default_network(), {}, random);
-    ASSERT_TRUE(model.Tc_ci95);
+    ASSERT_TRUE(model.results.Tc_ci95);
 
     const std::string expected = "Paths from node 0 to node 9: 1\n"
                                  "  0 1 4 9\n"
@@ -319,13 +319,13 @@ TEST_F(Cli, TextReportShowsNumbersInTheProgramsFormat) {
                                  "  tie 1-0  2E-7\n"
                                  "  tie 4-1  2E-7\n"
                                  "  tie 9-4  2E-7\n"
-                                 "Tc    " + format_general(model.Tc, '.') + "\n"
-                                 "Tmin  " + format_general(model.Tmin, '.') + "\n"
-                                 "Tmax  " + format_general(model.Tmax, '.') + "\n"
-                                 "Trep  " + format_general(model.Trep, '.') + "\n"
-                                 "Kr    " + format_general(model.Kr, '.') + "\n"
-                                 "Tc95  " + format_general(model.Tc_ci95->low, '.') + " … " +
-                                 format_general(model.Tc_ci95->high, '.') + "\n"
+                                 "Tc    " + format_general(model.results.Tc, '.') + "\n"
+                                 "Tmin  " + format_general(model.results.Tmin, '.') + "\n"
+                                 "Tmax  " + format_general(model.results.Tmax, '.') + "\n"
+                                 "Trep  " + format_general(model.results.Trep, '.') + "\n"
+                                 "Kr    " + format_general(model.results.Kr, '.') + "\n"
+                                 "Tc95  " + format_general(model.results.Tc_ci95->low, '.') + " … " +
+                                 format_general(model.results.Tc_ci95->high, '.') + "\n"
                                  "Seed  1\n";
     EXPECT_EQ(result.out, expected);
 }
@@ -338,8 +338,8 @@ TEST_F(Cli, ShortestIntervalGivesATminOfZero) {
         TRandom random(s);
         TNetModel model;
         run_modeling(model, default_network(), {}, random);
-        ASSERT_GE(model.Tmin, 0.0) << s;
-        if (model.Tmin == 0) seed = s;
+        ASSERT_GE(model.results.Tmin, 0.0) << s;
+        if (model.results.Tmin == 0) seed = s;
     }
     ASSERT_NE(seed, 0u) << "no seed gave a Tmin of 0";
 
@@ -435,13 +435,13 @@ TEST_F(Cli, RepairSpeedIsHeldToTheWindowsRange) {
     const json report = run_json({"--seed", "5", "--repair", "--trials", "300", "--repair-speed", "0.01"});
     TRandom random(5);
     TNetModel model;
-    model.with_repair = true;
-    model.ntests = 300;
-    model.repair_speed = 0.005;
+    model.settings.with_repair = true;
+    model.settings.ntests = 300;
+    model.settings.repair_speed = 0.005;
     run_modeling(model, default_network(), {}, random);
     EXPECT_EQ(report.at("with_repair"), true);
-    EXPECT_EQ(report.at("Trep").get<double>(), model.Trep);
-    EXPECT_EQ(report.at("Tc").get<double>(), model.Tc);
+    EXPECT_EQ(report.at("Trep").get<double>(), model.results.Trep);
+    EXPECT_EQ(report.at("Tc").get<double>(), model.results.Tc);
 }
 
 TEST_F(Cli, SeedTakesTheWholeUnsignedRangeAndDefaultsToTheClock) {
@@ -1203,11 +1203,11 @@ protected:
         m.frtie = study_.network.frtie;
         study_.network = m;
         study_.network.frtie = 0.05;
-        study_.settings.start = 3;
-        study_.settings.end = 8;
-        study_.settings.trials = 300;
-        study_.settings.intervals = 10;
-        study_.settings.repair = true;
+        study_.settings.jstart = 3;
+        study_.settings.jend = 8;
+        study_.settings.ntests = 300;
+        study_.settings.nbars = 10;
+        study_.settings.with_repair = true;
         study_.settings.repair_speed = 0.002;
         study_.name = "Учебная сеть";
         study_.notes = "заметки";
@@ -1236,8 +1236,8 @@ TNetworkFile named_chain() {
     for (int v = 0; v < 14; ++v) f.network.nodes.push_back({1e-4 + 1e-6 * v, names[v], {}});
     for (int v = 0; v + 1 < 14; ++v) f.network.ties.push_back({v, v + 1, false, {}});
     f.network.ties.push_back({2, 6, false, {}});
-    f.settings.trials = 400;
-    f.settings.end = 13;
+    f.settings.ntests = 400;
+    f.settings.jend = 13;
     return f;
 }
 
@@ -1307,8 +1307,8 @@ TEST_F(CliNetworkFile, GroupsAndWearOutReachTheReport) {
     file.network.frtie = 1e-4;
     file.network.life_shape = 2;
     file.network.groups = {{"duct A", 1e-5, {}, {0, 2}}, {"power", 3e-5, {4}, {}}, {"site", 2e-6, {1, 2}, {}}};
-    file.settings.start = 0;
-    file.settings.end = 4;
+    file.settings.jstart = 0;
+    file.settings.jend = 4;
     save_network_file(dir_ / "groups.nrl.json", file);
     const json report = run_json({(dir_ / "groups.nrl.json").string(), "--exact", "--at", "3000", "--json"});
     ASSERT_EQ(report.at("groups").size(), 3u);
@@ -1338,8 +1338,8 @@ TEST_F(CliNetworkFile, LargeNetworksListAHundredPathsUnlessAsked) {
             ladder.network.ties.push_back({2 * r + 1, 2 * r + 3, false, {}});
         }
     }
-    ladder.settings.end = 23;
-    ladder.settings.trials = 200;
+    ladder.settings.jend = 23;
+    ladder.settings.ntests = 200;
     save_network_file(path("ladder.nrl.json"), ladder);
     const CliResult text = run_program({"--network", path("ladder.nrl.json"), "--seed", "1"});
     ASSERT_EQ(text.status, kExitSuccess) << text.err;
@@ -1388,15 +1388,15 @@ TEST_F(CliNetworkFile, RunUsesTheFilesNetworkAndSettings) {
 
     TRandom random(4);
     TNetModel model;
-    model.jstart = 3;
-    model.jend = 8;
-    model.ntests = 300;
-    model.nbars = 10;
-    model.with_repair = true;
-    model.repair_speed = 0.002;
+    model.settings.jstart = 3;
+    model.settings.jend = 8;
+    model.settings.ntests = 300;
+    model.settings.nbars = 10;
+    model.settings.with_repair = true;
+    model.settings.repair_speed = 0.002;
     run_modeling(model, study_.network, {}, random);
-    EXPECT_EQ(report.at("Tc").get<double>(), model.Tc);
-    EXPECT_EQ(report.at("Kr").get<double>(), model.Kr);
+    EXPECT_EQ(report.at("Tc").get<double>(), model.results.Tc);
+    EXPECT_EQ(report.at("Kr").get<double>(), model.results.Kr);
 }
 
 // The exact analysis ignores repair, which the file turns on, and changes
@@ -1453,7 +1453,7 @@ TEST_F(CliNetworkFile, SaveNetworkWritesTheSettingsUsed) {
     EXPECT_TRUE(result.out.starts_with("Paths from node 0 to node 8")) << result.out;
 
     TNetworkFile expected = study_;  // the name, the notes and the places come along
-    expected.settings.start = 0;
+    expected.settings.jstart = 0;
     expected.network.frtie = 0.25;
     expected.settings.repair_speed = kMaxRepairSpeed;
     EXPECT_EQ(load_network_file(path("out.nrl.json")), expected);
@@ -1461,7 +1461,7 @@ TEST_F(CliNetworkFile, SaveNetworkWritesTheSettingsUsed) {
     // Without a network file: the defaults and the options.
     ASSERT_EQ(run_program({"--paths", "--end", "5", "--save-network", path("plain.nrl.json")}).status, kExitSuccess);
     TNetworkFile plain;
-    plain.settings.end = 5;
+    plain.settings.jend = 5;
     EXPECT_EQ(load_network_file(path("plain.nrl.json")), plain);
 }
 

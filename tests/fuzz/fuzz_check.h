@@ -79,22 +79,22 @@ private:
 // What a run that has ended well must have left: finite figures in their
 // ranges, a histogram that counts every trial, and a chart of finite points.
 inline void check_run(const TNetModel& model, const TChartData& chart) {
-    for (const double figure : {model.Tc, model.Tmin, model.Tmax, model.Trep, model.Kr})
-        FUZZ_CHECK(std::isfinite(figure), "Tc %g Tmin %g Tmax %g Trep %g Kr %g", model.Tc, model.Tmin, model.Tmax,
-                   model.Trep, model.Kr);
-    FUZZ_CHECK(model.Kr >= 0 && model.Kr <= 1, "Kr %.17g", model.Kr);
+    for (const double figure : {model.results.Tc, model.results.Tmin, model.results.Tmax, model.results.Trep, model.results.Kr})
+        FUZZ_CHECK(std::isfinite(figure), "Tc %g Tmin %g Tmax %g Trep %g Kr %g", model.results.Tc, model.results.Tmin, model.results.Tmax,
+                   model.results.Trep, model.results.Kr);
+    FUZZ_CHECK(model.results.Kr >= 0 && model.results.Kr <= 1, "Kr %.17g", model.results.Kr);
     // No interval is below 0, so no time is either.
-    FUZZ_CHECK(model.Tmin >= 0, "Tmin %.17g", model.Tmin);
-    FUZZ_CHECK(model.Tmin <= model.Tmax, "Tmin %.17g Tmax %.17g", model.Tmin, model.Tmax);
-    FUZZ_CHECK(model.Trep >= 0, "Trep %.17g", model.Trep);
+    FUZZ_CHECK(model.results.Tmin >= 0, "Tmin %.17g", model.results.Tmin);
+    FUZZ_CHECK(model.results.Tmin <= model.results.Tmax, "Tmin %.17g Tmax %.17g", model.results.Tmin, model.results.Tmax);
+    FUZZ_CHECK(model.results.Trep >= 0, "Trep %.17g", model.results.Trep);
 
     std::int64_t counted = 0;
-    for (int slot = 0; slot <= model.nbars; ++slot) {
-        FUZZ_CHECK(model.hist_count[slot] >= 0, "slot %d holds %d", slot, model.hist_count[slot]);
-        counted += model.hist_count[slot];
+    for (int slot = 0; slot <= model.settings.nbars; ++slot) {
+        FUZZ_CHECK(model.results.hist_count[slot] >= 0, "slot %d holds %d", slot, model.results.hist_count[slot]);
+        counted += model.results.hist_count[slot];
     }
-    FUZZ_CHECK(counted == model.ntests, "the histogram counts %lld of %d trials", static_cast<long long>(counted),
-               model.ntests);
+    FUZZ_CHECK(counted == model.settings.ntests, "the histogram counts %lld of %d trials", static_cast<long long>(counted),
+               model.settings.ntests);
 
     FUZZ_CHECK(std::isfinite(chart.axis_max), "axis_max %g", chart.axis_max);
     for (const TChartPoint& p : chart.line_points) {

@@ -54,8 +54,8 @@ struct Fixtures {
         save_matrix_file(upper, matrix);
         TNetworkFile file;
         file.network = TMatrixNetwork{matrix, default_jfr(), kDefaultFrtie};
-        file.settings.repair = true;
-        file.settings.trials = 100;
+        file.settings.with_repair = true;
+        file.settings.ntests = 100;
         save_network_file(network, file);
     }
     ~Fixtures() {

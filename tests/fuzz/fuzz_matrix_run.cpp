@@ -45,12 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fuzz::InputReader in(data + file_size, size - file_size);
     static TNetModel model;
-    model.jstart = in.byte() % 16;  // a few node numbers out of range too
-    model.jend = in.byte() % 16;
-    model.nbars = in.byte() * 2;
-    model.ntests = in.byte();
-    model.with_repair = (in.byte() & 1) != 0;
-    model.repair_speed = clamp_repair_speed(0.0005);
+    model.settings.jstart = in.byte() % 16;  // a few node numbers out of range too
+    model.settings.jend = in.byte() % 16;
+    model.settings.nbars = in.byte() * 2;
+    model.settings.ntests = in.byte();
+    model.settings.with_repair = (in.byte() & 1) != 0;
+    model.settings.repair_speed = clamp_repair_speed(0.0005);
     TRandom random(in.raw<std::uint32_t>());
     const double tie_rate = in.raw<double>();
     std::array<double, kNodes> node_rates{};

@@ -27,13 +27,13 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // The built-in network's one path, listed as a run leaves it.
 class Report : public ::testing::Test {
 protected:
-    void SetUp() override { find_pathes(model_.pathes, model_.jstart, model_.jend, *network_.matrix()); }
+    void SetUp() override { find_pathes(model_.pathes, model_.settings.jstart, model_.settings.jend, *network_.matrix()); }
 
     // What a run of the built-in network from 0 to 9 leaves for its report.
     TRunOutcome outcome(std::optional<TChartData> chart = {}) {
         TRunOutcome o;
         o.seed = 7;
-        o.elements = fail_elements(network_, model_.jstart, model_.jend, model_.pathes);
+        o.elements = fail_elements(network_, model_.settings.jstart, model_.settings.jend, model_.pathes);
         o.chart = std::move(chart);
         return o;
     }
@@ -134,11 +134,11 @@ TEST_F(Report, TextOfTheExactAnalysisFollowsThePathsAndPrecedesTheSeed) {
 }
 
 TEST_F(Report, IntervalLineFollowsTheFiguresOrSaysThereIsNone) {
-    model_.Tc = 3;
-    model_.Tmin = 1;
-    model_.Tmax = 5;
-    model_.Trep = 0.5;
-    model_.Kr = 0.25;
+    model_.results.Tc = 3;
+    model_.results.Tmin = 1;
+    model_.results.Tmax = 5;
+    model_.results.Trep = 0.5;
+    model_.results.Kr = 0.25;
     const std::string figures = "Tc    3\nTmin  1\nTmax  5\nTrep  0.5\nKr    0.25\n";
     const struct {
         std::optional<TInterval> ci95;
@@ -149,14 +149,14 @@ TEST_F(Report, IntervalLineFollowsTheFiguresOrSaysThereIsNone) {
         {std::nullopt, "Tc95  —\n"},
     };
     for (const auto& c : cases) {
-        model_.Tc_ci95 = c.ci95;
+        model_.results.Tc_ci95 = c.ci95;
         EXPECT_EQ(text_report(model_, network_, outcome(TChartData{})), kPathListing + figures + c.line + "Seed  7\n");
     }
 }
 
 TEST_F(Report, JsonGivesNullForWhatDoesNotExistOrIsInfinite) {
     // One trial: no spread of the times.
-    model_.survival = {{0, 1, 0.5, 1}, {4, 0, 0, 0.5}};
+    model_.results.survival = {{0, 1, 0.5, 1}, {4, 0, 0, 0.5}};
     TRunOutcome o = outcome(TChartData{});
     o.exact = hand_made_analysis();
     const json report = json::parse(json_report(model_, network_, o));
@@ -186,9 +186,9 @@ TEST_F(Report, JsonGivesNullForWhatDoesNotExistOrIsInfinite) {
               json::parse(R"({"steady": 1.0, "at": 1.0, "frequency": 0.0, "mean_up": null, "mean_down": null})"));
     o.exact->analysis.availability.reset();
 
-    model_.Tc_sd = 2;
-    model_.Tc_se = 0.5;
-    model_.Tc_ci95 = TInterval{1.5, 2.5};
+    model_.results.Tc_sd = 2;
+    model_.results.Tc_se = 0.5;
+    model_.results.Tc_ci95 = TInterval{1.5, 2.5};
     const json spread = json::parse(json_report(model_, network_, o));
     EXPECT_EQ(spread.at("Tc_sd"), 2.0);
     EXPECT_EQ(spread.at("Tc_se"), 0.5);
@@ -272,21 +272,21 @@ std::string tree_json_report(const TNetModel& model, const TNetwork& network, co
     // Keys in the order of the text report rather than sorted.
     nlohmann::ordered_json report;
     report["seed"] = outcome.seed;
-    report["start"] = model.jstart;
-    report["end"] = model.jend;
-    report["trials"] = model.ntests;
-    report["bars"] = model.nbars;
-    report["with_repair"] = model.with_repair;
-    report["repair_speed"] = model.repair_speed;
+    report["start"] = model.settings.jstart;
+    report["end"] = model.settings.jend;
+    report["trials"] = model.settings.ntests;
+    report["bars"] = model.settings.nbars;
+    report["with_repair"] = model.settings.with_repair;
+    report["repair_speed"] = model.settings.repair_speed;
     report["tie_rate"] = network.frtie;
     auto& node_rates = report["node_rates"] = nlohmann::ordered_json::array();
     for (const TNode& node : network.nodes) node_rates.push_back(node.rate);
-    report["threads"] = model.threads;
+    report["threads"] = model.settings.threads;
     report["nodes"] = network.n();
     report["ties"] = network.ties.size();
     if (network.has_names()) {
-        report["start_name"] = network.nodes[static_cast<std::size_t>(model.jstart)].name;
-        report["end_name"] = network.nodes[static_cast<std::size_t>(model.jend)].name;
+        report["start_name"] = network.nodes[static_cast<std::size_t>(model.settings.jstart)].name;
+        report["end_name"] = network.nodes[static_cast<std::size_t>(model.settings.jend)].name;
     }
 
     if (outcome.all_paths || network.n() <= kNodes) {
@@ -309,27 +309,27 @@ std::string tree_json_report(const TNetModel& model, const TNetwork& network, co
 
     if (outcome.chart) {
         const TChartData& chart = *outcome.chart;
-        report["Tc"] = model.Tc;
-        report["Tmin"] = model.Tmin;
-        report["Tmax"] = model.Tmax;
-        report["Trep"] = model.Trep;
-        report["Kr"] = model.Kr;
-        report["capped_intervals"] = model.capped_intervals;
+        report["Tc"] = model.results.Tc;
+        report["Tmin"] = model.results.Tmin;
+        report["Tmax"] = model.results.Tmax;
+        report["Trep"] = model.results.Trep;
+        report["Kr"] = model.results.Kr;
+        report["capped_intervals"] = model.results.capped_intervals;
         // Slot nbars holds the trials that lasted exactly Tmax.
         report["hist_count"] =
-            std::vector<std::int32_t>(model.hist_count.begin(), model.hist_count.begin() + model.nbars + 1);
+            std::vector<std::int32_t>(model.results.hist_count.begin(), model.results.hist_count.begin() + model.settings.nbars + 1);
         report["axis_max"] = chart.axis_max;
         auto& line = report["line_points"] = nlohmann::ordered_json::array();
         for (const TChartPoint& p : chart.line_points) line.push_back({p.x, p.y});
         auto& bars = report["bar_points"] = nlohmann::ordered_json::array();
         for (const TChartPoint& p : chart.bar_points) bars.push_back({p.x, p.y, p.label});
-        report["Tc_sd"] = tree_of(model.Tc_sd);
-        report["Tc_se"] = tree_of(model.Tc_se);
-        report["Tc_ci95"] = model.Tc_ci95
-                                ? nlohmann::ordered_json{tree_of(model.Tc_ci95->low), tree_of(model.Tc_ci95->high)}
+        report["Tc_sd"] = tree_of(model.results.Tc_sd);
+        report["Tc_se"] = tree_of(model.results.Tc_se);
+        report["Tc_ci95"] = model.results.Tc_ci95
+                                ? nlohmann::ordered_json{tree_of(model.results.Tc_ci95->low), tree_of(model.results.Tc_ci95->high)}
                                 : nlohmann::ordered_json(nullptr);
         auto& survival = report["survival"] = nlohmann::ordered_json::array();
-        for (const TSurvivalPoint& p : model.survival) survival.push_back({p.t, p.S, p.low, p.high});
+        for (const TSurvivalPoint& p : model.results.survival) survival.push_back({p.t, p.S, p.low, p.high});
     }
     if (!outcome.trials_error.empty()) report["trials_error"] = outcome.trials_error;
     if (outcome.exact) report["exact"] = tree_exact(*outcome.exact);
@@ -371,12 +371,12 @@ TEST(JsonReport, WritesWhatTheTreeDumpWrites) {
         SCOPED_TRACE(c.name);
         auto model = std::make_unique<TNetModel>();
         const TNetwork network = TMatrixNetwork{c.matrix, default_jfr(), kDefaultFrtie};
-        model->jstart = c.start;
-        model->jend = c.end;
-        model->ntests = c.ntests;
-        model->nbars = c.nbars;
-        model->with_repair = c.with_repair;
-        model->threads = 3;
+        model->settings.jstart = c.start;
+        model->settings.jend = c.end;
+        model->settings.ntests = c.ntests;
+        model->settings.nbars = c.nbars;
+        model->settings.with_repair = c.with_repair;
+        model->settings.threads = 3;
         TRunRequest request;
         request.paths_only = !c.run;
         if (c.exact) request.exact = TExactRequest{two_terminal(c.start, c.end), {}, {}};
@@ -394,21 +394,21 @@ TEST_F(Report, JsonWritesEveryNumberAndTextAsTheTreeDumpDoes) {
     chart.line_points = {{0, 1, ""}, {-0.0, 5e-324, ""}, {1e15, 1e16, ""}, {123456789012345678.0, 0.1, ""},
                          {1e-5, 0.0001, ""}, {kInf, -kInf, ""}, {nan, 2.5e-7, ""}};
     chart.bar_points = {{1, 0.5, "7"}, {2, 1, "quote \" backslash \\ tab \t"}, {3, 0.25, "— ∞"}};
-    model_.Tc = 1.0 / 3;
-    model_.Tmin = -3.05e-10;
-    model_.Tmax = 4e22;
-    model_.Trep = nan;
-    model_.Kr = kInf;
-    model_.nbars = 3;
-    model_.hist_count = {};
-    model_.hist_count[0] = 12;
-    model_.hist_count[3] = 1234567;
-    model_.Tc_sd = 2;
-    model_.Tc_ci95 = TInterval{-kInf, 1.5};
-    model_.survival = {{0, 1, 0.5, 1}, {4, nan, -0.0, kInf}};
-    model_.threads = 15;
-    model_.with_repair = true;
-    model_.capped_intervals = 12345678901;
+    model_.results.Tc = 1.0 / 3;
+    model_.results.Tmin = -3.05e-10;
+    model_.results.Tmax = 4e22;
+    model_.results.Trep = nan;
+    model_.results.Kr = kInf;
+    model_.settings.nbars = 3;
+    model_.results.hist_count = {};
+    model_.results.hist_count[0] = 12;
+    model_.results.hist_count[3] = 1234567;
+    model_.results.Tc_sd = 2;
+    model_.results.Tc_ci95 = TInterval{-kInf, 1.5};
+    model_.results.survival = {{0, 1, 0.5, 1}, {4, nan, -0.0, kInf}};
+    model_.settings.threads = 15;
+    model_.settings.with_repair = true;
+    model_.results.capped_intervals = 12345678901;
     TRunOutcome o = outcome(chart);
     // Node numbers of more than one digit, in a second path.
     for (const std::int32_t node : {0, 10, 123456789, 9}) model_.pathes.nodes.push_back(node);

@@ -167,8 +167,8 @@ TEST(AnySize, ListStopsAtItsBoundAndTheRunGoesOnWithoutTheCurve) {
     EXPECT_EQ(listed_paths(listed), enumerated_paths(complete, 0, 11, 5000));
 
     TNetModel model;
-    model.jend = 11;
-    model.ntests = 500;
+    model.settings.jend = 11;
+    model.settings.ntests = 500;
     TRandom random(3);
     const TChartData chart = run_modeling(model, complete, {}, random);
     EXPECT_FALSE(model.pathes.complete);
@@ -177,8 +177,8 @@ TEST(AnySize, ListStopsAtItsBoundAndTheRunGoesOnWithoutTheCurve) {
     EXPECT_FALSE(chart.paths_complete);
     EXPECT_TRUE(chart.line_points.empty());
     EXPECT_TRUE(chart.bar_points.empty());
-    EXPECT_GT(model.Tc, 0);
-    EXPECT_EQ(chart.axis_max, model.Tmax);
+    EXPECT_GT(model.results.Tc, 0);
+    EXPECT_EQ(chart.axis_max, model.results.Tmax);
 }
 
 // A ladder of rungs between two rails, with trees hanging off it that no
@@ -242,14 +242,14 @@ TEST(AnySize, TrialsMeanMatchesTheExactMean) {
         if (!(exact > 0)) continue;  // a random network without a path
         for (const bool threads : {false, true}) {
             TNetModel model;
-            model.jstart = c.start;
-            model.jend = c.end;
-            model.ntests = 20000;
-            model.threads = threads ? 3 : 1;
+            model.settings.jstart = c.start;
+            model.settings.jend = c.end;
+            model.settings.ntests = 20000;
+            model.settings.threads = threads ? 3 : 1;
             TRandom random(77);
             run_modeling(model, c.network, {}, random);
-            ASSERT_TRUE(model.Tc_se);
-            EXPECT_NEAR(model.Tc, exact * 1.0004514, 4 * *model.Tc_se);
+            ASSERT_TRUE(model.results.Tc_se);
+            EXPECT_NEAR(model.results.Tc, exact * 1.0004514, 4 * *model.results.Tc_se);
             EXPECT_EQ(model.pathes.count() > 0, true);
         }
     }
@@ -263,13 +263,13 @@ TEST(AnySize, FiguresDoNotDependOnTheThreads) {
         std::vector<std::vector<double>> figures;
         for (const int threads : {1, 2, 5}) {
             TNetModel model;
-            model.jend = 17;
-            model.ntests = 5000;
-            model.threads = threads;
-            model.with_repair = with_repair;
+            model.settings.jend = 17;
+            model.settings.ntests = 5000;
+            model.settings.threads = threads;
+            model.settings.with_repair = with_repair;
             TRandom random(5);
             run_modeling(model, network, {}, random);
-            figures.push_back({model.Tc, model.Tmin, model.Tmax, model.Trep, model.Kr, *model.Tc_sd});
+            figures.push_back({model.results.Tc, model.results.Tmin, model.results.Tmax, model.results.Trep, model.results.Kr, *model.results.Tc_sd});
         }
         EXPECT_EQ(figures[1], figures[0]);
         EXPECT_EQ(figures[2], figures[0]);
@@ -282,10 +282,10 @@ TEST(AnySize, TenNodeNetworkWithOwnTieRatesMatchesTheExactMean) {
     TNetwork network = TMatrixNetwork{seven_parallel(), default_jfr(), 1e-5};
     for (std::size_t t = 0; t < network.ties.size(); ++t) network.ties[t].rate = 1e-5 * static_cast<double>(t + 1);
     TNetModel model;
-    model.ntests = 20000;
+    model.settings.ntests = 20000;
     TRandom random(8);
     run_modeling(model, network, {}, random);
-    EXPECT_NEAR(model.Tc, exact_mttf(network, 0, 9) * 1.0004514, 4 * *model.Tc_se);
+    EXPECT_NEAR(model.results.Tc, exact_mttf(network, 0, 9) * 1.0004514, 4 * *model.results.Tc_se);
 }
 
 // More than sixteen nodes on the paths: the recursion would take too long,
@@ -311,11 +311,11 @@ TEST(AnySize, ExactAnalysisOfLargeNetworksTakesTheFrontierOrRefuses) {
     EXPECT_EQ(exact_reliability(large, 0, 23, {analysis.at})[0], analysis.R_at);
 
     TNetModel model;
-    model.jend = 23;
-    model.ntests = 20000;
+    model.settings.jend = 23;
+    model.settings.ntests = 20000;
     TRandom random(9);
     run_modeling(model, large, {}, random);
-    EXPECT_NEAR(model.Tc, analysis.mttf * 1.0004514, 4 * *model.Tc_se);
+    EXPECT_NEAR(model.results.Tc, analysis.mttf * 1.0004514, 4 * *model.results.Tc_se);
 }
 
 TEST(AnySize, NetworksTheModelCannotTakeAreRefused) {

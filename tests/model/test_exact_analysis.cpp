@@ -627,9 +627,9 @@ TEST_F(ExactAnalysis, TrialsMeanIsWithinFourStandardErrorsOfTheExactMean) {
         find_pathes(model.pathes, 0, 9, named.network.conn_matrix);
         run_trials(model, named.network, 0, 9, 20000, 26, random);
         const double expected = exact_mttf(named.network, 0, 9) * kDrawMean;
-        ASSERT_TRUE(model.Tc_se);
-        EXPECT_NEAR(model.Tc, expected, 4 * *model.Tc_se);
-        EXPECT_LT(*model.Tc_se, 0.02 * expected);
+        ASSERT_TRUE(model.results.Tc_se);
+        EXPECT_NEAR(model.results.Tc, expected, 4 * *model.results.Tc_se);
+        EXPECT_LT(*model.results.Tc_se, 0.02 * expected);
     }
 }
 
@@ -643,12 +643,12 @@ TEST_F(ExactAnalysis, SurvivalBandCoversTheExactCurve) {
         find_pathes(model.pathes, 0, 9, named.network.conn_matrix);
         run_trials(model, named.network, 0, 9, 5000, 26, random);
         std::vector<double> times;
-        for (const TSurvivalPoint& point : model.survival) times.push_back(std::max(0.0, point.t));
+        for (const TSurvivalPoint& point : model.results.survival) times.push_back(std::max(0.0, point.t));
         const std::vector<double> R = exact_reliability(named.network, 0, 9, times);
-        ASSERT_GT(model.survival.size(), 100u);
+        ASSERT_GT(model.results.survival.size(), 100u);
         for (std::size_t i = 0; i < R.size(); ++i) {
-            EXPECT_LE(model.survival[i].low, R[i]) << "t " << model.survival[i].t;
-            EXPECT_GE(model.survival[i].high, R[i]) << "t " << model.survival[i].t;
+            EXPECT_LE(model.results.survival[i].low, R[i]) << "t " << model.results.survival[i].t;
+            EXPECT_GE(model.results.survival[i].high, R[i]) << "t " << model.results.survival[i].t;
         }
     }
 }

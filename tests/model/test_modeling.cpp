@@ -21,11 +21,11 @@ double default_path_rate(const TMatrixNetwork& n) { return n.jfr[0] + n.jfr[1] +
 
 TEST_F(Modeling, DefaultRunDrawsTheSinglePathCurveAndItsBars) {
     const TChartData chart = run_modeling(model, network, {}, random);
-    const int nbars = model.nbars;
-    const double bar_width = model.Tmax / nbars;
+    const int nbars = model.settings.nbars;
+    const double bar_width = model.results.Tmax / nbars;
     const double rate = default_path_rate(network);
 
-    EXPECT_EQ(chart.axis_max, model.Tmax);
+    EXPECT_EQ(chart.axis_max, model.results.Tmax);
     const auto points = chart.line_points.size();
     EXPECT_TRUE(points == 5u * nbars || points == 5u * nbars + 1) << points;
     EXPECT_EQ(chart.line_points[0].x, 0.0);
@@ -33,7 +33,7 @@ TEST_F(Modeling, DefaultRunDrawsTheSinglePathCurveAndItsBars) {
     for (const TChartPoint& p : chart.line_points) {
         ASSERT_NEAR(p.y, std::exp(-rate * p.x), 1e-12) << p.x;
         ASSERT_TRUE(p.label.empty());
-        ASSERT_LT(p.x, model.Tmax);
+        ASSERT_LT(p.x, model.results.Tmax);
     }
 
     ASSERT_EQ(chart.bar_points.size(), static_cast<std::size_t>(nbars));
@@ -44,28 +44,28 @@ TEST_F(Modeling, DefaultRunDrawsTheSinglePathCurveAndItsBars) {
     for (int k = 0; k < nbars; ++k) {
         const TChartPoint& bar = chart.bar_points[k];
         SCOPED_TRACE("bar " + std::to_string(k));
-        EXPECT_NEAR(bar.x, k * bar_width, 1e-9 * model.Tmax);
+        EXPECT_NEAR(bar.x, k * bar_width, 1e-9 * model.results.Tmax);
         EXPECT_EQ(bar.y, chart.line_points[5 * k].y);
-        EXPECT_EQ(bar.y, model.curve_samples[k]);
-        EXPECT_EQ(bar.label, std::to_string(static_cast<long long>(model.ntests * bar.y / hist_sum)));
+        EXPECT_EQ(bar.y, model.results.curve_samples[k]);
+        EXPECT_EQ(bar.label, std::to_string(static_cast<long long>(model.settings.ntests * bar.y / hist_sum)));
         labels += std::stoll(bar.label);
     }
     EXPECT_EQ(chart.bar_points[0].y, 1.0);
-    EXPECT_LE(labels, model.ntests);
-    EXPECT_GT(labels, model.ntests - nbars - 1);
+    EXPECT_LE(labels, model.settings.ntests);
+    EXPECT_GT(labels, model.settings.ntests - nbars - 1);
 }
 
 TEST_F(Modeling, RepairStretchesTheLineOverTheBars) {
-    model.with_repair = true;
-    model.nbars = 10;
+    model.settings.with_repair = true;
+    model.settings.nbars = 10;
     const TChartData chart = run_modeling(model, network, {}, random);
     const double rate = default_path_rate(network);
-    const double bar_width = model.Tmax / model.nbars;
+    const double bar_width = model.results.Tmax / model.settings.nbars;
 
     for (const TChartPoint& p : chart.line_points) ASSERT_NEAR(p.y, std::exp(-rate * 0.194 * p.x), 1e-12);
-    for (int k = 0; k < model.nbars; ++k) {
+    for (int k = 0; k < model.settings.nbars; ++k) {
         const TChartPoint& bar = chart.bar_points[k];
-        EXPECT_NEAR(chart.line_points[k].x, k * bar_width, 1e-9 * model.Tmax);
+        EXPECT_NEAR(chart.line_points[k].x, k * bar_width, 1e-9 * model.results.Tmax);
         EXPECT_NEAR(chart.line_points[k].y, bar.y, 1e-12) << "bar " << k;
         EXPECT_NEAR(bar.y, std::exp(-rate * 0.194 * bar.x), 1e-12);
     }
@@ -76,7 +76,7 @@ TEST_F(Modeling, RepairStretchesTheLineOverTheBars) {
 // path, on the ten-node engine and on that of any network alike.
 TEST_F(Modeling, CurveEqualsTheProductOverEveryPath) {
     network.conn_matrix = tied({{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}, {1, 9}, {2, 9}, {3, 9}});
-    model.ntests = 300;
+    model.settings.ntests = 300;
     TNetwork own_rates = network;
     for (TTie& tie : own_rates.ties) tie.rate = 3e-6 * (tie.a + tie.b);
     for (const TNetwork& net : {TNetwork(network), own_rates}) {
@@ -123,28 +123,28 @@ TEST_F(Modeling, ParallelNodesMatchTheExactMeanTimeToFailure) {
     draw_mean /= draws.size();
     const double draw_variance = draw_square / draws.size() - draw_mean * draw_mean;
 
-    model.ntests = 20000;
+    model.settings.ntests = 20000;
     run_modeling(model, network, {}, random);
     // The draws' variance and squared mean bound how far the trials' variance can exceed the exact one.
     const double variance = std::max(draw_variance, draw_mean * draw_mean) * (second_moment - mean * mean);
-    const double se = std::sqrt(variance / model.ntests);
-    EXPECT_NEAR(model.Tc, draw_mean * mean, 3 * se) << "exact " << draw_mean * mean;
+    const double se = std::sqrt(variance / model.settings.ntests);
+    EXPECT_NEAR(model.results.Tc, draw_mean * mean, 3 * se) << "exact " << draw_mean * mean;
     EXPECT_LT(3 * se, 0.03 * mean);
 }
 
 TEST_F(Modeling, NoBarsDivideByZeroAfterTheTrials) {
-    model.nbars = 0;
+    model.settings.nbars = 0;
     int trials_done = 0;
     EXPECT_EQ(error_message([&] { run_modeling(model, network, [&] { ++trials_done; }, random); }),
               kDivisionByZeroMessage);
-    EXPECT_GT(model.Tc, 0.0);
-    EXPECT_GT(model.Tmax, 0.0);
-    EXPECT_EQ(model.hist_count[0], model.ntests);
+    EXPECT_GT(model.results.Tc, 0.0);
+    EXPECT_GT(model.results.Tmax, 0.0);
+    EXPECT_EQ(model.results.hist_count[0], model.settings.ntests);
     EXPECT_EQ(trials_done, 1);
 }
 
 TEST_F(Modeling, EndsThatAreOneNodeAreRefusedBeforeTheTrials) {
-    model.jstart = model.jend = 5;
+    model.settings.jstart = model.settings.jend = 5;
     bool trials_done = false;
     EXPECT_THROW(
         {
@@ -161,20 +161,20 @@ TEST_F(Modeling, EndsThatAreOneNodeAreRefusedBeforeTheTrials) {
 
 TEST_F(Modeling, RefusedRunLeavesTheLatestResultsAndPaths) {
     run_modeling(model, network, {}, random);
-    const double Tc = model.Tc, Kr = model.Kr, Tmax = model.Tmax;
+    const double Tc = model.results.Tc, Kr = model.results.Kr, Tmax = model.results.Tmax;
     const TPathList paths = model.pathes;
-    const auto hist = model.hist;
+    const auto hist = model.results.hist;
 
     network.conn_matrix = fully_tied();
     for (auto [ntests, nbars] : {std::pair{kMaxTrials + 1, 26}, std::pair{100, kMaxBars + 1}, std::pair{100, -3}}) {
-        model.ntests = ntests;
-        model.nbars = nbars;
+        model.settings.ntests = ntests;
+        model.settings.nbars = nbars;
         EXPECT_THROW(run_modeling(model, network, {}, random), ModelError);
-        EXPECT_EQ(model.Tc, Tc);
-        EXPECT_EQ(model.Kr, Kr);
-        EXPECT_EQ(model.Tmax, Tmax);
+        EXPECT_EQ(model.results.Tc, Tc);
+        EXPECT_EQ(model.results.Kr, Kr);
+        EXPECT_EQ(model.results.Tmax, Tmax);
         EXPECT_TRUE(model.pathes == paths);
-        EXPECT_EQ(model.hist, hist);
+        EXPECT_EQ(model.results.hist, hist);
     }
 }
 
@@ -221,29 +221,29 @@ TEST_F(Modeling, HostileRatesAreRefusedOrGiveSoundFigures) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         network = {c.matrix, c.node_rates, c.tie_rate};
-        model.jstart = c.start;
-        model.jend = c.end;
-        model.ntests = c.ntests;
-        model.nbars = c.nbars;
-        model.Tc = -1;
+        model.settings.jstart = c.start;
+        model.settings.jend = c.end;
+        model.settings.ntests = c.ntests;
+        model.settings.nbars = c.nbars;
+        model.results.Tc = -1;
         bool trials_done = false;
         try {
             const TChartData chart = run_modeling(model, network, [&] { trials_done = true; }, random);
             ASSERT_EQ(c.refusal, nullptr) << "accepted";
-            EXPECT_TRUE(std::isfinite(model.Tc) && model.Tc > 0) << model.Tc;
-            EXPECT_GE(model.Tmin, 0.0);
-            EXPECT_LE(model.Tmin, model.Tc);
+            EXPECT_TRUE(std::isfinite(model.results.Tc) && model.results.Tc > 0) << model.results.Tc;
+            EXPECT_GE(model.results.Tmin, 0.0);
+            EXPECT_LE(model.results.Tmin, model.results.Tc);
             // Tmin is a trial's time: the lowest slot that holds a trial is its own.
             const int lowest = static_cast<int>(
-                std::find_if(model.hist_count.begin(), model.hist_count.end(), [](int n) { return n > 0; }) -
-                model.hist_count.begin());
-            EXPECT_EQ(histogram_slot(c.nbars, model.Tmin, model.Tmax), lowest) << model.Tmin;
-            EXPECT_LE(model.Tc, model.Tmax);
-            EXPECT_LT(model.Tmax, 1e10 * kMaxElements);
-            EXPECT_TRUE(model.Kr >= 0 && model.Kr <= 1) << model.Kr;
-            EXPECT_TRUE(std::isfinite(model.Trep));
+                std::find_if(model.results.hist_count.begin(), model.results.hist_count.end(), [](int n) { return n > 0; }) -
+                model.results.hist_count.begin());
+            EXPECT_EQ(histogram_slot(c.nbars, model.results.Tmin, model.results.Tmax), lowest) << model.results.Tmin;
+            EXPECT_LE(model.results.Tc, model.results.Tmax);
+            EXPECT_LT(model.results.Tmax, 1e10 * kMaxElements);
+            EXPECT_TRUE(model.results.Kr >= 0 && model.results.Kr <= 1) << model.results.Kr;
+            EXPECT_TRUE(std::isfinite(model.results.Trep));
             // Without repair every event fails an element.
-            EXPECT_LE(model.n_events, static_cast<std::int64_t>(c.ntests) * kMaxElements);
+            EXPECT_LE(model.results.n_events, static_cast<std::int64_t>(c.ntests) * kMaxElements);
             for (const TChartPoint& p : chart.line_points) ASSERT_TRUE(std::isfinite(p.y) && p.y >= 0 && p.y <= 1);
             for (const TChartPoint& p : chart.bar_points) {
                 ASSERT_TRUE(std::isfinite(p.y));
@@ -254,15 +254,15 @@ TEST_F(Modeling, HostileRatesAreRefusedOrGiveSoundFigures) {
             ASSERT_NE(c.refusal, nullptr) << e.what();
             EXPECT_EQ(std::string(e.what()).rfind(c.refusal, 0), 0u) << e.what();
             EXPECT_FALSE(trials_done);
-            EXPECT_EQ(model.Tc, -1);
+            EXPECT_EQ(model.results.Tc, -1);
         }
     }
 }
 
 TEST_F(Modeling, FullyTiedNetworkRunsWithEveryPath) {
     network.conn_matrix = fully_tied();
-    model.ntests = 2000;
-    model.with_repair = true;
+    model.settings.ntests = 2000;
+    model.settings.with_repair = true;
     const TChartData chart = run_modeling(model, network, {}, random);
     EXPECT_EQ(listed_paths(model.pathes).size(), static_cast<std::size_t>(kMaxPaths));
     EXPECT_EQ(chart.line_points[0].y, 1.0);

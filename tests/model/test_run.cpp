@@ -61,9 +61,9 @@ TEST(ExactCurveTimes, TheChartsLineElseItsAxisElseThreeMeans) {
 TEST(RunNetwork, BuildsTheExactModelOnceAndAnswersEveryFigureFromIt) {
     for (const TNetwork& network : {TNetwork(default_network()), ring_with_chord(10), ring_with_chord(16, 3)}) {
         TNetModel model;
-        model.jstart = 0;
-        model.jend = 5;
-        model.ntests = 300;
+        model.settings.jstart = 0;
+        model.settings.jend = 5;
+        model.settings.ntests = 300;
         TRunRequest request;
         request.exact = TExactRequest{two_terminal(0, 5), 500.0, 0.01};
         const std::int64_t before = TExactModel::builds();
@@ -95,9 +95,9 @@ TEST(RunNetwork, KeepsEachPartsErrorBesideTheOther) {
     parted.nodes.resize(8);
     parted.ties.push_back({6, 7, false, {}});
     TNetModel model;
-    model.jstart = 0;
-    model.jend = 7;
-    model.ntests = 100;
+    model.settings.jstart = 0;
+    model.settings.jend = 7;
+    model.settings.ntests = 100;
     TRunRequest request;
     request.exact = TExactRequest{two_terminal(0, 7), {}, {}};
     const TRunOutcome apart = run_network(model, parted, request, 1);
@@ -113,7 +113,7 @@ TEST(RunNetwork, KeepsEachPartsErrorBesideTheOther) {
     // A question of three terminals over a one-way tie: the trials stand.
     TNetwork one_way = ring_with_chord(6);
     one_way.ties[2].one_way = true;
-    model.jend = 3;
+    model.settings.jend = 3;
     request.exact = TExactRequest{k_terminal({0, 2, 3}), {}, {}};
     const TRunOutcome trials_only = run_network(model, one_way, request, 1);
     EXPECT_TRUE(trials_only.chart);
@@ -162,9 +162,9 @@ TEST(RunNetwork, CancellationReachesTheTrialsAndTheExactAnalysis) {
         control.cancel = &cancel;
         control.exact_started = [&] { cancel = true; };
         TNetModel model;
-        model.jstart = 0;
-        model.jend = 20;
-        model.ntests = 2000;
+        model.settings.jstart = 0;
+        model.settings.jend = 20;
+        model.settings.ntests = 2000;
         TRunRequest request;
         request.exact = TExactRequest{two_terminal(0, 20), {}, {}};
         EXPECT_THROW(run_network(model, network, request, 1, control), TRunCancelled);

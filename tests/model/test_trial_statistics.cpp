@@ -163,7 +163,7 @@ class TrialStatistics : public NetworkTest {
 protected:
     void run(int ntests, int nbars, bool with_repair) {
         find_pathes(model.pathes, 0, 9, network.conn_matrix);
-        model.with_repair = with_repair;
+        model.settings.with_repair = with_repair;
         run_trials(model, network, 0, 9, ntests, nbars, random);
     }
 };
@@ -175,10 +175,10 @@ TEST_F(TrialStatistics, RunLeavesSpreadAndCurveOfItsTimes) {
     for (bool with_repair : {false, true}) {
         SCOPED_TRACE(with_repair ? "with repair" : "without repair");
         run(3000, 26, with_repair);
-        ASSERT_TRUE(model.Tc_sd && model.Tc_se && model.Tc_ci95);
-        EXPECT_EQ(*model.Tc_se, *model.Tc_sd / std::sqrt(3000.0));
-        EXPECT_EQ(model.Tc_ci95->low, model.Tc - 1.96 * *model.Tc_se);
-        EXPECT_EQ(model.Tc_ci95->high, model.Tc + 1.96 * *model.Tc_se);
+        ASSERT_TRUE(model.results.Tc_sd && model.results.Tc_se && model.results.Tc_ci95);
+        EXPECT_EQ(*model.results.Tc_se, *model.results.Tc_sd / std::sqrt(3000.0));
+        EXPECT_EQ(model.results.Tc_ci95->low, model.results.Tc - 1.96 * *model.results.Tc_se);
+        EXPECT_EQ(model.results.Tc_ci95->high, model.results.Tc + 1.96 * *model.results.Tc_se);
         if (!with_repair) {
             // The times are the draws over the path's rate. The sample
             // standard deviation of n exponential times has a standard
@@ -189,13 +189,13 @@ TEST_F(TrialStatistics, RunLeavesSpreadAndCurveOfItsTimes) {
             mean /= draws.size();
             const double rate = network.jfr[0] + network.jfr[1] + network.jfr[4] + network.jfr[9] + 3 * network.frtie;
             const double sigma = std::sqrt(square / draws.size() - mean * mean) / rate;
-            EXPECT_NEAR(*model.Tc_sd, sigma, 4 * sigma * std::sqrt(8 / (4 * 3000.0)));
+            EXPECT_NEAR(*model.results.Tc_sd, sigma, 4 * sigma * std::sqrt(8 / (4 * 3000.0)));
         }
-        ASSERT_GE(model.survival.size(), 3u);
-        EXPECT_EQ(model.survival.front().S, 1.0);
-        EXPECT_EQ(model.survival[1].t, model.Tmin);
-        EXPECT_EQ(model.survival.back().t, model.Tmax);
-        EXPECT_EQ(model.survival.back().S, 0.0);
+        ASSERT_GE(model.results.survival.size(), 3u);
+        EXPECT_EQ(model.results.survival.front().S, 1.0);
+        EXPECT_EQ(model.results.survival[1].t, model.results.Tmin);
+        EXPECT_EQ(model.results.survival.back().t, model.results.Tmax);
+        EXPECT_EQ(model.results.survival.back().S, 0.0);
     }
 }
 
@@ -209,10 +209,10 @@ TEST_F(TrialStatistics, SpreadOfHugeRatesIsThatOfTheScaledTimes) {
         network.frtie = rate;
         random = TRandom(3);
         run(2000, 26, false);
-        ASSERT_TRUE(model.Tc_sd);
-        if (!sd_at_one) sd_at_one = *model.Tc_sd;
-        EXPECT_NEAR(*model.Tc_sd * rate, *sd_at_one, 1e-12 * *sd_at_one);
-        EXPECT_NEAR(*model.Tc_se * std::sqrt(2000.0), *model.Tc_sd, 1e-15 * *model.Tc_sd);
+        ASSERT_TRUE(model.results.Tc_sd);
+        if (!sd_at_one) sd_at_one = *model.results.Tc_sd;
+        EXPECT_NEAR(*model.results.Tc_sd * rate, *sd_at_one, 1e-12 * *sd_at_one);
+        EXPECT_NEAR(*model.results.Tc_se * std::sqrt(2000.0), *model.results.Tc_sd, 1e-15 * *model.results.Tc_sd);
     }
 }
 
@@ -220,12 +220,12 @@ TEST_F(TrialStatistics, SpreadOfHugeRatesIsThatOfTheScaledTimes) {
 // no spread, and its curve is one step.
 TEST_F(TrialStatistics, SingleTrialHasNoSpread) {
     run(1, 0, false);
-    EXPECT_FALSE(model.Tc_sd || model.Tc_se || model.Tc_ci95);
-    ASSERT_EQ(model.survival.size(), 2u);
-    EXPECT_EQ(model.survival[1].t, model.Tc);
-    EXPECT_EQ(model.survival[1].S, 0.0);
-    EXPECT_EQ(model.survival[1].low, 0.0);
-    EXPECT_EQ(model.survival[1].high, 1.0);
+    EXPECT_FALSE(model.results.Tc_sd || model.results.Tc_se || model.results.Tc_ci95);
+    ASSERT_EQ(model.results.survival.size(), 2u);
+    EXPECT_EQ(model.results.survival[1].t, model.results.Tc);
+    EXPECT_EQ(model.results.survival[1].S, 0.0);
+    EXPECT_EQ(model.results.survival[1].low, 0.0);
+    EXPECT_EQ(model.results.survival[1].high, 1.0);
 }
 
 }  // namespace

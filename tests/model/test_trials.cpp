@@ -44,11 +44,11 @@ Moments draw_moments() {
 class Trials : public NetworkTest {
 protected:
     void prepare(int start, int end) {
-        model.jstart = start;
-        model.jend = end;
+        model.settings.jstart = start;
+        model.settings.jend = end;
         find_pathes(model.pathes, start, end, network.conn_matrix);
     }
-    void run(int ntests, int nbars) { run_trials(model, network, model.jstart, model.jend, ntests, nbars, random); }
+    void run(int ntests, int nbars) { run_trials(model, network, model.settings.jstart, model.settings.jend, ntests, nbars, random); }
 };
 
 TEST_F(Trials, DrawsHaveTheKnownMean) { EXPECT_NEAR(draw_moments().mean, 1.0004514, 1e-7); }
@@ -63,14 +63,14 @@ TEST_F(Trials, DefaultNetworkMeanTimesMatchTheExactValues) {
     // Every trial is one event: its time is one draw over the path's rate,
     // its repair figure one draw over the repair intensity.
     const double se = std::sqrt(m.variance / n);
-    EXPECT_NEAR(model.Tc, m.mean / rate, 3 * se / rate);
-    EXPECT_NEAR(model.Tc, 3869.28, 3 * se / rate);
-    EXPECT_NEAR(model.Trep, m.mean / model.repair_speed, 3 * se / model.repair_speed);
-    EXPECT_EQ(model.n_events, n);
-    EXPECT_LE(model.Tmin, model.Tc);
-    EXPECT_GE(model.Tmax, model.Tc);
-    EXPECT_GT(model.Kr, 0.0);
-    EXPECT_LT(model.Kr, 1.0);
+    EXPECT_NEAR(model.results.Tc, m.mean / rate, 3 * se / rate);
+    EXPECT_NEAR(model.results.Tc, 3869.28, 3 * se / rate);
+    EXPECT_NEAR(model.results.Trep, m.mean / model.settings.repair_speed, 3 * se / model.settings.repair_speed);
+    EXPECT_EQ(model.results.n_events, n);
+    EXPECT_LE(model.results.Tmin, model.results.Tc);
+    EXPECT_GE(model.results.Tmax, model.results.Tc);
+    EXPECT_GT(model.results.Kr, 0.0);
+    EXPECT_LT(model.results.Kr, 1.0);
 }
 
 // With repair an event fails an element only when its repair time g is at
@@ -79,14 +79,14 @@ TEST_F(Trials, DefaultNetworkMeanTimesMatchTheExactValues) {
 // E[T] = E[h] / p and E[T^2] = (E[h^2] + 2 E[h; g < h] E[T]) / p.
 TEST_F(Trials, RepairModeMatchesTheExactMeanOfHeldBackFailures) {
     prepare(0, 9);
-    model.with_repair = true;
+    model.settings.with_repair = true;
     const int n = 20000;
     run(n, 26);
 
     const TExponentialDraws& draws = exponential_draws();
     const double rate = default_path_rate(network);
     std::vector<double> repair(draws.begin(), draws.end());
-    for (double& g : repair) g /= model.repair_speed;
+    for (double& g : repair) g /= model.settings.repair_speed;
     std::sort(repair.begin(), repair.end());
     double p = 0, mean_h = 0, mean_h2 = 0, held_back_h = 0;
     for (double d : draws) {
@@ -107,9 +107,9 @@ TEST_F(Trials, RepairModeMatchesTheExactMeanOfHeldBackFailures) {
     const double mean_t2 = (mean_h2 + 2 * held_back_h * mean_t) / p;
     const double se = std::sqrt((mean_t2 - mean_t * mean_t) / n);
 
-    EXPECT_NEAR(model.Tc, mean_t, 4 * se);
-    EXPECT_GT(model.Tc, 1.2 * 3869.28);
-    EXPECT_GT(model.n_events, n);
+    EXPECT_NEAR(model.results.Tc, mean_t, 4 * se);
+    EXPECT_GT(model.results.Tc, 1.2 * 3869.28);
+    EXPECT_GT(model.results.n_events, n);
 }
 
 // Every trial starts from the unbroken network, odd cells and all: a trial
@@ -120,17 +120,17 @@ TEST_F(Trials, EveryTrialStartsFromTheUnbrokenNetwork) {
     network.conn_matrix[cell(2, 5)] = 2;
     prepare(0, 9);
     run(300, 10);
-    EXPECT_GE(model.n_events, 300);
-    EXPECT_GT(model.Tmin, 0.0);
+    EXPECT_GE(model.results.n_events, 300);
+    EXPECT_GT(model.results.Tmin, 0.0);
 }
 
 TEST_F(Trials, TwoGeneratorsRunSideBySideWithoutSharingTheirSequences) {
     prepare(0, 9);
     TRandom other(12345);
     run(200, 10);
-    const double first = model.Tc;
+    const double first = model.results.Tc;
     run_trials(model, network, 0, 9, 200, 10, other);
-    EXPECT_EQ(model.Tc, first);
+    EXPECT_EQ(model.results.Tc, first);
 }
 
 TEST_F(Trials, SameSeedRepeatsARunAndTheNextRunContinuesTheSequence) {
@@ -138,15 +138,15 @@ TEST_F(Trials, SameSeedRepeatsARunAndTheNextRunContinuesTheSequence) {
     prepare(0, 9);
     auto results = [&] {
         run(500, 20);
-        return std::vector<double>{model.Tc, model.Tmin, model.Tmax, model.Trep, model.Kr};
+        return std::vector<double>{model.results.Tc, model.results.Tmin, model.results.Tmax, model.results.Trep, model.results.Kr};
     };
     random.seed(99);
     const auto first = results();
-    const auto hist_count = model.hist_count;
+    const auto hist_count = model.results.hist_count;
     const auto second = results();
     random.seed(99);
     EXPECT_EQ(results(), first);
-    EXPECT_EQ(model.hist_count, hist_count);
+    EXPECT_EQ(model.results.hist_count, hist_count);
     EXPECT_NE(second, first);
 }
 
@@ -169,14 +169,14 @@ TEST_F(Trials, FiguresAreBitIdenticalForAnyNumberOfThreads) {
         SCOPED_TRACE(c.name);
         network.conn_matrix = c.matrix;
         prepare(c.start, c.end);
-        model.with_repair = c.with_repair;
-        model.repair_speed = 0.005;
+        model.settings.with_repair = c.with_repair;
+        model.settings.repair_speed = 0.005;
         auto figures = [&](int threads) {
-            model.threads = threads;
+            model.settings.threads = threads;
             random.seed(2026);
             run(c.ntests, 30);
-            return std::tuple{model.Tc, model.Tmin, model.Tmax, model.Trep, model.Kr, model.n_events,
-                              model.hist_count, model.hist};
+            return std::tuple{model.results.Tc, model.results.Tmin, model.results.Tmax, model.results.Trep, model.results.Kr, model.results.n_events,
+                              model.results.hist_count, model.results.hist};
         };
         const auto one = figures(1);
         EXPECT_GE(std::get<5>(one), c.ntests);
@@ -207,15 +207,15 @@ TEST_F(Trials, IntervalsDrawnBelowTheBoundAreCounted) {
         prepare(0, 9);
         std::optional<std::int64_t> one_thread;
         for (const int threads : {1, 2, 7}) {
-            model.threads = threads;
+            model.settings.threads = threads;
             random.seed(2026);
             run(3 * kTrialsPerBlock + 5, 30);
-            if (!one_thread) one_thread = model.capped_intervals;
-            EXPECT_EQ(model.capped_intervals, *one_thread) << threads << " threads";
+            if (!one_thread) one_thread = model.results.capped_intervals;
+            EXPECT_EQ(model.results.capped_intervals, *one_thread) << threads << " threads";
         }
-        EXPECT_EQ(*one_thread == model.n_events, c.all);
+        EXPECT_EQ(*one_thread == model.results.n_events, c.all);
         EXPECT_EQ(*one_thread > 0, c.some);
-        EXPECT_LE(*one_thread, model.n_events);
+        EXPECT_LE(*one_thread, model.results.n_events);
     }
 }
 
@@ -401,18 +401,18 @@ TEST(ScaleHistogram, HeightsAreSharesOfTheModeAndOneUpToIt) {
 TEST_F(Trials, NoBarsCountsEveryTrialInTheFirstSlot) {
     prepare(0, 9);
     run(40, 0);
-    EXPECT_EQ(model.hist_count[0], 40);
-    EXPECT_TRUE(std::all_of(model.hist.begin(), model.hist.end(), [](double h) { return h == 0; }));
+    EXPECT_EQ(model.results.hist_count[0], 40);
+    EXPECT_TRUE(std::all_of(model.results.hist.begin(), model.results.hist.end(), [](double h) { return h == 0; }));
 }
 
 TEST_F(Trials, LongestTrialLandsInTheExtraSlot) {
     prepare(0, 9);
     run(1000, 26);
     // Trials of one event can repeat the longest time exactly.
-    EXPECT_GE(model.hist_count[26], 1);
-    EXPECT_EQ(std::accumulate(model.hist_count.begin(), model.hist_count.begin() + 27, 0), 1000);
-    EXPECT_EQ(*std::max_element(model.hist.begin(), model.hist.begin() + 26), 1.0);
-    EXPECT_EQ(model.hist[0], 1.0);
+    EXPECT_GE(model.results.hist_count[26], 1);
+    EXPECT_EQ(std::accumulate(model.results.hist_count.begin(), model.results.hist_count.begin() + 27, 0), 1000);
+    EXPECT_EQ(*std::max_element(model.results.hist.begin(), model.results.hist.begin() + 26), 1.0);
+    EXPECT_EQ(model.results.hist[0], 1.0);
 }
 
 void expect_model_error(const std::function<void()>& action, const std::string& message) {
@@ -466,16 +466,16 @@ TEST(EndsNotJoined, AreRefusedBeforeTheTrialsNamingBothNodes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         TNetModel model;
-        model.ntests = 300;
-        model.jend = 3;  // joined to 0 in every network here
+        model.settings.ntests = 300;
+        model.settings.jend = 3;  // joined to 0 in every network here
         TRandom random(4);
         run_modeling(model, c.network, {}, random);
-        const double Tc = model.Tc, Tmax = model.Tmax, Kr = model.Kr;
+        const double Tc = model.results.Tc, Tmax = model.results.Tmax, Kr = model.results.Kr;
         const TPathList paths = model.pathes;
-        const auto hist = model.hist_count;
+        const auto hist = model.results.hist_count;
 
-        model.jstart = c.start;
-        model.jend = c.end;
+        model.settings.jstart = c.start;
+        model.settings.jend = c.end;
         for (const bool trials_only : {false, true}) {
             try {
                 if (trials_only) run_trials(model, c.network, c.start, c.end, 300, 26, random);
@@ -484,29 +484,28 @@ TEST(EndsNotJoined, AreRefusedBeforeTheTrialsNamingBothNodes) {
             } catch (const TEndsNotJoined& e) {
                 EXPECT_EQ(std::string(e.what()), c.message);
             }
-            EXPECT_EQ(model.Tc, Tc);
-            EXPECT_EQ(model.Tmax, Tmax);
-            EXPECT_EQ(model.Kr, Kr);
-            EXPECT_EQ(model.hist_count, hist);
+            EXPECT_EQ(model.results.Tc, Tc);
+            EXPECT_EQ(model.results.Tmax, Tmax);
+            EXPECT_EQ(model.results.Kr, Kr);
+            EXPECT_EQ(model.results.hist_count, hist);
             EXPECT_TRUE(model.pathes == paths);
         }
     }
 }
 
-TEST_F(Trials, NoTrialsEndWithAnInvalidOperation) {
+// A run that ends with an invalid operation (no trials; one trial with
+// bars, whose longest time is its only one) leaves the results of the run
+// before it whole: nothing half-written, no sum standing for a mean.
+TEST_F(Trials, ARunEndingWithAnInvalidOperationLeavesTheResultsAsTheyWere) {
     prepare(0, 9);
-    expect_model_error([&] { run(0, 26); }, kInvalidOperationMessage);
-    EXPECT_EQ(model.Tmax, 0.0);
-    EXPECT_EQ(model.Tmin, kTminStart);
-}
-
-TEST_F(Trials, SingleTrialWithBarsEndsWithAnInvalidOperation) {
-    prepare(0, 9);
-    model.Kr = 0;
-    expect_model_error([&] { run(1, 3); }, kInvalidOperationMessage);
-    EXPECT_GT(model.Kr, 0.0);
-    EXPECT_GT(model.Trep, 0.0);
-    EXPECT_EQ(model.hist_count[3], 1);
+    run(200, 26);
+    const TRunResults before = model.results;
+    ASSERT_GT(before.Tc, 0.0);
+    for (const auto& [trials, bars] : {std::pair{0, 26}, std::pair{1, 3}}) {
+        SCOPED_TRACE(trials);
+        expect_model_error([&] { run(trials, bars); }, kInvalidOperationMessage);
+        EXPECT_TRUE(model.results == before);
+    }
 }
 
 TEST_F(Trials, NothingLeftToFailWhileAPathStandsDividesByZero) {
@@ -526,18 +525,18 @@ TEST_F(Trials, RepairThatHoldsBackNearlyEveryFailureEndsTheRunAtTheBound) {
     network.frtie = 1e-300;
     prepare(0, 9);
     run(20, 5);
-    EXPECT_LE(model.n_events, 20 * 7);
-    const double Tc = model.Tc;
+    EXPECT_LE(model.results.n_events, 20 * 7);
+    const double Tc = model.results.Tc;
 
-    model.with_repair = true;
-    model.repair_speed = kMaxRepairSpeed;
+    model.settings.with_repair = true;
+    model.settings.repair_speed = kMaxRepairSpeed;
     try {
         run(20, 5);
         ADD_FAILURE() << "no error";
     } catch (const ModelError& e) {
         EXPECT_TRUE(std::string(e.what()).starts_with("Опыт не закончился за 10000000 событий")) << e.what();
     }
-    EXPECT_EQ(model.Tc, Tc);
+    EXPECT_EQ(model.results.Tc, Tc);
 }
 
 // What a caller asks of a run while it goes is looked at between blocks
@@ -546,17 +545,17 @@ TEST_F(Trials, RepairThatHoldsBackNearlyEveryFailureEndsTheRunAtTheBound) {
 TEST_F(Trials, ProgressAndAnUnsetCancelFlagChangeNoFigure) {
     network.conn_matrix = fully_tied();
     prepare(0, 9);
-    model.with_repair = true;
-    model.repair_speed = 0.005;
+    model.settings.with_repair = true;
+    model.settings.repair_speed = 0.005;
     const int ntests = 4 * kTrialsPerBlock + 5;
     const int blocks = 5;
     for (const std::uint32_t seed : {1u, 2026u, 4294967295u}) {
         for (const int threads : {1, 3, 7}) {
             SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(threads) + " threads");
-            model.threads = threads;
+            model.settings.threads = threads;
             auto figures = [&] {
-                return std::tuple{model.Tc, model.Tmin, model.Tmax, model.Trep, model.Kr, model.n_events,
-                                  model.hist_count, model.hist, model.Tc_sd, model.survival.size()};
+                return std::tuple{model.results.Tc, model.results.Tmin, model.results.Tmax, model.results.Trep, model.results.Kr, model.results.n_events,
+                                  model.results.hist_count, model.results.hist, model.results.Tc_sd, model.results.survival.size()};
             };
             random.seed(seed);
             run_trials(model, network, 0, 9, ntests, 30, random);
@@ -591,10 +590,10 @@ TEST_F(Trials, CancellingEndsTheRunBeforeItsNextBlockAndKeepsTheResults) {
     run(3000, 26);
     const TNetModel before = model;
     auto unchanged = [&] {
-        return model.Tc == before.Tc && model.Tmin == before.Tmin && model.Tmax == before.Tmax &&
-               model.Trep == before.Trep && model.Kr == before.Kr && model.n_events == before.n_events &&
-               model.hist_count == before.hist_count && model.hist == before.hist &&
-               model.Tc_sd == before.Tc_sd && model.survival == before.survival;
+        return model.results.Tc == before.results.Tc && model.results.Tmin == before.results.Tmin && model.results.Tmax == before.results.Tmax &&
+               model.results.Trep == before.results.Trep && model.results.Kr == before.results.Kr && model.results.n_events == before.results.n_events &&
+               model.results.hist_count == before.results.hist_count && model.results.hist == before.results.hist &&
+               model.results.Tc_sd == before.results.Tc_sd && model.results.survival == before.results.survival;
     };
     std::atomic<bool> cancel{false};
     TRunControl control;
@@ -606,7 +605,7 @@ TEST_F(Trials, CancellingEndsTheRunBeforeItsNextBlockAndKeepsTheResults) {
         ++calls;
         cancel = true;
     };
-    model.threads = 1;
+    model.settings.threads = 1;
     expect_model_error([&] { run_trials(model, network, 0, 9, 5 * kTrialsPerBlock, 26, random, control); },
                        "Расчёт отменён");
     EXPECT_EQ(calls, 1);
@@ -614,7 +613,7 @@ TEST_F(Trials, CancellingEndsTheRunBeforeItsNextBlockAndKeepsTheResults) {
 
     // Asked for before the run, on several threads: no block runs at all.
     calls = 0;
-    model.threads = 4;
+    model.settings.threads = 4;
     EXPECT_THROW(run_trials(model, network, 0, 9, 5 * kTrialsPerBlock, 26, random, control), TRunCancelled);
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(unchanged());
@@ -628,10 +627,10 @@ TEST_F(Trials, AFailingTrialReportsTheSameErrorOnAnyNumberOfThreads) {
     network.jfr.fill(0);
     network.jfr[2] = 1e-4;  // not on the path 0-1-4-9
     for (const int threads : {1, 4, 7}) {
-        model.threads = threads;
-        const double Tc = model.Tc;
+        model.settings.threads = threads;
+        const double Tc = model.results.Tc;
         expect_model_error([&] { run(5 * kTrialsPerBlock, 26); }, kDivisionByZeroMessage);
-        EXPECT_EQ(model.Tc, Tc);
+        EXPECT_EQ(model.results.Tc, Tc);
     }
 }
 
@@ -658,28 +657,28 @@ TEST_F(Trials, OutOfRangeParametersAreRefusedBeforeAnyTrial) {
     };
     prepare(0, 9);
     run(100, 26);
-    const double Tc = model.Tc;
-    const auto hist_count = model.hist_count;
+    const double Tc = model.results.Tc;
+    const auto hist_count = model.results.hist_count;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         network.frtie = c.tie_rate;
         network.jfr[3] = c.node3_rate;
-        model.repair_speed = c.repair_speed;
+        model.settings.repair_speed = c.repair_speed;
         try {
             run_trials(model, network, c.start, c.end, c.ntests, c.nbars, random);
             ADD_FAILURE() << "accepted";
         } catch (const ModelError& e) {
             EXPECT_EQ(std::string(e.what()).rfind(c.message_start, 0), 0u) << e.what();
         }
-        EXPECT_EQ(model.Tc, Tc);
-        EXPECT_EQ(model.hist_count, hist_count);
+        EXPECT_EQ(model.results.Tc, Tc);
+        EXPECT_EQ(model.results.hist_count, hist_count);
     }
 }
 
 TEST_F(Trials, ThreadCountOutsideItsRangeIsRefused) {
     prepare(0, 9);
     for (const int threads : {0, -1, kMaxThreads + 1}) {
-        model.threads = threads;
+        model.settings.threads = threads;
         expect_model_error([&] { run(10, 26); }, "Количество потоков должно быть от 1 до 256 (задано " +
                                                      std::to_string(threads) + ")");
     }
@@ -688,9 +687,9 @@ TEST_F(Trials, ThreadCountOutsideItsRangeIsRefused) {
 TEST_F(Trials, LimitsThemselvesAreAccepted) {
     prepare(0, 9);
     run(kMaxTrials, kMaxBars);
-    EXPECT_EQ(model.n_events, kMaxTrials);
-    EXPECT_GE(model.hist_count[kMaxBars], 1);
-    EXPECT_EQ(std::accumulate(model.hist_count.begin(), model.hist_count.end(), 0), kMaxTrials);
+    EXPECT_EQ(model.results.n_events, kMaxTrials);
+    EXPECT_GE(model.results.hist_count[kMaxBars], 1);
+    EXPECT_EQ(std::accumulate(model.results.hist_count.begin(), model.results.hist_count.end(), 0), kMaxTrials);
 }
 
 }  // namespace

@@ -96,11 +96,11 @@ private Q_SLOTS:
 
         QCOMPARE(legend_names(),
                  (QStringList{"95 %", "Точная P(t)", "Опыты", "Независимые пути"}));
-        QCOMPARE(tab()->analysisChart->xAxis->range().upper, Form1->model().Tmax);
+        QCOMPARE(tab()->analysisChart->xAxis->range().upper, Form1->model().results.Tmax);
         QVERIFY(tab()->survival_line->dataCount() > 1);
         QCOMPARE(tab()->independent_line->dataCount(), Form1->Series2->dataCount());
         // The trials' band covers the exact curve at the analysis time.
-        const auto& survival = Form1->model().survival;
+        const auto& survival = Form1->model().results.survival;
         auto step = std::upper_bound(survival.begin(), survival.end(), exact.at,
                                      [](double t, const TSurvivalPoint& p) { return t < p.t; });
         QVERIFY(step != survival.begin());
@@ -126,9 +126,9 @@ private Q_SLOTS:
         QVERIFY(!tab()->text_Tc_ci->text().contains('.'));
         const TNetModel& m = Form1->model();
         QCOMPARE(tab()->text_Tc_ci->text(), QStringLiteral("%1 (%2 … %3)")
-                                                .arg(brief_text(m.Tc), brief_text(m.Tc_ci95->low),
-                                                     brief_text(m.Tc_ci95->high)));
-        QVERIFY(tab()->text_Tc_ci->toolTip().startsWith(real_text(m.Tc) + QStringLiteral(" (")));
+                                                .arg(brief_text(m.results.Tc), brief_text(m.results.Tc_ci95->low),
+                                                     brief_text(m.results.Tc_ci95->high)));
+        QVERIFY(tab()->text_Tc_ci->toolTip().startsWith(real_text(m.results.Tc) + QStringLiteral(" (")));
         // Enter on the time shown recomputes at the whole time, not at its
         // short form.
         const double at = analysis.at;
@@ -327,7 +327,7 @@ private Q_SLOTS:
         QCOMPARE(tab()->label_capped->text(),
                  QStringLiteral("Интервалов до отказа, взятых с ограничением 1E10: %1. Опыты описывают модель с этим "
                                 "ограничением, а не точное среднее время до отказа сети.")
-                     .arg(integer_text(Form1->model().ntests)));
+                     .arg(integer_text(Form1->model().settings.ntests)));
         Form1->set_network(default_network());
         run();
         QVERIFY(!tab()->label_capped->isVisibleTo(tab()));

@@ -62,7 +62,7 @@ class TestBackgroundRun : public QObject {
         return {shown_results(),
                 Form1->Series1->dataCount(),
                 Form1->bgChart->xAxis->range().upper,
-                Form1->model().Tc,
+                Form1->model().results.Tc,
                 Form1->kept_run() ? Form1->kept_run()->seed : 0,
                 Form1->TabSheet3->text_exact_mttf->text()};
     }
@@ -201,9 +201,9 @@ private Q_SLOTS:
         ErrorRecorder errors;
         run_and_wait();
         QCOMPARE(errors.texts(), QStringList());
-        QCOMPARE(figure_of(Form1->text_Tc), figure(Form1->model().Tc));
+        QCOMPARE(figure_of(Form1->text_Tc), figure(Form1->model().results.Tc));
         QCOMPARE(Form1->Series1->dataCount(), 26);
-        QCOMPARE(Form1->bgChart->xAxis->range().upper, Form1->model().Tmax);
+        QCOMPARE(Form1->bgChart->xAxis->range().upper, Form1->model().results.Tmax);
         QVERIFY(Form1->kept_run());
         QVERIFY(!Form1->kept_run()->outcome.exact);
         // The tab still lists the run's elements, without exact figures.

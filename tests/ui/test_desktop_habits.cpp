@@ -269,7 +269,7 @@ private Q_SLOTS:
         Form1->PageControl1->setCurrentWidget(Form1->TabSheet1);
         TChartView* chart = Form1->bgChart;
         QCoreApplication::processEvents();
-        const QCPRange whole(0, Form1->model().Tmax);
+        const QCPRange whole(0, Form1->model().results.Tmax);
         QCOMPARE(chart->xAxis->range(), whole);
         const QPoint middle = chart->axisRect()->rect().center();
         wheel(chart, middle, 240);

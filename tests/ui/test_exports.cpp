@@ -134,7 +134,7 @@ private Q_SLOTS:
     // '.' notation even where the locale writes a comma.
     void the_data_reads_back_as_the_chart() {
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-        Form1->show_settings(Form1->model().settings());
+        Form1->show_settings(Form1->model().settings);
         run_and_wait();
         export_data(path("data.csv"));
         QCOMPARE(files->run, QStringList{"ExportDataDialog"});
@@ -244,7 +244,7 @@ private Q_SLOTS:
         QVERIFY(Form1->kept_run());
 
         args.insert(args.end(), {"--seed", std::to_string(Form1->kept_run()->seed), "--threads",
-                                 std::to_string(Form1->model().threads)});
+                                 std::to_string(Form1->model().settings.threads)});
         std::vector<const char*> argv;
         for (const std::string& arg : args) argv.push_back(arg.c_str());
         std::ostringstream out;

@@ -62,7 +62,7 @@ private Q_SLOTS:
         QCOMPARE(field_texts(), (QStringList{"0", "9", "5000", "26", "0.0005"}));
         QCOMPARE(shown_results(), (QStringList{"0", "0", "0", "0", "0"}));
         QVERIFY(!Form1->CheckBox1->isChecked());
-        QVERIFY(!Form1->model().with_repair);
+        QVERIFY(!Form1->model().settings.with_repair);
         QCOMPARE(Form1->bgChart->xAxis->range(), QCPRange(0, 50));
         QCOMPARE(Form1->bgChart->yAxis->range(), QCPRange(0, 1));
         QCOMPARE(Form1->Series1->dataCount(), 0);
@@ -95,42 +95,42 @@ private Q_SLOTS:
         QCOMPARE(Form1->Series2->data()->at(0)->key, 0.0);
         QCOMPARE(Form1->Series2->data()->at(0)->value, 1.0);
         QCOMPARE(Form1->Series1->data()->at(0)->value, 1.0);
-        QVERIFY(m.Tmax > 0);
-        QCOMPARE(Form1->bgChart->xAxis->range(), QCPRange(0, m.Tmax));
+        QVERIFY(m.results.Tmax > 0);
+        QCOMPARE(Form1->bgChart->xAxis->range(), QCPRange(0, m.results.Tmax));
 
         // One mark per bar; its label is the bar's share of the trials.
         const QStringList marks = mark_texts();
         QCOMPARE(marks.size(), 26);
         int labelled = 0;
         for (const QString& mark : marks) labelled += mark.toInt();
-        QVERIFY(labelled <= m.ntests && labelled > m.ntests - 26);
+        QVERIFY(labelled <= m.settings.ntests && labelled > m.settings.ntests - 26);
 
         // Six significant digits at most, the whole value in the tooltip.
-        QCOMPARE(figure_of(Form1->text_Tc), figure(m.Tc));
-        QCOMPARE(figure_of(Form1->text_Tmin), figure(m.Tmin));
-        QCOMPARE(figure_of(Form1->text_Tmax), figure(m.Tmax));
+        QCOMPARE(figure_of(Form1->text_Tc), figure(m.results.Tc));
+        QCOMPARE(figure_of(Form1->text_Tmin), figure(m.results.Tmin));
+        QCOMPARE(figure_of(Form1->text_Tmax), figure(m.results.Tmax));
         QCOMPARE(shown_results().mid(3), (QStringList{"0", "0"}));
-        QVERIFY(m.Trep != 0 && m.Kr != 0);  // computed, only not shown
+        QVERIFY(m.results.Trep != 0 && m.results.Kr != 0);  // computed, only not shown
         QVERIFY(Form1->btnModeling->isEnabled());
     }
 
     void repair_mode_shows_the_repair_figures() {
         QTest::mouseClick(Form1->CheckBox1, Qt::LeftButton);
-        QVERIFY(Form1->model().with_repair);
+        QVERIFY(Form1->model().settings.with_repair);
         QCOMPARE(shown_results(), (QStringList{"0", "0", "0", "0", "0"}));  // ticking alone changes no text
         run();
         const TNetModel& m = Form1->model();
-        QCOMPARE(figure_of(Form1->text_Trep), figure(m.Trep));
-        QCOMPARE(figure_of(Form1->text_Kr), figure(m.Kr));
-        QVERIFY(m.Kr > 0 && m.Kr < 1);
+        QCOMPARE(figure_of(Form1->text_Trep), figure(m.results.Trep));
+        QCOMPARE(figure_of(Form1->text_Kr), figure(m.results.Kr));
+        QVERIFY(m.results.Kr > 0 && m.results.Kr < 1);
         // The line runs on past the axis in repair mode.
-        QVERIFY(Form1->Series2->data()->at(line_count() - 1)->key > m.Tmax);
+        QVERIFY(Form1->Series2->data()->at(line_count() - 1)->key > m.results.Tmax);
     }
     void a_negative_Tmin_shows_as_zero() {
-        Form1->model().Tmin = -1e-12;
+        Form1->model().results.Tmin = -1e-12;
         Form1->show_results();
         QCOMPARE(Form1->text_Tmin->text(), QStringLiteral("0"));
-        QCOMPARE(Form1->model().Tmin, 0.0);
+        QCOMPARE(Form1->model().results.Tmin, 0.0);
     }
 
     void repair_intensity_is_held_to_its_bounds_data() {
@@ -224,7 +224,7 @@ private Q_SLOTS:
         const double axis_max = Form1->bgChart->xAxis->range().upper;
         const QStringList results = shown_results();
         const QStringList marks = mark_texts();
-        const double Tc = Form1->model().Tc;
+        const double Tc = Form1->model().results.Tc;
         const std::uint32_t seed = Form1->kept_run()->seed;
         const QString mttf = Form1->TabSheet3->text_exact_mttf->text();
         Form1->edit_nbars->setText("0");
@@ -235,7 +235,7 @@ private Q_SLOTS:
         QCOMPARE(mark_texts(), marks);
         QCOMPARE(Form1->bgChart->xAxis->range().upper, axis_max);
         QCOMPARE(shown_results(), results);
-        QCOMPARE(Form1->model().Tc, Tc);
+        QCOMPARE(Form1->model().results.Tc, Tc);
         QCOMPARE(Form1->kept_run()->seed, seed);
         QVERIFY(Form1->TabSheet3->has_run());
         QCOMPARE(Form1->TabSheet3->text_exact_mttf->text(), mttf);
@@ -284,12 +284,12 @@ private Q_SLOTS:
         QCOMPARE(Form1->Series1->dataCount(), 26);
         // The focus is back on the button, so that Enter runs again.
         QCOMPARE(QApplication::focusWidget(), Form1->btnModeling);
-        const double Tc = Form1->model().Tc;
+        const double Tc = Form1->model().results.Tc;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key),
                         key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         QVERIFY(Form1->running());
         wait_for_run();
-        QVERIFY(Form1->model().Tc != Tc);
+        QVERIFY(Form1->model().results.Tc != Tc);
         QCOMPARE(QApplication::focusWidget(), Form1->btnModeling);
 
         Form1->PageControl1->setCurrentWidget(Form1->TabSheet2);
@@ -318,17 +318,17 @@ private Q_SLOTS:
         Form1->PageControl1->setCurrentWidget(Form1->TabSheet2);
         QTest::mouseClick(Form1->CheckBox1, Qt::LeftButton);
         TNetModel& m = Form1->model();
-        m.Tc = -1.7976931348623157e308;
-        m.Tmin = 0.000172968122433733;
-        m.Tmax = 12345.6789012345;
-        m.Trep = 1;
-        m.Kr = 0.999999999999999;
+        m.results.Tc = -1.7976931348623157e308;
+        m.results.Tmin = 0.000172968122433733;
+        m.results.Tmax = 12345.6789012345;
+        m.results.Trep = 1;
+        m.results.Kr = 0.999999999999999;
         Form1->show_results();
         for (QLabel* text : result_texts()) {
             QVERIFY2(text->fontMetrics().horizontalAdvance(text->text()) <= text->contentsRect().width(),
                      qPrintable(text->text()));
         }
-        QCOMPARE(figure_of(Form1->text_Tc), figure(m.Tc));
+        QCOMPARE(figure_of(Form1->text_Tc), figure(m.results.Tc));
         QCOMPARE(figure_of(Form1->text_Tmin), QStringLiteral("0.000172968 | 0.000172968122433733"));
         QCOMPARE(figure_of(Form1->text_Kr), QStringLiteral("1 | 0.999999999999999"));
         QCOMPARE(Form1->text_Trep->font().pixelSize(), 11);  // a short value keeps the forms' font
@@ -465,14 +465,14 @@ private Q_SLOTS:
 
         for (const bool repair : {false, true}) {
             if (repair) QTest::mouseClick(Form1->CheckBox1, Qt::LeftButton);
-            QCOMPARE(Form1->model().with_repair, repair);
+            QCOMPARE(Form1->model().settings.with_repair, repair);
             ErrorRecorder errors;
             run();
             QCOMPARE(errors.texts(), QStringList());
             const TNetModel& m = Form1->model();
             QCOMPARE(Form1->edit_repair_speed->text(), QStringLiteral("0,0005"));
-            QCOMPARE(m.repair_speed, 0.0005);
-            const double figures[] = {m.Tc, m.Tmin, m.Tmax, repair ? m.Trep : 0.0, repair ? m.Kr : 0.0};
+            QCOMPARE(m.settings.repair_speed, 0.0005);
+            const double figures[] = {m.results.Tc, m.results.Tmin, m.results.Tmax, repair ? m.results.Trep : 0.0, repair ? m.results.Kr : 0.0};
             for (int i = 0; i < 5; ++i) {
                 const QString whole = result_texts()[i]->toolTip();
                 QVERIFY2(is_russian_number(whole, figures[i]), qPrintable(whole));
@@ -480,13 +480,13 @@ private Q_SLOTS:
             }
             QVERIFY(Form1->text_Tc->text().contains(','));
             QCOMPARE(real_of(Form1->text_Tc->toolTip()),
-                     QLocale::c().toDouble(QString::fromStdString(format_general(m.Tc))));
+                     QLocale::c().toDouble(QString::fromStdString(format_general(m.results.Tc))));
         }
     }
 
     void numbers_follow_the_locales_separator() {
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-        Form1->show_settings(Form1->model().settings());
+        Form1->show_settings(Form1->model().settings);
         QCOMPARE(Form1->edit_repair_speed->text(), QStringLiteral("0,0005"));
         Form1->edit_repair_speed->setText("0,002");
         QCOMPARE(Form1->settings_from_fields().repair_speed, 0.002);

@@ -38,11 +38,11 @@ TNetworkFile study() {
     m.jfr[9] = 0;
     m.frtie = 3.5e-6;
     file.network = m;
-    file.settings.start = 1;
-    file.settings.end = 8;
-    file.settings.trials = 1234;
-    file.settings.intervals = 13;
-    file.settings.repair = true;
+    file.settings.jstart = 1;
+    file.settings.jend = 8;
+    file.settings.ntests = 1234;
+    file.settings.nbars = 13;
+    file.settings.with_repair = true;
     file.settings.repair_speed = 0.0023;
     file.name = "Кольцо";
     file.notes = "две строки\nзаметок";
@@ -65,7 +65,7 @@ struct TWindowState {
         return {{Form1->edit_jstart->text(), Form1->edit_jend->text(), Form1->edit_ntests->text(),
                  Form1->edit_nbars->text(), Form1->edit_repair_speed->text()},
                 Form1->CheckBox1->isChecked(),
-                Form1->model().with_repair,
+                Form1->model().settings.with_repair,
                 Form1->network(),
                 Form1->node_positions,
                 Form1->windowTitle()};
@@ -142,7 +142,7 @@ private Q_SLOTS:
         QCOMPARE(Form1->edit_nbars->text(), QStringLiteral("13"));
         QCOMPARE(Form1->edit_repair_speed->text(), real_text(0.0023));
         QVERIFY(Form1->CheckBox1->isChecked());
-        QVERIFY(Form1->model().with_repair);
+        QVERIFY(Form1->model().settings.with_repair);
         QCOMPARE(Form1->network(), file.network);
         QVERIFY(Form1->node_positions);
         for (int node = 0; node < kNodes; ++node) {
@@ -226,8 +226,8 @@ private Q_SLOTS:
 
         TNetworkFile expected;
         expected.network = network;
-        expected.settings.start = 2;
-        expected.settings.trials = 300;
+        expected.settings.jstart = 2;
+        expected.settings.ntests = 300;
         expected.settings.repair_speed = kMaxRepairSpeed;
         QCOMPARE(load_network_file(fs(path("mine.nrl.json"))), expected);
         QCOMPARE(Form1->windowTitle(), kCaption + " — mine.nrl.json");
@@ -253,7 +253,7 @@ private Q_SLOTS:
         if (expected.isEmpty()) {
             // The range refusal is the network file's own.
             TNetworkFile refused;
-            refused.settings.intervals = 500;
+            refused.settings.nbars = 500;
             try {
                 network_file_text(refused);
                 QFAIL("500 intervals were taken");

@@ -151,9 +151,9 @@ private Q_SLOTS:
     void opening_carries_nothing_over() {
         TNetworkFile before;
         before.network.frtie = 3;
-        before.settings.trials = 300;
-        before.settings.intervals = 12;
-        before.settings.repair = true;
+        before.settings.ntests = 300;
+        before.settings.nbars = 12;
+        before.settings.with_repair = true;
         const QString before_file = folder.filePath(QStringLiteral("before.nrl.json"));
         save_network_file(before_file.toStdString(), before);
         open_network(before_file);
@@ -175,8 +175,8 @@ private Q_SLOTS:
         QCOMPARE(abilene.frtie, kDefaultFrtie);
         for (const TNode& node : abilene.nodes) QCOMPARE(node.rate, kDefaultNodeRate);
         TRunSettings defaults;
-        defaults.end = abilene.n() - 1;
-        defaults.threads = Form1->model().threads;
+        defaults.jend = abilene.n() - 1;
+        defaults.threads = Form1->model().settings.threads;
         QCOMPARE(Form1->settings_from_fields(), defaults);
         QVERIFY(!Form1->CheckBox1->isChecked());
         const QString note = Form1->text_network_note->text();
@@ -194,8 +194,8 @@ private Q_SLOTS:
         const double mttf = exact_mttf(abilene, 0, abilene.n() - 1);
         QCOMPARE(tab->analysis()->mttf, mttf);
         const TNetModel& model = Form1->model();
-        QVERIFY2(std::abs(model.Tc - mttf * 1.0004514) <= 4 * *model.Tc_se,
-                 qPrintable(QStringLiteral("Tc %1, exact %2").arg(model.Tc).arg(mttf)));
+        QVERIFY2(std::abs(model.results.Tc - mttf * 1.0004514) <= 4 * *model.results.Tc_se,
+                 qPrintable(QStringLiteral("Tc %1, exact %2").arg(model.results.Tc).arg(mttf)));
     }
 
     // A network in several parts says so once, when it is opened, with the
@@ -353,7 +353,7 @@ private Q_SLOTS:
         Form1->edit_ntests->setText(QStringLiteral("200"));
         run_and_wait();
         QCOMPARE(errors->texts(), QStringList());
-        QVERIFY(Form1->model().Tc > 0);
+        QVERIFY(Form1->model().results.Tc > 0);
         QVERIFY(Form1->kept_run());
         TAnalysisTab* tab = Form1->TabSheet3;
         QVERIFY(tab->has_run());
@@ -557,7 +557,7 @@ private Q_SLOTS:
         QCOMPARE(errors->texts(), QStringList());
         QCOMPARE(Form1->Series2->dataCount(), 0);
         const TNetModel& model = Form1->model();
-        QCOMPARE(Form1->survival_series->dataCount(), static_cast<int>(model.survival.size()));
+        QCOMPARE(Form1->survival_series->dataCount(), static_cast<int>(model.results.survival.size()));
         QVERIFY(Form1->exact_series->dataCount() > 10);
         QCOMPARE(Form1->exact_series->data()->at(0)->value, 1.0);
         QVERIFY(Form1->bgChart->legend->visible());
@@ -570,7 +570,7 @@ private Q_SLOTS:
         const QStringList rows = QString::fromUtf8(TestFolder::read(files->answer)).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(rows.value(0), QStringLiteral("series;t;P;low;high"));
         QCOMPARE(rows.filter(QRegularExpression(QStringLiteral("^trials;"))).size(),
-                 static_cast<qsizetype>(model.survival.size()));
+                 static_cast<qsizetype>(model.results.survival.size()));
         QCOMPARE(rows.filter(QRegularExpression(QStringLiteral("^exact;"))).size(),
                  static_cast<qsizetype>(Form1->exact_series->dataCount()));
 

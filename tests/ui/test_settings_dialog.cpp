@@ -411,10 +411,10 @@ private Q_SLOTS:
             auto expected = std::make_unique<TNetModel>();
             TRandom random(Form1->kept_run()->seed);
             run_modeling(*expected, network, {}, random);
-            return expected->Tc;
+            return expected->results.Tc;
         };
-        QCOMPARE(Form1->model().Tc, model_Tc(edited));
-        QVERIFY(Form1->model().Tc < 0.5 * model_Tc(default_network()));
+        QCOMPARE(Form1->model().results.Tc, model_Tc(edited));
+        QVERIFY(Form1->model().results.Tc < 0.5 * model_Tc(default_network()));
     }
 
     void the_next_run_uses_the_stored_matrix() {

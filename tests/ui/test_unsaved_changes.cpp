@@ -128,7 +128,7 @@ private Q_SLOTS:
         QCOMPARE(questions.asked, QStringList{QStringLiteral("Сеть изменена и не сохранена.")});
         QCOMPARE(Form1->isVisible(), !closed);
         QCOMPARE(files->run, reply == int(TSaveChanges::Save) ? QStringList{"SaveNetworkDialog"} : QStringList());
-        if (!file.isEmpty()) QCOMPARE(load_network_file(fs(path(file))).settings.trials, 300);
+        if (!file.isEmpty()) QCOMPARE(load_network_file(fs(path(file))).settings.ntests, 300);
         else QVERIFY(folder.files().isEmpty());
         QCOMPARE(Form1->edit_ntests->text(), QStringLiteral("300"));
     }
@@ -197,7 +197,7 @@ private Q_SLOTS:
         QCOMPARE(Form1->bgChart->xAxis->range(), QCPRange(0, TChartView::kInitialTimeMax));
         for (const QLabel* text : {Form1->text_Tc, Form1->text_Tmin, Form1->text_Tmax, Form1->text_Trep, Form1->text_Kr})
             QCOMPARE(text->text(), QStringLiteral("0"));
-        QCOMPARE(Form1->model().Tc, 0.0);
+        QCOMPARE(Form1->model().results.Tc, 0.0);
         QVERIFY(!Form1->kept_run());
         QVERIFY(!Form1->TabSheet3->has_run());
         QVERIFY(Form1->TabSheet3->label_no_run->text().contains(QStringLiteral("ещё не выполнялось")));
