@@ -10,9 +10,10 @@
 # and prints its reliability last on its error stream as "prob = X". The files
 # come from netrel-peer-input, with the ties in the order in which netrel's
 # sweep decides them. RUNS (default 3) runs of each, alternating; QUESTION
-# names (default all of them) pick from the list below. netrel answers more
-# than the other tool: its mean time to failure, lives, the importance of
-# every element and the cut sets come in the same run.
+# names (default all of them) pick from the list below: the wide questions,
+# then zoo-NAME for each Zoo network of the tests, first node to last.
+# netrel answers more than the other tool: its mean time to failure, lives,
+# the importance of every element and the cut sets come in the same run.
 #
 # Needs the Release build: cmake --preset release && cmake --build --preset release
 set -euo pipefail
@@ -53,16 +54,26 @@ questions=(
     "kdl-5 $kdl 0,200,400,600,753"
     "kdl-all $kdl all"
 )
+# Every Zoo network kept with the tests, from its first node to its last.
+for file in "$root"/tests/data/networks/*.gml; do
+    last=$(($(grep -cE '^\s*node \[' "$file") - 1))
+    questions+=("zoo-$(basename "$file" .gml) $file 0,$last")
+done
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # Runs a command under /usr/bin/time; appends "seconds kilobytes" to $1 and
 # keeps its error stream in $2.
+# The wall time comes from the clock around it: /usr/bin/time's own is in
+# hundredths, coarser than the smaller questions take.
 timed() {
     local into=$1 errors=$2
     shift 2
-    /usr/bin/time -o "$work/time" -f "%e %M" "$@" >"$work/out" 2>"$errors" || true
-    cat "$work/time" >>"$into"
+    local began ended
+    began=$(date +%s%N)
+    /usr/bin/time -o "$work/time" -f "%M" "$@" >"$work/out" 2>"$errors" || true
+    ended=$(date +%s%N)
+    echo "$(awk -v ns=$((ended - began)) 'BEGIN { printf "%.4f", ns / 1e9 }') $(tail -1 "$work/time")" >>"$into"
 }
 
 printf '%-16s %10s %10s %12s %12s  %-22s %-22s\n' question netrel_s peer_s netrel_MB peer_MB netrel_R peer_R

@@ -33,6 +33,15 @@ constexpr int kShortChain = 16;
 // Points of an evaluation without importance below which it is not shared
 // out: each share sweeps the whole diagram once more.
 constexpr int kLeastPointsPerThread = 4;
+// Steps of work (a diagram node at a point, a node or tie of a search) below
+// which a job stays on one thread: waking the others costs more than it
+// saves on small networks.
+constexpr double kLeastWorkPerThread = 2e5;
+
+// The threads worth giving a job of `work` steps, at most `threads`.
+int threads_for(double work, int threads) {
+    return static_cast<int>(std::clamp(std::floor(work / kLeastWorkPerThread), 1.0, static_cast<double>(std::max(1, threads))));
+}
 
 void check_cancel(const std::atomic<bool>* cancel) {
     if (cancel && cancel->load(std::memory_order_relaxed)) throw TRunCancelled();
@@ -523,7 +532,7 @@ TFrontierReliability::TValues TFrontierReliability::evaluate_contracted(const TS
 
     // The points in parts, on several threads: each point's figures are
     // formed alike in any part, so they do not depend on the parts.
-    const int threads = std::max(1, std::min(threads_, T));
+    const int threads = std::min(threads_for(static_cast<double>(N) * T * (importance ? 3 : 1), threads_), T);
     int part = T;
     if (importance) {
         const std::size_t budget = std::max(N * sizeof(double), kEvaluationBytes / static_cast<std::size_t>(threads));
@@ -1006,7 +1015,8 @@ TCutSetList TFrontierReliability::cut_sets_at(double t, std::size_t most) const 
     }
     // The searches after one or two failures are shared out by the first
     // element, each with its own separators, and gathered in its order.
-    const int threads = std::max(1, threads_);
+    const double search = contracted.graph.n + static_cast<double>(contracted.graph.edges.size());
+    const int threads = threads_for(search * size * (list.up_to == 3 ? size / 2 : 1), threads_);
     std::vector<std::vector<int>> partners(nc);  // ascending
     if (list.up_to >= 2) {
         program_thread_pool().run(threads, n_contracted, [&](int i) {
