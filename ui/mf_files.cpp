@@ -354,10 +354,7 @@ bool TForm1::save_network_to_chosen_file() {
     // as the next run would form them.
     TNetworkFile written = network;
     check_network(written.network);
-    if (const std::optional<TRegionalRequest> regional = regional_from_fields(written.network)) {
-        for (TGroup& group : regional_groups(written.network, regional->radius_km, regional->rate))
-            written.network.groups.push_back(std::move(group));
-    }
+    written.network = with_regional_groups(written.network, regional_from_fields(written.network)).network;
     const std::string text = network_file_text(written);
     QFileDialog dialog(this, QStringLiteral("Сохранить сеть"), QStringLiteral("."), kNetworkFilter);
     prepare_network_dialog(dialog, "SaveNetworkDialog", QFileDialog::AcceptSave);

@@ -42,6 +42,21 @@ TNetwork without_partial_repair_rates(TNetwork network) {
 
 }  // namespace
 
+TRegionalNetwork with_regional_groups(TNetwork network, const std::optional<TRegionalRequest>& regional) {
+    TRegionalNetwork grown;
+    grown.regions.resize(network.groups.size());
+    if (regional) {
+        // One group around every placed node, in node order.
+        check_network(network);
+        std::vector<TGroup> formed = regional_groups(network, regional->radius_km, regional->rate);
+        for (int v = 0; v < network.n(); ++v)
+            if (network.nodes[v].place) grown.regions.push_back(TGroupRegion{v, regional->radius_km});
+        for (TGroup& group : formed) network.groups.push_back(std::move(group));
+    }
+    grown.network = std::move(network);
+    return grown;
+}
+
 TRunAnalysis analyse_question(const TNetwork& network, const TAnalysisRequest& request, const TChartData& chart,
                               const std::atomic<bool>* cancel) {
     TRunAnalysis run;
@@ -101,15 +116,9 @@ TModelingJob::~TModelingJob() {
 void TModelingJob::work(std::unique_ptr<TNetModel> model, TNetwork network, std::uint32_t seed,
                         std::optional<TRegionalRequest> regional) {
     try {
-        std::vector<std::optional<TGroupRegion>> regions(network.groups.size());
-        if (regional) {
-            // One group around every placed node, in node order.
-            check_network(network);
-            std::vector<TGroup> formed = regional_groups(network, regional->radius_km, regional->rate);
-            for (int v = 0; v < network.n(); ++v)
-                if (network.nodes[v].place) regions.push_back(TGroupRegion{v, regional->radius_km});
-            for (TGroup& group : formed) network.groups.push_back(std::move(group));
-        }
+        TRegionalNetwork grown = with_regional_groups(std::move(network), regional);
+        network = std::move(grown.network);
+        std::vector<std::optional<TGroupRegion>> regions = std::move(grown.regions);
         TRunControl control;
         control.cancel = &cancel_;
         control.progress = [this](int done, int) {

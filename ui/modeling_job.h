@@ -51,6 +51,15 @@ struct TRegionalRequest {
     double rate = 0;
 };
 
+// A network with the regional groups asked added after its own groups,
+// and per group the region it was formed as (none for its own); without a
+// request, the network as it is. Refuses what regional_groups refuses.
+struct TRegionalNetwork {
+    TNetwork network;
+    std::vector<std::optional<TGroupRegion>> regions;
+};
+TRegionalNetwork with_regional_groups(TNetwork network, const std::optional<TRegionalRequest>& regional);
+
 // What the tab asks of the exact analysis: whose joining, at what time (the
 // mean without it) and with what repair rate of every element (none: no
 // availability).
