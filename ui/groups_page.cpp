@@ -51,6 +51,9 @@ TGroupsPage::TGroupsPage(TNetworkView* diagram, QWidget* parent) : QWidget(paren
     groupsTable->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     groupsTable->setToolTip(QStringLiteral("Выбранная группа показана на «Схеме»"));
     copy_rows_on_ctrl_c(groupsTable);
+    // The most important groups first, as the elements of "Важность".
+    groupsTable->setSortingEnabled(true);
+    groupsTable->sortByColumn(kBirnbaum, Qt::DescendingOrder);
     layout->addWidget(groupsTable, 3);
     label_critical = new QLabel(this);
     label_critical->setObjectName(QStringLiteral("label_critical"));
