@@ -1,7 +1,8 @@
 // Renders the window's pictures for the README, offscreen: the chart tab and
 // the parameters tab after a run with the defaults, the settings dialog with
 // its network diagram, the chart as "Экспорт графика…" writes it, the
-// analysis tab, and a run on a network of the Zoo.
+// analysis tab, a run on a network of the Zoo, and the design questions of
+// «Что если» on another.
 // Usage: netrel-screenshot OUTPUT_DIR
 #include <QDir>
 #include <QFileDialog>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QLineEdit>
 #include <QTest>
 
@@ -29,6 +31,7 @@
 #include "network.h"
 #include "random.h"
 #include "save_question.h"
+#include "whatif_page.h"
 
 int main(int argc, char** argv) {
     using namespace netrel;
@@ -133,6 +136,37 @@ int main(int argc, char** argv) {
     Form1->form_add_prop->show();
     save(Form1->form_add_prop, "settings-tables.png");
     Form1->form_add_prop->hide();
+
+    // «Что если» on Abilene, from New York to Indianapolis: the candidate
+    // ties two hops apart ranked, the best one selected, then every pair,
+    // whose means colour the diagram.
+    const QString abilene = output.filePath(QStringLiteral("../tests/data/networks/Abilene.gml"));
+    Form1->choose_file = [&](QFileDialog&) { return abilene; };
+    Form1->open_network->trigger();
+    while (Form1->opening()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    Form1->edit_ntests->setText(QStringLiteral("20000"));
+    Form1->PageControl1->setCurrentWidget(Form1->TabSheet1);
+    Form1->btnModeling->click();
+    while (Form1->running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    Form1->resize(900, 680);
+    Form1->PageControl1->setCurrentWidget(Form1->TabSheet3);
+    if (auto* splitter = Form1->TabSheet3->findChild<QSplitter*>()) splitter->setSizes({230, 420});
+    TWhatIfPage* whatif = Form1->TabSheet3->whatif_page;
+    sides->setCurrentWidget(whatif->parentWidget()->parentWidget());
+    const auto wait_for_study = [&] {
+        while (whatif->running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    whatif->btn_rank_ties->click();
+    wait_for_study();
+    whatif->tiesTable->selectRow(0);
+    whatif->btn_all_pairs->click();
+    wait_for_study();
+    save(Form1, "window-whatif.png");
+    sides->setCurrentWidget(Form1->TabSheet3->analysisDiagram->parentWidget());
+    Form1->TabSheet3->combo_colouring->setCurrentIndex(0);
+    save(Form1, "window-whatif-diagram.png");
+    Form1->TabSheet3->combo_colouring->setCurrentIndex(1);
+    save(Form1, "window-pairs-diagram.png");
 
     destroy_forms();
     return failures == 0 ? 0 : 1;

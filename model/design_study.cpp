@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -56,7 +57,7 @@ double arc_distance_km(const TPlace& point, const TPlace& a, const TPlace& b) {
     return std::min(to_ends, kEarthRadiusKm * std::asin(std::min(1.0, std::abs(dot(C, normal)))));
 }
 
-std::vector<TGroup> regional_groups(const TNetwork& network, double radius_km, double rate) {
+void check_regional(const TNetwork& network, double radius_km, double rate) {
     if (!(std::isfinite(radius_km) && radius_km > 0))
         throw ModelError("Радиус района должен быть положительным конечным числом (задано " + format_general(radius_km) +
                          ")");
@@ -66,6 +67,10 @@ std::vector<TGroup> regional_groups(const TNetwork& network, double radius_km, d
     const bool placed = std::any_of(network.nodes.begin(), network.nodes.end(),
                                     [](const TNode& node) { return node.place.has_value(); });
     if (!placed) throw ModelError("У вершин сети нет координат: районы не построить");
+}
+
+std::vector<TGroup> regional_groups(const TNetwork& network, double radius_km, double rate) {
+    check_regional(network, radius_km, rate);
     std::vector<TGroup> groups;
     for (int c = 0; c < network.n(); ++c) {
         const std::optional<TPlace>& centre = network.nodes[c].place;
@@ -301,6 +306,22 @@ TPairStudy study_all_pairs(const TNetwork& network, double at, const TShard& sha
     for (const TPairFigures& pair : study.pairs) sum += pair.R_at;
     study.attr = study.pairs.empty() ? 0.0 : sum / static_cast<double>(study.pairs.size());
     return study;
+}
+
+std::vector<double> node_mean_reliability(const TPairStudy& study, int nodes) {
+    std::vector<double> sum(static_cast<std::size_t>(std::max(nodes, 0)), 0.0);
+    std::vector<std::int64_t> count(sum.size(), 0);
+    for (const TPairFigures& pair : study.pairs) {
+        for (const int v : {pair.ends.first, pair.ends.second}) {
+            if (v < 0 || v >= nodes) continue;
+            sum[v] += pair.R_at;
+            ++count[v];
+        }
+    }
+    std::vector<double> mean(sum.size(), std::numeric_limits<double>::quiet_NaN());
+    for (std::size_t v = 0; v < sum.size(); ++v)
+        if (count[v] > 0) mean[v] = sum[v] / static_cast<double>(count[v]);
+    return mean;
 }
 
 }  // namespace netrel

@@ -33,6 +33,9 @@ double arc_distance_km(const TPlace& point, const TPlace& a, const TPlace& b);
 // network without places, and a radius or rate that is not a positive
 // finite number, with a ModelError.
 std::vector<TGroup> regional_groups(const TNetwork& network, double radius_km, double rate);
+// What regional_groups refuses, without forming the groups: a radius or
+// rate that is not a positive finite number, a network without places.
+void check_regional(const TNetwork& network, double radius_km, double rate);
 
 // Which pairs of nodes not yet tied are candidates for a new tie: those at
 // most `hops` ties apart in the network, or at most `km` apart by great
@@ -124,6 +127,11 @@ struct TPairStudy {
 };
 TPairStudy study_all_pairs(const TNetwork& network, double at, const TShard& shard, int threads,
                            const TRunControl& control = {});
+
+// Every node's mean R(at) to the other nodes over the pairs of a study that
+// hold it (all of them, for the whole study): how well it is joined to the
+// rest of the network. NaN for a node in none of the pairs.
+std::vector<double> node_mean_reliability(const TPairStudy& study, int nodes);
 
 // Refuses a shard other than 0 <= index < count, with a ModelError.
 void check_shard(const TShard& shard);

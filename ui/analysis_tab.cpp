@@ -29,10 +29,13 @@
 #include "chart_view.h"
 #include "element_text.h"
 #include "exact_model.h"
+#include "groups_page.h"
 #include "model_error.h"
+#include "number_item.h"
 #include "number_text.h"
 #include "table_copy.h"
 #include "trials.h"
+#include "whatif_page.h"
 
 namespace netrel::ui {
 
@@ -53,22 +56,6 @@ constexpr int kTablesShare = 2;
 // A figure's box grows with the window up to this width.
 constexpr int kFigureMaxWidth = 280;
 
-// A figure in the given format of finite numbers; infinite ones as "∞".
-QString figure_text(double value, QString (*format)(double) = brief_text) {
-    if (std::isinf(value)) return value > 0 ? QStringLiteral("∞") : QStringLiteral("-∞");
-    return format(value);
-}
-
-QString figure_text(const std::optional<double>& value, QString (*format)(double) = brief_text) {
-    return value ? figure_text(*value, format) : kNoValue;
-}
-
-// A figure in at most six significant digits, the whole value in its tooltip.
-void show_figure(QLabel* label, const std::optional<double>& value) {
-    label->setText(figure_text(value));
-    label->setToolTip(figure_text(value, real_text));
-}
-
 // The time of the figures shown, in short in the field and whole in its tooltip.
 void show_time(QLineEdit* edit, double at) {
     edit->setText(brief_text(at));
@@ -76,26 +63,7 @@ void show_time(QLineEdit* edit, double at) {
                          .arg(real_text(at)));
 }
 
-// A table cell that shows its number in short and sorts by it rather than
-// by its text; the whole number is in its tooltip. An undefined figure
-// sorts below every number.
-class NumberItem : public QTableWidgetItem {
-public:
-    explicit NumberItem(const std::optional<double>& value)
-        : QTableWidgetItem(figure_text(value)),
-          key_(value ? *value : -std::numeric_limits<double>::infinity()) {
-        setToolTip(figure_text(value, real_text));
-        setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        setFlags(flags() & ~Qt::ItemIsEditable);
-    }
-    bool operator<(const QTableWidgetItem& other) const override {
-        if (const auto* number = dynamic_cast<const NumberItem*>(&other)) return key_ < number->key_;
-        return QTableWidgetItem::operator<(other);
-    }
-
-private:
-    double key_;
-};
+using NumberItem = TNumberItem;
 
 QLabel* caption(const QString& text, QWidget* parent) { return new QLabel(text, parent); }
 
@@ -309,10 +277,22 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     importanceTable->sortByColumn(2, Qt::DescendingOrder);
     sides->addTab(importanceTable, QStringLiteral("Важность"));
     sides_ = sides;
-    cutSetsList = new QListWidget(sides);
+    auto* cuts_page = new QWidget(sides);
+    cuts_page->setObjectName(QStringLiteral("cutSetsPage"));
+    auto* cuts_layout = new QVBoxLayout(cuts_page);
+    cuts_layout->setContentsMargins(0, 0, 0, 0);
+    cuts_layout->setSpacing(2);
+    label_cut_count = new QLabel(cuts_page);
+    label_cut_count->setObjectName(QStringLiteral("label_cut_count"));
+    label_cut_count->setWordWrap(true);
+    label_cut_count->setContentsMargins(4, 2, 4, 0);
+    label_cut_count->hide();
+    cuts_layout->addWidget(label_cut_count);
+    cutSetsList = new QListWidget(cuts_page);
     cutSetsList->setObjectName(QStringLiteral("cutSetsList"));
     cutSetsList->setToolTip(QStringLiteral("Минимальные сечения до трёх элементов и их вероятность при t"));
-    sides->addTab(cutSetsList, QStringLiteral("Сечения"));
+    cuts_layout->addWidget(cutSetsList, 1);
+    sides->addTab(cuts_page, QStringLiteral("Сечения"));
     auto* diagram_page = new QWidget(sides);
     auto* diagram_layout = new QVBoxLayout(diagram_page);
     diagram_layout->setContentsMargins(2, 2, 2, 2);
@@ -324,7 +304,16 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     label_scale = new QLabel(diagram_page);
     label_scale->setObjectName(QStringLiteral("label_scale"));
     label_scale->setAlignment(Qt::AlignCenter);
-    diagram_layout->addWidget(label_scale);
+    combo_colouring = new QComboBox(diagram_page);
+    combo_colouring->setObjectName(QStringLiteral("combo_colouring"));
+    combo_colouring->addItems({QStringLiteral("Важность элементов"), QStringLiteral("Средняя P(t) до других вершин")});
+    combo_colouring->setToolTip(QStringLiteral(
+        "Что показывает цвет: важность (Бирнбаум) каждого элемента или, после «Все пары» на «Что если», среднюю "
+        "P(t) каждой вершины до остальных"));
+    auto* scale_row = new QHBoxLayout;
+    scale_row->addWidget(combo_colouring);
+    scale_row->addWidget(label_scale, 1);
+    diagram_layout->addLayout(scale_row);
     sides->addTab(diagram_page, QStringLiteral("Схема"));
 
     // The question and the availability, in a page that scrolls rather than
@@ -399,6 +388,28 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     question_scroll->setWidget(question_page);
     // Before "Схема", which stays last.
     sides->insertTab(sides->indexOf(diagram_page), question_scroll, QStringLiteral("Связность"));
+    // Both pages scroll rather than making the tab taller, as "Связность" does.
+    const auto scrolled = [sides](const char* name) {
+        auto* scroll = new QScrollArea(sides);
+        scroll->setObjectName(QString::fromLatin1(name));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        return scroll;
+    };
+    QScrollArea* whatif_scroll = scrolled("whatIfScroll");
+    whatif_page = new TWhatIfPage(analysisDiagram, whatif_scroll);
+    whatif_scroll->setWidget(whatif_page);
+    sides->insertTab(sides->indexOf(diagram_page), whatif_scroll, QStringLiteral("Что если"));
+    QScrollArea* groups_scroll = scrolled("groupsScroll");
+    groups_page = new TGroupsPage(analysisDiagram, groups_scroll);
+    groups_scroll->setWidget(groups_page);
+    sides->insertTab(sides->indexOf(diagram_page), groups_scroll, QStringLiteral("Группы"));
+    whatif_page->on_pairs_changed = [this] {
+        // Pairs just found are what the user asked to see.
+        if (whatif_page->pairs()) combo_colouring->setCurrentIndex(1);
+        colour_diagram();
+    };
+    connect(combo_colouring, &QComboBox::currentIndexChanged, this, [this] { colour_diagram(); });
     connect(combo_kind, &QComboBox::currentIndexChanged, this,
             [this](int index) { edit_terminals->setEnabled(index == 2); });
     connect(btn_analyse, &QPushButton::clicked, this, guarded(this, &TAnalysisTab::btn_analyseClick));
@@ -442,6 +453,9 @@ void TAnalysisTab::clear() {
     has_run_ = false;
     exact_refusal_.clear();
     curves_ = {};
+    whatif_page->clear();
+    groups_page->clear();
+    analysisDiagram->set_group(std::nullopt);
 }
 
 std::optional<TExactOutcome> TAnalysisTab::shown_exact() const {
@@ -525,6 +539,8 @@ void TAnalysisTab::show_run(const TNetModel& model, const TNetwork& network, con
     analysisDiagram->set_network(network, positions);
     analysisDiagram->set_ends(model.settings.jstart, model.settings.jend);
     analysisDiagram->set_positions(positions);
+    groups_page->show_run(network, std::move(exact_run.regions), std::move(exact_run.critical_groups));
+    whatif_page->show_run(network, start_, end_, analysis ? std::optional<double>(analysis->at) : std::nullopt);
     if (analysis) {
         show_analysis(std::move(*analysis));
     } else {
@@ -547,6 +563,8 @@ void TAnalysisTab::reset_question() {
     edit_at->clear();
     at_typed_ = false;
     label_analysis_state->clear();
+    whatif_page->reset_options();
+    combo_colouring->setCurrentIndex(0);
 }
 
 namespace {
@@ -677,9 +695,12 @@ void TAnalysisTab::analysis_finished() {
         show_lives({});
         importanceTable->setRowCount(0);
         cutSetsList->clear();
+        label_cut_count->hide();
         group_availability->hide();
         analysis_.reset();
         exact_.reset();
+        groups_page->show_analysis(nullptr);
+        colour_diagram();
         return;
     }
     label_analysis_state->clear();
@@ -741,9 +762,11 @@ void TAnalysisTab::show_elements(const TElementList& elements) {
     importanceTable->setSortingEnabled(true);
     cutSetsList->clear();
     cutSetsList->addItem(QStringLiteral("Сечения не найдены: точный анализ не выполнен"));
-    analysisDiagram->set_element_values({});
-    label_scale->clear();
+    label_cut_count->hide();
     analysis_.reset();
+    groups_page->show_analysis(nullptr);
+    whatif_page->set_time(std::nullopt);
+    colour_diagram();
 }
 
 void TAnalysisTab::show_analysis(TExactAnalysis analysis) {
@@ -783,8 +806,20 @@ void TAnalysisTab::show_analysis(TExactAnalysis analysis) {
         auto* item = new QListWidgetItem(joined + brief_text(cut.probability), cutSetsList);
         item->setToolTip(joined + real_text(cut.probability));
     }
-    colour_diagram(analysis);
+    // The model counts every cut set and lists the most probable.
+    const auto listed = static_cast<std::int64_t>(analysis.cut_sets.size());
+    label_cut_count->setVisible(analysis.cut_set_count > listed);
+    if (analysis.cut_set_count > listed) {
+        label_cut_count->setText(QStringLiteral("Сечения до %1 %2: показаны %3 наиболее вероятных из %4")
+                                     .arg(integer_text(analysis.cut_sets_up_to),
+                                          analysis.cut_sets_up_to == 1 ? QStringLiteral("элемента")
+                                                                       : QStringLiteral("элементов"),
+                                          integer_text(listed), integer_text(analysis.cut_set_count)));
+    }
+    groups_page->show_analysis(&analysis);
+    whatif_page->set_time(analysis.at);
     analysis_ = std::move(analysis);
+    colour_diagram();
 }
 
 void TAnalysisTab::mark_time(const std::optional<double>& at) {
@@ -803,11 +838,47 @@ void TAnalysisTab::mark_time(const std::optional<double>& at) {
     analysisChart->replot();
 }
 
-void TAnalysisTab::colour_diagram(const TExactAnalysis& analysis) {
-    double highest = 0;
-    for (const TElementImportance& e : analysis.elements) highest = std::max(highest, e.birnbaum);
+void TAnalysisTab::colour_diagram() {
     TElementValues values;
-    for (const TElementImportance& e : analysis.elements) {
+    label_scale->setToolTip({});
+    if (combo_colouring->currentIndex() == 1) {
+        // Every node by its mean P(t) to the others: the weakest red.
+        const std::vector<double>& means = whatif_page->node_means();
+        double lowest = std::numeric_limits<double>::infinity();
+        double highest = -lowest;
+        for (const double mean : means) {
+            if (std::isnan(mean)) continue;
+            lowest = std::min(lowest, mean);
+            highest = std::max(highest, mean);
+        }
+        if (means.empty() || lowest > highest) {
+            analysisDiagram->set_element_values({});
+            label_scale->setText(QStringLiteral("Пары не оценены: «Что если» → «Все пары»"));
+            return;
+        }
+        for (std::size_t v = 0; v < means.size(); ++v) {
+            if (std::isnan(means[v])) continue;
+            values[TDiagramElement::node(static_cast<int>(v))] =
+                highest > lowest ? (highest - means[v]) / (highest - lowest) : 0.0;
+        }
+        analysisDiagram->set_element_values(std::move(values));
+        label_scale->setText(QStringLiteral("Средняя P(t) до других вершин: <span style=\"background:%1\">&nbsp;%2"
+                                            "&nbsp;</span> … <span style=\"background:%3\">&nbsp;%4&nbsp;</span>; "
+                                            "связи серые")
+                                 .arg(default_colour_scale(1).name(), brief_text(lowest),
+                                      default_colour_scale(0).name(), brief_text(highest)));
+        label_scale->setToolTip(QStringLiteral("Красные вершины хуже всех связаны с остальными: от %1 до %2")
+                                    .arg(real_text(lowest), real_text(highest)));
+        return;
+    }
+    if (!analysis_) {
+        analysisDiagram->set_element_values({});
+        label_scale->clear();
+        return;
+    }
+    double highest = 0;
+    for (const TElementImportance& e : analysis_->elements) highest = std::max(highest, e.birnbaum);
+    for (const TElementImportance& e : analysis_->elements) {
         const TDiagramElement element = e.element.kind == kNodeElement ? TDiagramElement::node(e.element.j)
                                                                        : TDiagramElement::tie(e.element.j, e.element.k);
         values[element] = highest > 0 ? e.birnbaum / highest : 0.0;

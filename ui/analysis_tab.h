@@ -29,6 +29,8 @@ class QTableWidget;
 namespace netrel::ui {
 
 class TChartView;
+class TGroupsPage;
+class TWhatIfPage;
 
 // The tab "Анализ": the exact curve beside the trials' own survival curve
 // and the chart's curve, the exact figures, the importance of every element
@@ -107,10 +109,19 @@ public:
     QLabel* label_exact_refusal;
     QTableWidget* importanceTable;
     QListWidget* cutSetsList;
+    // Above the cut sets when the analysis lists only the most probable.
+    QLabel* label_cut_count;
     // The network with every element coloured by its Birnbaum importance,
     // scaled to the largest one.
     TNetworkView* analysisDiagram;
     QLabel* label_scale;
+    // What the diagram's colours show: the elements' importance, or every
+    // node's mean P(t) to the others from the pairs of «Что если».
+    QComboBox* combo_colouring;
+    // «Что если»: the design questions of the run shown; «Группы»: its
+    // common causes.
+    TWhatIfPage* whatif_page;
+    TGroupsPage* groups_page;
 
     // Which question the exact figures answer.
     QLabel* label_kind;
@@ -149,7 +160,8 @@ private:
     void show_analysis(TExactAnalysis analysis);
     void show_elements(const TElementList& elements);
     void fit_legend();
-    void colour_diagram(const TExactAnalysis& analysis);
+    // The diagram's colours and their legend, as combo_colouring picks.
+    void colour_diagram();
     // The line at the time of the figures, or none.
     void mark_time(const std::optional<double>& at);
 

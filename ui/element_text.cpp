@@ -7,8 +7,6 @@ QString element_text(const TFailElement& element) {
     return QStringLiteral("связь %1–%2").arg(element.j).arg(element.k);
 }
 
-namespace {
-
 // Names repeat in real networks ("None" four times in one of the Zoo's):
 // the number beside the name tells the nodes apart.
 QString node_text(const TNetwork& network, int node) {
@@ -17,7 +15,9 @@ QString node_text(const TNetwork& network, int node) {
     return QString::number(node);
 }
 
-}  // namespace
+QString node_pair_text(const TNetwork& network, int u, int v) {
+    return node_text(network, u) + QStringLiteral(" – ") + node_text(network, v);
+}
 
 QString element_text(const TFailElement& element, const TNetwork& network) {
     if (!network.has_names()) return element_text(element);

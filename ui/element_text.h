@@ -16,4 +16,10 @@ QString element_text(const TFailElement& element);
 // without a name is its number alone.
 QString element_text(const TFailElement& element, const TNetwork& network);
 
+// A node as those names give it: "Seattle (3)", or "3" without a name.
+QString node_text(const TNetwork& network, int node);
+// Two nodes, as a tie between them would be named without "связь":
+// "Seattle (3) – Denver (5)", "1 – 4".
+QString node_pair_text(const TNetwork& network, int u, int v);
+
 }  // namespace netrel::ui

@@ -43,6 +43,8 @@
 #include "afUnit.h"
 #include "error_box.h"
 #include "chart_view.h"
+#include "design_study.h"
+#include "element_text.h"
 #include "form_style.h"
 #include "model_error.h"
 #include "network_file.h"
@@ -51,6 +53,7 @@
 #include "report.h"
 #include "thread_pool.h"
 #include "trials.h"
+#include "whatif_page.h"
 
 namespace netrel::ui {
 
@@ -152,6 +155,9 @@ TForm1::TForm1(QWidget* parent)
     TabSheet3->analysisDiagram->on_dragged = [this](const TNodePositions& positions) {
         run_guarded([&] { take_dragged_positions(positions); });
     };
+    TabSheet3->whatif_page->on_add_tie = [this](std::pair<int, int> ends, std::optional<double> rate) {
+        run_guarded([&] { add_tie(ends, rate); });
+    };
     PageControl1->setCurrentWidget(TabSheet1);
 
     // The status line, for what a command did in the background: a run or
@@ -167,7 +173,9 @@ TForm1::TForm1(QWidget* parent)
     model_->settings.threads = hardware_threads();
     show_model();
 
-    for (QLineEdit* field : {edit_jstart, edit_jend, edit_ntests, edit_nbars, edit_repair_speed})
+    edit_life_shape->setText(real_text(network_.life_shape));
+    for (QLineEdit* field : {edit_jstart, edit_jend, edit_ntests, edit_nbars, edit_repair_speed, edit_life_shape,
+                             edit_regional_radius, edit_regional_rate})
         connect(field, &QLineEdit::textChanged, this, [this] { update_caption(); });
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { update_caption(); });
     mark_network_saved();
@@ -436,6 +444,16 @@ void TForm1::create_parameters_tab() {
         count->setFixedSize(45, 21);
     }
     edit_repair_speed->setFixedSize(81, 21);
+    label_life_shape = make_label(g, "label_life_shape", QStringLiteral("Параметр формы B:"), 0, 0);
+    edit_life_shape = new QLineEdit(g);
+    edit_life_shape->setObjectName(QStringLiteral("edit_life_shape"));
+    label_regional_radius = make_label(g, "label_regional_radius", QStringLiteral("Радиус района, км:"), 0, 0);
+    edit_regional_radius = new QLineEdit(g);
+    edit_regional_radius->setObjectName(QStringLiteral("edit_regional_radius"));
+    label_regional_rate = make_label(g, "label_regional_rate", QStringLiteral("Интенсивность бедствия:"), 0, 0);
+    edit_regional_rate = new QLineEdit(g);
+    edit_regional_rate->setObjectName(QStringLiteral("edit_regional_rate"));
+    for (QLineEdit* field : {edit_life_shape, edit_regional_radius, edit_regional_rate}) field->setFixedSize(81, 21);
 
     const QString design_text = QStringLiteral("text_Tc");
     Label5 = make_label(g, "Label5", QStringLiteral("Tc:"), 0, 0);
@@ -498,6 +516,12 @@ void TForm1::create_parameters_tab() {
     grid->addWidget(CheckBox1, row++, 0, 1, 3, Qt::AlignLeft);
     grid->addWidget(Label13, row, 0);
     grid->addWidget(edit_repair_speed, row++, 1, Qt::AlignLeft);
+    for (const auto& [label, field] : {std::pair{label_life_shape, edit_life_shape},
+                                       std::pair{label_regional_radius, edit_regional_radius},
+                                       std::pair{label_regional_rate, edit_regional_rate}}) {
+        grid->addWidget(label, row, 0);
+        grid->addWidget(field, row++, 1, Qt::AlignLeft);
+    }
     grid->addWidget(add_prop, row++, 0, Qt::AlignLeft);
     grid->addWidget(text_network_note, row, 0, 1, 6);
     grid->setRowStretch(row, 1);
@@ -526,6 +550,12 @@ void TForm1::create_parameters_tab() {
         {CheckBox1, QStringLiteral("Опыты с восстановлением элементов: отказ задерживается, пока идёт восстановление")},
         {edit_repair_speed, QStringLiteral("Интенсивность восстановления в опытах, от %1 до %2")
                                 .arg(russian.toString(kMinRepairSpeed), russian.toString(kMaxRepairSpeed))},
+        {edit_life_shape, QStringLiteral("Параметр формы распределения Вейбулла для элементов без своего: 1 — "
+                                         "экспоненциальный закон, больше 1 — износ, меньше 1 — ранние отказы")},
+        {edit_regional_radius, QStringLiteral("Вокруг каждой вершины с координатами — группа общей причины: вершины "
+                                              "не дальше этого радиуса (км) и их связи; пусто — без районов")},
+        {edit_regional_rate,
+         QStringLiteral("Интенсивность бедствия в каждом районе: случившись, оно выводит из строя всю группу")},
         {add_prop, QStringLiteral("Связи сети и интенсивности отказов её вершин и связей")},
     };
     for (const auto& [widget, tip] : tips) widget->setToolTip(tip);
@@ -536,6 +566,9 @@ void TForm1::create_parameters_tab() {
     setTabOrder(edit_nbars, add_prop);
     setTabOrder(add_prop, CheckBox1);
     setTabOrder(CheckBox1, edit_repair_speed);
+    setTabOrder(edit_repair_speed, edit_life_shape);
+    setTabOrder(edit_life_shape, edit_regional_radius);
+    setTabOrder(edit_regional_radius, edit_regional_rate);
 
     connect(CheckBox1, &QCheckBox::clicked, this, guarded(this, &TForm1::CheckBox1Click));
     connect(add_prop, &QPushButton::clicked, this, guarded(this, &TForm1::add_propClick));
@@ -551,6 +584,28 @@ TRunSettings TForm1::settings_from_fields() const {
     settings.with_repair = CheckBox1->isChecked();
     settings.threads = model_->settings.threads;
     return settings;
+}
+
+TNetwork TForm1::run_network_from_fields() const {
+    TNetwork network = network_;
+    network.life_shape = real_of(edit_life_shape->text());
+    check_network(network);
+    return network;
+}
+
+std::optional<TRegionalRequest> TForm1::regional_from_fields(const TNetwork& network) const {
+    const QString radius = edit_regional_radius->text().trimmed();
+    const QString rate = edit_regional_rate->text().trimmed();
+    if (radius.isEmpty() && rate.isEmpty()) return std::nullopt;
+    if (radius.isEmpty() || rate.isEmpty())
+        throw ModelError("Для районов нужны и радиус, и интенсивность бедствия; без районов оставьте оба поля пустыми");
+    const TRegionalRequest regional{real_of(radius), real_of(rate)};
+    check_regional(network, regional.radius_km, regional.rate);
+    return regional;
+}
+
+QString TForm1::regional_text() const {
+    return edit_regional_radius->text().trimmed() + u'\n' + edit_regional_rate->text().trimmed();
 }
 
 void TForm1::show_settings(const TRunSettings& settings) {
@@ -584,11 +639,13 @@ void TForm1::btnModelingClick() {
     // A field that is not a number leaves the model as it was.
     model_->settings = settings_from_fields();
     const TNetModel& m = *model_;
-    const TNetwork& network = network_;
+    const TNetwork network = run_network_from_fields();
+    const std::optional<TRegionalRequest> regional = regional_from_fields(network);
     // What the run would refuse is refused here, before it starts.
     check_run_settings(network, m.settings);
-    job_ = std::make_unique<TModelingJob>(this, std::make_unique<TNetModel>(m), network, draw_run_seed(),
-                                          [this] { run_guarded([this] { run_finished(); }); });
+    job_ = std::make_unique<TModelingJob>(
+        this, std::make_unique<TNetModel>(m), network, draw_run_seed(),
+        [this] { run_guarded([this] { run_finished(); }); }, regional);
     set_running(true);
 }
 
@@ -603,8 +660,9 @@ void TForm1::btnCancelClick() {
 }
 
 void TForm1::set_running(bool on) {
-    const QList<QWidget*> inputs{btnModeling, edit_jstart,       edit_jend, edit_ntests,
-                                 edit_nbars,  edit_repair_speed, CheckBox1, add_prop};
+    const QList<QWidget*> inputs{btnModeling, edit_jstart,     edit_jend,            edit_ntests,
+                                 edit_nbars,  edit_repair_speed, edit_life_shape,    edit_regional_radius,
+                                 edit_regional_rate, CheckBox1,  add_prop};
     if (on) {
         progressRun->setRange(0, std::max(job_->trials_asked(), 1));
         progressRun->setValue(0);
@@ -622,6 +680,7 @@ void TForm1::set_running(bool on) {
         progress_timer_->stop();
     }
     for (QWidget* input : inputs) input->setEnabled(!on);
+    TabSheet3->whatif_page->set_edits_enabled(!on);
     for (QAction* command : {open_network, N6}) command->setEnabled(!on);
     N6_shortcut->setEnabled(!on);
     show_edit_commands();
@@ -798,7 +857,11 @@ void TForm1::show_node_name(QLineEdit* edit, TElidedLabel* name) {
 // A node dragged on the diagram of "Анализ" stands there in the window's
 // network too, when the run shown is of that network, which it changes.
 void TForm1::take_dragged_positions(const TNodePositions& positions) {
-    if (TabSheet3->shown_network() != network_ || static_cast<int>(positions.size()) != network_.n()) return;
+    // The run's network has the shape and the regions of the fields too.
+    const TNetwork& shown = TabSheet3->shown_network();
+    if (shown.nodes != network_.nodes || shown.ties != network_.ties ||
+        static_cast<int>(positions.size()) != network_.n())
+        return;
     const TNetworkState before = network_state();
     node_positions = positions;
     record_edit(QStringLiteral("перемещение вершины"), before);
@@ -841,6 +904,20 @@ void TForm1::restore(const TNetworkState& state) {
     set_network(state.network);
     node_positions = state.positions;
     update_caption();
+}
+
+void TForm1::add_tie(std::pair<int, int> ends, std::optional<double> rate) {
+    if (job_) return;
+    TNetwork grown = with_tie(network_, ends, rate.value_or(network_.frtie));
+    // Without a rate of its own it fails at the network's tie rate, as the
+    // study took it, and a ten-node network stays a matrix.
+    if (!rate) grown.ties.back().rate.reset();
+    const TNetworkState before = network_state();
+    set_network(grown);  // refuses a tie that is there already, naming it
+    const QString name = node_pair_text(network_, ends.first, ends.second);
+    record_edit(QStringLiteral("добавление связи ") + name, before);
+    statusBar()->showMessage(QStringLiteral("Связь %1 добавлена в сеть; её влияние покажет новый расчёт.").arg(name),
+                             kStatusShownMs);
 }
 
 void TForm1::undoClick() {

@@ -67,6 +67,15 @@ public:
     // order a run reads them, so that the first bad field is named; the
     // repair intensity held to its bounds, the threads the window's own.
     TRunSettings settings_from_fields() const;
+    // The network a run takes: the window's, with every element without a
+    // shape of its own at the shape of "Параметр формы B"; refused with the
+    // model's message when that is not a positive number.
+    TNetwork run_network_from_fields() const;
+    // The regional groups that "Радиус района, км" and "Интенсивность
+    // бедствия" ask of `network`: none when both are empty; one left empty,
+    // a text that is not a number and what regional_groups refuses end with
+    // a message.
+    std::optional<TRegionalRequest> regional_from_fields(const TNetwork& network) const;
     void show_settings(const TRunSettings& settings);
     // The run's figures in at most six significant digits, the whole in the
     // tooltips: Tc, Tmin (0 when below it), Tmax, and Trep and Kr,
@@ -93,6 +102,9 @@ public:
     // matrix, a node dragged on the diagram) taken back and made again; an
     // opened file starts anew.
     void undoClick();
+    // A tie of «Что если» added to the network as an edit, both ways, at
+    // `rate` (none: the network's tie rate).
+    void add_tie(std::pair<int, int> ends, std::optional<double> rate);
     void redoClick();
     bool can_undo() const { return !undo_.empty(); }
     bool can_redo() const { return !redo_.empty(); }
@@ -208,6 +220,13 @@ public:
     QCheckBox* CheckBox1;
     QLabel* Label13;
     QLineEdit* edit_repair_speed;
+    // Wear-out and regional common causes of the next run.
+    QLabel* label_life_shape;
+    QLineEdit* edit_life_shape;
+    QLabel* label_regional_radius;
+    QLineEdit* edit_regional_radius;
+    QLabel* label_regional_rate;
+    QLineEdit* edit_regional_rate;
     QPushButton* add_prop;
     QLabel* Label5;
     QLabel* text_Tc;
@@ -350,6 +369,10 @@ private:
     // The network file opened or saved last, and what it held.
     QString network_path_;
     std::optional<TNetworkFile> saved_network_;
+    // The regional fields when the network was opened or saved: the groups
+    // they form are written with the network.
+    QString saved_regional_;
+    QString regional_text() const;
     bool centred_with_frame_ = false;
 };
 

@@ -22,6 +22,7 @@
 #include "error_box.h"
 #include "save_question.h"
 #include "atomic_file.h"
+#include "design_study.h"
 #include "matrix_file.h"
 #include "model_error.h"
 #include "network_file.h"
@@ -84,6 +85,7 @@ TNetworkFile TForm1::network_from_window() const {
     TNetworkFile file;
     file.settings = settings_from_fields();
     file.network = network_;
+    file.network.life_shape = real_of(edit_life_shape->text());
     if (node_positions && static_cast<int>(node_positions->size()) == file.network.n()) file.positions = node_positions;
     file.name = network_name_;
     file.notes = network_notes_;
@@ -92,13 +94,14 @@ TNetworkFile TForm1::network_from_window() const {
 
 bool TForm1::network_changed() const {
     try {
-        return !saved_network_ || network_from_window() != *saved_network_;
+        return !saved_network_ || network_from_window() != *saved_network_ || regional_text() != saved_regional_;
     } catch (const std::exception&) {
         return true;
     }
 }
 
 void TForm1::mark_network_saved() {
+    saved_regional_ = regional_text();
     try {
         saved_network_ = network_from_window();
     } catch (const std::exception&) {
@@ -286,6 +289,10 @@ QString parts_text(int count) {
 // that the tab "Анализ" asked of it. A network in several parts is said to
 // be so once, now, rather than by every run between two of its parts.
 void TForm1::took_opened_network(const QString& file_name) {
+    // The shape is the file's; regions of the network before are not carried over.
+    edit_life_shape->setText(real_text(network_.life_shape));
+    edit_regional_radius->clear();
+    edit_regional_rate->clear();
     undo_.clear();
     redo_.clear();
     show_edit_commands();
@@ -343,7 +350,12 @@ bool TForm1::save_network_to_chosen_file() {
     // A bad field or a value that a run would refuse is reported before the
     // user picks a file.
     const TNetworkFile network = network_from_window();
-    const std::string text = network_file_text(network);
+    // The regional groups of the fields are written as the groups they form,
+    // as the next run would form them.
+    TNetworkFile written = network;
+    check_network(written.network);
+    written.network = with_regional_groups(written.network, regional_from_fields(written.network)).network;
+    const std::string text = network_file_text(written);
     QFileDialog dialog(this, QStringLiteral("Сохранить сеть"), QStringLiteral("."), kNetworkFilter);
     prepare_network_dialog(dialog, "SaveNetworkDialog", QFileDialog::AcceptSave);
     // A network read from a graph file is offered as a network file of its
@@ -360,6 +372,7 @@ bool TForm1::save_network_to_chosen_file() {
     write_file_atomically(file_path(name), text);
     network_path_ = name;
     saved_network_ = network;
+    saved_regional_ = regional_text();
     memory_.add_recent_file(name);
     fill_recent_menu();
     update_caption();

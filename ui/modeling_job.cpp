@@ -42,6 +42,21 @@ TNetwork without_partial_repair_rates(TNetwork network) {
 
 }  // namespace
 
+TRegionalNetwork with_regional_groups(TNetwork network, const std::optional<TRegionalRequest>& regional) {
+    TRegionalNetwork grown;
+    grown.regions.resize(network.groups.size());
+    if (regional) {
+        // One group around every placed node, in node order.
+        check_network(network);
+        std::vector<TGroup> formed = regional_groups(network, regional->radius_km, regional->rate);
+        for (int v = 0; v < network.n(); ++v)
+            if (network.nodes[v].place) grown.regions.push_back(TGroupRegion{v, regional->radius_km});
+        for (TGroup& group : formed) network.groups.push_back(std::move(group));
+    }
+    grown.network = std::move(network);
+    return grown;
+}
+
 TRunAnalysis analyse_question(const TNetwork& network, const TAnalysisRequest& request, const TChartData& chart,
                               const std::atomic<bool>* cancel) {
     TRunAnalysis run;
@@ -84,19 +99,26 @@ TAnalysisJob::~TAnalysisJob() {
 }
 
 TModelingJob::TModelingJob(QObject* receiver, std::unique_ptr<TNetModel> model, const TNetwork& network,
-                           std::uint32_t seed, std::function<void()> finished)
+                           std::uint32_t seed, std::function<void()> finished,
+                           std::optional<TRegionalRequest> regional)
     : receiver_(receiver),
       finished_(std::move(finished)),
       asked_(model->settings.ntests),
-      thread_([this, m = std::move(model), network, seed]() mutable { work(std::move(m), network, seed); }) {}
+      thread_([this, m = std::move(model), network, seed, regional]() mutable {
+          work(std::move(m), std::move(network), seed, regional);
+      }) {}
 
 TModelingJob::~TModelingJob() {
     cancel();
     thread_.join();
 }
 
-void TModelingJob::work(std::unique_ptr<TNetModel> model, TNetwork network, std::uint32_t seed) {
+void TModelingJob::work(std::unique_ptr<TNetModel> model, TNetwork network, std::uint32_t seed,
+                        std::optional<TRegionalRequest> regional) {
     try {
+        TRegionalNetwork grown = with_regional_groups(std::move(network), regional);
+        network = std::move(grown.network);
+        std::vector<std::optional<TGroupRegion>> regions = std::move(grown.regions);
         TRunControl control;
         control.cancel = &cancel_;
         control.progress = [this](int done, int) {
@@ -117,6 +139,8 @@ void TModelingJob::work(std::unique_ptr<TNetModel> model, TNetwork network, std:
         if (!run->outcome.trials_error.empty()) throw ModelError(run->outcome.trials_error);
         run->chart = *run->outcome.chart;
         run->analysis = analysis_of(run->outcome);
+        run->analysis.regions = std::move(regions);
+        run->analysis.critical_groups = run->outcome.critical_groups;
         run->model = std::move(model);
         run->network = network;
         run->seed = seed;
@@ -126,6 +150,43 @@ void TModelingJob::work(std::unique_ptr<TNetModel> model, TNetwork network, std:
         error = std::current_exception();
     }
     QMetaObject::invokeMethod(receiver_, finished_, Qt::QueuedConnection);
+}
+
+TDesignJob::TDesignJob(QObject* receiver, TDesignQuestion question, std::function<void()> finished)
+    : receiver_(receiver), finished_(std::move(finished)), question_(std::move(question)), thread_([this] {
+          TRunControl control;
+          control.cancel = &cancel_;
+          control.progress = [this](int done, int asked) {
+              asked_.store(asked, std::memory_order_relaxed);
+              int seen = done_.load(std::memory_order_relaxed);
+              while (seen < done && !done_.compare_exchange_weak(seen, done, std::memory_order_relaxed)) {
+              }
+          };
+          const TDesignQuestion& q = question_;
+          try {
+              if (q.kind == TDesignQuestion::TKind::ties) {
+                  TTieStudy study;
+                  study.start = q.start;
+                  study.end = q.end;
+                  study.at = q.at;
+                  study.rule = q.rule;
+                  study.rate = q.rate;
+                  TTieRanking found = rank_added_ties(q.network, study, q.threads, control);
+                  if (!cancel_asked()) ranking = std::move(found);
+              } else {
+                  TPairStudy found = study_all_pairs(q.network, q.at, {}, q.threads, control);
+                  if (!cancel_asked()) pairs = std::move(found);
+              }
+          } catch (const TRunCancelled&) {
+          } catch (const std::exception& e) {
+              if (!cancel_asked()) error = e.what();
+          }
+          QMetaObject::invokeMethod(receiver_, finished_, Qt::QueuedConnection);
+      }) {}
+
+TDesignJob::~TDesignJob() {
+    cancel();
+    thread_.join();
 }
 
 }  // namespace netrel::ui

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "design_study.h"
 #include "exact_model.h"
 #include "modeling.h"
 #include "network.h"
@@ -22,13 +23,42 @@ namespace netrel::ui {
 // The exact analysis of a run's network for the tab "Анализ": the exact
 // outcome (its model, kept for other times; the figures, the curve and the
 // lives), or why there is none.
+// A group formed around a node by the regional fields: its centre and radius.
+struct TGroupRegion {
+    int centre = 0;
+    double radius_km = 0;
+
+    bool operator==(const TGroupRegion&) const = default;
+};
+
 struct TRunAnalysis {
     std::optional<TExactOutcome> exact;
     std::string error;  // the model's message when there is no analysis
     // Without an analysis, the run's failure elements, so that the tab can
     // still list them; empty when even they are refused.
     TElementList elements;
+    // Of a run: per group of its network, the region it was formed as (none
+    // for a group the file gave), and the groups whose strike alone parts
+    // the start and the end, by rate.
+    std::vector<std::optional<TGroupRegion>> regions;
+    std::vector<int> critical_groups;
 };
+
+// The regional groups a run adds to its network: one around every placed
+// node, as regional_groups forms them.
+struct TRegionalRequest {
+    double radius_km = 0;
+    double rate = 0;
+};
+
+// A network with the regional groups asked added after its own groups,
+// and per group the region it was formed as (none for its own); without a
+// request, the network as it is. Refuses what regional_groups refuses.
+struct TRegionalNetwork {
+    TNetwork network;
+    std::vector<std::optional<TGroupRegion>> regions;
+};
+TRegionalNetwork with_regional_groups(TNetwork network, const std::optional<TRegionalRequest>& regional);
 
 // What the tab asks of the exact analysis: whose joining, at what time (the
 // mean without it) and with what repair rate of every element (none: no
@@ -88,8 +118,10 @@ struct TRunResult {
 // job, and a call still queued when it is destroyed is dropped with it.
 class TModelingJob {
 public:
+    // With `regional`, the run's network gets its regional groups on the
+    // run's thread, after the groups it has.
     TModelingJob(QObject* receiver, std::unique_ptr<TNetModel> model, const TNetwork& network, std::uint32_t seed,
-                 std::function<void()> finished);
+                 std::function<void()> finished, std::optional<TRegionalRequest> regional = std::nullopt);
     // Cancels the run and waits for it to end.
     ~TModelingJob();
     TModelingJob(const TModelingJob&) = delete;
@@ -110,7 +142,8 @@ public:
     std::exception_ptr error;
 
 private:
-    void work(std::unique_ptr<TNetModel> model, TNetwork network, std::uint32_t seed);
+    void work(std::unique_ptr<TNetModel> model, TNetwork network, std::uint32_t seed,
+              std::optional<TRegionalRequest> regional);
 
     QObject* receiver_;
     std::function<void()> finished_;
@@ -119,6 +152,52 @@ private:
     std::atomic<bool> exact_phase_{false};
     int asked_ = 0;
     std::thread thread_;  // last: it starts once everything above exists
+};
+
+// A design question of the run shown, for the page «Что если»: the
+// candidate ties ranked, or every pair of nodes, at the analysis time.
+struct TDesignQuestion {
+    enum class TKind { ties, pairs };
+    TKind kind = TKind::ties;
+    TNetwork network;
+    int start = 0;
+    int end = 1;
+    double at = 0;
+    TCandidateRule rule;
+    std::optional<double> rate;  // of the new ties; the network's tie rate without it
+    int threads = 1;
+};
+
+// One design question on a thread of its own, with its progress (the
+// candidates or pairs done) and a cancel; `finished` as with TModelingJob.
+class TDesignJob {
+public:
+    TDesignJob(QObject* receiver, TDesignQuestion question, std::function<void()> finished);
+    // Cancels the study and waits for it to end.
+    ~TDesignJob();
+    TDesignJob(const TDesignJob&) = delete;
+    TDesignJob& operator=(const TDesignJob&) = delete;
+
+    void cancel() { cancel_.store(true); }
+    bool cancel_asked() const { return cancel_.load(); }
+    int done() const { return done_.load(std::memory_order_relaxed); }
+    int asked() const { return asked_.load(std::memory_order_relaxed); }
+    const TDesignQuestion& question() const { return question_; }
+
+    // Once finished: the figures asked for, or the model's message; none
+    // of them when it was cancelled.
+    std::optional<TTieRanking> ranking;
+    std::optional<TPairStudy> pairs;
+    std::string error;
+
+private:
+    QObject* receiver_;
+    std::function<void()> finished_;
+    TDesignQuestion question_;
+    std::atomic<bool> cancel_{false};
+    std::atomic<int> done_{0};
+    std::atomic<int> asked_{0};
+    std::thread thread_;  // last
 };
 
 }  // namespace netrel::ui

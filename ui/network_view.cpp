@@ -14,6 +14,8 @@
 #include <numbers>
 #include <numeric>
 
+#include "design_study.h"
+
 namespace netrel::ui {
 
 namespace {
@@ -37,6 +39,12 @@ const QColor kEndColour(0, 60, 200);
 // the tab "Анализ" says.
 const QColor kNoValueNode(200, 200, 200);
 const QColor kNoValueTie(160, 160, 160);
+// A group shown: its outline, shaded, and its members with a halo.
+const QColor kGroupColour(240, 140, 0);
+const QColor kGroupFill(255, 170, 0, 40);
+// Ties that could be added, the one picked darker.
+const QColor kCandidateColour(0, 150, 70);
+const QColor kSelectedCandidateColour(0, 90, 40);
 
 std::optional<QColor> colour_of(const TElementValues& values, const TColourScale& scale,
                                 const TDiagramElement& element) {
@@ -86,14 +94,23 @@ std::vector<std::vector<int>> neighbours_of(const TNetwork& network) {
     return neighbours;
 }
 
-// Scales points into the unit square, keeping their proportions and a
-// margin for the nodes at the edges; only the points marked count (all
-// when none are marked).
-void fit_into_square(std::vector<QPointF>& points, const std::vector<bool>& counted = {}) {
+// How points are scaled into the unit square: keeping their proportions,
+// with a margin for the nodes at the edges.
+struct TSquareFit {
+    double left = 0;
+    double top = 0;
+    double scale = 1;
+    QPointF offset;
+
+    QPointF operator()(QPointF p) const { return offset + QPointF((p.x() - left) * scale, (p.y() - top) * scale); }
+};
+
+// The fit of the points marked (all when none are marked); none without any.
+std::optional<TSquareFit> square_fit(const std::vector<QPointF>& points, const std::vector<bool>& counted = {}) {
     const auto counts = [&](std::size_t i) { return counted.empty() || counted[i]; };
     std::size_t first = 0;
     while (first < points.size() && !counts(first)) ++first;
-    if (first == points.size()) return;
+    if (first == points.size()) return std::nullopt;
     double left = points[first].x(), right = left, top = points[first].y(), bottom = top;
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (!counts(i)) continue;
@@ -105,15 +122,28 @@ void fit_into_square(std::vector<QPointF>& points, const std::vector<bool>& coun
     }
     constexpr double kMargin = 0.03;
     const double span = std::max({right - left, bottom - top, 1e-12});
-    const double scale = (1 - 2 * kMargin) / span;
-    const QPointF offset((1 - (right - left) * scale) / 2, (1 - (bottom - top) * scale) / 2);
-    for (QPointF& p : points) p = offset + QPointF((p.x() - left) * scale, (p.y() - top) * scale);
+    TSquareFit fit{left, top, (1 - 2 * kMargin) / span, {}};
+    fit.offset = QPointF((1 - (right - left) * fit.scale) / 2, (1 - (bottom - top) * fit.scale) / 2);
+    return fit;
 }
 
-}  // namespace
+void fit_into_square(std::vector<QPointF>& points, const std::vector<bool>& counted = {}) {
+    const std::optional<TSquareFit> fit = square_fit(points, counted);
+    if (!fit) return;
+    for (QPointF& p : points) p = (*fit)(p);
+}
 
-std::optional<TNodePositions> place_positions(const TNetwork& network) {
-    const int n = network.n();
+// Places on the diagram of a network's places: longitude to the right and
+// latitude up, the longitudes shrunk by the cosine of the mean latitude.
+struct TPlaceProjection {
+    double shrink = 1;
+    TSquareFit fit;
+
+    static QPointF plane(const TPlace& place, double shrink) { return {place.longitude * shrink, -place.latitude}; }
+    QPointF operator()(const TPlace& place) const { return fit(plane(place, shrink)); }
+};
+
+std::optional<TPlaceProjection> place_projection(const TNetwork& network) {
     double latitudes = 0;
     int placed = 0;
     for (const TNode& node : network.nodes) {
@@ -122,17 +152,47 @@ std::optional<TNodePositions> place_positions(const TNetwork& network) {
         ++placed;
     }
     if (placed == 0) return std::nullopt;
-    const double shrink = std::max(0.05, std::cos(latitudes / placed * std::numbers::pi / 180));
+    TPlaceProjection projection;
+    projection.shrink = std::max(0.05, std::cos(latitudes / placed * std::numbers::pi / 180));
+    std::vector<QPointF> points;
+    for (const TNode& node : network.nodes)
+        if (node.place) points.push_back(TPlaceProjection::plane(*node.place, projection.shrink));
+    projection.fit = *square_fit(points);
+    return projection;
+}
+
+// The place `km` away from `from` along the initial bearing (radians from
+// north), on the sphere of the model's distances.
+TPlace destination(const TPlace& from, double km, double bearing) {
+    constexpr double kRadians = std::numbers::pi / 180;
+    const double angle = km / kEarthRadiusKm;
+    const double phi = from.latitude * kRadians, lambda = from.longitude * kRadians;
+    const double sin_phi = std::sin(phi) * std::cos(angle) + std::cos(phi) * std::sin(angle) * std::cos(bearing);
+    const double phi2 = std::asin(std::clamp(sin_phi, -1.0, 1.0));
+    const double lambda2 = lambda + std::atan2(std::sin(bearing) * std::sin(angle) * std::cos(phi),
+                                               std::cos(angle) - std::sin(phi) * sin_phi);
+    // Longitudes kept next to the centre's, so that the outline does not
+    // jump across the date line.
+    return {phi2 / kRadians, lambda2 / kRadians};
+}
+
+constexpr int kOutlinePoints = 72;
+
+}  // namespace
+
+std::optional<TNodePositions> place_positions(const TNetwork& network) {
+    const int n = network.n();
+    const std::optional<TPlaceProjection> projection = place_projection(network);
+    if (!projection) return std::nullopt;
 
     std::vector<QPointF> positions(static_cast<std::size_t>(n));
     std::vector<bool> known(static_cast<std::size_t>(n), false);
     for (int v = 0; v < n; ++v) {
         if (const std::optional<TPlace>& place = network.nodes[v].place) {
-            positions[v] = QPointF(place->longitude * shrink, -place->latitude);
+            positions[v] = (*projection)(*place);
             known[v] = true;
         }
     }
-    fit_into_square(positions, known);  // the unplaced ones are placed below
 
     // Outwards from the placed nodes, one ring of neighbours at a time, so
     // that a chain of unplaced nodes hangs off the placed one it leads to.
@@ -203,6 +263,21 @@ TNodePositions force_positions(const TNetwork& network) {
     }
     fit_into_square(at);
     return positions_of(at);
+}
+
+std::vector<QPointF> region_outline(const TNetwork& network, int centre, double radius_km, QPointF at) {
+    std::vector<QPointF> outline;
+    if (centre < 0 || centre >= network.n() || !network.nodes[centre].place) return outline;
+    const std::optional<TPlaceProjection> projection = place_projection(network);
+    if (!projection) return outline;
+    const TPlace& place = *network.nodes[centre].place;
+    const QPointF shift = at - (*projection)(place);
+    outline.reserve(kOutlinePoints);
+    for (int i = 0; i < kOutlinePoints; ++i) {
+        const double bearing = 2 * std::numbers::pi * i / kOutlinePoints;
+        outline.push_back((*projection)(destination(place, radius_km, bearing)) + shift);
+    }
+    return outline;
 }
 
 TNodePositions default_positions(const TNetwork& network) {
@@ -351,13 +426,72 @@ void TNetworkView::set_element_values(TElementValues values, TColourScale scale)
     rebuild();
 }
 
+void TNetworkView::set_candidates(std::vector<std::pair<int, int>> ties, std::optional<std::pair<int, int>> selected) {
+    candidates_ = std::move(ties);
+    selected_candidate_ = selected;
+    rebuild();
+}
+
+void TNetworkView::set_group(std::optional<TDiagramGroup> group) {
+    group_ = std::move(group);
+    rebuild();
+}
+
 void TNetworkView::rebuild() {
     // Positions kept for another network do not fit this one.
     const int n = matrix_rules_ ? kNodes : network_.n();
     if (positions_ && static_cast<int>(positions_->size()) != n) positions_.reset();
     diagram_ = matrix_rules_ ? network_diagram(matrix_, shown_positions(), start_, end_, values_, scale_)
                             : network_diagram(network_, shown_positions(), start_, end_, values_, scale_);
+    for (const auto& [u, v] : candidates_) {
+        if (diagram_.find_node(u) == nullptr || diagram_.find_node(v) == nullptr) continue;
+        TDiagramTie drawn;
+        drawn.from = std::min(u, v);
+        drawn.to = std::max(u, v);
+        drawn.dashed = true;
+        drawn.selected = selected_candidate_ && std::minmax(selected_candidate_->first, selected_candidate_->second) ==
+                                                    std::minmax(u, v);
+        diagram_.candidates.push_back(drawn);
+    }
+    if (group_) mark_group(*group_);
     update();
+}
+
+void TNetworkView::mark_group(const TDiagramGroup& group) {
+    std::vector<QPointF> members;
+    for (const int v : group.nodes) {
+        if (v < 0 || v >= static_cast<int>(diagram_.index.size()) || diagram_.index[v] < 0) continue;
+        TDiagramNode& node = diagram_.nodes[static_cast<std::size_t>(diagram_.index[v])];
+        node.member = true;
+        members.push_back(node.position);
+    }
+    for (const auto& [u, v] : group.ties) {
+        for (TDiagramTie& tie : diagram_.ties) {
+            if (std::minmax(tie.from, tie.to) != std::minmax(u, v)) continue;
+            tie.member = true;
+            for (const int end : {u, v})
+                if (const TDiagramNode* node = diagram_.find_node(end)) members.push_back(node->position);
+        }
+    }
+    if (group.centre) {
+        if (const TDiagramNode* centre = diagram_.find_node(*group.centre)) {
+            diagram_.outline = region_outline(network_, *group.centre, group.radius_km, centre->position);
+            if (!diagram_.outline.empty()) return;
+        }
+    }
+    // Without a region, a circle about the members, clear of their nodes.
+    if (members.empty()) return;
+    QPointF middle;
+    for (const QPointF& p : members) middle += p;
+    middle /= static_cast<double>(members.size());
+    double reach = 0;
+    for (const QPointF& p : members) reach = std::max(reach, QLineF(middle, p).length());
+    reach += 0.04;
+    diagram_.outline.reserve(kOutlinePoints);
+    for (int i = 0; i < kOutlinePoints; ++i) {
+        const double angle = 2 * std::numbers::pi * i / kOutlinePoints;
+        diagram_.outline.push_back(middle + reach * QPointF(std::cos(angle), std::sin(angle)));
+    }
 }
 
 double TNetworkView::node_radius() const {
@@ -446,6 +580,30 @@ void TNetworkView::paintEvent(QPaintEvent*) {
     const bool small = radius < kNodeRadius;
     const double arrow_length = small ? kArrowLength * 0.6 : kArrowLength;
     const double arrow_half_width = small ? kArrowHalfWidth * 0.6 : kArrowHalfWidth;
+    if (!diagram_.outline.empty()) {
+        QPolygonF outline;
+        for (const QPointF& p : diagram_.outline) outline << to_widget(p);
+        painter.setPen(QPen(kGroupColour, 1.5));
+        painter.setBrush(kGroupFill);
+        painter.drawPolygon(outline);
+        painter.setBrush(Qt::NoBrush);
+    }
+    for (const TDiagramTie& tie : diagram_.ties) {
+        if (!tie.member) continue;
+        const TDiagramNode* a = diagram_.find_node(tie.from);
+        const TDiagramNode* b = diagram_.find_node(tie.to);
+        if (a == nullptr || b == nullptr) continue;
+        painter.setPen(QPen(kGroupColour, small ? 4 : 6, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QLineF(to_widget(a->position), to_widget(b->position)));
+    }
+    for (const TDiagramTie& tie : diagram_.candidates) {
+        const TDiagramNode* a = diagram_.find_node(tie.from);
+        const TDiagramNode* b = diagram_.find_node(tie.to);
+        if (a == nullptr || b == nullptr) continue;
+        painter.setPen(QPen(tie.selected ? kSelectedCandidateColour : kCandidateColour,
+                            tie.selected ? (small ? 2.2 : 3) : (small ? 0.9 : 1.3), Qt::DashLine));
+        painter.drawLine(QLineF(to_widget(a->position), to_widget(b->position)));
+    }
     for (const TDiagramTie& tie : diagram_.ties) {
         const TDiagramNode* a = diagram_.find_node(tie.from);
         const TDiagramNode* b = diagram_.find_node(tie.to);
@@ -485,6 +643,12 @@ void TNetworkView::paintEvent(QPaintEvent*) {
             painter.setBrush(Qt::NoBrush);
             const double ring = small ? radius + 2.5 : radius + kMarkGap;
             painter.drawEllipse(centre, ring, ring);
+        }
+        if (node.member) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(kGroupColour);
+            const double halo = radius + (small ? 2.5 : 4);
+            painter.drawEllipse(centre, halo, halo);
         }
         painter.setPen(QPen(Qt::black, small ? 0.6 : 1));
         painter.setBrush(node.colour.value_or(!values_.empty() ? kNoValueNode : small ? QColor(90, 90, 90) : kNodeFill));

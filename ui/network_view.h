@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "network.h"
@@ -73,6 +74,7 @@ struct TDiagramNode {
     bool start = false;
     bool end = false;
     std::optional<QColor> colour;  // from the element values, when given one
+    bool member = false;           // of the group shown
 };
 
 struct TDiagramTie {
@@ -81,11 +83,17 @@ struct TDiagramTie {
     bool arrow = false;   // one-way, or held in one cell only: drawn from its row to its column
     bool dashed = false;  // its lower cell is not 1, so it never fails
     std::optional<QColor> colour;
+    bool member = false;    // of the group shown
+    bool selected = false;  // the candidate picked, among the candidates
 };
 
 struct TDiagram {
     std::vector<TDiagramNode> nodes;  // in node order
     std::vector<TDiagramTie> ties;    // by their lower node, then the higher
+    // Ties that could be added, drawn dashed over the network.
+    std::vector<TDiagramTie> candidates;
+    // The outline of the group shown, a closed polygon in the unit square.
+    std::vector<QPointF> outline;
 
     // Every node's index in `nodes`, or -1 when it is not drawn.
     std::vector<int> index;
@@ -108,6 +116,23 @@ TDiagram network_diagram(const TNetwork& network, const TNodePositions& position
                          std::optional<int> end, const TElementValues& values = {},
                          const TColourScale& scale = default_colour_scale);
 
+// A group of elements to mark on the diagram: its members, and for a
+// region around a node, that node and the radius in km; the outline is then
+// the region's circle on the Earth as the places lay it out, otherwise a
+// circle about the members.
+struct TDiagramGroup {
+    std::vector<int> nodes;
+    std::vector<std::pair<int, int>> ties;
+    std::optional<int> centre;
+    double radius_km = 0;
+};
+
+// The circle of `radius_km` about a placed node as the diagram of its
+// network's places draws it, moved so that its centre stands at `at` (the
+// node's place on the diagram, which a drag may have moved); empty when
+// the network has no places.
+std::vector<QPointF> region_outline(const TNetwork& network, int centre, double radius_km, QPointF at);
+
 // Draws the network: numbered nodes (small and unnumbered when there are
 // many), lines and arrows, the start and end marked, a node's name in its
 // tooltip; with element values, each element in its value's colour and
@@ -125,6 +150,10 @@ public:
     // The positions once a node has been dragged, otherwise those set.
     const std::optional<TNodePositions>& positions() const { return positions_; }
     void set_element_values(TElementValues values, TColourScale scale = default_colour_scale);
+    // Ties that could be added, dashed, the one selected bolder; none to clear.
+    void set_candidates(std::vector<std::pair<int, int>> ties, std::optional<std::pair<int, int>> selected = {});
+    // The group outlined with its members marked; none to clear.
+    void set_group(std::optional<TDiagramGroup> group);
 
     const TDiagram& diagram() const { return diagram_; }
 
@@ -157,6 +186,7 @@ protected:
 
 private:
     void rebuild();
+    void mark_group(const TDiagramGroup& group);
     const TNodePositions& shown_positions() const { return positions_ ? *positions_ : layout_; }
 
     TNetwork network_;
@@ -168,6 +198,9 @@ private:
     std::optional<TNodePositions> positions_;
     TElementValues values_;
     TColourScale scale_ = default_colour_scale;
+    std::vector<std::pair<int, int>> candidates_;
+    std::optional<std::pair<int, int>> selected_candidate_;
+    std::optional<TDiagramGroup> group_;
     TDiagram diagram_;
     std::optional<int> dragged_;
     bool moved_ = false;  // the node dragged has left its place

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -160,6 +161,22 @@ TEST(AllPairs, EveryPairIsASingleAnalysis) {
         sum += pair.R_at;
     }
     EXPECT_NEAR(study.attr, sum / 78, 1e-15);
+
+    // Each node's mean over the twelve pairs that hold it; the isolated one
+    // is joined to none.
+    const std::vector<double> means = node_mean_reliability(study, 13);
+    ASSERT_EQ(means.size(), 13u);
+    for (int v = 0; v < 13; ++v) {
+        double own = 0;
+        for (const TPairFigures& pair : study.pairs)
+            if (pair.ends.first == v || pair.ends.second == v) own += pair.R_at;
+        EXPECT_NEAR(means[v], own / 12, 1e-15) << v;
+    }
+    EXPECT_EQ(means[12], 0.0);
+    // A shard holds some pairs of a node only; a node in none has no mean.
+    const std::vector<double> part = node_mean_reliability(study_all_pairs(network, 1500, {0, 78}, 1), 13);
+    EXPECT_NEAR(part[0], study.pairs[0].R_at, 1e-15);
+    EXPECT_TRUE(std::isnan(part[5]));
 }
 
 // Regional groups of a placed network on the equator, where a degree is
@@ -189,8 +206,14 @@ TEST(RegionalGroups, MembersByDistancesWorkedOutByHand) {
     // degrees passes 30 km south of a point at latitude 0.27.
     EXPECT_NEAR(arc_distance_km(TPlace{0.27, 5}, TPlace{0, 0}, TPlace{0, 10}), 0.27 * 111.19492664, 1e-6);
     EXPECT_NEAR(arc_distance_km(TPlace{0, 12}, TPlace{0, 0}, TPlace{0, 10}), 2 * 111.19492664, 1e-6);
-    EXPECT_THROW(regional_groups(network, 0, 1e-6), ModelError);
-    EXPECT_THROW(regional_groups(TNetwork(default_network()), 100, 1e-6), ModelError);
+    // What it refuses, check_regional refuses too, before forming anything.
+    for (const auto& [radius, rate, placed] : {std::tuple{0.0, 1e-6, true}, {120.0, -1.0, true}, {100.0, 1e-6, false}}) {
+        const TNetwork asked = placed ? network : TNetwork(default_network());
+        const std::string refusal = error_message([&] { regional_groups(asked, radius, rate); });
+        EXPECT_FALSE(refusal.empty());
+        EXPECT_EQ(error_message([&] { check_regional(asked, radius, rate); }), refusal);
+    }
+    EXPECT_NO_THROW(check_regional(network, 120, 1e-6));
 }
 
 TEST(DesignStudy, RefusesWhatItCannotAnswer) {
