@@ -1,11 +1,14 @@
 // Renders the window's pictures for the README, offscreen: the chart tab and
 // the parameters tab after a run with the defaults, the settings dialog with
-// its network diagram, and the chart as "Экспорт графика…" writes it.
+// its network diagram, the chart as "Экспорт графика…" writes it, the
+// analysis tab, and a run on a network of the Zoo.
 // Usage: netrel-screenshot OUTPUT_DIR
 #include <QDir>
 #include <QFileDialog>
 #include <QSplitter>
 #include <QPixmap>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QLineEdit>
@@ -35,9 +38,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     TApplication application(argc, argv);
+    // The pictures neither read nor change what the user's window remembers.
+    const QTemporaryDir settings_folder;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings_folder.path());
     const QDir output(QString::fromLocal8Bit(argv[1]));
     int failures = 0;
-    set_error_display([&](const QString&, const QString& text) {
+    set_error_display([&](TMessageKind, const QString&, const QString& text) {
         std::fprintf(stderr, "netrel-screenshot: %s\n", qPrintable(text));
         ++failures;
     });
@@ -95,6 +101,7 @@ int main(int argc, char** argv) {
     // The mesh above was never saved: it is let go without the question.
     set_save_question([](const QString&, const QString&) { return TSaveChanges::Discard; });
     Form1->open_network->trigger();
+    while (Form1->opening()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const TNetwork zoo_network = Form1->network();
     const auto node_named = [&](const char* name) {
         for (int v = 0; v < zoo_network.n(); ++v) {
@@ -110,9 +117,12 @@ int main(int argc, char** argv) {
     Form1->PageControl1->setCurrentWidget(Form1->TabSheet1);
     Form1->btnModeling->click();
     while (Form1->running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    Form1->resize(1000, 720);
+    // Its paths are too many to list: the chart shows the trials' curve and
+    // the exact one instead of the curve of independent paths.
+    save(Form1, "window-zoo-chart.png");
     Form1->PageControl1->setCurrentWidget(Form1->TabSheet3);
     QTabWidget* sides = Form1->TabSheet3->findChild<QTabWidget*>(QStringLiteral("analysisSides"));
-    Form1->resize(1000, 720);
     sides->setCurrentWidget(Form1->TabSheet3->importanceTable);
     save(Form1, "window-zoo.png");
     sides->setCurrentWidget(Form1->TabSheet3->analysisDiagram->parentWidget());

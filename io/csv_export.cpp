@@ -47,7 +47,7 @@ void append_optional(std::string& text, const std::optional<double>& value) {
 
 }  // namespace
 
-std::string analysis_csv(const TAnalysisCurves& curves, const TExactAnalysis& analysis) {
+std::string curves_csv(const TAnalysisCurves& curves) {
     std::string text = "series;t;P;low;high\n";
     for (std::size_t i = 0; i < curves.exact_times.size() && i < curves.exact.size(); ++i) {
         text += "exact;";
@@ -72,11 +72,19 @@ std::string analysis_csv(const TAnalysisCurves& curves, const TExactAnalysis& an
         append_number(text, p.y);
         text += ";;\n";
     }
+    return text;
+}
 
+std::string analysis_csv(const TAnalysisCurves& curves, const TExactAnalysis& analysis,
+                         const std::vector<std::string>& names) {
+    std::string text = curves_csv(curves);
+    const bool named = names.size() == analysis.elements.size() && !names.empty();
     text += "\nimportance_at;";
     append_number(text, analysis.at);
-    text += "\nelement;rate;birnbaum;criticality;raw;rrw;mttf_if_perfect\n";
-    for (const TElementImportance& e : analysis.elements) {
+    text += "\nelement;rate;birnbaum;criticality;raw;rrw;mttf_if_perfect";
+    text += named ? ";name\n" : "\n";
+    for (std::size_t i = 0; i < analysis.elements.size(); ++i) {
+        const TElementImportance& e = analysis.elements[i];
         append_field(text, element_name(e.element));
         text += ';';
         append_number(text, e.element.rate);
@@ -87,6 +95,10 @@ std::string analysis_csv(const TAnalysisCurves& curves, const TExactAnalysis& an
         append_optional(text, e.rrw);
         text += ';';
         append_number(text, e.mttf_if_perfect);
+        if (named) {
+            text += ';';
+            append_field(text, names[i]);
+        }
         text += '\n';
     }
     return text;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "exact_model.h"
 #include "modeling.h"
@@ -32,13 +33,21 @@ std::string chart_csv(const TChartData& chart);
 //   element;rate;birnbaum;criticality;raw;rrw;mttf_if_perfect
 //   node 0;6.77718e-05;0.53;0.21;1.67;1.27;5512.3
 //
-// An undefined figure is an empty field, an infinite one "inf".
+// An undefined figure is an empty field, an infinite one "inf". With
+// `names`, one per element, the table has a last column "name" with the
+// element's name as the window shows it (the nodes' names, which repeat,
+// with their numbers); the first column stays "node 3", "tie 4-1".
 struct TAnalysisCurves {
     std::vector<double> exact_times;
     std::vector<double> exact;  // R at exact_times
     std::vector<TSurvivalPoint> trials;
     std::vector<TChartPoint> independent;
 };
-std::string analysis_csv(const TAnalysisCurves& curves, const TExactAnalysis& analysis);
+std::string analysis_csv(const TAnalysisCurves& curves, const TExactAnalysis& analysis,
+                         const std::vector<std::string>& names = {});
+
+// The curves alone, as the first part of analysis_csv: a run's chart that
+// has no curve of independent paths shows these instead.
+std::string curves_csv(const TAnalysisCurves& curves);
 
 }  // namespace netrel

@@ -143,13 +143,24 @@ TExactModel::TExactModel(const TNetwork& network, const TTerminals& terminals, c
         // beyond its reach with its own message.
         if (!ties_are_two_way(network)) recursion = true;
         ++method_builds;
+        if (!recursion) {
+            try {
+                auto built = std::make_unique<TFrontierReliability>(reliability_graph_of(network), terminals, cancel);
+                if (width_ == 0) width_ = built->width();
+                method_ = std::move(built);
+            } catch (const TRunCancelled&) {
+                throw;
+            } catch (const ModelError&) {
+                // A frontier too wide for its memory: the recursion answers
+                // what it can hold, and refuses the rest with the frontier's
+                // own reason.
+                if (path_nodes > kMaxRecursionNodes) throw;
+                recursion = true;
+            }
+        }
         if (recursion) {
             auto built = std::make_unique<TRecursionReliability>(network, start, end, elements_, cancel);
             paths_ = built->paths();
-            method_ = std::move(built);
-        } else {
-            auto built = std::make_unique<TFrontierReliability>(reliability_graph_of(network), terminals, cancel);
-            if (width_ == 0) width_ = built->width();
             method_ = std::move(built);
         }
         // The method's elements are the question's, one for one.

@@ -1,6 +1,7 @@
 #pragma once
 
-// abfUnit, the about box "О программе", opened from the main window's menu.
+// abfUnit, the about box "О программе", opened from the main window's menu:
+// the program's name, version, credit and licence.
 #include <QDialog>
 
 class QLabel;
@@ -14,8 +15,9 @@ public:
     explicit Tform_about(QWidget* parent = nullptr);
 
     QPushButton* btn_ok;
-    QLabel* StaticText1;
-    QLabel* StaticText2;
+    QLabel* StaticText1;  // the credit
+    QLabel* StaticText2;  // the program's name and version
+    QLabel* text_licence;
 
     void btn_okClick();
 };

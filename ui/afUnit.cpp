@@ -4,12 +4,17 @@
 #include "afUnit.h"
 
 #include <QCheckBox>
+#include <QBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <cmath>
 
 #include "error_box.h"
 #include "form_style.h"
@@ -18,6 +23,7 @@
 #include "network_view.h"
 #include "network.h"
 #include "number_text.h"
+#include "table_copy.h"
 #include "trials.h"
 
 namespace netrel::ui {
@@ -34,12 +40,19 @@ double node_rate_of(int node, const QString& text) {
     return rate;
 }
 
-// The dialog's sizes: the grid's layout with the diagram at its right, and
-// the tables' with a larger diagram for larger networks.
-constexpr QSize kGridSize(600, 260);
-constexpr QSize kTablesSize(820, 480);
+// The dialog's first sizes: the grid's layout with the diagram at its
+// right, and the tables' with a larger diagram for larger networks. The
+// user may make it larger; the diagram, and the tables, take the room.
+constexpr QSize kGridSize(610, 300);
+constexpr QSize kTablesSize(960, 560);
 
-enum TieColumn { kTieFrom, kTieTo, kTieRate, kTieOneWay };
+enum NodeColumn { kNodeName, kNodeRate, kNodeRepair };
+enum TieColumn { kTieFrom, kTieTo, kTieRate, kTieOneWay, kTieRepair };
+
+const QString kOwnRepairTip = QStringLiteral(
+    "Пусто: элемент восстанавливается с интенсивностью, заданной на странице «Связность» вкладки «Анализ»");
+
+QString optional_text(const std::optional<double>& value) { return value ? real_text(*value) : QString(); }
 
 QTableWidgetItem* text_item(const QString& text) { return new QTableWidgetItem(text); }
 
@@ -60,6 +73,17 @@ QString item_text(const QTableWidget* table, int row, int column) {
     table->setCurrentCell(row, column);
     table->setFocus();
     throw ModelError(message);
+}
+
+// A rate of a table's cell that may be empty (none of the element's own).
+std::optional<double> optional_rate_at(QTableWidget* table, int row, int column) {
+    const QString text = item_text(table, row, column).trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    try {
+        return real_of(text);
+    } catch (const std::exception& e) {
+        refuse_at(table, row, column, e.what());
+    }
 }
 
 int integer_or_zero(const QString& text) {
@@ -143,64 +167,152 @@ Tform_add_prop::Tform_add_prop(TSettingsSource source, QWidget* parent)
     // An empty title would show the program's name in its place.
     setWindowTitle(QStringLiteral(" "));
     setFont(form_font());
-    // The grids' part keeps its layout; the diagram takes the right.
-    setFixedSize(kGridSize);
-    move(262, 142);
+    setSizeGripEnabled(true);
 
+    // The matrix grid and the node rates beside it, at the size where a
+    // cell holds its digit: the diagram takes the rest of the room.
+    grid_page = new QWidget(this);
+    grid_page->setObjectName(QStringLiteral("grid_page"));
     // Row and column 0 of the matrix grid are its headers, the node numbers.
-    ConnectivityTable = place(new TStringGrid(kNodes, kNodes, this), "ConnectivityTable", 0, 24, 234, 234);
+    ConnectivityTable = new TStringGrid(kNodes, kNodes, grid_page);
+    ConnectivityTable->setObjectName(QStringLiteral("ConnectivityTable"));
+    ConnectivityTable->setFixedSize(234, 234);
     const auto edit_in_place =
         QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed;
     ConnectivityTable->setEditTriggers(edit_in_place);
-
-    jfrTable = place(new TStringGrid(kNodes, 1, this), "jfrTable", 236, 48, 105, 213);
+    jfrTable = new TStringGrid(kNodes, 1, grid_page);
+    jfrTable->setObjectName(QStringLiteral("jfrTable"));
+    jfrTable->setFixedSize(105, 213);
     jfrTable->setEditTriggers(edit_in_place);
     jfrTable->horizontalHeader()->hide();
     // The number column is narrow so that a rate such as 6.77718E-5 shows
     // whole in the fonts at hand.
     jfrTable->verticalHeader()->setFixedWidth(32);
+    auto* grid_layout = new QHBoxLayout(grid_page);
+    grid_layout->setContentsMargins(0, 0, 0, 0);
+    grid_layout->setSpacing(2);
+    grid_layout->addWidget(ConnectivityTable, 0, Qt::AlignTop);
+    grid_layout->addWidget(jfrTable, 0, Qt::AlignBottom);
 
-    Label12 = place(new QLabel(QStringLiteral("Интенсивность отказов связей:"), this), "Label12", 4, 4, 164, 13);
-    edit_frtie = place(new QLineEdit(this), "edit_frtie", 172, 0, 61, 21);
-    Button1 = place(new QPushButton(QStringLiteral("ОК"), this), "Button1", 240, 4, 101, 25);
-    Button1->setAutoDefault(false);
-    press_on_enter(Button1);
+    Label12 = new QLabel(QStringLiteral("Интенсивность отказов связей:"), this);
+    Label12->setObjectName(QStringLiteral("Label12"));
+    edit_frtie = new QLineEdit(this);
+    edit_frtie->setObjectName(QStringLiteral("edit_frtie"));
+    edit_frtie->setFixedSize(61, 21);
+    edit_frtie->setToolTip(QStringLiteral("Интенсивность отказов каждой связи, у которой нет своей"));
+    Button1 = new QPushButton(QStringLiteral("ОК"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    btn_cancel = new QPushButton(QStringLiteral("Отмена"), this);
+    btn_cancel->setObjectName(QStringLiteral("btn_cancel"));
+    // Enter anywhere but in a cell being edited is OK; Escape is Отмена.
+    Button1->setDefault(true);
+    btn_cancel->setAutoDefault(false);
+    press_on_enter(btn_cancel);
+    Button1->setToolTip(QStringLiteral("Проверить и сохранить сеть (Enter)"));
+    btn_cancel->setToolTip(QStringLiteral("Закрыть, ничего не сохраняя (Escape)"));
 
-    diagram = place(new TNetworkView(this), "diagram", 344, 4, 252, 252);
+    diagram = new TNetworkView(this);
+    diagram->setObjectName(QStringLiteral("diagram"));
+    diagram->setMinimumSize(252, 252);
+    diagram->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     connect(ConnectivityTable, &QTableWidget::itemChanged, this, [this] { show_grid_in_diagram(); });
     ConnectivityTable->on_typing = [this](int row, int column, const QString& text) {
         show_grid_in_diagram(TTypedCell{row, column, text});
     };
 
+    create_tables_page();
+
+    auto* rate_row = new QHBoxLayout;
+    rate_row->setSpacing(4);
+    rate_row->addWidget(Label12);
+    rate_row->addWidget(edit_frtie);
+    rate_row->addStretch(1);
+    auto* left = new QVBoxLayout;
+    left->setSpacing(4);
+    left->addLayout(rate_row);
+    left->addWidget(grid_page);
+    left->addWidget(tables_page, 1);
+    auto* body = new QHBoxLayout;
+    body->setSpacing(4);
+    body->addLayout(left);
+    body->addWidget(diagram, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(Button1);
+    buttons->addWidget(btn_cancel);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(4, 4, 4, 4);
+    root->setSpacing(6);
+    root->addLayout(body, 1);
+    root->addLayout(buttons);
+
     setTabOrder(ConnectivityTable, jfrTable);
     setTabOrder(jfrTable, edit_frtie);
     setTabOrder(edit_frtie, Button1);
+    setTabOrder(Button1, btn_cancel);
 
     connect(Button1, &QPushButton::clicked, this, guarded(this, &Tform_add_prop::Button1Click));
-    create_tables_page();
+    connect(btn_cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void Tform_add_prop::create_tables_page() {
     tables_page = new QWidget(this);
     tables_page->setObjectName(QStringLiteral("tables_page"));
-    tables_page->setGeometry(0, 28, 420, kTablesSize.height() - 28);
     QWidget* page = tables_page;
-    text_node_count = place(new QLabel(page), "text_node_count", 4, 4, 200, 16);
-    nodeTable = place(new TEditTable(0, 2, page), "nodeTable", 0, 22, 416, 190);
-    nodeTable->setHorizontalHeaderLabels({QStringLiteral("Название"), QStringLiteral("Интенсивность отказов")});
-    add_node = place(new QPushButton(QStringLiteral("Добавить вершину"), page), "add_node", 0, 216, 130, 25);
-    remove_node = place(new QPushButton(QStringLiteral("Удалить вершину"), page), "remove_node", 136, 216, 130, 25);
-    tieTable = place(new TEditTable(0, 4, page), "tieTable", 0, 248, 416, 170);
+    text_node_count = new QLabel(page);
+    text_node_count->setObjectName(QStringLiteral("text_node_count"));
+    nodeTable = new TEditTable(0, 3, page);
+    nodeTable->setObjectName(QStringLiteral("nodeTable"));
+    nodeTable->setHorizontalHeaderLabels({QStringLiteral("Название"), QStringLiteral("Интенсивность отказов"),
+                                          QStringLiteral("Интенсивность восстановления")});
+    nodeTable->model()->setHeaderData(kNodeRepair, Qt::Horizontal, kOwnRepairTip, Qt::ToolTipRole);
+    add_node = new QPushButton(QStringLiteral("Добавить вершину"), page);
+    add_node->setObjectName(QStringLiteral("add_node"));
+    remove_node = new QPushButton(QStringLiteral("Удалить вершину"), page);
+    remove_node->setObjectName(QStringLiteral("remove_node"));
+    tieTable = new TEditTable(0, 5, page);
+    tieTable->setObjectName(QStringLiteral("tieTable"));
     tieTable->setHorizontalHeaderLabels({QStringLiteral("Из"), QStringLiteral("В"),
-                                         QStringLiteral("Интенсивность отказов"), QStringLiteral("Односторонняя")});
+                                         QStringLiteral("Интенсивность отказов"), QStringLiteral("Односторонняя"),
+                                         QStringLiteral("Интенсивность восстановления")});
     tieTable->model()->setHeaderData(kTieRate, Qt::Horizontal,
                                      QStringLiteral("Пусто: интенсивность отказов связей, общая для всех"),
                                      Qt::ToolTipRole);
+    tieTable->model()->setHeaderData(kTieRepair, Qt::Horizontal, kOwnRepairTip, Qt::ToolTipRole);
     tieTable->verticalHeader()->hide();
-    add_tie = place(new QPushButton(QStringLiteral("Добавить связь"), page), "add_tie", 0, 422, 130, 25);
-    remove_tie = place(new QPushButton(QStringLiteral("Удалить связь"), page), "remove_tie", 136, 422, 130, 25);
+    add_tie = new QPushButton(QStringLiteral("Добавить связь"), page);
+    add_tie->setObjectName(QStringLiteral("add_tie"));
+    remove_tie = new QPushButton(QStringLiteral("Удалить связь"), page);
+    remove_tie->setObjectName(QStringLiteral("remove_tie"));
+    add_node->setToolTip(QStringLiteral("Новая вершина в конце таблицы, с интенсивностями предыдущей"));
+    remove_node->setToolTip(QStringLiteral("Удалить выбранную вершину с её связями; следующие вершины сдвигаются"));
+    add_tie->setToolTip(QStringLiteral("Новая связь в конце таблицы"));
+    remove_tie->setToolTip(QStringLiteral("Удалить выбранную связь"));
+    for (QPushButton* button : {add_node, remove_node, add_tie, remove_tie}) {
+        button->setAutoDefault(false);
+        button->setMinimumWidth(130);
+        press_on_enter(button);
+    }
+    const auto button_row = [](QPushButton* first, QPushButton* second) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(first);
+        row->addWidget(second);
+        row->addStretch(1);
+        return row;
+    };
+    auto* page_layout = new QVBoxLayout(page);
+    page_layout->setContentsMargins(0, 0, 0, 0);
+    page_layout->setSpacing(4);
+    page_layout->addWidget(text_node_count);
+    page_layout->addWidget(nodeTable, 1);
+    page_layout->addLayout(button_row(add_node, remove_node));
+    page_layout->addWidget(tieTable, 1);
+    page_layout->addLayout(button_row(add_tie, remove_tie));
+    nodeTable->setMinimumSize(520, 120);
+    tieTable->setMinimumSize(520, 120);
     for (TEditTable* table : {nodeTable, tieTable}) {
-        table->setSelectionMode(QAbstractItemView::SingleSelection);
+        copy_rows_on_ctrl_c(table);
+        table->setSelectionMode(QAbstractItemView::ExtendedSelection);
         table->setTabKeyNavigation(false);
         table->verticalHeader()->setDefaultSectionSize(18);
         table->horizontalHeader()->setStretchLastSection(true);
@@ -210,8 +322,10 @@ void Tform_add_prop::create_tables_page() {
             if (!filling_) show_tables_in_diagram();
         });
     }
-    nodeTable->setColumnWidth(0, 200);
-    for (int column = 0; column < 3; ++column) tieTable->setColumnWidth(column, column == kTieRate ? 150 : 70);
+    nodeTable->setColumnWidth(kNodeName, 150);
+    nodeTable->setColumnWidth(kNodeRate, 140);
+    for (int column = 0; column < kTieRepair; ++column)
+        tieTable->setColumnWidth(column, column == kTieRate ? 140 : column == kTieOneWay ? 95 : 45);
     connect(add_node, &QPushButton::clicked, this, guarded(this, &Tform_add_prop::add_nodeClick));
     connect(remove_node, &QPushButton::clicked, this, guarded(this, &Tform_add_prop::remove_nodeClick));
     connect(add_tie, &QPushButton::clicked, this, guarded(this, &Tform_add_prop::add_tieClick));
@@ -219,24 +333,37 @@ void Tform_add_prop::create_tables_page() {
     tables_page->hide();
 }
 
+// Each kind of network opens at its first size; one opened again keeps the
+// size the user gave the dialog.
 void Tform_add_prop::resize_for(bool tables) {
+    const bool changed = !sized_ || tables_shown_ != tables;
     tables_shown_ = tables;
-    ConnectivityTable->setVisible(!tables);
-    jfrTable->setVisible(!tables);
+    grid_page->setVisible(!tables);
     tables_page->setVisible(tables);
-    if (tables) {
-        setFixedSize(kTablesSize);
-        Button1->setGeometry(kTablesSize.width() - 105, 2, 101, 25);
-        diagram->setGeometry(424, 32, kTablesSize.width() - 428, kTablesSize.height() - 36);
-    } else {
-        setFixedSize(kGridSize);
-        Button1->setGeometry(240, 4, 101, 25);
-        diagram->setGeometry(344, 4, 252, 252);
+    if (changed) resize(tables ? kTablesSize : kGridSize);
+    sized_ = true;
+}
+
+// Over the main window, whose part of the screen the user looks at.
+void Tform_add_prop::place_over_parent() {
+    const QWidget* over = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    if (over == nullptr) return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(over->frameGeometry().center());
+    // Never off the screen, where its buttons could not be reached.
+    if (const QScreen* screen = over->screen()) {
+        const QRect room = screen->availableGeometry();
+        frame.moveLeft(std::max(room.left(), std::min(frame.left(), room.right() + 1 - frame.width())));
+        frame.moveTop(std::max(room.top(), std::min(frame.top(), room.bottom() + 1 - frame.height())));
     }
+    move(frame.topLeft());
 }
 
 void Tform_add_prop::showEvent(QShowEvent* event) {
-    if (!event->spontaneous()) FormShow();
+    if (!event->spontaneous()) {
+        FormShow();
+        place_over_parent();
+    }
     QDialog::showEvent(event);
 }
 
@@ -334,12 +461,13 @@ void Tform_add_prop::fill_tables(const TNetwork& network, const std::optional<TN
     places_.clear();
     for (int v = 0; v < network.n(); ++v) {
         const TNode& node = network.nodes[v];
-        nodeTable->setItem(v, 0, text_item(QString::fromStdString(node.name)));
-        nodeTable->setItem(v, 1, text_item(real_text(node.rate)));
+        nodeTable->setItem(v, kNodeName, text_item(QString::fromStdString(node.name)));
+        nodeTable->setItem(v, kNodeRate, text_item(real_text(node.rate)));
+        nodeTable->setItem(v, kNodeRepair, text_item(optional_text(node.repair_rate)));
         places_.push_back(node.place);
     }
     tieTable->setRowCount(0);
-    for (const TTie& tie : network.ties) add_tie_row(tie.a, tie.b, tie.rate, tie.one_way);
+    for (const TTie& tie : network.ties) add_tie_row(tie.a, tie.b, tie.rate, tie.one_way, tie.repair_rate);
     filling_ = false;
     table_positions_ = positions && static_cast<int>(positions->size()) == network.n() ? *positions
                                                                                         : default_positions(network);
@@ -347,13 +475,15 @@ void Tform_add_prop::fill_tables(const TNetwork& network, const std::optional<TN
     show_tables_in_diagram();
 }
 
-void Tform_add_prop::add_tie_row(int from, int to, const std::optional<double>& rate, bool one_way) {
+void Tform_add_prop::add_tie_row(int from, int to, const std::optional<double>& rate, bool one_way,
+                                 const std::optional<double>& repair_rate) {
     const int row = tieTable->rowCount();
     tieTable->insertRow(row);
     tieTable->setItem(row, kTieFrom, text_item(integer_text(from)));
     tieTable->setItem(row, kTieTo, text_item(integer_text(to)));
-    tieTable->setItem(row, kTieRate, text_item(rate ? real_text(*rate) : QString()));
+    tieTable->setItem(row, kTieRate, text_item(optional_text(rate)));
     tieTable->setItem(row, kTieOneWay, one_way_item(one_way));
+    tieTable->setItem(row, kTieRepair, text_item(optional_text(repair_rate)));
 }
 
 void Tform_add_prop::show_node_count() {
@@ -398,13 +528,14 @@ TNetwork Tform_add_prop::network_from_tables() {
     network.nodes.resize(static_cast<std::size_t>(n));
     for (int v = 0; v < n; ++v) {
         TNode& node = network.nodes[v];
-        node.name = item_text(nodeTable, v, 0).trimmed().toStdString();
+        node.name = item_text(nodeTable, v, kNodeName).trimmed().toStdString();
         node.place = places_[static_cast<std::size_t>(v)];
         try {
-            node.rate = node_rate_of(v, item_text(nodeTable, v, 1));
+            node.rate = node_rate_of(v, item_text(nodeTable, v, kNodeRate));
         } catch (const std::exception& e) {
-            refuse_at(nodeTable, v, 1, e.what());
+            refuse_at(nodeTable, v, kNodeRate, e.what());
         }
+        node.repair_rate = optional_rate_at(nodeTable, v, kNodeRepair);
     }
     try {
         network.frtie = real_of(edit_frtie->text());
@@ -428,21 +559,25 @@ TNetwork Tform_add_prop::network_from_tables() {
                               " нет, вершины сети — от 0 до " + std::to_string(n - 1));
             (column == kTieFrom ? tie.a : tie.b) = node;
         }
-        const QString rate = item_text(tieTable, row, kTieRate).trimmed();
-        if (!rate.isEmpty()) {
-            try {
-                tie.rate = real_of(rate);
-            } catch (const std::exception& e) {
-                refuse_at(tieTable, row, kTieRate, e.what());
-            }
-        }
+        tie.rate = optional_rate_at(tieTable, row, kTieRate);
         const QTableWidgetItem* one_way = tieTable->item(row, kTieOneWay);
         tie.one_way = one_way != nullptr && one_way->checkState() == Qt::Checked;
+        tie.repair_rate = optional_rate_at(tieTable, row, kTieRepair);
         network.ties.push_back(tie);
     }
     try {
         check_network(network);
     } catch (const std::exception& e) {
+        // The model names the value; the focus goes to its cell.
+        const auto bad = [](const std::optional<double>& rate) { return rate && !(std::isfinite(*rate) && *rate >= 0); };
+        for (int v = 0; v < n; ++v) {
+            if (bad(network.nodes[v].repair_rate)) refuse_at(nodeTable, v, kNodeRepair, e.what());
+        }
+        for (int row = 0; row < tieTable->rowCount(); ++row) {
+            const TTie& tie = network.ties[static_cast<std::size_t>(row)];
+            if (bad(tie.rate)) refuse_at(tieTable, row, kTieRate, e.what());
+            if (bad(tie.repair_rate)) refuse_at(tieTable, row, kTieRepair, e.what());
+        }
         tieTable->setFocus();
         throw;
     }
@@ -455,9 +590,11 @@ void Tform_add_prop::add_nodeClick() {
     const int row = nodeTable->rowCount();
     filling_ = true;
     nodeTable->insertRow(row);
-    nodeTable->setItem(row, 0, text_item(QString()));
-    // A new node fails at the rate of the node before it.
-    nodeTable->setItem(row, 1, text_item(row > 0 ? item_text(nodeTable, row - 1, 1) : real_text(default_jfr()[0])));
+    nodeTable->setItem(row, kNodeName, text_item(QString()));
+    // A new node fails and is repaired at the rates of the node before it.
+    nodeTable->setItem(row, kNodeRate,
+                       text_item(row > 0 ? item_text(nodeTable, row - 1, kNodeRate) : real_text(default_jfr()[0])));
+    nodeTable->setItem(row, kNodeRepair, text_item(row > 0 ? item_text(nodeTable, row - 1, kNodeRepair) : QString()));
     filling_ = false;
     places_.push_back(std::nullopt);
     table_positions_.push_back({0.5, 0.5});
@@ -498,7 +635,7 @@ void Tform_add_prop::remove_nodeClick() {
 void Tform_add_prop::add_tieClick() {
     tieTable->commit_editor();
     filling_ = true;
-    add_tie_row(0, std::min(1, nodeTable->rowCount() - 1), std::nullopt, false);
+    add_tie_row(0, std::min(1, nodeTable->rowCount() - 1), std::nullopt, false, std::nullopt);
     filling_ = false;
     show_node_count();
     show_tables_in_diagram();

@@ -70,18 +70,25 @@ public:
     // Whether the open dialog shows the node and tie tables, not the grid.
     bool shows_tables() const { return tables_shown_; }
 
+    // The grid's page: the matrix and the node rates.
+    QWidget* grid_page;
     TStringGrid* ConnectivityTable;
     TStringGrid* jfrTable;
     // The network as the grid holds it, beside the grid.
     TNetworkView* diagram;
     QLabel* Label12;
     QLineEdit* edit_frtie;
-    QPushButton* Button1;
+    QPushButton* Button1;  // OK, also Enter
+    QPushButton* btn_cancel;  // stores nothing, also Escape
 
     QWidget* tables_page;
     QLabel* text_node_count;
-    TEditTable* nodeTable;  // name, rate; the vertical header holds the numbers
-    TEditTable* tieTable;   // from, to, rate (empty: the shared one), one way
+    // Name, rate and repair rate (empty: none of its own); the vertical
+    // header holds the numbers.
+    TEditTable* nodeTable;
+    // From, to, rate (empty: the shared one), one way, repair rate (empty:
+    // none of its own).
+    TEditTable* tieTable;
     QPushButton* add_node;
     QPushButton* remove_node;
     QPushButton* add_tie;
@@ -111,7 +118,8 @@ private:
 
     void create_tables_page();
     void fill_tables(const TNetwork& network, const std::optional<TNodePositions>& positions);
-    void add_tie_row(int from, int to, const std::optional<double>& rate, bool one_way);
+    void add_tie_row(int from, int to, const std::optional<double>& rate, bool one_way,
+                     const std::optional<double>& repair_rate);
     void show_node_count();
     // The diagram of what the tables hold now; a cell that is not a number
     // leaves its tie out.
@@ -121,9 +129,11 @@ private:
     TNetwork network_from_tables();
     void keep_dragged_positions();
     void resize_for(bool tables);
+    void place_over_parent();
 
     TSettingsSource source_;
     bool tables_shown_ = false;
+    bool sized_ = false;
     bool filling_ = false;
     // The places of the tables' nodes, by row, since the tables show none.
     std::vector<std::optional<TPlace>> places_;

@@ -28,8 +28,10 @@
 #include "error_box.h"
 #include "chart_view.h"
 #include "element_text.h"
+#include "exact_model.h"
 #include "model_error.h"
 #include "number_text.h"
+#include "table_copy.h"
 #include "trials.h"
 
 namespace netrel::ui {
@@ -44,18 +46,34 @@ const QColor kIndependentColour(128, 0, 255);
 const QString kNoValue = QStringLiteral("—");
 
 constexpr int kDiagramSide = 125;
-// The first division of the tab between the chart and the tabs below it.
+// The division of the tab between the chart and the tabs below it, at the
+// start and as the window grows.
 constexpr int kChartShare = 3;
 constexpr int kTablesShare = 2;
+// A figure's box grows with the window up to this width.
+constexpr int kFigureMaxWidth = 280;
 
 // A figure in the given format of finite numbers; infinite ones as "∞".
-QString figure_text(double value, QString (*format)(double) = real_text) {
+QString figure_text(double value, QString (*format)(double) = brief_text) {
     if (std::isinf(value)) return value > 0 ? QStringLiteral("∞") : QStringLiteral("-∞");
     return format(value);
 }
 
-QString figure_text(const std::optional<double>& value, QString (*format)(double) = real_text) {
+QString figure_text(const std::optional<double>& value, QString (*format)(double) = brief_text) {
     return value ? figure_text(*value, format) : kNoValue;
+}
+
+// A figure in at most six significant digits, the whole value in its tooltip.
+void show_figure(QLabel* label, const std::optional<double>& value) {
+    label->setText(figure_text(value));
+    label->setToolTip(figure_text(value, real_text));
+}
+
+// The time of the figures shown, in short in the field and whole in its tooltip.
+void show_time(QLineEdit* edit, double at) {
+    edit->setText(brief_text(at));
+    edit->setToolTip(QStringLiteral("Время t, при котором показаны P(t), важность и сечения: %1. Enter — пересчитать.")
+                         .arg(real_text(at)));
 }
 
 // A table cell that shows its number in short and sorts by it rather than
@@ -64,9 +82,9 @@ QString figure_text(const std::optional<double>& value, QString (*format)(double
 class NumberItem : public QTableWidgetItem {
 public:
     explicit NumberItem(const std::optional<double>& value)
-        : QTableWidgetItem(figure_text(value, brief_text)),
+        : QTableWidgetItem(figure_text(value)),
           key_(value ? *value : -std::numeric_limits<double>::infinity()) {
-        setToolTip(figure_text(value));
+        setToolTip(figure_text(value, real_text));
         setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         setFlags(flags() & ~Qt::ItemIsEditable);
     }
@@ -86,21 +104,10 @@ QLabel* figure(const char* name, QWidget* parent) {
     label->setObjectName(QString::fromLatin1(name));
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     label->setMinimumWidth(90);
+    label->setMaximumWidth(kFigureMaxWidth);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
-}
-
-// The survival curve's steps, or one of its band's limits.
-void set_survival_line(QCPGraph* graph, const std::vector<TSurvivalPoint>& points, double TSurvivalPoint::*field) {
-    QVector<double> x, y;
-    x.reserve(static_cast<qsizetype>(points.size()));
-    y.reserve(x.capacity());
-    for (const TSurvivalPoint& p : points) {
-        x.push_back(p.t);
-        y.push_back(p.*field);
-    }
-    graph->setData(x, y, true);
 }
 
 
@@ -185,6 +192,18 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     QPen dashed(kIndependentColour, 1.5);
     dashed.setStyle(Qt::DashLine);
     independent_line = analysisChart->add_line(QStringLiteral("Независимые пути"), dashed);
+    QPen marker(QColor(60, 60, 60), 1);
+    marker.setStyle(Qt::DotLine);
+    at_marker = new QCPItemStraightLine(analysisChart);
+    at_marker->setObjectName(QStringLiteral("at_marker"));
+    at_marker->setPen(marker);
+    at_label = new QCPItemText(analysisChart);
+    at_label->setObjectName(QStringLiteral("at_label"));
+    at_label->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
+    at_label->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+    at_label->setPadding(QMargins(3, 1, 3, 1));
+    at_label->setFont(analysisChart->font());
+    mark_time(std::nullopt);
     // The legend wraps its names into rows when the chart is too narrow
     // for one.
     connect(analysisChart, &QCustomPlot::beforeReplot, analysisChart, [this] { fit_legend(); });
@@ -193,7 +212,13 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     // take the whole width of a tab of their own.
     auto* sides = new QTabWidget(splitter);
     sides->setObjectName(QStringLiteral("analysisSides"));
-    auto* figures_page = new QWidget(sides);
+    // The figures scroll where the pane is too low for all of them, so
+    // that the chart keeps its share of a small window.
+    auto* figures_scroll = new QScrollArea(sides);
+    figures_scroll->setObjectName(QStringLiteral("figuresPage"));
+    figures_scroll->setWidgetResizable(true);
+    figures_scroll->setFrameShape(QFrame::NoFrame);
+    auto* figures_page = new QWidget(figures_scroll);
     auto* figures = new QGridLayout(figures_page);
     figures->setContentsMargins(4, 4, 4, 4);
     figures->setVerticalSpacing(3);
@@ -201,6 +226,7 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     label_exact_mttf = caption(QStringLiteral("Точное среднее время до отказа:"), figures_page);
     text_exact_mttf = figure("text_exact_mttf", figures_page);
     text_Tc_ci = figure("text_Tc_ci", figures_page);
+    text_Tc_ci->setMaximumWidth(2 * kFigureMaxWidth);
     label_capped = new QLabel(figures_page);
     label_capped->setObjectName(QStringLiteral("label_capped"));
     label_capped->setWordWrap(true);
@@ -210,6 +236,7 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     text_elements = figure("text_elements", figures_page);
     edit_at = new QLineEdit(figures_page);
     edit_at->setObjectName(QStringLiteral("edit_at"));
+    edit_at->setToolTip(QStringLiteral("Время t для P(t), важности и сечений; Enter — пересчитать"));
     label_R_at = caption(QStringLiteral("Точная P(t):"), figures_page);
     text_R_at = figure("text_R_at", figures_page);
     label_at_state = new QLabel(figures_page);
@@ -229,6 +256,7 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     figures->addWidget(text_paths, 0, 3);
     figures->addWidget(caption(QStringLiteral("Элементов:"), figures_page), 2, 2);
     figures->addWidget(text_elements, 2, 3);
+    edit_at->setMaximumWidth(kFigureMaxWidth);
     figures->addWidget(label_capped, 4, 0, 1, 4);
     label_exact_refusal = new QLabel(figures_page);
     label_exact_refusal->setObjectName(QStringLiteral("label_exact_refusal"));
@@ -248,11 +276,14 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     figures->addWidget(text_median, 7, 3);
     figures->addWidget(caption(QStringLiteral("Ресурс до P = 0,1:"), figures_page), 8, 0);
     figures->addWidget(text_b90, 8, 1);
+    // In a wide window the figures keep a readable width and the room is
+    // left at the right.
     figures->setColumnStretch(1, 2);
     figures->setColumnStretch(3, 1);
+    figures->setColumnStretch(4, 3);
     figures->setRowStretch(9, 1);
-    figures_page->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    sides->addTab(figures_page, QStringLiteral("Показатели"));
+    figures_scroll->setWidget(figures_page);
+    sides->addTab(figures_scroll, QStringLiteral("Показатели"));
     importanceTable = new QTableWidget(0, 7, sides);
     importanceTable->setObjectName(QStringLiteral("importanceTable"));
     importanceTable->setHorizontalHeaderLabels({QStringLiteral("Элемент"), QStringLiteral("Интенсивность"),
@@ -273,6 +304,7 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     importanceTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     importanceTable->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     importanceTable->setSortingEnabled(true);
+    copy_rows_on_ctrl_c(importanceTable);
     // The most important elements first.
     importanceTable->sortByColumn(2, Qt::DescendingOrder);
     sides->addTab(importanceTable, QStringLiteral("Важность"));
@@ -309,6 +341,7 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     combo_kind->setObjectName(QStringLiteral("combo_kind"));
     combo_kind->addItems({QStringLiteral("Начальной и конечной вершин"), QStringLiteral("Всех вершин"),
                           QStringLiteral("Заданных вершин")});
+    combo_kind->setToolTip(QStringLiteral("Какие вершины должны остаться связаны: вопрос точного анализа"));
     edit_terminals = new QLineEdit(question_page);
     edit_terminals->setObjectName(QStringLiteral("edit_terminals"));
     edit_terminals->setToolTip(QStringLiteral("Номера вершин через запятую, например 1, 4, 9"));
@@ -319,6 +352,7 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
         "Каждая вершина и связь восстанавливается с этой интенсивностью независимо от других; пусто — без "
         "восстановления"));
     btn_analyse = new QPushButton(QStringLiteral("Рассчитать"), question_page);
+    btn_analyse->setToolTip(QStringLiteral("Точный анализ выбранного вопроса (Enter в полях); во время расчёта — отмена"));
     btn_analyse->setObjectName(QStringLiteral("btn_analyse"));
     label_analysis_state = new QLabel(question_page);
     label_analysis_state->setObjectName(QStringLiteral("label_analysis_state"));
@@ -330,8 +364,12 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     question->addWidget(edit_terminals, 1, 1);
     question->addWidget(caption(QStringLiteral("Интенсивность восстановления элементов:"), question_page), 2, 0);
     question->addWidget(edit_element_repair, 2, 1);
-    question->addWidget(btn_analyse, 3, 1, Qt::AlignLeft);
-    question->addWidget(label_analysis_state, 4, 0, 1, 2);
+    label_own_repair = new QLabel(question_page);
+    label_own_repair->setObjectName(QStringLiteral("label_own_repair"));
+    label_own_repair->setWordWrap(true);
+    question->addWidget(label_own_repair, 3, 0, 1, 2);
+    question->addWidget(btn_analyse, 4, 1, Qt::AlignLeft);
+    question->addWidget(label_analysis_state, 5, 0, 1, 2);
     group_availability = new QGroupBox(QStringLiteral("Готовность"), question_page);
     group_availability->setObjectName(QStringLiteral("group_availability"));
     auto* availability = new QGridLayout(group_availability);
@@ -354,9 +392,9 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
         availability->addWidget(text, row++, 1);
     }
     availability->setColumnStretch(1, 1);
-    question->addWidget(group_availability, 5, 0, 1, 2);
+    question->addWidget(group_availability, 6, 0, 1, 2);
     question->setColumnStretch(1, 1);
-    question->setRowStretch(6, 1);
+    question->setRowStretch(7, 1);
     group_availability->hide();
     question_scroll->setWidget(question_page);
     // Before "Схема", which stays last.
@@ -366,12 +404,13 @@ TAnalysisTab::TAnalysisTab(QWidget* parent) : QWidget(parent) {
     connect(btn_analyse, &QPushButton::clicked, this, guarded(this, &TAnalysisTab::btn_analyseClick));
     connect(edit_terminals, &QLineEdit::returnPressed, this, guarded(this, &TAnalysisTab::btn_analyseClick));
     connect(edit_element_repair, &QLineEdit::returnPressed, this, guarded(this, &TAnalysisTab::btn_analyseClick));
-    // The chart takes what the tabs below leave, and any growth.
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 0);
-    splitter->setSizes({kChartShare, kTablesShare});
+    // Both parts grow with the window, in their first proportion.
+    splitter->setStretchFactor(0, kChartShare);
+    splitter->setStretchFactor(1, kTablesShare);
+    splitter->setSizes({kChartShare * 100, kTablesShare * 100});
 
     connect(edit_at, &QLineEdit::returnPressed, this, guarded(this, &TAnalysisTab::edit_atReturnPressed));
+    connect(edit_at, &QLineEdit::textEdited, this, [this] { at_typed_ = true; });
     clear();
 }
 
@@ -380,8 +419,11 @@ void TAnalysisTab::fit_legend() {
     int names = 0;
     int width = 0;
     for (int i = 0; i < legend->itemCount(); ++i) {
-        width += legend->item(i)->minimumOuterSizeHint().width() + legend->columnSpacing();
-        ++names;
+        // A name taken out of the legend may leave its cell empty.
+        if (QCPAbstractLegendItem* item = legend->item(i)) {
+            width += item->minimumOuterSizeHint().width() + legend->columnSpacing();
+            ++names;
+        }
     }
     const int wrap = width <= analysisChart->width() - 8 ? names : (names + 1) / 2;
     if (legend->wrap() == wrap) return;
@@ -443,10 +485,14 @@ void TAnalysisTab::show_run(const TNetModel& model, const TNetwork& network, con
     label_R_at->setText(QStringLiteral("Точная P(t)") + without_repair + ':');
     exact_line->setName(QStringLiteral("Точная P(t)") + without_repair);
 
-    text_exact_mttf->setText(analysis ? figure_text(analysis->mttf) : kNoValue);
-    text_Tc_ci->setText(model.Tc_ci95 ? real_text(model.Tc) + QStringLiteral(" (") + real_text(model.Tc_ci95->low) +
-                                            QStringLiteral(" … ") + real_text(model.Tc_ci95->high) + ')'
-                                      : real_text(model.Tc));
+    show_figure(text_exact_mttf, analysis ? std::optional<double>(analysis->mttf) : std::nullopt);
+    const auto interval = [&model](QString (*format)(double)) {
+        return model.Tc_ci95 ? format(model.Tc) + QStringLiteral(" (") + format(model.Tc_ci95->low) +
+                                   QStringLiteral(" … ") + format(model.Tc_ci95->high) + ')'
+                             : format(model.Tc);
+    };
+    text_Tc_ci->setText(interval(brief_text));
+    text_Tc_ci->setToolTip(interval(real_text));
     label_capped->setVisible(model.capped_intervals > 0);
     label_capped->setText(model.capped_intervals > 0
                               ? QStringLiteral("Интервалов до отказа, взятых с ограничением %1: %2. Опыты описывают "
@@ -461,14 +507,18 @@ void TAnalysisTab::show_run(const TNetModel& model, const TNetwork& network, con
     text_elements->setText(integer_text(
         static_cast<std::int64_t>(analysis ? analysis->elements.size() : exact_run.elements.size())));
 
-    analysisChart->xAxis->setRange(0, axis_max);
+    analysisChart->set_home(axis_max);
     QVector<double> x(times.begin(), times.end());
     QVector<double> y(exact.begin(), exact.end());
     exact_line->setData(x, y, true);
     TChartView::set_line(independent_line, chart.line_points);
-    set_survival_line(survival_line, model.survival, &TSurvivalPoint::S);
-    set_survival_line(band_low, model.survival, &TSurvivalPoint::low);
-    set_survival_line(band_high, model.survival, &TSurvivalPoint::high);
+    // A run without that curve does not name it either.
+    if (chart.line_points.empty()) independent_line->removeFromLegend();
+    else independent_line->addToLegend();
+    analysisChart->legend->setFillOrder(QCPLegend::foColumnsFirst, true);  // no empty cell left
+    TChartView::set_survival_line(survival_line, model.survival, &TSurvivalPoint::S);
+    TChartView::set_survival_line(band_low, model.survival, &TSurvivalPoint::low);
+    TChartView::set_survival_line(band_high, model.survival, &TSurvivalPoint::high);
     analysisChart->replot();
 
     curves_ = {times, exact, model.survival, chart.line_points};
@@ -489,6 +539,45 @@ void TAnalysisTab::show_run(const TNetModel& model, const TNetwork& network, con
     });
 }
 
+void TAnalysisTab::reset_question() {
+    stop_job();
+    combo_kind->setCurrentIndex(0);
+    edit_terminals->clear();
+    edit_element_repair->clear();
+    edit_at->clear();
+    at_typed_ = false;
+    label_analysis_state->clear();
+}
+
+namespace {
+
+// "1 элемента", "2 элементов": after "у N из".
+QString elements_after_of(std::int64_t count) {
+    return count % 10 == 1 && count % 100 != 11 ? QStringLiteral("элемента") : QStringLiteral("элементов");
+}
+
+}  // namespace
+
+// The field's share of the elements: those without a repair rate of their own.
+void TAnalysisTab::show_own_repair_rates() {
+    std::int64_t own = 0;
+    for (const TNode& node : network_.nodes) own += node.repair_rate.has_value();
+    for (const TTie& tie : network_.ties) own += tie.repair_rate.has_value();
+    const auto all = static_cast<std::int64_t>(network_.nodes.size() + network_.ties.size());
+    QString text;
+    if (own == 0) {
+        text = QStringLiteral("Своей интенсивности восстановления нет ни у одного элемента: поле задаёт её всем.");
+    } else if (own == all) {
+        text = QStringLiteral("Своя интенсивность восстановления есть у всех %1 %2 сети; поле не используется.")
+                   .arg(integer_text(all), elements_after_of(all));
+    } else {
+        text = QStringLiteral("Своя интенсивность восстановления есть у %1 из %2 %3 сети; поле задаёт её остальным, "
+                              "без него расчёт готовности невозможен.")
+                   .arg(integer_text(own), integer_text(all), elements_after_of(all));
+    }
+    label_own_repair->setText(text);
+}
+
 TAnalysisRequest TAnalysisTab::picked_request() const {
     TAnalysisRequest request;
     switch (combo_kind->currentIndex()) {
@@ -498,6 +587,13 @@ TAnalysisRequest TAnalysisTab::picked_request() const {
     }
     const QString repair = edit_element_repair->text().trimmed();
     if (!repair.isEmpty()) request.element_repair_rate = real_of(repair);
+    // A time the user typed stays the time of the figures.
+    if (at_typed_ && !edit_at->text().trimmed().isEmpty())
+        request.at = analysis_ && edit_at->text() == brief_text(analysis_->at) ? analysis_->at : real_of(edit_at->text());
+    // What can never be answered (a node outside the network or named
+    // twice, a bad time or repair rate) is refused here, with the model's
+    // message, and the figures shown stay.
+    check_exact_question(network_, request.terminals, request.at, request.element_repair_rate);
     return request;
 }
 
@@ -537,7 +633,7 @@ void TAnalysisTab::cancel_analysis() {
     const bool at_time = job_at_time_;
     stop_job();
     if (at_time) {
-        if (analysis_) edit_at->setText(real_text(analysis_->at));
+        if (analysis_) show_time(edit_at, analysis_->at);
     } else {
         label_analysis_state->setText(QStringLiteral("Расчёт отменён; показаны прежние результаты."));
     }
@@ -575,8 +671,9 @@ void TAnalysisTab::analysis_finished() {
         label_kind->setText(label_analysis_state->text());
         exact_line->data()->clear();
         analysisChart->replot();
-        text_exact_mttf->setText(kNoValue);
-        text_R_at->setText(kNoValue);
+        show_figure(text_exact_mttf, std::nullopt);
+        show_figure(text_R_at, std::nullopt);
+        mark_time(std::nullopt);
         show_lives({});
         importanceTable->setRowCount(0);
         cutSetsList->clear();
@@ -597,7 +694,7 @@ void TAnalysisTab::analysis_finished() {
     analysisChart->replot();
     curves_.exact_times = times;
     curves_.exact = R;
-    text_exact_mttf->setText(figure_text(exact.analysis.mttf));
+    show_figure(text_exact_mttf, exact.analysis.mttf);
     text_elements->setText(integer_text(static_cast<std::int64_t>(exact.analysis.elements.size())));
     show_lives(exact.lives);
     TExactAnalysis analysis = std::move(exact.analysis);
@@ -606,30 +703,29 @@ void TAnalysisTab::analysis_finished() {
 }
 
 void TAnalysisTab::show_lives(const TLives& lives) {
-    text_b10->setText(figure_text(lives.b10));
-    text_median->setText(figure_text(lives.median));
-    text_b90->setText(figure_text(lives.b90));
+    show_figure(text_b10, lives.b10);
+    show_figure(text_median, lives.median);
+    show_figure(text_b90, lives.b90);
 }
 
 void TAnalysisTab::show_availability(const TExactAnalysis& analysis) {
     group_availability->setVisible(analysis.availability.has_value());
     if (!analysis.availability) return;
     const TExactAvailability& a = *analysis.availability;
-    text_A->setText(real_text(a.steady));
-    text_A_at->setText(real_text(a.at));
-    text_frequency->setText(real_text(a.frequency));
-    text_mean_up->setText(figure_text(a.mean_up));
-    text_mean_down->setText(figure_text(a.mean_down));
-    for (QLabel* shown : {text_A, text_A_at, text_frequency, text_mean_up, text_mean_down})
-        shown->setToolTip(shown->text());
+    show_figure(text_A, a.steady);
+    show_figure(text_A_at, a.at);
+    show_figure(text_frequency, a.frequency);
+    show_figure(text_mean_up, a.mean_up);
+    show_figure(text_mean_down, a.mean_down);
 }
 
 // The elements of a run without their exact figures: name and rate.
 void TAnalysisTab::show_elements(const TElementList& elements) {
+    show_own_repair_rates();
     edit_at->clear();
-    text_R_at->setText(kNoValue);
-    for (QLabel* shown : {text_exact_mttf, text_Tc_ci, text_paths, text_elements, text_R_at})
-        shown->setToolTip(shown->text());
+    show_figure(text_R_at, std::nullopt);
+    mark_time(std::nullopt);
+    for (QLabel* shown : {text_paths, text_elements}) shown->setToolTip(shown->text());
     importanceTable->setSortingEnabled(false);
     importanceTable->clearContents();
     importanceTable->setRowCount(static_cast<int>(elements.size()));
@@ -651,13 +747,14 @@ void TAnalysisTab::show_elements(const TElementList& elements) {
 }
 
 void TAnalysisTab::show_analysis(TExactAnalysis analysis) {
+    show_own_repair_rates();
     label_kind->setText(QStringLiteral("Показана ") + kind_text(analysis.terminals).left(1).toLower() +
                         kind_text(analysis.terminals).mid(1));
     show_availability(analysis);
-    edit_at->setText(real_text(analysis.at));
-    text_R_at->setText(real_text(analysis.R_at));
-    for (QLabel* shown : {text_exact_mttf, text_Tc_ci, text_paths, text_elements, text_R_at})
-        shown->setToolTip(shown->text());
+    show_time(edit_at, analysis.at);
+    show_figure(text_R_at, analysis.R_at);
+    mark_time(analysis.at);
+    for (QLabel* shown : {text_paths, text_elements}) shown->setToolTip(shown->text());
 
     importanceTable->setSortingEnabled(false);
     importanceTable->clearContents();
@@ -690,6 +787,22 @@ void TAnalysisTab::show_analysis(TExactAnalysis analysis) {
     analysis_ = std::move(analysis);
 }
 
+void TAnalysisTab::mark_time(const std::optional<double>& at) {
+    at_marker->setVisible(at.has_value());
+    at_label->setVisible(at.has_value());
+    if (at) {
+        at_marker->point1->setCoords(*at, 0);
+        at_marker->point2->setCoords(*at, 1);
+        at_label->position->setCoords(*at, 0.02);
+        // Its value beside it, on the side where the plot has room.
+        const QCPRange shown = analysisChart->xAxis->range();
+        at_label->setPositionAlignment((*at > shown.lower + 0.7 * shown.size() ? Qt::AlignRight : Qt::AlignLeft) |
+                                       Qt::AlignTop);
+        at_label->setText(QStringLiteral("t = ") + brief_text(*at));
+    }
+    analysisChart->replot();
+}
+
 void TAnalysisTab::colour_diagram(const TExactAnalysis& analysis) {
     double highest = 0;
     for (const TElementImportance& e : analysis.elements) highest = std::max(highest, e.birnbaum);
@@ -703,14 +816,19 @@ void TAnalysisTab::colour_diagram(const TExactAnalysis& analysis) {
     const QColor low = default_colour_scale(0);
     const QColor high = default_colour_scale(1);
     label_scale->setText(QStringLiteral("Бирнбаум при t: <span style=\"background:%1\">&nbsp;0&nbsp;</span> … "
-                                        "<span style=\"background:%2\">&nbsp;%3&nbsp;</span>")
+                                        "<span style=\"background:%2\">&nbsp;%3&nbsp;</span>; "
+                                        "<span style=\"background:#c8c8c8\">&nbsp;&nbsp;&nbsp;</span> серые — "
+                                        "не влияют на ответ")
                              .arg(low.name(), high.name(), brief_text(highest)));
+    label_scale->setToolTip(QStringLiteral("Серые элементы не лежат ни на одном пути между вершинами вопроса: их "
+                                           "отказ на ответ не влияет"));
 }
 
 void TAnalysisTab::edit_atReturnPressed() {
     if (!analysis_ || (job_ && !job_at_time_)) return;
-    // Bad text changes nothing, not even a time still being computed.
-    const double t = real_of(edit_at->text());
+    // Bad text changes nothing, not even a time still being computed. The
+    // time shown in short stands for the whole time of the figures.
+    const double t = edit_at->text() == brief_text(analysis_->at) ? analysis_->at : real_of(edit_at->text());
     job_.reset();
     start_job(TAnalysisRequest{request_.terminals, t, request_.element_repair_rate, exact_ ? exact_->model : nullptr},
               true);
@@ -724,7 +842,7 @@ void TAnalysisTab::at_finished(TAnalysisJob& job) {
         return;
     }
     // The field goes back to the time of the figures still shown.
-    if (analysis_) edit_at->setText(real_text(analysis_->at));
+    if (analysis_) show_time(edit_at, analysis_->at);
     if (!job.result) return;
     const QString refusal = with_full_stop(QString::fromStdString(job.result->error));
     label_at_state->setText(QStringLiteral("P(t) не пересчитана: ") + refusal);

@@ -14,6 +14,8 @@
 #include "network_view.h"
 
 class QCPGraph;
+class QCPItemStraightLine;
+class QCPItemText;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -43,11 +45,17 @@ public:
                   const std::optional<TNodePositions>& positions, TRunAnalysis exact);
     // Back to the state before the first run.
     void clear();
+    // The question of "Связность" and the time "t:" back to their defaults,
+    // as for a network just opened: the two-terminal question, no nodes, no
+    // repair rate of the elements, the time of the next run's own figures.
+    void reset_question();
     bool has_run() const { return has_run_; }
     // The exact analysis shown, at the time of the field "t:"; none when the
     // exact methods refused the network, which exact_refusal() then says.
     const QString& exact_refusal() const { return exact_refusal_; }
     const std::optional<TExactAnalysis>& analysis() const { return analysis_; }
+    // The network of the run shown.
+    const TNetwork& shown_network() const { return network_; }
     // The curves shown, for the data export.
     const TAnalysisCurves& curves() const { return curves_; }
     // The exact outcome shown, as the report gives it: empty without one.
@@ -65,10 +73,11 @@ public:
     // "Рассчитать": the exact analysis of the question picked (two-terminal
     // between the run's start and end, all-terminal, or k-terminal of the
     // nodes typed, with availability when a repair rate of the elements is
-    // typed), on a thread of its own; while it runs the button cancels it.
-    // Bad text ends with the conversion's message and changes nothing; a
-    // question the method refuses says so on the tab, where the trials'
-    // figures stay.
+    // typed), at the time typed into "t:" if the user typed one, on a thread
+    // of its own; while it runs the button cancels it. Bad text, and a
+    // question that can never be answered (a node outside the network or
+    // named twice), end with their message and change nothing; a question
+    // the method refuses says so on the tab, where the trials' figures stay.
     void btn_analyseClick();
     bool analysis_running() const { return job_ != nullptr; }
 
@@ -78,6 +87,9 @@ public:
     QCPGraph* band_high;
     QCPGraph* band_low;
     QCPGraph* independent_line;
+    // The time of the figures shown, a vertical line with its value.
+    QCPItemStraightLine* at_marker;
+    QCPItemText* at_label;
     QLabel* label_no_run;
     QLabel* label_exact_mttf;
     QLabel* text_exact_mttf;
@@ -113,6 +125,9 @@ public:
     QLineEdit* edit_element_repair;
     QPushButton* btn_analyse;
     QLabel* label_analysis_state;
+    // How many elements of the network have a repair rate of their own,
+    // which the field "Интенсивность восстановления элементов" leaves as it is.
+    QLabel* label_own_repair;
     QGroupBox* group_availability;
     QLabel* text_A;
     QLabel* text_A_at;
@@ -123,6 +138,7 @@ public:
 private:
     void show_lives(const TLives& lives);
     void show_availability(const TExactAnalysis& analysis);
+    void show_own_repair_rates();
     void analysis_finished();
     void at_finished(TAnalysisJob& job);
     void start_job(TAnalysisRequest request, bool at_time);
@@ -134,6 +150,8 @@ private:
     void show_elements(const TElementList& elements);
     void fit_legend();
     void colour_diagram(const TExactAnalysis& analysis);
+    // The line at the time of the figures, or none.
+    void mark_time(const std::optional<double>& at);
 
     QStackedLayout* pages_;
     QTabWidget* sides_;
@@ -153,6 +171,8 @@ private:
     std::unique_ptr<TAnalysisJob> job_;
     std::uint64_t job_serial_ = 0;
     bool job_at_time_ = false;  // the job answers "t:" rather than the question
+    // The user typed a time into "t:": another question is asked at it.
+    bool at_typed_ = false;
 };
 
 }  // namespace netrel::ui

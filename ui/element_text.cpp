@@ -9,9 +9,11 @@ QString element_text(const TFailElement& element) {
 
 namespace {
 
+// Names repeat in real networks ("None" four times in one of the Zoo's):
+// the number beside the name tells the nodes apart.
 QString node_text(const TNetwork& network, int node) {
     if (node >= 0 && node < network.n() && !network.nodes[node].name.empty())
-        return QString::fromStdString(network.nodes[node].name);
+        return QStringLiteral("%1 (%2)").arg(QString::fromStdString(network.nodes[node].name)).arg(node);
     return QString::number(node);
 }
 

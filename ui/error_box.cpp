@@ -1,6 +1,6 @@
 #include "error_box.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QMessageBox>
 
 #include <exception>
@@ -13,8 +13,9 @@ namespace netrel::ui {
 
 namespace {
 
-void show_in_message_box(const QString& caption, const QString& text) {
-    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+void show_in_message_box(TMessageKind kind, const QString& caption, const QString& text) {
+    QMessageBox box(kind == TMessageKind::Error ? QMessageBox::Critical : QMessageBox::Information, caption, text,
+                    QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
 }
 
@@ -40,8 +41,16 @@ QString with_full_stop(const QString& message) {
 
 ErrorDisplay set_error_display(ErrorDisplay display) { return std::exchange(error_display(), std::move(display)); }
 
+QString caption_of(TMessageKind kind) {
+    return kind == TMessageKind::Error ? QStringLiteral("Ошибка") : QStringLiteral("Сообщение");
+}
+
 void show_application_error(const QString& message) {
-    error_display()(QCoreApplication::applicationName(), with_full_stop(message));
+    error_display()(TMessageKind::Error, caption_of(TMessageKind::Error), with_full_stop(message));
+}
+
+void show_information(const QString& message) {
+    error_display()(TMessageKind::Information, caption_of(TMessageKind::Information), with_full_stop(message));
 }
 
 void show_caught_error() {
@@ -49,6 +58,8 @@ void show_caught_error() {
         throw;
     } catch (const std::bad_alloc&) {
         show_out_of_memory();
+    } catch (const TNotice& notice) {
+        show_information(QString::fromUtf8(notice.what()));
     } catch (const std::exception& e) {
         show_application_error(QString::fromUtf8(e.what()));
     } catch (...) {

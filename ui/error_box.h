@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <stdexcept>
 
 namespace netrel::ui {
 
@@ -13,13 +14,26 @@ namespace netrel::ui {
 // (after a letter or a digit, not after '.', '!' or ')').
 QString with_full_stop(const QString& message);
 
-// Shows an error to the user: by default a message box captioned with the
-// application's title, with the stop icon and one OK button. Tests put a
-// recorder in its place, so that no test waits on a modal box; the previous
-// display is returned.
-using ErrorDisplay = std::function<void(const QString& caption, const QString& text)>;
+// What a message box says: an error that ended a command (the stop icon,
+// «Ошибка») or a notice that a command had nothing to do or that something
+// is worth knowing (the information icon, «Сообщение»).
+enum class TMessageKind { Error, Information };
+QString caption_of(TMessageKind kind);
+
+// A command that ends without an error but without doing anything, such as
+// an export before a run: shown as information, not as an error.
+class TNotice : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Shows a message to the user: by default a message box with the kind's
+// caption and icon and one OK button. Tests put a recorder in its place, so
+// that no test waits on a modal box; the previous display is returned.
+using ErrorDisplay = std::function<void(TMessageKind kind, const QString& caption, const QString& text)>;
 ErrorDisplay set_error_display(ErrorDisplay display);
 void show_application_error(const QString& message);
+void show_information(const QString& message);
 
 // Shows the error being handled in the error box; called only inside a
 // catch block.

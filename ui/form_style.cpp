@@ -55,14 +55,36 @@ QLabel* make_static_text(QWidget* parent, const char* name, const QString& text,
     return label;
 }
 
-void show_value(QLabel* text, const QString& value) {
+void show_value(QLabel* text, const QString& value, const QString& whole) {
     QFont font = form_font();
     const int room = text->contentsRect().width() - 2 * text->margin() - 2;
     while (font.pixelSize() > kSmallestPixelSize && QFontMetrics(font).horizontalAdvance(value) > room)
         font.setPixelSize(font.pixelSize() - 1);
     text->setFont(font);
     text->setText(value);
-    text->setToolTip(value);
+    text->setToolTip(whole);
+}
+
+TElidedLabel::TElidedLabel(QWidget* parent) : QLabel(parent) {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+void TElidedLabel::set_full_text(const QString& text) {
+    full_text_ = text;
+    setToolTip(text);
+    elide();
+}
+
+QSize TElidedLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+
+void TElidedLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+void TElidedLabel::elide() {
+    const QString shown = fontMetrics().elidedText(full_text_, Qt::ElideRight, contentsRect().width());
+    if (text() != shown) setText(shown);
 }
 
 QLabel* make_label(QWidget* parent, const char* name, const QString& caption, int left, int top) {

@@ -18,9 +18,26 @@ QFont form_font();
 QLabel* make_static_text(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
                          int height);
 
-// Shows a value in a static text: the font shrinks until the whole value
-// fits inside the frame, and the value is the tooltip too.
-void show_value(QLabel* text, const QString& value);
+// Shows a value in a static text, in short: the font shrinks until it fits
+// inside the frame, and the whole value is the tooltip.
+void show_value(QLabel* text, const QString& value, const QString& whole);
+
+// A one-line text that shows as much of its text as its width holds, cut
+// with "…", and the whole text in its tooltip; it follows its width.
+class TElidedLabel : public QLabel {
+public:
+    explicit TElidedLabel(QWidget* parent = nullptr);
+    void set_full_text(const QString& text);
+    const QString& full_text() const { return full_text_; }
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void elide();
+    QString full_text_;
+};
 
 // A label that takes the size of its caption, as forms lay out their labels.
 QLabel* make_label(QWidget* parent, const char* name, const QString& caption, int left, int top);

@@ -4,6 +4,7 @@
 // the menu, the window's network and run settings, and the run in the
 // background (its file commands are in mf_files.cpp, its exports in
 // mf_exports.cpp).
+#include <QElapsedTimer>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QString>
@@ -13,13 +14,18 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "modeling.h"
 #include "modeling_job.h"
 #include "network.h"
 #include "network_file.h"
 #include "afUnit.h"
+#include "csv_export.h"
 #include "network_view.h"
+#include "open_job.h"
+#include "window_memory.h"
 #include "report.h"
 
 class QAction;
@@ -33,6 +39,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
+class QProgressDialog;
 class QPushButton;
 class QShortcut;
 class QShowEvent;
@@ -44,6 +51,8 @@ namespace netrel::ui {
 
 class TAnalysisTab;
 class TChartView;
+class TElidedLabel;
+class THelpWindow;
 class Tform_about;
 
 // The main window: owns the run state, the network and its dialogs, moves
@@ -59,7 +68,8 @@ public:
     // repair intensity held to its bounds, the threads the window's own.
     TRunSettings settings_from_fields() const;
     void show_settings(const TRunSettings& settings);
-    // The run's figures: Tc, Tmin (0 when below it), Tmax, and Trep and Kr,
+    // The run's figures in at most six significant digits, the whole in the
+    // tooltips: Tc, Tmin (0 when below it), Tmax, and Trep and Kr,
     // which show 0 unless the repair mode is on.
     void show_results();
 
@@ -69,10 +79,25 @@ public:
     // Ends the run going before its next block of trials.
     void btnCancelClick();
     bool running() const { return job_ != nullptr; }
+    // Opens a network file, a GraphML or a GML file, as "Открыть сеть…"
+    // does once the file is chosen; the file is read in the background.
+    void open_file(const QString& name);
+    bool opening() const { return open_job_ != nullptr; }
+    // Whether files whose opening was cancelled are still being read aside.
+    bool reading_aside() const { return !abandoned_opens_.empty(); }
     void CheckBox1Click();
     void add_propClick();
     void N3Click();
     void N4Click();
+    // "Правка": the edits of the network (in the settings dialog, a loaded
+    // matrix, a node dragged on the diagram) taken back and made again; an
+    // opened file starts anew.
+    void undoClick();
+    void redoClick();
+    bool can_undo() const { return !undo_.empty(); }
+    bool can_redo() const { return !redo_.empty(); }
+    // "Справка" (F1): the user's guide, in a window of its own.
+    void helpClick();
     void N5Click();
     void N6Click();
     void open_networkClick();
@@ -118,6 +143,9 @@ public:
     // Runs a file dialog and gives the chosen file, or an empty text when the
     // user cancels. Tests answer in its place.
     std::function<QString(QFileDialog&)> choose_file;
+    // The same in the folder the dialogs of that kind were last in, which
+    // it then remembers, or offering a file, in that file's folder.
+    QString choose_file_in(QFileDialog& dialog, const QString& kind, const QString& offered = {});
     // The default of choose_file: runs the dialog modally.
     static QString run_file_dialog(QFileDialog& dialog);
 
@@ -130,9 +158,15 @@ public:
     QAction* export_chart;
     QAction* export_data;
     QAction* export_report;
+    // "Недавние сети": the files opened or saved last, and "Очистить список".
+    QMenu* recent_menu;
     QAction* N8;
     QAction* N3;
+    QMenu* edit_menu;
+    QAction* undo_action;
+    QAction* redo_action;
     QMenu* N2;
+    QAction* help_action;
     QAction* N4;
     QShortcut* file_menu_shortcut;
     QShortcut* N5_shortcut;
@@ -142,6 +176,7 @@ public:
     // The window's dialogs, its children: "Доп. настройки" and the about box.
     Tform_add_prop* form_add_prop;
     Tform_about* form_about;
+    THelpWindow* help_window;
 
     QGroupBox* GroupBox2;
     QTabWidget* PageControl1;
@@ -156,6 +191,10 @@ public:
     TChartView* bgChart;
     QCPBars* Series1;
     QCPGraph* Series2;
+    // Shown instead of the two above when a run has no curve of independent
+    // paths: the trials' survival curve and the exact P(t).
+    QCPGraph* survival_series;
+    QCPGraph* exact_series;
 
     QGroupBox* GroupBox1;
     QLabel* Label1;
@@ -187,8 +226,8 @@ public:
     QLabel* Label11;
     QLineEdit* edit_t;
     // Beside the start and end fields, the names of the nodes they hold.
-    QLabel* text_jstart_name;
-    QLabel* text_jend_name;
+    TElidedLabel* text_jstart_name;
+    TElidedLabel* text_jend_name;
     // What opening the network file said: its size, and what reading a graph
     // file merged or left out.
     QLabel* text_network_note;
@@ -208,7 +247,9 @@ private:
     void create_chart_tab();
     void create_parameters_tab();
     void create_chart();
-    void show_chart(const TChartData& chart);
+    // The run's chart; without a curve of independent paths, the curves
+    // given in its place.
+    void show_chart(const TChartData& chart, TAnalysisCurves curves);
     // The model's settings and figures in the fields.
     void show_model();
     void run_finished();
@@ -238,11 +279,39 @@ private:
     bool save_network_to_chosen_file();
     // Empties the chart, the figures, the analysis and the kept run.
     void clear_results();
-    void take_graph_network(const QString& file_name, TLoadedNetwork loaded);
+    // Opening a file: on a thread of its own, then taken whole.
+    void set_opening(bool on);
+    void show_open_progress();
+    void cancel_open();
+    void open_finished(std::uint64_t serial);
+    void take_opened_network(const QString& name, TOpenedNetwork opened);
+    void take_graph_network(const QString& file_name, TLoadedNetwork loaded, std::optional<TNodePositions> layout);
+    // What follows every open: the results and the analysis tab's question
+    // cleared, the file the one the caption names and saved as it is.
+    void took_opened_network(const QString& file_name);
     void fit_node_fields();
     // What the settings dialog shows and gives back.
     TSettingsSource settings_source();
-    void show_node_name(QLineEdit* edit, QLabel* name);
+    void show_node_name(QLineEdit* edit, TElidedLabel* name);
+    void fill_recent_menu();
+
+    // The network and where its nodes stand, as an edit changes them.
+    struct TNetworkState {
+        TNetwork network;
+        std::optional<TNodePositions> positions;
+        bool operator==(const TNetworkState&) const = default;
+    };
+    struct TEdit {
+        QString what;  // as "Отменить" names it
+        TNetworkState before;
+    };
+    TNetworkState network_state() const { return {network_, node_positions}; }
+    // Keeps an edit that changed the network from `before`, for "Отменить".
+    void record_edit(const QString& what, const TNetworkState& before);
+    void restore(const TNetworkState& state);
+    void show_edit_commands();
+    void open_recent(const QString& file);
+    void take_dragged_positions(const TNodePositions& positions);
 
     // Refuses an export while no run has drawn the chart.
     const TChartData& chart_to_export() const;
@@ -251,10 +320,28 @@ private:
     // The chart of the latest run that ended well; none before the first
     // run and after a network was opened.
     std::optional<TChartData> shown_chart_;
+    // What the chart shows in place of the curve of independent paths; empty
+    // when it has that curve.
+    TAnalysisCurves shown_curves_;
     std::optional<TKeptRun> kept_run_;
     std::unique_ptr<TModelingJob> job_;
+    // The file being opened, and those whose opening was cancelled, which
+    // end aside; each by its serial, which its end reports.
+    std::unique_ptr<TOpenJob> open_job_;
+    std::uint64_t open_serial_ = 0;
+    QString opening_path_;
+    std::vector<std::pair<std::uint64_t, std::unique_ptr<TOpenJob>>> abandoned_opens_;
+    QProgressDialog* open_progress_ = nullptr;
+    QTimer* open_timer_ = nullptr;
+    QElapsedTimer open_clock_;
+    TWindowMemory memory_;
+    std::vector<TEdit> undo_;
+    std::vector<TEdit> redo_;
     QTimer* progress_timer_ = nullptr;
+    QElapsedTimer run_clock_;  // since the run started
     bool close_after_run_ = false;
+    // "Отмена" had the focus when it was pressed.
+    bool refocus_modeling_ = false;
     // The name and notes of the network file opened last, written back when
     // the network is saved.
     std::string network_name_;

@@ -9,7 +9,8 @@
 #include "chart_export.h"
 #include "chart_view.h"
 #include "csv_export.h"
-#include "model_error.h"
+#include "element_text.h"
+#include "error_box.h"
 
 namespace netrel::ui {
 
@@ -18,7 +19,7 @@ bool TForm1::analysis_shown() const { return PageControl1->currentWidget() == Ta
 TChartView* TForm1::current_chart() const { return analysis_shown() ? TabSheet3->analysisChart : bgChart; }
 
 const TChartData& TForm1::chart_to_export() const {
-    if (!shown_chart_ || (analysis_shown() && !TabSheet3->has_run())) throw ModelError(kNothingToExport);
+    if (!shown_chart_ || (analysis_shown() && !TabSheet3->has_run())) throw TNotice(kNothingToExport);
     return *shown_chart_;
 }
 
@@ -29,7 +30,7 @@ void TForm1::export_chartClick() {
     QFileDialog dialog(this, QStringLiteral("Экспорт графика"), QStringLiteral("."), png + QStringLiteral(";;") + pdf);
     dialog.setObjectName(QStringLiteral("ExportChartDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    QString name = choose_file(dialog);
+    QString name = choose_file_in(dialog, QStringLiteral("export"));
     if (name.isEmpty()) return;
     const TChartFormat format =
         chart_format_for(name, dialog.selectedNameFilter() == pdf ? TChartFormat::Pdf : TChartFormat::Png);
@@ -45,21 +46,33 @@ void TForm1::export_dataClick() {
     dialog.setDefaultSuffix(QStringLiteral("csv"));
     // Without the exact figures the analysis tab has nothing of its own to write.
     if (analysis_shown() && !TabSheet3->analysis())
-        throw ModelError("Экспортировать нечего: точный расчёт для этой сети не выполнен");
-    const QString name = choose_file(dialog);
+        throw TNotice("Экспортировать нечего: точный расчёт для этой сети не выполнен");
+    const QString name = choose_file_in(dialog, QStringLiteral("export"));
     if (name.isEmpty()) return;
-    write_file_atomically(file_path(name), analysis_shown() ? analysis_csv(TabSheet3->curves(), *TabSheet3->analysis())
-                                                            : chart_csv(chart));
+    std::string text;
+    if (analysis_shown()) {
+        // The elements also by the names the tab shows them by.
+        const TExactAnalysis& analysis = *TabSheet3->analysis();
+        std::vector<std::string> names;
+        names.reserve(analysis.elements.size());
+        for (const TElementImportance& e : analysis.elements)
+            names.push_back(element_text(e.element, TabSheet3->shown_network()).toStdString());
+        text = analysis_csv(TabSheet3->curves(), analysis, names);
+    } else {
+        // A chart without the curve of independent paths has the curves it shows instead.
+        text = chart.line_points.empty() ? curves_csv(shown_curves_) : chart_csv(chart);
+    }
+    write_file_atomically(file_path(name), text);
 }
 
 void TForm1::export_reportClick() {
-    if (!kept_run_) throw ModelError(kNothingToExport);
+    if (!kept_run_) throw TNotice(kNothingToExport);
     QFileDialog dialog(this, QStringLiteral("Экспорт отчёта"), QStringLiteral("."),
                        QStringLiteral("Отчёты JSON (*.json)"));
     dialog.setObjectName(QStringLiteral("ExportReportDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("json"));
-    const QString name = choose_file(dialog);
+    const QString name = choose_file_in(dialog, QStringLiteral("export"));
     if (name.isEmpty()) return;
     const std::optional<TExactOutcome> shown = TabSheet3->shown_exact();
     write_file_atomically(file_path(name), shown ? kept_run_->report(*shown) : kept_run_->report());

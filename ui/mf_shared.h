@@ -12,6 +12,9 @@ extern const QString kCaption;
 extern const QString kNetworkFilter;
 extern const char* const kNothingToExport;
 
+// A file read faster than this opens without a progress box.
+inline constexpr int kOpenProgressAfterMs = 400;
+
 // A file name from a dialog as the file system spells it.
 std::filesystem::path file_path(const QString& name);
 

@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
 #include <utility>
 
 #include "trials.h"
@@ -22,6 +23,21 @@ TRunAnalysis analysis_of(TRunOutcome& outcome) {
         run.elements = outcome.elements;
     }
     return run;
+}
+
+// A network where only some elements have a repair rate of their own has
+// no availability until the tab "Связность" gives the others one; the run's
+// own question is answered without it rather than the run refused. Such a
+// network's exact question is asked of a copy without the rates, which the
+// trials do not use.
+TNetwork without_partial_repair_rates(TNetwork network) {
+    const auto own = [](const auto& element) { return element.repair_rate.has_value(); };
+    const bool every = std::all_of(network.nodes.begin(), network.nodes.end(), own) &&
+                       std::all_of(network.ties.begin(), network.ties.end(), own);
+    if (every || !network.has_repair_rates()) return network;
+    for (TNode& node : network.nodes) node.repair_rate.reset();
+    for (TTie& tie : network.ties) tie.repair_rate.reset();
+    return network;
 }
 
 }  // namespace
@@ -95,7 +111,7 @@ void TModelingJob::work(std::unique_ptr<TNetModel> model, TNetwork network, std:
         TRunRequest request;
         request.exact = TExactRequest{two_terminal(model->jstart, model->jend), {}, {}};
         auto run = std::make_unique<TRunResult>();
-        run->outcome = run_network(*model, network, request, seed, control);
+        run->outcome = run_network(*model, without_partial_repair_rates(network), request, seed, control);
         // The window's run stands on its trials: without them it fails as a
         // whole, whatever the exact analysis gave.
         if (!run->outcome.trials_error.empty()) throw ModelError(run->outcome.trials_error);

@@ -2,7 +2,9 @@
 
 #include <QLineF>
 #include <QHelpEvent>
+#include <QAction>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QToolTip>
 #include <QPainter>
 #include <QPolygonF>
@@ -21,11 +23,20 @@ constexpr double kMarkGap = 3;  // between a node and the ring that marks an end
 constexpr double kArrowLength = 8;
 constexpr double kArrowHalfWidth = 3.5;
 constexpr double kCircleRadius = 0.42;
+// Each step of the wheel zooms by a quarter, from half the widget to forty
+// times it.
+constexpr double kZoomStep = 1.25;
+constexpr double kLeastZoom = 0.5;
+constexpr double kMostZoom = 40;
 
 const QColor kNodeFill(255, 255, 255);
 const QColor kTieColour(40, 40, 40);
 const QColor kStartColour(0, 140, 0);
 const QColor kEndColour(0, 60, 200);
+// Elements without a value where others have one: grey, as the legend of
+// the tab "Анализ" says.
+const QColor kNoValueNode(200, 200, 200);
+const QColor kNoValueTie(160, 160, 160);
 
 std::optional<QColor> colour_of(const TElementValues& values, const TColourScale& scale,
                                 const TDiagramElement& element) {
@@ -286,6 +297,11 @@ TNetworkView::TNetworkView(QWidget* parent) : QWidget(parent) {
     QPalette colours = palette();
     colours.setColor(QPalette::Window, Qt::white);
     setPalette(colours);
+    auto* reset = new QAction(QStringLiteral("Исходный масштаб"), this);
+    reset->setObjectName(QStringLiteral("reset_view"));
+    connect(reset, &QAction::triggered, this, [this] { reset_view(); });
+    addAction(reset);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
     rebuild();
 }
 
@@ -354,18 +370,44 @@ double TNetworkView::node_radius() const {
 }
 
 // The unit square fills the widget's shorter side, with room for the
-// nodes and their marks at its edges.
+// nodes and their marks at its edges; zoomed about the widget's centre and
+// moved by the pan.
 QPointF TNetworkView::to_widget(QPointF unit) const {
     const double inset = kNodeRadius + kMarkGap + 2;
     const double side = std::max(1.0, std::min(width(), height()) - 2 * inset);
     const QPointF origin((width() - side) / 2, (height() - side) / 2);
-    return origin + unit * side;
+    const QPointF centre(width() / 2.0, height() / 2.0);
+    return centre + (origin + unit * side - centre) * zoom_ + pan_;
 }
 
 QPointF TNetworkView::to_unit(QPointF point) const {
     const QPointF origin = to_widget(QPointF(0, 0));
     const double side = to_widget(QPointF(1, 0)).x() - origin.x();
     return (point - origin) / side;
+}
+
+void TNetworkView::reset_view() {
+    zoom_ = 1;
+    pan_ = QPointF();
+    update();
+}
+
+// The point under the cursor stays where it is.
+void TNetworkView::wheelEvent(QWheelEvent* event) {
+    const double steps = event->angleDelta().y() / 120.0;
+    if (steps == 0) return QWidget::wheelEvent(event);
+    const double zoom = std::clamp(zoom_ * std::pow(kZoomStep, steps), kLeastZoom, kMostZoom);
+    const QPointF cursor = event->position();
+    const QPointF centre(width() / 2.0, height() / 2.0);
+    pan_ = cursor - centre - (cursor - centre - pan_) * (zoom / zoom_);
+    zoom_ = zoom;
+    update();
+    event->accept();
+}
+
+void TNetworkView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && !node_at(event->position())) return reset_view();
+    QWidget::mouseDoubleClickEvent(event);
 }
 
 std::optional<int> TNetworkView::node_at(QPointF point) const {
@@ -415,7 +457,7 @@ void TNetworkView::paintEvent(QPaintEvent*) {
         // From rim to rim, so that an arrow's head touches its node.
         const QPointF step = (to - from) * (radius / line.length());
         line = QLineF(from + step, to - step);
-        const QColor colour = tie.colour.value_or(kTieColour);
+        const QColor colour = tie.colour.value_or(values_.empty() ? kTieColour : kNoValueTie);
         QPen pen(colour, tie.colour ? (small ? 1.8 : 2.5) : (small ? 0.8 : 1.2),
                  tie.dashed ? Qt::DashLine : Qt::SolidLine);
         painter.setPen(pen);
@@ -445,7 +487,7 @@ void TNetworkView::paintEvent(QPaintEvent*) {
             painter.drawEllipse(centre, ring, ring);
         }
         painter.setPen(QPen(Qt::black, small ? 0.6 : 1));
-        painter.setBrush(node.colour.value_or(small ? QColor(90, 90, 90) : kNodeFill));
+        painter.setBrush(node.colour.value_or(!values_.empty() ? kNoValueNode : small ? QColor(90, 90, 90) : kNodeFill));
         painter.drawEllipse(centre, radius, radius);
         // Numbers fit only in full-sized nodes; names are in the tooltips.
         if (small) continue;
@@ -457,18 +499,34 @@ void TNetworkView::paintEvent(QPaintEvent*) {
 void TNetworkView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
     dragged_ = node_at(event->position());
+    moved_ = false;
+    // Off the nodes a drag moves the whole view.
+    if (!dragged_) panned_from_ = event->position();
 }
 
 void TNetworkView::mouseMoveEvent(QMouseEvent* event) {
+    if (panned_from_) {
+        pan_ += event->position() - *panned_from_;
+        panned_from_ = event->position();
+        update();
+        return;
+    }
     if (!dragged_) return QWidget::mouseMoveEvent(event);
     TNodePositions moved = shown_positions();
     const QPointF unit = to_unit(event->position());
     moved[*dragged_] = {std::clamp(unit.x(), 0.0, 1.0), std::clamp(unit.y(), 0.0, 1.0)};
     set_positions(moved);
+    moved_ = true;
 }
 
 void TNetworkView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) dragged_.reset();
+    if (event->button() == Qt::LeftButton) {
+        const bool moved = dragged_ && moved_;
+        dragged_.reset();
+        panned_from_.reset();
+        moved_ = false;
+        if (moved && on_dragged && positions_) on_dragged(*positions_);
+    }
     QWidget::mouseReleaseEvent(event);
 }
 

@@ -16,6 +16,7 @@
 #include "network_file.h"
 
 class QMouseEvent;
+class QWheelEvent;
 class QPaintEvent;
 
 namespace netrel::ui {
@@ -109,7 +110,8 @@ TDiagram network_diagram(const TNetwork& network, const TNodePositions& position
 
 // Draws the network: numbered nodes (small and unnumbered when there are
 // many), lines and arrows, the start and end marked, a node's name in its
-// tooltip. A node can be dragged to another place; nothing else is edited.
+// tooltip; with element values, each element in its value's colour and
+// those without one grey. A node can be dragged to another place; nothing else is edited.
 class TNetworkView : public QWidget {
 public:
     explicit TNetworkView(QWidget* parent = nullptr);
@@ -126,20 +128,31 @@ public:
 
     const TDiagram& diagram() const { return diagram_; }
 
+    // Told the positions once a dragged node has been let go where it was
+    // taken to.
+    std::function<void(const TNodePositions&)> on_dragged;
+
     // The radius of a drawn node, smaller as the network grows.
     double node_radius() const;
     // The node under a point of the widget.
     std::optional<int> node_at(QPointF point) const;
 
-    // A point of the unit square on the widget, and back.
+    // A point of the unit square on the widget, and back, with the zoom.
     QPointF to_widget(QPointF unit) const;
     QPointF to_unit(QPointF point) const;
+
+    // The wheel zooms about the cursor, a drag off the nodes moves the
+    // view; a double click off the nodes, or the context menu, puts it back.
+    void reset_view();
+    double zoom() const { return zoom_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
@@ -157,6 +170,10 @@ private:
     TColourScale scale_ = default_colour_scale;
     TDiagram diagram_;
     std::optional<int> dragged_;
+    bool moved_ = false;  // the node dragged has left its place
+    std::optional<QPointF> panned_from_;  // where a drag off the nodes is
+    double zoom_ = 1;
+    QPointF pan_;  // in pixels
 };
 
 }  // namespace netrel::ui

@@ -35,7 +35,7 @@ SaveQuestion& save_question() {
 SaveQuestion set_save_question(SaveQuestion question) { return std::exchange(save_question(), std::move(question)); }
 
 TSaveChanges ask_save_changes(const QString& text) {
-    return save_question()(QCoreApplication::applicationName(), text);
+    return save_question()(QStringLiteral("Несохранённые изменения"), text);
 }
 
 }  // namespace netrel::ui

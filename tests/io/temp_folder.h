@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "error_message.h"
 #include "model_error.h"
 
 namespace netrel {
@@ -35,13 +36,4 @@ protected:
 };
 
 // The message of the ModelError that `action` throws, or "" when it throws none.
-inline std::string message_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const ModelError& e) {
-        return e.what();
-    }
-    return "";
-}
-
 }  // namespace netrel

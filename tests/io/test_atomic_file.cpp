@@ -92,7 +92,7 @@ TEST_F(AtomicFile, ReplacesOnlyRegularFilesAndWritesThroughLinks) {
         {"no such folder/", "это папка"},
     };
     for (const auto& c : refused)
-        EXPECT_EQ(message_of([&] { write_file_atomically(file(c.name), "data"); }), failed(c.name) + c.reason);
+        EXPECT_EQ(error_message([&] { write_file_atomically(file(c.name), "data"); }), failed(c.name) + c.reason);
     EXPECT_EQ(fs::symlink_status(file("pipe")).type(), fs::file_type::fifo);
     EXPECT_EQ(fs::symlink_status(file("link to pipe")).type(), fs::file_type::symlink);
     EXPECT_TRUE(fs::is_empty(file("folder")));
@@ -144,7 +144,7 @@ TEST_F(AtomicFile, ASaveBeyondTheFileSizeLimitFailsWithAMessage) {
             ::setrlimit(RLIMIT_CORE, &no_core);
             const rlimit small{4096, 4096};
             ::setrlimit(RLIMIT_FSIZE, &small);
-            std::string report = message_of([&] { write_file_atomically(file("a.txt"), bytes); });
+            std::string report = error_message([&] { write_file_atomically(file("a.txt"), bytes); });
             sigset_t pending, blocked;
             ::sigpending(&pending);
             ::pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
@@ -186,7 +186,7 @@ TEST_F(AtomicFile, FailuresNameTheFileAndTheReasonInRussian) {
                               quoted_file(file("missing")) + ": нет такого файла или папки"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(message_of([&] { write_file_atomically(file(c.name), "data"); }), c.message);
+        EXPECT_EQ(error_message([&] { write_file_atomically(file(c.name), "data"); }), c.message);
     }
     EXPECT_TRUE(fs::is_directory(file("folder") / "inside"));
     EXPECT_EQ(files_in_dir(), 1u);

@@ -96,6 +96,23 @@ TEST(AnalysisCsv, CurvesThenTheElementTableWithUndefinedAndInfiniteFigures) {
               "element;rate;birnbaum;criticality;raw;rrw;mttf_if_perfect\n"
               "node 3;0.25;0.5;0.75;2;1.5;inf\n"
               "tie 4-1;0.125;0;;;;8\n");
+
+    // The window's names in a column of their own, quoted where they hold
+    // the separator; the curves alone are the first part.
+    EXPECT_EQ(analysis_csv(curves, analysis, {"вершина Praha (3)", "связь A;B (4) – C (1)"}),
+              curves_csv(curves) +
+                  "\n"
+                  "importance_at;2\n"
+                  "element;rate;birnbaum;criticality;raw;rrw;mttf_if_perfect;name\n"
+                  "node 3;0.25;0.5;0.75;2;1.5;inf;вершина Praha (3)\n"
+                  "tie 4-1;0.125;0;;;;8;\"связь A;B (4) – C (1)\"\n");
+    EXPECT_EQ(curves_csv(curves),
+              "series;t;P;low;high\n"
+              "exact;0;1;;\n"
+              "exact;2;0.5;;\n"
+              "trials;0;1;0.9;1\n"
+              "trials;1.5;0.25;0.125;0.375\n"
+              "independent;0;1;;\n");
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ protected:
     }
     std::string refusal(const std::string& name, const std::string& text) const {
         std::ofstream(file(name), std::ios::binary) << text;
-        return message_of([&] { load_graph_file(file(name)); });
+        return error_message([&] { load_graph_file(file(name)); });
     }
 };
 
@@ -323,7 +323,7 @@ TEST(GraphFile, ReadsOnSeveralThreadsAtOnceKeepTheirOwnResults) {
     const TGraphFile expected_gml = read_graph_text(gml);
     const TGraphFile expected_graphml = read_graph_text(graphml);
     const std::string cut = gml.substr(0, gml.size() / 2);
-    const std::string expected_refusal = message_of([&] { read_graph_text(cut); });
+    const std::string expected_refusal = error_message([&] { read_graph_text(cut); });
 
     std::vector<int> wrong(8, 0);
     std::vector<std::thread> threads;
@@ -332,7 +332,7 @@ TEST(GraphFile, ReadsOnSeveralThreadsAtOnceKeepTheirOwnResults) {
             for (int round = 0; round < 5; ++round) {
                 if (t % 3 == 0) wrong[t] += read_graph_text(gml) != expected_gml;
                 if (t % 3 == 1) wrong[t] += read_graph_text(graphml) != expected_graphml;
-                if (t % 3 == 2) wrong[t] += message_of([&] { read_graph_text(cut); }) != expected_refusal;
+                if (t % 3 == 2) wrong[t] += error_message([&] { read_graph_text(cut); }) != expected_refusal;
             }
         });
     }
@@ -576,9 +576,9 @@ TEST_F(GraphText, FilesBeyondTheSizeLimitAreRefusedBeforeReading) {
     huge += "]\n";
     EXPECT_EQ(refusal("huge.gml", huge), "Файл " + quoted_file(file("huge.gml")) + " не принят. Файл больше 8 МБ");
 
-    EXPECT_EQ(message_of([&] { load_graph_file(dir_); }),
+    EXPECT_EQ(error_message([&] { load_graph_file(dir_); }),
               "Файл " + quoted_file(dir_) + " не является обычным файлом");
-    EXPECT_EQ(message_of([&] { load_graph_file(file("absent.gml")); }),
+    EXPECT_EQ(error_message([&] { load_graph_file(file("absent.gml")); }),
               "Не удалось открыть файл " + quoted_file(file("absent.gml")) + ": нет такого файла или папки");
 }
 
@@ -588,7 +588,7 @@ TEST_F(GraphText, RefusalsSayNothingOnStderrAndTakeOneLine) {
     for (const RefusedCase& c : refused_cases()) {
         SCOPED_TRACE(c.name);
         ::testing::internal::CaptureStderr();
-        const std::string message = message_of([&] { read_graph_text(c.text); });
+        const std::string message = error_message([&] { read_graph_text(c.text); });
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
         EXPECT_EQ(message.find('\n'), std::string::npos) << message;
     }
@@ -599,7 +599,7 @@ TEST_F(GraphText, RefusalsSayNothingOnStderrAndTakeOneLine) {
 TEST_F(GraphText, ARefusalDoesNotDisturbTheNextRead) {
     for (const RefusedCase& c : refused_cases()) {
         SCOPED_TRACE(c.name);
-        EXPECT_NE(message_of([&] { read_graph_text(c.text); }), "");
+        EXPECT_NE(error_message([&] { read_graph_text(c.text); }), "");
         EXPECT_EQ(read_graph_text(text_of(kNetworks / "Airtel.graphml")).ties.size(), 26u);
     }
 }

@@ -116,21 +116,21 @@ TEST_F(MatrixFile, UnreadableFilesAreRefusedWithTheirNameAndReason) {
         {"pipe.nmx", "не является обычным файлом"},
     };
     for (const auto& c : cases) {
-        const std::string message = message_of([&] { load_matrix_file(file(c.name)); });
+        const std::string message = error_message([&] { load_matrix_file(file(c.name)); });
         EXPECT_NE(message.find("«" + file(c.name).string() + "»"), std::string::npos) << message;
         EXPECT_NE(message.find(c.reason), std::string::npos) << message;
     }
 }
 
 TEST_F(MatrixFile, FailedSaveIsReportedAndLeavesNothingBehind) {
-    const std::string missing_dir = message_of([&] { save_matrix_file(file("no/such/dir.nmx"), {}); });
+    const std::string missing_dir = error_message([&] { save_matrix_file(file("no/such/dir.nmx"), {}); });
     EXPECT_NE(missing_dir.find("Не удалось записать файл «" + file("no/such/dir.nmx").string() + "»"),
               std::string::npos)
         << missing_dir;
 
     // A folder in the file's place cannot be replaced; the folder stays as it was.
     fs::create_directories(file("taken.nmx") / "inside");
-    EXPECT_FALSE(message_of([&] { save_matrix_file(file("taken.nmx"), {}); }).empty());
+    EXPECT_FALSE(error_message([&] { save_matrix_file(file("taken.nmx"), {}); }).empty());
     EXPECT_TRUE(fs::is_directory(file("taken.nmx") / "inside"));
     EXPECT_EQ(files_in_dir(), 1u);
 }

@@ -190,7 +190,7 @@ std::vector<BadFile> bad_files() {
 TEST_F(NetworkFile, BadFilesAreRefusedWholeWithTheFirstProblem) {
     for (const BadFile& bad : bad_files()) {
         write_text("bad.nrl.json", bad.text);
-        EXPECT_EQ(message_of([&] { load_network_file(file("bad.nrl.json")); }), refusal("bad.nrl.json") + bad.problem)
+        EXPECT_EQ(error_message([&] { load_network_file(file("bad.nrl.json")); }), refusal("bad.nrl.json") + bad.problem)
             << bad.label;
     }
 }
@@ -199,10 +199,10 @@ TEST_F(NetworkFile, OnlyRegularFilesAreRead) {
     fs::create_directories(file("folder.nrl.json"));
     ASSERT_EQ(::mkfifo(file("pipe.nrl.json").c_str(), 0600), 0);
     for (const char* name : {"folder.nrl.json", "pipe.nrl.json"}) {
-        EXPECT_EQ(message_of([&] { load_network_file(file(name)); }),
+        EXPECT_EQ(error_message([&] { load_network_file(file(name)); }),
                   "Файл " + quoted_file(file(name)) + " не является обычным файлом");
     }
-    EXPECT_EQ(message_of([&] { load_network_file(file("missing.nrl.json")); }),
+    EXPECT_EQ(error_message([&] { load_network_file(file("missing.nrl.json")); }),
               "Не удалось открыть файл " + quoted_file(file("missing.nrl.json")) + ": нет такого файла или папки");
 }
 
@@ -211,16 +211,16 @@ TEST_F(NetworkFile, SaveRefusesWhatLoadWouldRefuse) {
     save_network_file(file("kept.nrl.json"), TNetworkFile{});
     TNetworkFile bad = every_field();
     bad.network.nodes[2].rate = -1;
-    EXPECT_EQ(message_of([&] { save_network_file(file("kept.nrl.json"), bad); }),
+    EXPECT_EQ(error_message([&] { save_network_file(file("kept.nrl.json"), bad); }),
               "Сеть не записана. Интенсивность отказов вершины 2 должна быть неотрицательным конечным числом");
     bad = every_field();
     bad.network.ties[1].repair_rate = std::numeric_limits<double>::infinity();
-    EXPECT_EQ(message_of([&] { save_network_file(file("kept.nrl.json"), bad); }),
+    EXPECT_EQ(error_message([&] { save_network_file(file("kept.nrl.json"), bad); }),
               "Сеть не записана. Интенсивность восстановления связи " + std::to_string(bad.network.ties[1].a) +
                   (bad.network.ties[1].one_way ? "→" : "–") + std::to_string(bad.network.ties[1].b) + " должна быть неотрицательным конечным числом");
     bad = every_field();
     bad.name = "\xFF\xFE";
-    EXPECT_EQ(message_of([&] { save_network_file(file("kept.nrl.json"), bad); }),
+    EXPECT_EQ(error_message([&] { save_network_file(file("kept.nrl.json"), bad); }),
               "Сеть не записана. Название и заметки должны быть текстом в кодировке UTF-8");
     EXPECT_EQ(load_network_file(file("kept.nrl.json")), TNetworkFile{});
     EXPECT_EQ(files_in_dir(), 1u);
@@ -306,8 +306,8 @@ TEST_F(NetworkFile, AByteOrderMarkIsSkippedAndWideTextsAreRefusedForTheirEncodin
         for (const char c : text) wide += big_endian ? std::string{'\0', c} : std::string{c, '\0'};
         write_text("wide.nrl.json", wide);
         const std::string problem = "Текст в кодировке UTF-16: файл сети читается только в UTF-8";
-        EXPECT_EQ(message_of([&] { load_network_file(file("wide.nrl.json")); }), refusal("wide.nrl.json") + problem);
-        EXPECT_EQ(message_of([&] { load_any_network_file(file("wide.nrl.json")); }),
+        EXPECT_EQ(error_message([&] { load_network_file(file("wide.nrl.json")); }), refusal("wide.nrl.json") + problem);
+        EXPECT_EQ(error_message([&] { load_any_network_file(file("wide.nrl.json")); }),
                   refusal("wide.nrl.json") + problem);
     }
 }
@@ -366,12 +366,12 @@ TEST_F(NetworkFile, TextsBeyondTheirBoundsAreRefused) {
     };
     for (const BadFile& bad : cases) {
         write_text("bad.nrl.json", bad.text);
-        EXPECT_EQ(message_of([&] { load_network_file(file("bad.nrl.json")); }), refusal("bad.nrl.json") + bad.problem)
+        EXPECT_EQ(error_message([&] { load_network_file(file("bad.nrl.json")); }), refusal("bad.nrl.json") + bad.problem)
             << bad.label;
     }
     TNetworkFile longer = f;
     longer.network.nodes[3].name = longest_name + "ж";
-    EXPECT_EQ(message_of([&] { save_network_file(file("longest.nrl.json"), longer); }),
+    EXPECT_EQ(error_message([&] { save_network_file(file("longest.nrl.json"), longer); }),
               "Сеть не записана. Название вершины 3 длиннее 256 знаков");
     EXPECT_EQ(load_network_file(file("longest.nrl.json")), f);
 }
@@ -385,7 +385,7 @@ TEST_F(NetworkFile, AGraphFileWithTooManyTiesIsRefusedNamingTheFile) {
         for (int b = a + 1; b < 400 && ties <= kMaxTies; ++b, ++ties)
             gml += "  edge [ source " + std::to_string(b) + " target " + std::to_string(a) + " ]\n";
     write_text("dense.gml", gml + "]\n");
-    EXPECT_EQ(message_of([&] { load_any_network_file(file("dense.gml")); }),
+    EXPECT_EQ(error_message([&] { load_any_network_file(file("dense.gml")); }),
               refusal("dense.gml") + "В сети должно быть не больше 65536 связей");
 }
 
@@ -491,7 +491,7 @@ TEST_F(NetworkFile, BadVersionTwoFilesAreRefusedWhole) {
     };
     for (const BadFile& bad : cases) {
         write_text("bad.nrl.json", bad.text);
-        EXPECT_EQ(message_of([&] { load_network_file(file("bad.nrl.json")); }), refusal("bad.nrl.json") + bad.problem)
+        EXPECT_EQ(error_message([&] { load_network_file(file("bad.nrl.json")); }), refusal("bad.nrl.json") + bad.problem)
             << bad.label;
     }
 }

@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "error_message.h"
 #include "exact_model.h"
 #include "fail_elements.h"
 #include "fixtures.h"
@@ -257,23 +258,22 @@ TEST(AnySize, TrialsMeanMatchesTheExactMean) {
 // The same figures on any number of threads, on the engine of any network.
 TEST(AnySize, FiguresDoNotDependOnTheThreads) {
     const TNetwork network = ladder(9, 5, false);
-    std::vector<double> figures;
-    for (int threads : {1, 2, 5}) {
-        TNetModel model;
-        model.jend = 17;
-        model.ntests = 5000;
-        model.threads = threads;
-        model.with_repair = threads == 5;
-        TRandom random(5);
-        run_modeling(model, network, {}, random);
-        if (threads == 5) continue;
-        figures.push_back(model.Tc);
-        figures.push_back(model.Tmax);
-        figures.push_back(model.Kr);
+    for (const bool with_repair : {false, true}) {
+        SCOPED_TRACE(with_repair);
+        std::vector<std::vector<double>> figures;
+        for (const int threads : {1, 2, 5}) {
+            TNetModel model;
+            model.jend = 17;
+            model.ntests = 5000;
+            model.threads = threads;
+            model.with_repair = with_repair;
+            TRandom random(5);
+            run_modeling(model, network, {}, random);
+            figures.push_back({model.Tc, model.Tmin, model.Tmax, model.Trep, model.Kr, *model.Tc_sd});
+        }
+        EXPECT_EQ(figures[1], figures[0]);
+        EXPECT_EQ(figures[2], figures[0]);
     }
-    EXPECT_EQ(figures[0], figures[3]);
-    EXPECT_EQ(figures[1], figures[4]);
-    EXPECT_EQ(figures[2], figures[5]);
 }
 
 // A ten-node network whose ties have rates of their own runs on the engine
@@ -292,13 +292,9 @@ TEST(AnySize, TenNodeNetworkWithOwnTieRatesMatchesTheExactMean) {
 // so a network of two-way ties goes to the frontier, whose figures the
 // trials confirm, and one with a one-way tie is refused.
 TEST(AnySize, ExactAnalysisOfLargeNetworksTakesTheFrontierOrRefuses) {
-    try {
-        exact_mttf(ladder(9, 0, true), 0, 17);
-        FAIL() << "18 nodes with one-way ties were taken";
-    } catch (const ModelError& e) {
-        EXPECT_EQ(std::string(e.what()), "Точный расчёт возможен, когда пути между начальной и конечной вершинами "
-                                         "проходят не больше чем через 16 вершин (здесь 18)");
-    }
+    EXPECT_EQ(error_message([] { exact_mttf(ladder(9, 0, true), 0, 17); }),
+              "Точный расчёт возможен, когда пути между начальной и конечной вершинами проходят не больше чем через 16 "
+              "вершин (здесь 18)");
     EXPECT_GT(exact_mttf(ladder(8, 12, false), 0, 15), 0);  // 28 nodes, 16 on the paths: the recursion
 
     const TNetwork large = ladder(12, 5, false);  // 29 nodes, 24 on the paths
@@ -336,12 +332,7 @@ TEST(AnySize, NetworksTheModelCannotTakeAreRefused) {
     for (const Case& c : cases) {
         TNetModel model;
         TRandom random(1);
-        try {
-            run_modeling(model, c.network, {}, random);
-            ADD_FAILURE() << c.message;
-        } catch (const ModelError& e) {
-            EXPECT_EQ(std::string(e.what()), c.message);
-        }
+        EXPECT_EQ(error_message([&] { run_modeling(model, c.network, {}, random); }), c.message);
     }
 }
 
@@ -353,12 +344,7 @@ TEST(AnySize, TheTwoTerminalAnalysisStopsWhenCancelled) {
     for (const auto& analyse : std::initializer_list<std::function<void()>>{
              [&] { analyse_exact(network, 0, 39, 1000.0, &cancel); },
              [&] { analyse_exact(network, two_terminal(0, 39), 1000.0, std::nullopt, &cancel); }}) {
-        try {
-            analyse();
-            ADD_FAILURE() << "not cancelled";
-        } catch (const ModelError& e) {
-            EXPECT_EQ(std::string(e.what()), "Расчёт отменён");
-        }
+        EXPECT_THROW(analyse(), TRunCancelled);
     }
     cancel = false;
     const TExactAnalysis asked = analyse_exact(network, 0, 39, 1000.0, &cancel);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "design_study.h"
+#include "error_message.h"
 #include "exact_model.h"
 #include "model_error.h"
 
@@ -37,15 +38,6 @@ TTieStudy study_of(int start, int end, double at) {
     return study;
 }
 
-std::string message_of(const auto& action) {
-    try {
-        action();
-    } catch (const ModelError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
-
 // Hops: the pairs two ties apart and not tied; by distance: a small placed
 // network whose great circles are known.
 TEST(CandidateTies, ByHopsAndByDistance) {
@@ -68,7 +60,7 @@ TEST(CandidateTies, ByHopsAndByDistance) {
     EXPECT_EQ(candidate_ties(placed, {TCandidateRule::TKind::km, 200}), (std::vector<std::pair<int, int>>{{1, 2}}));
     EXPECT_EQ(candidate_ties(placed, {TCandidateRule::TKind::km, 300}),
               (std::vector<std::pair<int, int>>{{0, 2}, {1, 2}}));
-    EXPECT_EQ(message_of([&] { candidate_ties(path, {TCandidateRule::TKind::km, 100}); }),
+    EXPECT_EQ(error_message([&] { candidate_ties(path, {TCandidateRule::TKind::km, 100}); }),
               "У вершин сети нет координат: связи-кандидаты по расстоянию не найти");
 }
 
@@ -204,17 +196,17 @@ TEST(RegionalGroups, MembersByDistancesWorkedOutByHand) {
 TEST(DesignStudy, RefusesWhatItCannotAnswer) {
     TNetwork one_way = two_rings();
     one_way.ties[3].one_way = true;
-    EXPECT_EQ(message_of([&] { rank_added_ties(one_way, study_of(0, 11, 100), 1); }),
+    EXPECT_EQ(error_message([&] { rank_added_ties(one_way, study_of(0, 11, 100), 1); }),
               "Новые связи работают в обе стороны, а в сети есть односторонние: варианты связей не рассматриваются");
     TTieStudy bad_shard = study_of(0, 11, 100);
     bad_shard.shard = {3, 3};
-    EXPECT_EQ(message_of([&] { rank_added_ties(two_rings(), bad_shard, 1); }),
+    EXPECT_EQ(error_message([&] { rank_added_ties(two_rings(), bad_shard, 1); }),
               "Часть расчёта должна быть от 0 до 2 из 3 (задано 3)");
     TTieStudy bad_rate = study_of(0, 11, 100);
     bad_rate.rate = -1;
-    EXPECT_EQ(message_of([&] { rank_added_ties(two_rings(), bad_rate, 1); }),
+    EXPECT_EQ(error_message([&] { rank_added_ties(two_rings(), bad_rate, 1); }),
               "Интенсивность отказов новых связей должна быть неотрицательным конечным числом (задано -1)");
-    EXPECT_EQ(message_of([&] { plan_added_ties(two_rings(), study_of(0, 11, 100), 0, 1); }),
+    EXPECT_EQ(error_message([&] { plan_added_ties(two_rings(), study_of(0, 11, 100), 0, 1); }),
               "Число добавляемых связей должно быть не меньше 1 (задано 0)");
 }
 

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "error_message.h"
 #include "exact_model.h"
 #include "fail_elements.h"
 #include "fixtures.h"
@@ -21,16 +22,6 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 // The mean of the trials' interval draw -ln((r + 0.00001) / 32767).
 constexpr double kDrawMean = 1.0004514;
-
-template <class Action>
-std::string error_of(Action action) {
-    try {
-        action();
-    } catch (const ModelError& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
 
 using TElements = std::vector<TFailElement>;
 
@@ -319,17 +310,17 @@ TEST_F(ExactAnalysis, MeanIsInfiniteWhenAPathCannotFail) {
 
 TEST_F(ExactAnalysis, RefusesBadNodesRatesAndTimes) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_EQ(error_of([&] { exact_mttf(network, 10, 9); }), "Начальная вершина должна быть от 0 до 9 (задано 10)");
-    EXPECT_EQ(error_of([&] { analyse_exact(network, 0, -1); }), "Конечная вершина должна быть от 0 до 9 (задано -1)");
+    EXPECT_EQ(error_message([&] { exact_mttf(network, 10, 9); }), "Начальная вершина должна быть от 0 до 9 (задано 10)");
+    EXPECT_EQ(error_message([&] { analyse_exact(network, 0, -1); }), "Конечная вершина должна быть от 0 до 9 (задано -1)");
     TMatrixNetwork negative = network;
     negative.jfr[4] = -1e-5;
-    EXPECT_EQ(error_of([&] { exact_reliability(negative, 0, 9, {1}); }),
+    EXPECT_EQ(error_message([&] { exact_reliability(negative, 0, 9, {1}); }),
               "Интенсивность отказов вершины 4 должна быть неотрицательным конечным числом");
-    EXPECT_EQ(error_of([&] { exact_reliability(network, 0, 9, {1, -2}); }),
+    EXPECT_EQ(error_message([&] { exact_reliability(network, 0, 9, {1, -2}); }),
               "Время должно быть неотрицательным конечным числом (задано -2)");
-    EXPECT_EQ(error_of([&] { analyse_exact(network, 0, 9, nan); }),
+    EXPECT_EQ(error_message([&] { analyse_exact(network, 0, 9, nan); }),
               "Время должно быть неотрицательным конечным числом (задано NAN)");
-    EXPECT_EQ(error_of([&] { analyse_exact(network, 0, 9, kInf); }),
+    EXPECT_EQ(error_message([&] { analyse_exact(network, 0, 9, kInf); }),
               "Время должно быть неотрицательным конечным числом (задано INF)");
 
     // Finite rates whose sum overflows leave no time scale: refused as the
@@ -343,9 +334,9 @@ TEST_F(ExactAnalysis, RefusesBadNodesRatesAndTimes) {
     large_nodes.frtie = 0;
     large_nodes.jfr = {1e308, 1e308, 0, 0, 0, 0, 0, 0, 0, 0};
     for (const TMatrixNetwork& n : {largest_ties, large_ties, large_nodes}) {
-        EXPECT_EQ(error_of([&] { analyse_exact(n, 0, 9); }), overflow);
-        EXPECT_EQ(error_of([&] { exact_mttf(n, 0, 9); }), overflow);
-        EXPECT_EQ(error_of([&] { exact_reliability(n, 0, 9, {0, 1}); }), overflow);
+        EXPECT_EQ(error_message([&] { analyse_exact(n, 0, 9); }), overflow);
+        EXPECT_EQ(error_message([&] { exact_mttf(n, 0, 9); }), overflow);
+        EXPECT_EQ(error_message([&] { exact_reliability(n, 0, 9, {0, 1}); }), overflow);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "error_message.h"
 #include "exact_model.h"
 #include "model_error.h"
 
@@ -206,20 +207,14 @@ TEST(ExactConditioned, WeibullLivesOfSeriesAndParallelSystems) {
 TEST(ExactConditioned, RefusesWhatItCannotTake) {
     TNetwork many = bridge();
     for (int g = 0; g <= kMaxConditionedGroups; ++g) many.groups.push_back({"g" + std::to_string(g), 1e-5, {1}, {}});
-    try {
-        TExactModel model(many, two_terminal(0, 3));
-        FAIL() << "taken";
-    } catch (const ModelError& e) {
-        EXPECT_NE(std::string(e.what()).find("не больше 16"), std::string::npos) << e.what();
-    }
+    EXPECT_EQ(error_message([&] { TExactModel model(many, two_terminal(0, 3)); }),
+              "Точный расчёт перебирает сочетания групп, задевающих элементы вопроса, и берёт не больше 16 таких "
+              "групп: здесь их больше; ответ дают опыты");
     TNetwork worn = bridge();
     worn.life_shape = 2;
-    try {
-        analyse_exact(worn, two_terminal(0, 3), {}, 0.01);
-        FAIL() << "taken";
-    } catch (const ModelError& e) {
-        EXPECT_NE(std::string(e.what()).find("Готовность"), std::string::npos) << e.what();
-    }
+    EXPECT_EQ(error_message([&] { analyse_exact(worn, two_terminal(0, 3), {}, 0.01); }),
+              "Готовность с восстановлением считается только для элементов, которые отказывают каждый сам по себе с "
+              "экспоненциальным временем жизни: в сети есть группы или распределение Вейбулла");
     TNetwork bad = bridge();
     bad.groups.push_back({"empty", 1e-4, {}, {}});
     EXPECT_THROW(check_network(bad), ModelError);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "error_message.h"
 #include "exact_model.h"
 #include "fixtures.h"
 #include "frontier_reliability.h"
@@ -21,16 +22,6 @@ namespace netrel::testing {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-template <class Action>
-std::string error_of(Action action) {
-    try {
-        action();
-    } catch (const ModelError& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
 
 // The frontier's figures as these tests read them: the method's own, by
 // element of the graph, at t (the mean without it), with the importance
@@ -453,10 +444,10 @@ TEST(Frontier, AvailabilityMatchesStatesAndSimulation) {
     EXPECT_NEAR(*a.mean_up_time, a.availability / a.failure_frequency, 1e-12 * *a.mean_up_time);
     EXPECT_NEAR(*a.mean_down_time, (1 - a.availability) / a.failure_frequency, 1e-9 * *a.mean_down_time);
 
-    EXPECT_EQ(error_of([&] { f.steady_availability({1, 2}); }),
+    EXPECT_EQ(error_message([&] { f.steady_availability({1, 2}); }),
               "Интенсивности восстановления заданы для 2 элементов, а в сети их 9");
     repair[3] = 0;
-    EXPECT_EQ(error_of([&] { f.steady_availability(repair); }),
+    EXPECT_EQ(error_message([&] { f.steady_availability(repair); }),
               "Интенсивность восстановления должна быть положительным конечным числом (задано 0)");
 }
 
@@ -472,7 +463,7 @@ TEST(Frontier, RefusesAFrontierTooWideAndStopsWhenCancelled) {
             if (c + 1 < kSide) grid.edges.push_back({r * kSide + c, r * kSide + c + 1, 1e-4});
             if (r + 1 < kSide) grid.edges.push_back({r * kSide + c, (r + 1) * kSide + c, 1e-4});
         }
-    const std::string error = error_of([&] { TFrontierReliability(grid, all_terminal()); });
+    const std::string error = error_message([&] { TFrontierReliability(grid, all_terminal()); });
     EXPECT_EQ(error.rfind("Метод фронта не применим: ширина фронта ", 0), 0u) << error;
     EXPECT_NE(error.find("больше допустимой (40)"), std::string::npos) << error;
 
@@ -484,7 +475,7 @@ TEST(Frontier, RefusesAFrontierTooWideAndStopsWhenCancelled) {
     std::vector<int> order(12);
     std::iota(order.begin(), order.end(), 0);
     const TFrontierSpec spec(complete, {0, 11}, order);
-    EXPECT_EQ(error_of([&] { build_frontier_diagram(spec, nullptr, 20000); }),
+    EXPECT_EQ(error_message([&] { build_frontier_diagram(spec, nullptr, 20000); }),
               "Метод фронта не применим: при ширине фронта 12 число состояний больше допустимого (20000)");
 
     // A ladder of twenty rungs.
@@ -497,36 +488,36 @@ TEST(Frontier, RefusesAFrontierTooWideAndStopsWhenCancelled) {
         }
     }
     std::atomic<bool> cancel{true};
-    EXPECT_EQ(error_of([&] { TFrontierReliability(ladder, two_terminal(0, 39), &cancel); }), "Расчёт отменён");
+    EXPECT_EQ(error_message([&] { TFrontierReliability(ladder, two_terminal(0, 39), &cancel); }), "Расчёт отменён");
     // A flag raised after the sweep stops the evaluations too.
     cancel = false;
     const TFrontierReliability f(ladder, two_terminal(0, 39), &cancel);
     cancel = true;
-    EXPECT_EQ(error_of([&] { f.mttf(); }), "Расчёт отменён");
-    EXPECT_EQ(error_of([&] { analyse_frontier(f); }), "Расчёт отменён");
+    EXPECT_EQ(error_message([&] { f.mttf(); }), "Расчёт отменён");
+    EXPECT_EQ(error_message([&] { analyse_frontier(f); }), "Расчёт отменён");
 }
 
 TEST(Frontier, RefusesBadGraphsAndTerminals) {
     TReliabilityGraph g = graph_of(3, {{0, 1}, {1, 2}});
-    EXPECT_EQ(error_of([&] { TFrontierReliability(g, two_terminal(0, 3)); }), "Вершина 3 вне 0..2");
-    EXPECT_EQ(error_of([&] { TFrontierReliability(g, k_terminal({})); }),
+    EXPECT_EQ(error_message([&] { TFrontierReliability(g, two_terminal(0, 3)); }), "Вершина 3 вне 0..2");
+    EXPECT_EQ(error_message([&] { TFrontierReliability(g, k_terminal({})); }),
               "Не задано ни одной вершины, которые должны быть связаны");
     g.edges[0].rate = g.edges[1].rate = 1e308;
-    EXPECT_EQ(error_of([&] { TFrontierReliability(g, all_terminal()); }),
+    EXPECT_EQ(error_message([&] { TFrontierReliability(g, all_terminal()); }),
               "Суммарная интенсивность отказов элементов не является конечным числом");
     g.edges[1].rate = -1;
-    EXPECT_EQ(error_of([&] { TFrontierReliability(g, all_terminal()); }),
+    EXPECT_EQ(error_message([&] { TFrontierReliability(g, all_terminal()); }),
               "Интенсивность отказов связи 1–2 должна быть неотрицательным конечным числом (задано -1)");
     g.edges[1] = {1, 5, 0.1};
-    EXPECT_EQ(error_of([&] { TFrontierReliability(g, all_terminal()); }), "Связь 1–5 ведёт к вершине вне 0..2");
+    EXPECT_EQ(error_message([&] { TFrontierReliability(g, all_terminal()); }), "Связь 1–5 ведёт к вершине вне 0..2");
     g.node_rate.pop_back();
-    EXPECT_EQ(error_of([&] { TFrontierReliability(g, all_terminal()); }),
+    EXPECT_EQ(error_message([&] { TFrontierReliability(g, all_terminal()); }),
               "Число вершин сети (3) не совпадает с числом их интенсивностей (2)");
 
     TMatrixNetwork one_way = default_matrix_network();
     one_way.conn_matrix[cell(4, 1)] = 0;
     EXPECT_FALSE(ties_are_two_way(one_way));
-    EXPECT_EQ(error_of([&] { reliability_graph_of(one_way); }),
+    EXPECT_EQ(error_message([&] { reliability_graph_of(one_way); }),
               "Связь 1→4 односторонняя: метод фронта считает только связи в обе стороны");
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "error_message.h"
 #include "fixtures.h"
 #include "model_error.h"
 #include "modeling.h"
@@ -134,12 +135,8 @@ TEST_F(Modeling, ParallelNodesMatchTheExactMeanTimeToFailure) {
 TEST_F(Modeling, NoBarsDivideByZeroAfterTheTrials) {
     model.nbars = 0;
     int trials_done = 0;
-    try {
-        run_modeling(model, network, [&] { ++trials_done; }, random);
-        ADD_FAILURE() << "no error";
-    } catch (const ModelError& e) {
-        EXPECT_STREQ(e.what(), kDivisionByZeroMessage);
-    }
+    EXPECT_EQ(error_message([&] { run_modeling(model, network, [&] { ++trials_done; }, random); }),
+              kDivisionByZeroMessage);
     EXPECT_GT(model.Tc, 0.0);
     EXPECT_GT(model.Tmax, 0.0);
     EXPECT_EQ(model.hist_count[0], model.ntests);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "error_message.h"
 #include "model_error.h"
 #include "number_format.h"
 #include "russian_locale.h"
@@ -20,16 +21,6 @@ namespace {
 
 // The message of the ModelError that read throws, or a note that it threw
 // nothing; any other exception fails the test on its own.
-template <class Read>
-std::string error_of(Read read) {
-    try {
-        read();
-    } catch (const ModelError& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
-
 TEST(FormatGeneral, ShowsNumbersAsTheWindowDoes) {
     const double inf = std::numeric_limits<double>::infinity();
     struct {
@@ -162,8 +153,8 @@ TEST(NumberFormat, IgnoresTheCLibrarysLocale) {
     EXPECT_EQ(parse_real("3E-7", ','), 3e-7);
     EXPECT_EQ(parse_real("1000000", ','), 1e6);
     EXPECT_EQ(parse_real("2.5", '.'), 2.5);
-    EXPECT_EQ(error_of([] { parse_real("2.5", ','); }), "'2.5' is not a valid floating point value");
-    EXPECT_EQ(error_of([] { parse_real("2,5", '.'); }), "'2,5' is not a valid floating point value");
+    EXPECT_EQ(error_message([] { parse_real("2.5", ','); }), "'2.5' is not a valid floating point value");
+    EXPECT_EQ(error_message([] { parse_real("2,5", '.'); }), "'2,5' is not a valid floating point value");
     EXPECT_EQ(parse_integer("1000000"), 1000000);
 }
 
@@ -199,9 +190,9 @@ TEST(ParseInteger, ReadsDecimalAndHexadecimalNumbers) {
 }
 
 TEST(ParseInteger, RejectsTextThatIsNotANumberQuotingIt) {
-    EXPECT_EQ(error_of([] { parse_integer("abc"); }), "'abc' is not a valid integer value");
-    EXPECT_EQ(error_of([] { parse_integer(""); }), "'' is not a valid integer value");
-    EXPECT_EQ(error_of([] { parse_integer(" 1 "); }), "' 1 ' is not a valid integer value");
+    EXPECT_EQ(error_message([] { parse_integer("abc"); }), "'abc' is not a valid integer value");
+    EXPECT_EQ(error_message([] { parse_integer(""); }), "'' is not a valid integer value");
+    EXPECT_EQ(error_message([] { parse_integer(" 1 "); }), "' 1 ' is not a valid integer value");
 
     const char* texts[] = {
         " ",          "-",           "+",           "1 ",         "1 2",        "- 1",
@@ -211,7 +202,7 @@ TEST(ParseInteger, RejectsTextThatIsNotANumberQuotingIt) {
         "$FFFFFFFF",  "99999999999999999999",       "-99999999999999999999",    "$10000000000000001",
     };
     for (const char* text : texts) {
-        EXPECT_EQ(error_of([&] { parse_integer(text); }), "'" + std::string(text) + "' is not a valid integer value")
+        EXPECT_EQ(error_message([&] { parse_integer(text); }), "'" + std::string(text) + "' is not a valid integer value")
             << '"' << text << '"';
     }
 }
@@ -273,9 +264,9 @@ TEST(ParseReal, ReadsANumberTooSmallAsZeroOfItsSign) {
 }
 
 TEST(ParseReal, RejectsTextThatIsNotANumberQuotingIt) {
-    EXPECT_EQ(error_of([] { parse_real("1E400", '.'); }), "'1E400' is not a valid floating point value");
-    EXPECT_EQ(error_of([] { parse_real("", '.'); }), "'' is not a valid floating point value");
-    EXPECT_EQ(error_of([] { parse_real(" 1,5 ", '.'); }), "' 1,5 ' is not a valid floating point value");
+    EXPECT_EQ(error_message([] { parse_real("1E400", '.'); }), "'1E400' is not a valid floating point value");
+    EXPECT_EQ(error_message([] { parse_real("", '.'); }), "'' is not a valid floating point value");
+    EXPECT_EQ(error_message([] { parse_real(" 1,5 ", '.'); }), "' 1,5 ' is not a valid floating point value");
 
     const std::string huge = "1" + std::string(400, '0');
     struct {
@@ -291,7 +282,7 @@ TEST(ParseReal, RejectsTextThatIsNotANumberQuotingIt) {
         {huge + "E-10", '.'},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(error_of([&] { parse_real(c.text, c.separator); }),
+        EXPECT_EQ(error_message([&] { parse_real(c.text, c.separator); }),
                   "'" + c.text + "' is not a valid floating point value")
             << '"' << c.text << "\" with '" << c.separator << "'";
     }
@@ -325,7 +316,7 @@ TEST(ParseReal, ReadsBackTheNumbersFormatGeneralShows) {
         for (char separator : {'.', ','}) {
             const std::string text = format_general(value, separator);
             double read = 0;
-            ASSERT_EQ(error_of([&] { read = parse_real(text, separator); }), "(no error)") << text;
+            ASSERT_EQ(error_message([&] { read = parse_real(text, separator); }), "") << text;
             ASSERT_EQ(read, rounded_to_fifteen_digits(value)) << text;
             ASSERT_EQ(format_general(read, separator), text);
         }
@@ -340,7 +331,7 @@ TEST(ParseReal, ReadsWhatLiesUpToTheLargestShownNumberAsTheLargestDouble) {
     EXPECT_EQ(parse_real("0.000179769313486232E312", '.'), largest);
     EXPECT_EQ(parse_real("17976931348623157E292", '.'), largest);
     for (const char* text : {"1.797693134862321E308", "1.79769313486233E308", "1.8E308", "2E308", "1E309"}) {
-        EXPECT_EQ(error_of([&] { parse_real(text, '.'); }),
+        EXPECT_EQ(error_message([&] { parse_real(text, '.'); }),
                   std::string("'") + text + "' is not a valid floating point value");
     }
 }

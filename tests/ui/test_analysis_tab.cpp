@@ -73,9 +73,9 @@ private Q_SLOTS:
         const TNetwork network = Form1->network();
         const TExactAnalysis exact = analyse_exact(network, 0, 9);
 
-        QCOMPARE(tab()->text_exact_mttf->text(), real_text(exact_mttf(network, 0, 9)));
+        QCOMPARE(figure_of(tab()->text_exact_mttf), figure(exact_mttf(network, 0, 9)));
         QCOMPARE(tab()->analysis()->mttf, exact.mttf);
-        QCOMPARE(tab()->text_R_at->text(), real_text(exact.R_at));
+        QCOMPARE(figure_of(tab()->text_R_at), figure(exact.R_at));
         QCOMPARE(tab()->text_paths->text(), QStringLiteral("7"));
 
         // One row per element the trials list, and only those.
@@ -108,18 +108,33 @@ private Q_SLOTS:
         QVERIFY(step->low <= exact.R_at && exact.R_at <= step->high);
     }
 
-    // Names in Russian; figures in the general format with a comma; the
-    // table in at most six digits, the whole number in each cell's tooltip.
+    // Names in Russian; figures and the table in at most six significant
+    // digits with a comma, the whole number in the general format in each
+    // tooltip.
     void the_tab_speaks_russian() {
         set_window_matrix(seven_parallel());
         run();
         const TExactAnalysis& analysis = *tab()->analysis();
-        QVERIFY2(is_russian_number(tab()->text_exact_mttf->text(), analysis.mttf),
-                 qPrintable(tab()->text_exact_mttf->text()));
-        QVERIFY2(is_russian_number(tab()->text_R_at->text(), analysis.R_at), qPrintable(tab()->text_R_at->text()));
-        QVERIFY2(is_russian_number(tab()->edit_at->text(), analysis.at), qPrintable(tab()->edit_at->text()));
+        for (const auto& [shown, value] : {std::pair{tab()->text_exact_mttf, analysis.mttf},
+                                           std::pair{tab()->text_R_at, analysis.R_at}}) {
+            QVERIFY2(is_russian_number(shown->toolTip(), value), qPrintable(shown->toolTip()));
+            QCOMPARE(figure_of(shown), figure(value));
+        }
+        QCOMPARE(tab()->edit_at->text(), brief_text(analysis.at));
+        QVERIFY2(tab()->edit_at->toolTip().contains(real_text(analysis.at)), qPrintable(tab()->edit_at->toolTip()));
         QVERIFY(tab()->text_Tc_ci->text().contains(','));
         QVERIFY(!tab()->text_Tc_ci->text().contains('.'));
+        const TNetModel& m = Form1->model();
+        QCOMPARE(tab()->text_Tc_ci->text(), QStringLiteral("%1 (%2 … %3)")
+                                                .arg(brief_text(m.Tc), brief_text(m.Tc_ci95->low),
+                                                     brief_text(m.Tc_ci95->high)));
+        QVERIFY(tab()->text_Tc_ci->toolTip().startsWith(real_text(m.Tc) + QStringLiteral(" (")));
+        // Enter on the time shown recomputes at the whole time, not at its
+        // short form.
+        const double at = analysis.at;
+        QTest::keyClick(tab()->edit_at, Qt::Key_Return);
+        wait_for_analysis();
+        QCOMPARE(tab()->analysis()->at, at);
 
         QCOMPARE(element_text({kNodeElement, 4, 0, 1.0}), QStringLiteral("вершина 4"));
         QCOMPARE(element_text({kTieElement, 1, 0, 1.0}), QStringLiteral("связь 1–0"));
@@ -165,8 +180,7 @@ private Q_SLOTS:
         enter_time(QStringLiteral("1500,25"));
         QCOMPARE(tab()->analysis()->at, 1500.25);
         QCOMPARE(tab()->edit_at->text(), QStringLiteral("1500,25"));
-        QVERIFY2(is_russian_number(tab()->text_R_at->text(), tab()->analysis()->R_at),
-                 qPrintable(tab()->text_R_at->text()));
+        QCOMPARE(figure_of(tab()->text_R_at), figure(tab()->analysis()->R_at));
         ErrorRecorder errors;
         enter_time(QStringLiteral("1500.25"));
         QCOMPARE(errors.texts(), QStringList{QStringLiteral("'1500.25' is not a valid floating point value.")});
@@ -193,7 +207,7 @@ private Q_SLOTS:
         run();
         const TNetwork network = Form1->network();
         enter_time(real_text(1500));
-        QCOMPARE(tab()->text_R_at->text(), real_text(exact_reliability(network, 0, 9, {1500.0})[0]));
+        QCOMPARE(figure_of(tab()->text_R_at), figure(exact_reliability(network, 0, 9, {1500.0})[0]));
         QCOMPARE(tab()->analysis()->at, 1500.0);
 
         const QString shown = tab()->text_R_at->text();
@@ -245,7 +259,7 @@ private Q_SLOTS:
         QTest::keyClick(tab()->edit_at, Qt::Key_Return);
         enter_time(real_text(1500));
         QCOMPARE(tab()->analysis()->at, 1500.0);
-        QCOMPARE(tab()->text_R_at->text(), real_text(exact_reliability(network, 0, 9, {1500.0})[0]));
+        QCOMPARE(figure_of(tab()->text_R_at), figure(exact_reliability(network, 0, 9, {1500.0})[0]));
         QCOMPARE(tab()->label_at_state->text(), QString());
         for (QWidget* input : std::initializer_list<QWidget*>{tab()->combo_kind, tab()->edit_element_repair,
                                                               tab()->btn_analyse})
@@ -346,6 +360,19 @@ private Q_SLOTS:
         QVERIFY(diagram.find_tie(8, 9)->colour.has_value());
     }
 
+    // Elements off every path between the question's nodes have no value
+    // and are drawn grey, which the legend below the diagram explains.
+    void the_diagram_explains_its_grey_elements() {
+        run();  // the built-in network: one path, 0 1 4 9
+        const TDiagram& diagram = tab()->analysisDiagram->diagram();
+        QVERIFY(diagram.find_node(4)->colour.has_value());
+        QVERIFY(!diagram.find_node(2)->colour.has_value());
+        QVERIFY(!diagram.find_tie(4, 5)->colour.has_value());
+        QVERIFY2(tab()->label_scale->text().contains(QStringLiteral("серые — не влияют на ответ")),
+                 qPrintable(tab()->label_scale->text()));
+        QVERIFY(tab()->label_scale->toolTip().contains(QStringLiteral("не лежат ни на одном пути")));
+    }
+
     // Picks a question on the page "Связность" and waits for its analysis.
     void ask(int kind, const QString& terminals = {}, const QString& repair = {}) {
         tab()->combo_kind->setCurrentIndex(kind);
@@ -364,10 +391,10 @@ private Q_SLOTS:
                  QStringLiteral("Начальной и конечной вершин"));
         QVERIFY(!tab()->edit_terminals->isEnabled());
         const TLives lives = exact_lives(network, 0, 9);
-        QVERIFY(is_russian_number(tab()->text_b10->text(), *lives.b10));
-        QCOMPARE(tab()->text_b10->text(), real_text(*lives.b10));
-        QCOMPARE(tab()->text_median->text(), real_text(*lives.median));
-        QCOMPARE(tab()->text_b90->text(), real_text(*lives.b90));
+        QVERIFY(is_russian_number(tab()->text_b10->toolTip(), *lives.b10));
+        QCOMPARE(figure_of(tab()->text_b10), figure(*lives.b10));
+        QCOMPARE(figure_of(tab()->text_median), figure(*lives.median));
+        QCOMPARE(figure_of(tab()->text_b90), figure(*lives.b90));
         QVERIFY(tab()->group_availability->isHidden());
     }
 
@@ -396,10 +423,10 @@ private Q_SLOTS:
             const TExactAnalysis expected = analyse_exact(network, c.terminals);
             QCOMPARE(tab()->label_kind->text(), c.shown);
             QCOMPARE(tab()->label_analysis_state->text(), QString());
-            QCOMPARE(tab()->text_exact_mttf->text(), real_text(expected.mttf));
+            QCOMPARE(figure_of(tab()->text_exact_mttf), figure(expected.mttf));
             QCOMPARE(tab()->analysis()->R_at, expected.R_at);
             QCOMPARE(tab()->importanceTable->rowCount(), static_cast<int>(expected.elements.size()));
-            QCOMPARE(tab()->text_b10->text(), real_text(*exact_lives(network, c.terminals).b10));
+            QCOMPARE(figure_of(tab()->text_b10), figure(*exact_lives(network, c.terminals).b10));
             // The trials' figures are the run's whatever the question.
             QCOMPARE(tab()->text_Tc_ci->text(), trials);
         }
@@ -415,9 +442,13 @@ private Q_SLOTS:
         QCOMPARE(tab()->analysis()->terminals.kind, TTerminals::TKind::all);
     }
 
+    // Bad text, or nodes that no question can take, are refused with their
+    // message before anything starts: the exact figures and curve shown stay.
     void bad_text_in_the_picker_changes_nothing() {
         run();
         const QString mttf = tab()->text_exact_mttf->text();
+        const int curve = tab()->exact_line->dataCount();
+        QVERIFY(curve > 0);
         ErrorRecorder errors;
         tab()->combo_kind->setCurrentIndex(2);
         tab()->edit_terminals->setText(QStringLiteral("1, x"));
@@ -429,10 +460,40 @@ private Q_SLOTS:
                                              QStringLiteral("'0.01' is not a valid floating point value.")}));
         QVERIFY(!tab()->analysis_running());
         QCOMPARE(tab()->text_exact_mttf->text(), mttf);
-        // A node outside the network is the model's refusal, shown on the tab.
-        ask(2, QStringLiteral("1, 12"));
-        QCOMPARE(tab()->label_analysis_state->text(), QStringLiteral("Точный анализ не выполнен: Вершина 12 вне 0..9."));
-        QCOMPARE(errors.shown.size(), 2);
+        errors.shown.clear();
+        for (const QString& nodes : {QStringLiteral("1, 12"), QStringLiteral("3, 4, 3")}) {
+            tab()->edit_element_repair->clear();
+            tab()->edit_terminals->setText(nodes);
+            QTest::keyClick(tab()->edit_terminals, Qt::Key_Return);
+            QVERIFY(!tab()->analysis_running());
+        }
+        QCOMPARE(errors.texts(), (QStringList{QStringLiteral("Вершина 12 вне 0..9."),
+                                             QStringLiteral("Вершина 3 названа среди связываемых вершин дважды.")}));
+        QCOMPARE(tab()->label_analysis_state->text(), QString());
+        QCOMPARE(tab()->text_exact_mttf->text(), mttf);
+        QCOMPARE(tab()->exact_line->dataCount(), curve);
+        QCOMPARE(tab()->analysis()->terminals.kind, TTerminals::TKind::two);
+    }
+
+    // A time typed into "t:" stays the time of the figures when another
+    // question is asked; a new network's own time replaces it.
+    void a_typed_time_is_kept_for_another_question() {
+        set_window_matrix(seven_parallel());
+        run();
+        const TNetwork network = Form1->network();
+        QTest::keySequence(tab()->edit_at, QKeySequence::SelectAll);
+        QTest::keyClicks(tab()->edit_at, QStringLiteral("1500"));
+        ask(1);
+        QCOMPARE(tab()->analysis()->terminals.kind, TTerminals::TKind::all);
+        QCOMPARE(tab()->analysis()->at, 1500.0);
+        QCOMPARE(tab()->analysis()->R_at, analyse_exact(network, all_terminal(), 1500.0).R_at);
+        QCOMPARE(tab()->edit_at->text(), QStringLiteral("1500"));
+        ask(2, QStringLiteral("0, 8"));
+        QCOMPARE(tab()->analysis()->at, 1500.0);
+        // Without a typed time a question is answered at its own mean.
+        tab()->reset_question();
+        ask(1);
+        QCOMPARE(tab()->analysis()->at, analyse_exact(network, all_terminal()).at);
     }
 
     void availability_shows_with_an_element_repair_rate() {
@@ -442,15 +503,14 @@ private Q_SLOTS:
         ask(0, {}, QStringLiteral("0,01"));
         QVERIFY(!tab()->group_availability->isHidden());
         const TExactAnalysis expected = analyse_exact(network, two_terminal(0, 9), {}, 0.01);
-        QVERIFY(is_russian_number(tab()->text_A->text(), expected.availability->steady));
-        QCOMPARE(tab()->text_A->text(), real_text(expected.availability->steady));
-        QCOMPARE(tab()->text_A_at->text(), real_text(expected.availability->at));
-        QCOMPARE(tab()->text_frequency->text(), real_text(expected.availability->frequency));
-        QCOMPARE(tab()->text_mean_up->text(), real_text(*expected.availability->mean_up));
-        QCOMPARE(tab()->text_mean_down->text(), real_text(*expected.availability->mean_down));
+        QVERIFY(is_russian_number(tab()->text_A->toolTip(), expected.availability->steady));
+        QCOMPARE(figure_of(tab()->text_A), figure(expected.availability->steady));
+        QCOMPARE(figure_of(tab()->text_A_at), figure(expected.availability->at));
+        QCOMPARE(figure_of(tab()->text_frequency), figure(expected.availability->frequency));
+        QCOMPARE(figure_of(tab()->text_mean_up), figure(*expected.availability->mean_up));
+        QCOMPARE(figure_of(tab()->text_mean_down), figure(*expected.availability->mean_down));
         ask(1, {}, QStringLiteral("0,01"));
-        QCOMPARE(tab()->text_A->text(),
-                 real_text(analyse_exact(network, all_terminal(), {}, 0.01).availability->steady));
+        QCOMPARE(figure_of(tab()->text_A), figure(analyse_exact(network, all_terminal(), {}, 0.01).availability->steady));
         // The question stays picked for the next run.
         run();
         QTRY_VERIFY(!tab()->analysis_running());
@@ -458,6 +518,46 @@ private Q_SLOTS:
         QVERIFY(!tab()->group_availability->isHidden());
         ask(1);
         QVERIFY(tab()->group_availability->isHidden());
+    }
+
+    // Repair rates of the elements' own stay theirs: the field gives the
+    // others theirs, and the page says how many have their own.
+    void the_field_repairs_the_elements_without_a_rate_of_their_own() {
+        TNetwork some_own(TMatrixNetwork{seven_parallel(), default_jfr(), kDefaultFrtie});
+        some_own.nodes[0].repair_rate = 0.2;
+        some_own.nodes[9].repair_rate = 0.3;
+        Form1->set_network(some_own);
+        ErrorRecorder errors;
+        run();
+        QVERIFY2(errors.texts().isEmpty(), qPrintable(errors.texts().join('\n')));
+        const auto all = static_cast<int>(some_own.nodes.size() + some_own.ties.size());
+        QCOMPARE(tab()->label_own_repair->text(),
+                 QStringLiteral("Своя интенсивность восстановления есть у 2 из %1 элементов сети; поле задаёт её "
+                                "остальным, без него расчёт готовности невозможен.").arg(all));
+        for (const double rate : {0.01, 0.5}) {
+            ask(0, {}, real_text(rate));
+            QCOMPARE(tab()->label_analysis_state->text(), QString());
+            QCOMPARE(tab()->analysis()->availability->steady,
+                     analyse_exact(some_own, two_terminal(0, 9), {}, rate).availability->steady);
+        }
+        QVERIFY(analyse_exact(some_own, two_terminal(0, 9), {}, 0.01).availability->steady !=
+                analyse_exact(some_own, two_terminal(0, 9), {}, 0.5).availability->steady);
+
+        TNetwork all_own = some_own;
+        for (TNode& node : all_own.nodes) node.repair_rate = 0.1;
+        for (TTie& tie : all_own.ties) tie.repair_rate = 0.4;
+        Form1->set_network(all_own);
+        tab()->edit_element_repair->clear();
+        run();
+        QTRY_VERIFY(!tab()->analysis_running());
+        QCOMPARE(tab()->label_own_repair->text(),
+                 QStringLiteral("Своя интенсивность восстановления есть у всех %1 элементов сети; поле не "
+                                "используется.").arg(all));
+        const double steady = analyse_exact(all_own, two_terminal(0, 9)).availability->steady;
+        QCOMPARE(tab()->analysis()->availability->steady, steady);
+        ask(0, {}, real_text(0.5));
+        QCOMPARE(tab()->analysis()->availability->steady, steady);
+        QCOMPARE(errors.texts(), QStringList());
     }
 
     void a_refused_question_says_so_and_the_trials_stay() {

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QShortcut>
 #include <QTabWidget>
 
@@ -34,13 +35,16 @@ class TestBackgroundRun : public QObject {
 
     // A million trials with repair at rates of 1e-9: some seconds on every
     // thread of the machine, each block of trials a noticeable part of it.
-    static void start_long_run() {
+    static void prepare_long_run() {
         TNetwork network = default_network();
         for (TNode& node : network.nodes) node.rate = 1e-9;
         network.frtie = 1e-9;
         Form1->set_network(network);
         Form1->edit_ntests->setText(QStringLiteral("1000000"));
         if (!Form1->CheckBox1->isChecked()) Form1->CheckBox1->click();
+    }
+    static void start_long_run() {
+        prepare_long_run();
         Form1->btnModeling->click();
     }
 
@@ -86,7 +90,12 @@ private Q_SLOTS:
         // The window goes on taking events: the progress moves.
         QTRY_VERIFY_WITH_TIMEOUT(Form1->progressRun->value() > 0, 60000);
         QVERIFY(Form1->running());
-        QCOMPARE(Form1->progressRun->text(), QString::number(Form1->progressRun->value()) + QStringLiteral(" из 1000000"));
+        QVERIFY(Form1->progressRun->text().startsWith(QString::number(Form1->progressRun->value()) +
+                                                      QStringLiteral(" из 1000000")));
+        // From the first second on it counts the seconds too.
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->progressRun->text().contains(QRegularExpression(QStringLiteral(
+                                     "^[0-9]+ из 1000000, [1-9][0-9]* с$"))),
+                                 10000);
         // Input to the disabled commands is not kept for later.
         QTest::mouseClick(Form1->btnModeling, Qt::LeftButton);
         QTest::keyClicks(Form1->edit_ntests, QStringLiteral("7"));
@@ -104,6 +113,50 @@ private Q_SLOTS:
         QTest::qWait(50);
         QVERIFY(!Form1->running());
         QCOMPARE(Form1->edit_ntests->text(), QStringLiteral("1000000"));
+    }
+
+    // Enter on "Моделирование" starts a run and moves the focus to
+    // "Отмена"; Space there cancels the run, and the focus comes back to
+    // "Моделирование", where Enter runs again.
+    void after_a_cancel_enter_runs_again() {
+        prepare_long_run();
+        Form1->PageControl1->setCurrentWidget(Form1->TabSheet1);
+        Form1->btnModeling->setFocus();
+        QTest::keyClick(Form1->btnModeling, Qt::Key_Return);
+        QVERIFY(Form1->running());
+        QCOMPARE(QApplication::focusWidget(), Form1->btnCancel);
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->progressRun->value() > 0, 60000);
+        QTest::keyClick(Form1->btnCancel, Qt::Key_Space);
+        wait_for_run();
+        QVERIFY(!Form1->kept_run());
+        QCOMPARE(QApplication::focusWidget(), Form1->btnModeling);
+        Form1->edit_ntests->setText(QStringLiteral("100"));
+        Form1->btnModeling->setFocus();  // the field took it
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(Form1->running());
+        wait_for_run();
+        QVERIFY(Form1->kept_run());
+    }
+
+    // Once the trials are done the bar says that the exact analysis goes on:
+    // on the largest Zoo network it takes a second or more.
+    void the_exact_part_of_a_run_says_so() {
+        FileDialogs files;
+        files.answer = QStringLiteral(NETREL_TEST_DATA "/networks/Kdl.graphml");
+        Form1->open_network->trigger();
+        wait_for_open();
+        QCOMPARE(Form1->network().n(), 754);
+        Form1->edit_ntests->setText(QStringLiteral("200"));
+        Form1->btnModeling->click();
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->progressRun->text().startsWith(QStringLiteral("Точный анализ…")), 60000);
+        QVERIFY(Form1->running());
+        QCOMPARE(Form1->progressRun->value(), 200);
+        wait_for_run();
+        QVERIFY(Form1->TabSheet3->analysis());
+        // The next run starts with the trials' count again.
+        Form1->btnModeling->click();
+        QCOMPARE(Form1->progressRun->text(), QStringLiteral("0 из 200"));
+        wait_for_run();
     }
 
     void escape_cancels_the_run() {
@@ -148,7 +201,7 @@ private Q_SLOTS:
         ErrorRecorder errors;
         run_and_wait();
         QCOMPARE(errors.texts(), QStringList());
-        QCOMPARE(Form1->text_Tc->text(), real_text(Form1->model().Tc));
+        QCOMPARE(figure_of(Form1->text_Tc), figure(Form1->model().Tc));
         QCOMPARE(Form1->Series1->dataCount(), 26);
         QCOMPARE(Form1->bgChart->xAxis->range().upper, Form1->model().Tmax);
         QVERIFY(Form1->kept_run());

@@ -35,9 +35,7 @@ class TestExports : public QObject {
     Q_OBJECT
 
     TestFolder folder;
-    QString answer;
-    QString filter;
-    QStringList dialogs_run;
+    std::unique_ptr<FileDialogs> files;
     // Catches any error box a test does not expect, so that none blocks.
     std::unique_ptr<ErrorRecorder> unexpected;
 
@@ -45,16 +43,16 @@ class TestExports : public QObject {
 
     QString path(const QString& name) const { return folder.filePath(name); }
     void export_chart(const QString& name, const QString& chosen_filter) {
-        answer = name;
-        filter = chosen_filter;
+        files->answer = name;
+        files->filter = chosen_filter;
         Form1->export_chart->trigger();
     }
     void export_data(const QString& name) {
-        answer = name;
+        files->answer = name;
         Form1->export_data->trigger();
     }
     void export_report(const QString& name) {
-        answer = name;
+        files->answer = name;
         Form1->export_report->trigger();
     }
 
@@ -63,21 +61,13 @@ private Q_SLOTS:
         QVERIFY(folder.isValid());
         start_forms();
         unexpected = std::make_unique<ErrorRecorder>();
-        dialogs_run.clear();
-        filter.clear();
-        Form1->choose_file = [this](QFileDialog& dialog) {
-            dialogs_run << dialog.objectName();
-            if (!filter.isEmpty()) {
-                if (!dialog.nameFilters().contains(filter)) return QString();
-                dialog.selectNameFilter(filter);
-            }
-            return answer;
-        };
+        files = std::make_unique<FileDialogs>();
     }
     void cleanup() {
         const QStringList errors = unexpected->texts();
         unexpected.reset();
         QLocale::setDefault(QLocale::c());
+        files.reset();
         stop_forms();
         folder.clear();
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
@@ -90,7 +80,9 @@ private Q_SLOTS:
         export_report(path("report.json"));
         const QString refused = "Экспортировать нечего: сначала выполните моделирование.";
         QCOMPARE(errors.texts(), (QStringList{refused, refused, refused}));
-        QVERIFY(dialogs_run.isEmpty());
+        // Nothing went wrong: it says so with the information icon.
+        for (const ErrorRecorder::Shown& shown : errors.shown) QCOMPARE(shown.kind, TMessageKind::Information);
+        QVERIFY(files->run.isEmpty());
         QVERIFY(folder.files().isEmpty());
 
         // A run that fails after its trials shows none of its results: the
@@ -101,7 +93,7 @@ private Q_SLOTS:
         run_and_wait();
         QCOMPARE(errors.texts().size(), 4);
         errors.shown.clear();
-        filter.clear();
+        files->filter.clear();
         export_report(path("report.json"));
         QCOMPARE(errors.texts(), QStringList());
         QCOMPARE(TestFolder::read(path("report.json")), QByteArray::fromStdString(previous));
@@ -130,7 +122,7 @@ private Q_SLOTS:
         ErrorRecorder errors;
         export_chart(path(typed), chosen_filter);
         QVERIFY2(errors.shown.isEmpty(), qPrintable(errors.texts().join('\n')));
-        QCOMPARE(dialogs_run, QStringList{"ExportChartDialog"});
+        QCOMPARE(files->run, QStringList{"ExportChartDialog"});
         QCOMPARE(folder.files(), QStringList{written});  // no temporary file left
         const QByteArray bytes = TestFolder::read(path(written));
         QCOMPARE(bytes.left(header.size()), header);
@@ -145,7 +137,7 @@ private Q_SLOTS:
         Form1->show_settings(Form1->model().settings());
         run_and_wait();
         export_data(path("data.csv"));
-        QCOMPARE(dialogs_run, QStringList{"ExportDataDialog"});
+        QCOMPARE(files->run, QStringList{"ExportDataDialog"});
         const QStringList rows = QString::fromUtf8(TestFolder::read(path("data.csv"))).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(rows.value(0), QStringLiteral("series;x;y;label"));
 
@@ -248,7 +240,7 @@ private Q_SLOTS:
             args.insert(args.end(), {"--at", at.toStdString()});
         }
         export_report(path("report.json"));
-        QCOMPARE(dialogs_run, QStringList{"ExportReportDialog"});
+        QCOMPARE(files->run, QStringList{"ExportReportDialog"});
         QVERIFY(Form1->kept_run());
 
         args.insert(args.end(), {"--seed", std::to_string(Form1->kept_run()->seed), "--threads",
@@ -374,7 +366,7 @@ private Q_SLOTS:
                                export_data(path("data.csv"));
                                export_report(path("report.json"));
                            }));
-        QVERIFY(dialogs_run.isEmpty());
+        QVERIFY(files->run.isEmpty());
         QVERIFY(folder.files().isEmpty());
     }
 
@@ -383,7 +375,7 @@ private Q_SLOTS:
         export_chart(QString(), "Рисунки PNG (*.png)");
         export_data(QString());
         export_report(QString());
-        QCOMPARE(dialogs_run.size(), 3);
+        QCOMPARE(files->run.size(), 3);
         QVERIFY(folder.files().isEmpty());
     }
 };

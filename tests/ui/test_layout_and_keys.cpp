@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -88,6 +89,62 @@ private Q_SLOTS:
         for (QWidget* child : Form1->GroupBox1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             if (child->isVisible()) QVERIFY2(inside(child, Form1->GroupBox1), qPrintable(child->objectName()));
         }
+    }
+
+    // Every tab at the start-up size and at 1600 × 1000, after a run on a
+    // real network of 149 named nodes: every widget shown lies inside its
+    // tab, no two fields of "Параметры" overlap and every caption shows
+    // whole; on "Анализ" the chart and the pane below each keep a fair share
+    // of the height, and both grow with the window.
+    void every_tab_is_readable_at_two_sizes() {
+        FileDialogs files;
+        files.answer = QStringLiteral(NETREL_TEST_DATA "/networks/GtsCe.graphml");
+        Form1->open_network->trigger();
+        wait_for_open();
+        QCOMPARE(Form1->network().n(), 149);
+        Form1->edit_ntests->setText(QStringLiteral("500"));
+        ErrorRecorder errors;
+        run_and_wait();
+        QCOMPARE(errors.texts(), QStringList());
+        TAnalysisTab* analysis = Form1->TabSheet3;
+        auto* splitter = analysis->findChild<QSplitter*>(QStringLiteral("analysisSplitter"));
+        QVERIFY(splitter);
+        QList<int> shares;
+        for (const QSize& size : {start_size, QSize(1600, 1000)}) {
+            resize_to(size);
+            for (QWidget* tab : {Form1->TabSheet1, Form1->TabSheet2, static_cast<QWidget*>(analysis)}) {
+                show_tab(tab);
+                for (const QWidget* child : tab->findChildren<QWidget*>()) {
+                    // What scrolls inside a view or a scroll area may lie beyond it.
+                    if (!child->isVisible() || child->parentWidget() == nullptr ||
+                        child->parentWidget()->objectName() == QStringLiteral("qt_scrollarea_viewport"))
+                        continue;
+                    QVERIFY2(inside(child, child->parentWidget()) && inside(child, tab),
+                             qPrintable(child->objectName() + QStringLiteral(" at %1").arg(size.width())));
+                }
+            }
+            show_tab(Form1->TabSheet2);
+            const QList<QWidget*> fields = Form1->GroupBox1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+            for (const QWidget* a : fields) {
+                if (!a->isVisible()) continue;
+                if (const auto* label = qobject_cast<const QLabel*>(a); label && dynamic_cast<const TElidedLabel*>(a) == nullptr)
+                    QVERIFY2(label->width() >= label->sizeHint().width() || label->wordWrap(),
+                             qPrintable(label->objectName()));
+                for (const QWidget* b : fields) {
+                    if (a != b && b->isVisible())
+                        QVERIFY2(!a->geometry().intersects(b->geometry()),
+                                 qPrintable(a->objectName() + QStringLiteral(" and ") + b->objectName()));
+                }
+            }
+            show_tab(analysis);
+            const int page = splitter->height();
+            const int chart = analysis->analysisChart->height();
+            const int pane = splitter->widget(1)->height();
+            QVERIFY2(chart >= 0.45 * page && pane >= 0.3 * page,
+                     qPrintable(QStringLiteral("%1 and %2 of %3").arg(chart).arg(pane).arg(page)));
+            shares << chart << pane;
+        }
+        QVERIFY(shares[2] > shares[0] && shares[3] > shares[1]);
     }
 
     // At the start-up size: the legend beside the curves, labels that do not

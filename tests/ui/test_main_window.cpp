@@ -9,6 +9,7 @@
 #include <QStyleOptionFrame>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <cmath>
 
 #include "analysis_tab.h"
@@ -104,10 +105,11 @@ private Q_SLOTS:
         for (const QString& mark : marks) labelled += mark.toInt();
         QVERIFY(labelled <= m.ntests && labelled > m.ntests - 26);
 
-        QCOMPARE(shown_results(),
-                 (QStringList{QString::fromStdString(format_general(m.Tc)),
-                              QString::fromStdString(format_general(m.Tmin)),
-                              QString::fromStdString(format_general(m.Tmax)), "0", "0"}));
+        // Six significant digits at most, the whole value in the tooltip.
+        QCOMPARE(figure_of(Form1->text_Tc), figure(m.Tc));
+        QCOMPARE(figure_of(Form1->text_Tmin), figure(m.Tmin));
+        QCOMPARE(figure_of(Form1->text_Tmax), figure(m.Tmax));
+        QCOMPARE(shown_results().mid(3), (QStringList{"0", "0"}));
         QVERIFY(m.Trep != 0 && m.Kr != 0);  // computed, only not shown
         QVERIFY(Form1->btnModeling->isEnabled());
     }
@@ -118,8 +120,8 @@ private Q_SLOTS:
         QCOMPARE(shown_results(), (QStringList{"0", "0", "0", "0", "0"}));  // ticking alone changes no text
         run();
         const TNetModel& m = Form1->model();
-        QCOMPARE(Form1->text_Trep->text(), QString::fromStdString(format_general(m.Trep)));
-        QCOMPARE(Form1->text_Kr->text(), QString::fromStdString(format_general(m.Kr)));
+        QCOMPARE(figure_of(Form1->text_Trep), figure(m.Trep));
+        QCOMPARE(figure_of(Form1->text_Kr), figure(m.Kr));
         QVERIFY(m.Kr > 0 && m.Kr < 1);
         // The line runs on past the axis in repair mode.
         QVERIFY(Form1->Series2->data()->at(line_count() - 1)->key > m.Tmax);
@@ -175,7 +177,7 @@ private Q_SLOTS:
         ErrorRecorder errors;
         run();
         QCOMPARE(errors.texts(), QStringList{message});
-        QCOMPARE(errors.shown[0].caption, QCoreApplication::applicationName());
+        QCOMPARE(errors.shown[0].caption, QStringLiteral("Ошибка"));
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         QVERIFY(Form1->btnModeling->isEnabled());
         QCOMPARE(field_texts(), typed_fields);
@@ -310,8 +312,8 @@ private Q_SLOTS:
         QVERIFY(about_closed);
     }
 
-    // The longest texts of the general format stay inside their frames at
-    // a smaller size, and the tooltip holds the whole value.
+    // The longest texts of six significant digits stay inside their frames,
+    // and the tooltip holds the whole value.
     void result_texts_fit_their_frames() {
         Form1->PageControl1->setCurrentWidget(Form1->TabSheet2);
         QTest::mouseClick(Form1->CheckBox1, Qt::LeftButton);
@@ -325,9 +327,10 @@ private Q_SLOTS:
         for (QLabel* text : result_texts()) {
             QVERIFY2(text->fontMetrics().horizontalAdvance(text->text()) <= text->contentsRect().width(),
                      qPrintable(text->text()));
-            QCOMPARE(text->toolTip(), text->text());
         }
-        QCOMPARE(Form1->text_Tmin->text(), QStringLiteral("0.000172968122433733"));
+        QCOMPARE(figure_of(Form1->text_Tc), figure(m.Tc));
+        QCOMPARE(figure_of(Form1->text_Tmin), QStringLiteral("0.000172968 | 0.000172968122433733"));
+        QCOMPARE(figure_of(Form1->text_Kr), QStringLiteral("1 | 0.999999999999999"));
         QCOMPARE(Form1->text_Trep->font().pixelSize(), 11);  // a short value keeps the forms' font
     }
 
@@ -349,20 +352,76 @@ private Q_SLOTS:
     }
 
     // Each label is its tick's value, with the decimals its step needs (a
-    // short axis gets decimal labels rather than one "0"), and labels stand
-    // apart at the start-up width and at the smallest one.
+    // short axis gets decimal labels rather than one "0"), grouped digits or
+    // a power of ten from a million up, and labels stand apart at the
+    // start-up width and at the smallest one.
     void time_axis_labels_are_distinct_and_apart_data() {
         QTest::addColumn<double>("axis_max");
         QTest::addColumn<bool>("smallest");
-        for (const double max : {0.004, 0.3, 0.95, 1.0, 2.2, 3.0, 4.9, 7.5, 13.0, 50.0, 61.7, 2.5e6, 4.1e5, 1.23e9})
+        for (const double max : {0.004, 0.3, 0.95, 1.0, 2.2, 3.0, 4.9, 7.5, 13.0, 50.0, 61.7, 2.5e6, 4.1e5, 1.23e9, 2e14})
             for (const bool smallest : {false, true})
                 QTest::newRow(qPrintable(QString::number(max) + (smallest ? " smallest" : ""))) << max << smallest;
+    }
+    // A million trials give six-digit marks over bars that stand closer
+    // than that: the marks shown never run into each other, every second or
+    // third shows at the start-up size, more in a wide window; the chart's
+    // texts are in the forms' one font.
+    void bar_marks_stay_legible_at_a_million_trials() {
+        Form1->edit_ntests->setText(QStringLiteral("1000000"));
+        run();
+        TChartView* chart = Form1->bgChart;
+        const std::vector<QCPItemText*>& marks = chart->marks();
+        QCOMPARE(marks.size(), std::size_t{26});
+        QVERIFY(marks[0]->text().size() >= 6);
+        const QFont forms = form_font();
+        for (const QFont& font : {marks[0]->font(), chart->xAxis->tickLabelFont(), chart->yAxis->labelFont()}) {
+            QCOMPARE(font.family(), forms.family());
+            QCOMPARE(font.pixelSize(), forms.pixelSize());
+        }
+        QList<int> shown_counts;
+        for (const QSize& size : {Form1->size(), QSize(1600, 1000)}) {
+            Form1->resize(size);
+            QCoreApplication::processEvents();
+            chart->replot();
+            const QFontMetrics metrics(marks[0]->font());
+            int shown = 0;
+            double right_of_last = -1e9;
+            int hidden_in_a_row = 0;
+            for (const QCPItemText* mark : marks) {
+                if (!mark->visible()) {
+                    QVERIFY(++hidden_in_a_row <= 2);
+                    continue;
+                }
+                hidden_in_a_row = 0;
+                const double centre = chart->xAxis->coordToPixel(mark->position->coords().x());
+                const double half = metrics.horizontalAdvance(mark->text()) / 2.0;
+                QVERIFY2(centre - half > right_of_last, qPrintable(mark->text()));
+                right_of_last = centre + half;
+                ++shown;
+            }
+            QVERIFY(marks[0]->visible());
+            shown_counts << shown;
+        }
+        QVERIFY2(shown_counts[1] > shown_counts[0], qPrintable(QStringLiteral("%1, %2").arg(shown_counts[0]).arg(shown_counts[1])));
+    }
+
+    // A time label's value: grouped digits ("200 000") or a mantissa times
+    // a power of ten ("2,5·10⁶").
+    static double tick_value(const QLocale& locale, const QString& label, bool* read) {
+        const qsizetype times = label.indexOf(QStringLiteral("·10"));
+        if (times < 0) return locale.toDouble(label, read);
+        static const QString digits = QStringLiteral("⁰¹²³⁴⁵⁶⁷⁸⁹");
+        int exponent = 0;
+        for (const QChar c : label.mid(times + 3)) exponent = 10 * exponent + static_cast<int>(digits.indexOf(c));
+        return locale.toDouble(label.left(times), read) * std::pow(10.0, exponent);
     }
     void time_axis_labels_are_distinct_and_apart() {
         QFETCH(double, axis_max);
         QFETCH(bool, smallest);
         if (smallest) Form1->resize(1, 1);
         TChartView* chart = Form1->bgChart;
+        // The users' Russian locale, which groups digits with a blank.
+        chart->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
         chart->xAxis->setRangeUpper(axis_max);
         chart->replot();
         QCoreApplication::processEvents();  // a replot the fitted ticks queued
@@ -373,8 +432,14 @@ private Q_SLOTS:
         const QFontMetrics metrics(chart->xAxis->tickLabelFont());
         for (qsizetype i = 0; i < labels.size(); ++i) {
             bool read = false;
-            QCOMPARE(chart->locale().toDouble(labels[i], &read), ticks[i]);
-            QVERIFY(read);
+            QCOMPARE(tick_value(chart->locale(), labels[i], &read), ticks[i]);
+            QVERIFY2(read, qPrintable(labels[i]));
+            // Readable at a glance: no label of more than six digits.
+            const QString mantissa = labels[i].section(QStringLiteral("·10"), 0, 0);
+            QVERIFY2(std::count_if(mantissa.begin(), mantissa.end(), [](QChar c) { return c.isDigit(); }) <= 6,
+                     qPrintable(labels[i]));
+            if (ticks[i] >= 10000 && axis_max < 1e6)
+                QVERIFY2(labels[i].contains(chart->locale().groupSeparator()), qPrintable(labels[i]));
             if (i == 0) continue;
             const double gap = chart->xAxis->coordToPixel(ticks[i]) - chart->xAxis->coordToPixel(ticks[i - 1]);
             const double room = (metrics.horizontalAdvance(labels[i]) + metrics.horizontalAdvance(labels[i - 1])) / 2.0;
@@ -409,11 +474,13 @@ private Q_SLOTS:
             QCOMPARE(m.repair_speed, 0.0005);
             const double figures[] = {m.Tc, m.Tmin, m.Tmax, repair ? m.Trep : 0.0, repair ? m.Kr : 0.0};
             for (int i = 0; i < 5; ++i) {
-                const QString text = result_texts()[i]->text();
-                QVERIFY2(is_russian_number(text, figures[i]), qPrintable(text));
+                const QString whole = result_texts()[i]->toolTip();
+                QVERIFY2(is_russian_number(whole, figures[i]), qPrintable(whole));
+                QCOMPARE(figure_of(result_texts()[i]), figure(figures[i]));
             }
             QVERIFY(Form1->text_Tc->text().contains(','));
-            QCOMPARE(real_of(Form1->text_Tc->text()), QLocale::c().toDouble(QString::fromStdString(format_general(m.Tc))));
+            QCOMPARE(real_of(Form1->text_Tc->toolTip()),
+                     QLocale::c().toDouble(QString::fromStdString(format_general(m.Tc))));
         }
     }
 

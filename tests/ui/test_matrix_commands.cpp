@@ -17,8 +17,7 @@ class TestMatrixCommands : public QObject {
     Q_OBJECT
 
     QTemporaryDir folder;
-    QString answer;
-    QStringList dialogs_run;
+    std::unique_ptr<FileDialogs> files;
 
     QString path(const char* name) const { return folder.filePath(QString::fromLatin1(name)); }
     static QByteArray read(const QString& name) {
@@ -31,11 +30,11 @@ class TestMatrixCommands : public QObject {
         QCOMPARE(file.write(bytes), bytes.size());
     }
     void save_as(const QString& name) {
-        answer = name;
+        files->answer = name;
         QTest::keyClick(Form1, Qt::Key_F2);
     }
     void load_from(const QString& name) {
-        answer = name;
+        files->answer = name;
         QTest::keyClick(Form1, Qt::Key_F3);
     }
 
@@ -43,13 +42,12 @@ private Q_SLOTS:
     void init() {
         QVERIFY(folder.isValid());
         start_forms();
-        dialogs_run.clear();
-        Form1->choose_file = [this](QFileDialog& dialog) {
-            dialogs_run << dialog.objectName();
-            return answer;
-        };
+        files = std::make_unique<FileDialogs>();
     }
-    void cleanup() { stop_forms(); }
+    void cleanup() {
+        files.reset();
+        stop_forms();
+    }
 
     void the_dialogs_are_set_up_for_matrix_files() {
         for (QFileDialog* dialog : {Form1->SaveDialog1, Form1->OpenDialog1}) {
@@ -71,7 +69,7 @@ private Q_SLOTS:
         saved[cell(9, 0)] = 2;
         set_window_matrix(saved);
         save_as(path("net.nmx"));
-        QCOMPARE(dialogs_run, QStringList{"SaveDialog1"});
+        QCOMPARE(files->run, QStringList{"SaveDialog1"});
 
         const QByteArray bytes = read(path("net.nmx"));
         QCOMPARE(bytes.size(), 400);
@@ -81,7 +79,7 @@ private Q_SLOTS:
 
         set_window_matrix(TConnMatrix{});
         load_from(path("net.nmx"));
-        QCOMPARE(dialogs_run, (QStringList{"SaveDialog1", "OpenDialog1"}));
+        QCOMPARE(files->run, (QStringList{"SaveDialog1", "OpenDialog1"}));
         QCOMPARE(window_matrix(), saved);
     }
 
@@ -132,10 +130,10 @@ private Q_SLOTS:
 
     void a_cancelled_dialog_does_nothing() {
         ErrorRecorder errors;
-        answer.clear();
+        files->answer.clear();
         QTest::keyClick(Form1, Qt::Key_F2);
         QTest::keyClick(Form1, Qt::Key_F3);
-        QCOMPARE(dialogs_run.size(), 2);
+        QCOMPARE(files->run.size(), 2);
         QVERIFY(errors.shown.isEmpty());
         QCOMPARE(window_matrix(), default_conn_matrix());
     }

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QProgressDialog>
+#include <QStatusBar>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -79,19 +81,18 @@ class TestNetworkFiles : public QObject {
     Q_OBJECT
 
     TestFolder folder;
-    QString answer;
-    QStringList dialogs_run;
-    QStringList filters_seen;
+    std::unique_ptr<FileDialogs> files;
     std::unique_ptr<ErrorRecorder> unexpected;
 
     QString path(const QString& name) const { return folder.filePath(name); }
     static std::filesystem::path fs(const QString& name) { return QFile::encodeName(name).toStdString(); }
     void open_network(const QString& name) {
-        answer = name;
+        files->answer = name;
         Form1->open_network->trigger();
+        wait_for_open();
     }
     void save_network(const QString& name) {
-        answer = name;
+        files->answer = name;
         Form1->save_network->trigger();
     }
     static void write(const QString& name, const QByteArray& bytes) {
@@ -105,18 +106,13 @@ private Q_SLOTS:
         QVERIFY(folder.isValid());
         start_forms();
         unexpected = std::make_unique<ErrorRecorder>();
-        dialogs_run.clear();
-        filters_seen.clear();
-        Form1->choose_file = [this](QFileDialog& dialog) {
-            dialogs_run << dialog.objectName();
-            filters_seen << dialog.nameFilters();
-            return answer;
-        };
+        files = std::make_unique<FileDialogs>();
     }
     void cleanup() {
         const QStringList errors = unexpected->texts();
         unexpected.reset();
         QLocale::setDefault(QLocale::c());
+        files.reset();
         stop_forms();
         folder.clear();
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
@@ -136,10 +132,10 @@ private Q_SLOTS:
         save_network_file(fs(path("study.nrl.json")), file);
 
         open_network(path("study.nrl.json"));
-        QCOMPARE(dialogs_run, QStringList{"OpenNetworkDialog"});
+        QCOMPARE(files->run, QStringList{"OpenNetworkDialog"});
         // Opening offers the graph files too; the netrel files among them.
-        QCOMPARE(filters_seen.first(), QStringLiteral("Сети (*.nrl.json *.graphml *.gml *.xml)"));
-        QVERIFY(filters_seen.contains(QStringLiteral("Сети netrel (*.nrl.json)")));
+        QCOMPARE(files->filters.first(), QStringLiteral("Сети (*.nrl.json *.graphml *.gml *.xml)"));
+        QVERIFY(files->filters.contains(QStringLiteral("Сети netrel (*.nrl.json)")));
         QCOMPARE(Form1->edit_jstart->text(), QStringLiteral("1"));
         QCOMPARE(Form1->edit_jend->text(), QStringLiteral("8"));
         QCOMPARE(Form1->edit_ntests->text(), QStringLiteral("1234"));
@@ -161,7 +157,7 @@ private Q_SLOTS:
         QVERIFY(drawn == Form1->node_positions);
 
         save_network(path("copy.nrl.json"));
-        QCOMPARE(dialogs_run, (QStringList{"OpenNetworkDialog", "SaveNetworkDialog"}));
+        QCOMPARE(files->run, (QStringList{"OpenNetworkDialog", "SaveNetworkDialog"}));
         QCOMPARE(load_network_file(fs(path("copy.nrl.json"))), file);
         QCOMPARE(Form1->windowTitle(), kCaption + " — copy.nrl.json");
     }
@@ -268,7 +264,7 @@ private Q_SLOTS:
         ErrorRecorder errors;
         save_network(path("never.nrl.json"));
         QCOMPARE(errors.texts(), QStringList{expected});
-        QVERIFY(dialogs_run.isEmpty());
+        QVERIFY(files->run.isEmpty());
         QVERIFY(folder.files().isEmpty());
         QCOMPARE(Form1->windowTitle(), kCaption + u'*');  // still not saved
     }
@@ -320,22 +316,74 @@ private Q_SLOTS:
         const TWindowState before = TWindowState::now();
         open_network(QString());
         save_network(QString());
-        QCOMPARE(dialogs_run, (QStringList{"OpenNetworkDialog", "SaveNetworkDialog"}));
+        QCOMPARE(files->run, (QStringList{"OpenNetworkDialog", "SaveNetworkDialog"}));
         QVERIFY(TWindowState::now() == before);
         QVERIFY(folder.files().isEmpty());
+    }
+
+    // A GML ring of nodes, each also tied seven nodes on, without places.
+    static void write_ring(const QString& name, int nodes) {
+        QByteArray text = "graph [\n";
+        for (int v = 0; v < nodes; ++v) text += "node [ id " + QByteArray::number(v) + " ]\n";
+        for (int v = 0; v < nodes; ++v)
+            for (const int step : {1, 7})
+                text += "edge [ source " + QByteArray::number(v) + " target " +
+                        QByteArray::number((v + step) % nodes) + " ]\n";
+        write(name, text + "]\n");
+    }
+
+    // A file that takes seconds to open (4096 nodes without places, which
+    // the spring layout places) is read aside: the window takes no command
+    // meanwhile, and a box counts the seconds, with "Отмена". Cancelling
+    // keeps the network and says so on the status line; a file opened next
+    // is taken, and the cancelled one, read to its end aside, is not.
+    void a_long_open_goes_aside_and_can_be_cancelled() {
+        write_ring(path("large.gml"), kMaxNodes);
+        write_ring(path("small.gml"), 300);
+        files->answer = path("large.gml");
+        Form1->open_network->trigger();
+        QVERIFY(Form1->opening());
+        QVERIFY(!Form1->centralWidget()->isEnabled());
+        QTest::keyClick(Form1, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(files->run, QStringList{"OpenNetworkDialog"});
+        QProgressDialog* box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = Form1->findChild<QProgressDialog*>(QStringLiteral("open_progress"))) != nullptr &&
+                                     box->isVisible(),
+                                 10000);
+        QVERIFY2(box->labelText().startsWith(QStringLiteral("Открывается «large.gml»… ")), qPrintable(box->labelText()));
+        QVERIFY(Form1->opening());
+        auto* cancel = box->findChild<QPushButton*>();
+        QVERIFY(cancel != nullptr);
+        QCOMPARE(cancel->text(), QStringLiteral("Отмена"));
+        cancel->click();
+        QVERIFY(!Form1->opening());
+        QVERIFY(Form1->centralWidget()->isEnabled());
+        QCOMPARE(Form1->network(), default_network());
+        QVERIFY2(Form1->statusBar()->currentMessage().contains(QStringLiteral("отменено")),
+                 qPrintable(Form1->statusBar()->currentMessage()));
+
+        files->answer = path("small.gml");
+        Form1->open_network->trigger();
+        wait_for_open();
+        QCOMPARE(Form1->network().n(), 300);
+        QVERIFY(Form1->reading_aside());
+        while (Form1->reading_aside()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+        QCOMPARE(Form1->network().n(), 300);
+        QVERIFY(Form1->windowTitle().endsWith(QStringLiteral("small.gml")));
     }
 
     void the_keys_run_the_commands_unless_a_modal_dialog_is_open() {
         QTest::keyClick(Form1, Qt::Key_O, Qt::ControlModifier);
         QTest::keyClick(Form1->btnModeling, Qt::Key_S, Qt::ControlModifier);
-        QCOMPARE(dialogs_run, (QStringList{"OpenNetworkDialog", "SaveNetworkDialog"}));
-        dialogs_run.clear();
+        QCOMPARE(files->run, (QStringList{"OpenNetworkDialog", "SaveNetworkDialog"}));
+        files->run.clear();
         QVERIFY(while_open(Form1->form_about, [] { Form1->N4Click(); },
                            [] {
                                Form1->open_network->trigger();
                                Form1->save_network->trigger();
                            }));
-        QVERIFY(dialogs_run.isEmpty());
+        QVERIFY(files->run.isEmpty());
     }
 };
 

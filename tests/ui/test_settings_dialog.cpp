@@ -5,11 +5,14 @@
 #include <QPushButton>
 #include <QWindow>
 
+#include <functional>
+#include <initializer_list>
 #include <memory>
 
 #include "modeling.h"
 #include "network_view.h"
 #include "number_format.h"
+#include "number_text.h"
 #include "ui_test.h"
 
 namespace netrel::ui::test {
@@ -39,12 +42,79 @@ private Q_SLOTS:
         QVERIFY(!dialog()->isVisible());
     }
 
+    // Whether every widget shown lies wholly inside the dialog.
+    bool all_inside() const {
+        for (const QWidget* child : dialog()->findChildren<QWidget*>()) {
+            if (!child->isVisible() || child->window() != dialog()) continue;
+            const QRect rect(child->mapTo(dialog(), QPoint(0, 0)), child->size());
+            if (!dialog()->rect().contains(rect)) return false;
+        }
+        return true;
+    }
+
+    // The dialog opens over the main window, whole, and takes any larger
+    // size, the diagram (and the tables) taking the room; Enter is OK,
+    // "Отмена" and Escape store nothing.
+    void the_dialog_is_resizable_over_the_main_window_with_ok_and_cancel() {
+        for (const bool tables : {false, true}) {
+            if (tables) Form1->set_network(named_network());
+            open();
+            QCOMPARE(dialog()->shows_tables(), tables);
+            // Centred over the main window where the screen has room, and
+            // whole on the screen.
+            const QRect screen = Form1->screen()->availableGeometry();
+            QVERIFY(screen.contains(dialog()->frameGeometry()) || dialog()->width() > screen.width() ||
+                    dialog()->height() > screen.height());
+            QRect centred = dialog()->frameGeometry();
+            centred.moveCenter(Form1->frameGeometry().center());
+            if (screen.contains(centred))
+                QVERIFY((dialog()->frameGeometry().center() - Form1->frameGeometry().center()).manhattanLength() <= 2);
+            else
+                QVERIFY(tables);  // only the tables are wider than the screen here
+            QVERIFY(all_inside());
+            QVERIFY(dialog()->minimumSize() != dialog()->maximumSize());
+            const QSize diagram = dialog()->diagram->size();
+            const QSize node_table = nodes()->size();
+            dialog()->resize(dialog()->size() + QSize(300, 200));
+            QCoreApplication::processEvents();
+            QVERIFY(all_inside());
+            QVERIFY(dialog()->diagram->width() > diagram.width() && dialog()->diagram->height() > diagram.height());
+            if (tables) QVERIFY(nodes()->height() > node_table.height());
+            dialog()->close();
+        }
+        Form1->set_network(default_network());
+        for (const auto& leave : std::initializer_list<std::function<void()>>{
+                 [this] { dialog()->btn_cancel->click(); },
+                 [this] { QTest::keyClick(dialog()->edit_frtie, Qt::Key_Escape); }}) {
+            open();
+            dialog()->edit_frtie->setText(QStringLiteral("3E-7"));
+            type_into(0, 9, QStringLiteral("1"));
+            leave();
+            QVERIFY(!dialog()->isVisible());
+            QCOMPARE(Form1->network(), default_network());
+        }
+        // Enter in a field, and in a table that is not being edited.
+        open();
+        dialog()->edit_frtie->setText(QStringLiteral("3E-7"));
+        dialog()->edit_frtie->setFocus();
+        QTest::keyClick(dialog()->edit_frtie, Qt::Key_Return);
+        QVERIFY(!dialog()->isVisible());
+        QCOMPARE(Form1->network().frtie, 3e-7);
+        Form1->set_network(named_network());
+        open();
+        set_item(nodes(), 1, 0, QStringLiteral("Клин"));
+        nodes()->setFocus();
+        nodes()->setCurrentCell(2, 1);
+        QTest::keyClick(nodes(), Qt::Key_Enter);
+        QVERIFY(!dialog()->isVisible());
+        QCOMPARE(Form1->network().nodes[1].name, std::string("Клин"));
+    }
+
     void shows_the_network_in_its_grids() {
         TConnMatrix shown = window_matrix();
         shown[cell(2, 5)] = 7;
         set_window_matrix(shown);
         open();
-        QCOMPARE(dialog()->geometry().size(), QSize(600, 260));
         // The title bar stays blank: an empty title would show the program's
         // name in its place.
         QVERIFY(!dialog()->windowHandle()->title().isEmpty());
@@ -379,7 +449,6 @@ private Q_SLOTS:
         open();
         QVERIFY(!dialog()->shows_tables());
         QVERIFY(matrix()->isVisible() && !nodes()->isVisible());
-        QCOMPARE(dialog()->size(), QSize(600, 260));
         dialog()->close();
 
         Form1->set_network(named_network());
@@ -484,6 +553,11 @@ private Q_SLOTS:
         QTest::newRow("tie end beyond the nodes")
             << 1 << 1 << 1 << "9" << "Связь 2: вершины 9 нет, вершины сети — от 0 до 3.";
         QTest::newRow("tie rate not a number") << 1 << 3 << 2 << "1e" << "'1e' is not a valid floating point value.";
+        QTest::newRow("negative node repair rate")
+            << 0 << 1 << 2 << "-1" << "Интенсивность восстановления вершины 1 должна быть неотрицательным конечным числом.";
+        QTest::newRow("tie repair rate not a number") << 1 << 0 << 4 << "x" << "'x' is not a valid floating point value.";
+        QTest::newRow("negative tie repair rate")
+            << 1 << 2 << 4 << "-1" << "Интенсивность восстановления связи 2→3 должна быть неотрицательным конечным числом.";
         QTest::newRow("a loop") << 1 << 0 << 1 << "0" << "";
         QTest::newRow("a second tie between two nodes") << 1 << 3 << 1 << "1" << "";
     }
@@ -511,6 +585,36 @@ private Q_SLOTS:
             QCOMPARE(bad->currentColumn(), column);
         }
         QCOMPARE(bad->item(row, column)->text(), typed);  // kept for the user to correct
+    }
+
+    // The elements' own repair rates: a column of each table, empty for an
+    // element without one; a new node takes those of the node before it.
+    void repair_rates_of_their_own_are_shown_and_edited() {
+        TNetwork network = named_network();
+        network.nodes[1].repair_rate = 0.02;
+        network.ties[2].repair_rate = 0.5;
+        Form1->set_network(network);
+        open();
+        QCOMPARE(nodes()->horizontalHeaderItem(2)->text(), QStringLiteral("Интенсивность восстановления"));
+        QCOMPARE(ties()->horizontalHeaderItem(4)->text(), QStringLiteral("Интенсивность восстановления"));
+        QCOMPARE(nodes()->item(1, 2)->text(), real_text(0.02));
+        QCOMPARE(nodes()->item(0, 2)->text(), QString());
+        QCOMPARE(ties()->item(2, 4)->text(), real_text(0.5));
+        QCOMPARE(ties()->item(0, 4)->text(), QString());
+        set_item(nodes(), 0, 2, real_text(0.03));
+        set_item(ties(), 2, 4, QString());
+        set_item(ties(), 3, 4, QStringLiteral("1"));
+        nodes()->setCurrentCell(1, 0);
+        dialog()->add_node->click();
+        QCOMPARE(nodes()->item(4, 2)->text(), QString());  // as node 3's
+        ErrorRecorder errors;
+        dialog()->Button1->click();
+        QCOMPARE(errors.texts(), QStringList());
+        network.nodes[0].repair_rate = 0.03;
+        network.ties[2].repair_rate.reset();
+        network.ties[3].repair_rate = 1.0;
+        network.nodes.push_back({2e-5, "", std::nullopt});
+        QCOMPARE(Form1->network(), network);
     }
 
     void a_network_needs_two_nodes() {

@@ -4,7 +4,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QLineF>
+#include <QMouseEvent>
 #include <QShortcut>
+#include <QTabWidget>
 
 #include <memory>
 
@@ -13,6 +16,7 @@
 #include "chart_view.h"
 #include "matrix_file.h"
 #include "network_file.h"
+#include "network_view.h"
 #include "ui_test.h"
 
 namespace netrel::ui::test {
@@ -29,18 +33,18 @@ class TestUnsavedChanges : public QObject {
     Q_OBJECT
 
     TestFolder folder;
-    QString answer;
-    QStringList dialogs_run;
+    std::unique_ptr<FileDialogs> files;
     std::unique_ptr<ErrorRecorder> unexpected;
 
     QString path(const QString& name) const { return folder.filePath(name); }
     static std::filesystem::path fs(const QString& name) { return QFile::encodeName(name).toStdString(); }
     void open_network(const QString& name) {
-        answer = name;
+        files->answer = name;
         Form1->open_network->trigger();
+        wait_for_open();
     }
     void save_network(const QString& name) {
-        answer = name;
+        files->answer = name;
         Form1->save_network->trigger();
     }
     static void change_a_cell_in_the_settings_dialog() {
@@ -55,15 +59,12 @@ private Q_SLOTS:
         QVERIFY(folder.isValid());
         start_forms();
         unexpected = std::make_unique<ErrorRecorder>();
-        dialogs_run.clear();
-        Form1->choose_file = [this](QFileDialog& dialog) {
-            dialogs_run << dialog.objectName();
-            return answer;
-        };
+        files = std::make_unique<FileDialogs>();
     }
     void cleanup() {
         const QStringList errors = unexpected->texts();
         unexpected.reset();
+        files.reset();
         stop_forms();
         folder.clear();
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
@@ -95,7 +96,7 @@ private Q_SLOTS:
         TConnMatrix matrix = default_conn_matrix();
         matrix[cell(0, 9)] = matrix[cell(9, 0)] = 1;
         save_matrix_file(fs(path("m.nmx")), matrix);
-        answer = path("m.nmx");
+        files->answer = path("m.nmx");
         Form1->N6_shortcut->activated();
         QCOMPARE(Form1->windowTitle(), kCaption + QStringLiteral(" — ring.nrl.json*"));
         SaveQuestions questions(TSaveChanges::Discard);
@@ -122,11 +123,11 @@ private Q_SLOTS:
         QFETCH(bool, closed);
         Form1->edit_ntests->setText(QStringLiteral("300"));
         SaveQuestions questions(static_cast<TSaveChanges>(reply));
-        answer = file.isEmpty() ? QString() : path(file);
+        files->answer = file.isEmpty() ? QString() : path(file);
         QCOMPARE(Form1->close(), closed);
         QCOMPARE(questions.asked, QStringList{QStringLiteral("Сеть изменена и не сохранена.")});
         QCOMPARE(Form1->isVisible(), !closed);
-        QCOMPARE(dialogs_run, reply == int(TSaveChanges::Save) ? QStringList{"SaveNetworkDialog"} : QStringList());
+        QCOMPARE(files->run, reply == int(TSaveChanges::Save) ? QStringList{"SaveNetworkDialog"} : QStringList());
         if (!file.isEmpty()) QCOMPARE(load_network_file(fs(path(file))).settings.trials, 300);
         else QVERIFY(folder.files().isEmpty());
         QCOMPARE(Form1->edit_ntests->text(), QStringLiteral("300"));
@@ -147,20 +148,44 @@ private Q_SLOTS:
         const TNetwork changed = Form1->network();
         SaveQuestions questions(TSaveChanges::Cancel);
         open_network(path("other.nrl.json"));
-        answer = path("m.nmx");
+        files->answer = path("m.nmx");
         Form1->N6_shortcut->activated();
         QCOMPARE(questions.asked.size(), 2);
-        QVERIFY(dialogs_run.isEmpty());
+        QVERIFY(files->run.isEmpty());
         QCOMPARE(Form1->network(), changed);
         QCOMPARE(Form1->windowTitle(), kCaption + u'*');
 
         questions.answer = TSaveChanges::Discard;
         open_network(path("other.nrl.json"));
-        QCOMPARE(dialogs_run, QStringList{"OpenNetworkDialog"});
+        QCOMPARE(files->run, QStringList{"OpenNetworkDialog"});
         QCOMPARE(Form1->network(), default_network());
     }
 
     // The results on screen belong to the network they were run on.
+    // A node dragged on the diagram of "Анализ" moves in the window's
+    // network: the caption marks the change, and a click alone does not.
+    void dragging_a_node_on_the_diagram_marks_the_network_changed() {
+        run_and_wait();
+        TAnalysisTab* tab = Form1->TabSheet3;
+        Form1->PageControl1->setCurrentWidget(tab);
+        auto* sides = tab->findChild<QTabWidget*>(QStringLiteral("analysisSides"));
+        sides->setCurrentWidget(tab->analysisDiagram->parentWidget());
+        QCoreApplication::processEvents();
+        TNetworkView* view = tab->analysisDiagram;
+        const QPoint node4 = view->to_widget(view->diagram().find_node(4)->position).toPoint();
+        QTest::mouseClick(view, Qt::LeftButton, {}, node4);
+        QCOMPARE(Form1->windowTitle(), kCaption);
+
+        const QPoint target = view->to_widget(QPointF(0.5, 0.5)).toPoint();
+        QTest::mousePress(view, Qt::LeftButton, {}, node4);
+        QMouseEvent move(QEvent::MouseMove, target, view->mapToGlobal(target), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(view, &move);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, target);
+        QCOMPARE(Form1->windowTitle(), kCaption + u'*');
+        QVERIFY(Form1->node_positions.has_value());
+        QVERIFY(QLineF(point_of((*Form1->node_positions)[4]), QPointF(0.5, 0.5)).length() < 0.02);
+    }
+
     void opening_a_network_clears_the_previous_results() {
         save_network_file(fs(path("other.nrl.json")), TNetworkFile{});
         run_and_wait();

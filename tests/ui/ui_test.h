@@ -4,11 +4,14 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QList>
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -25,9 +28,11 @@
 #include "afUnit.h"
 #include "application.h"
 #include "error_box.h"
+#include "form_style.h"
 #include "forms.h"
 #include "mfUnit.h"
 #include "network.h"
+#include "number_text.h"
 #include "random.h"
 #include "russian_locale.h"
 #include "save_question.h"
@@ -41,11 +46,12 @@ public:
     struct Shown {
         QString caption;
         QString text;
+        TMessageKind kind = TMessageKind::Error;
     };
 
     ErrorRecorder()
-        : previous_(set_error_display([this](const QString& caption, const QString& text) {
-              shown.push_back({caption, text});
+        : previous_(set_error_display([this](TMessageKind kind, const QString& caption, const QString& text) {
+              shown.push_back({caption, text, kind});
           })) {}
     ~ErrorRecorder() { set_error_display(std::move(previous_)); }
     ErrorRecorder(const ErrorRecorder&) = delete;
@@ -110,6 +116,40 @@ private:
     QTemporaryDir dir_;
 };
 
+// Answers the main window's file dialogs in their place for as long as it
+// lives: each dialog gets `answer` (an empty text cancels it), with the
+// filter `filter` chosen when one is set (a dialog without that filter is
+// cancelled). It keeps what every dialog offered: its name, its filters,
+// the file it proposed and the folder it opened in.
+class FileDialogs {
+public:
+    FileDialogs() {
+        Form1->choose_file = [this](QFileDialog& dialog) {
+            run << dialog.objectName();
+            filters << dialog.nameFilters();
+            offered << dialog.selectedFiles().value(0);
+            folders << dialog.directory().absolutePath();
+            if (!filter.isEmpty()) {
+                if (!dialog.nameFilters().contains(filter)) return QString();
+                dialog.selectNameFilter(filter);
+            }
+            return answer;
+        };
+    }
+    ~FileDialogs() {
+        if (Form1 != nullptr) Form1->choose_file = TForm1::run_file_dialog;
+    }
+    FileDialogs(const FileDialogs&) = delete;
+    FileDialogs& operator=(const FileDialogs&) = delete;
+
+    QString answer;
+    QString filter;
+    QStringList run;
+    QStringList filters;
+    QStringList offered;
+    QStringList folders;
+};
+
 // Calls open, which shows dialog modally, and runs action inside the
 // dialog's modal loop; closes the dialog if the action left it open. Tells
 // whether the dialog was visible and the active modal window.
@@ -128,6 +168,8 @@ inline bool while_open(QDialog* dialog, const std::function<void()>& open, const
 // the main window shown and active and the generator on a fixed seed.
 inline void start_forms() {
     default_save_questions() = std::make_unique<SaveQuestions>();
+    // Every test starts with nothing remembered from the one before.
+    QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("netrel"), QStringLiteral("netrel")).clear();
     create_forms();
     seed_random(12345);
     Form1->show();
@@ -151,6 +193,12 @@ inline void set_window_matrix(const TConnMatrix& matrix) {
 // any, are shown.
 inline void wait_for_run() {
     while (Form1->running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// Waits until the file the main window is opening has been read and
+// taken, or refused.
+inline void wait_for_open() {
+    while (Form1->opening()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // Waits until the exact analysis of the tab "Анализ" has ended and its
@@ -184,6 +232,11 @@ inline bool is_russian_number(const QString& text, double value) {
     return read && std::abs(shown - value) <= 1e-14 * std::abs(value);
 }
 
+// A figure as the window shows it, in at most six significant digits with
+// the whole value in the tooltip, and as a label shows one: compare the two.
+inline QString figure(double value) { return brief_text(value) + QStringLiteral(" | ") + real_text(value); }
+inline QString figure_of(const QLabel* label) { return label->text() + QStringLiteral(" | ") + label->toolTip(); }
+
 inline void stop_forms() {
     destroy_forms();
     default_save_questions().reset();
@@ -193,10 +246,14 @@ inline void stop_forms() {
 
 // Like QTEST_MAIN, with the program's own application object, under the
 // users' Russian C locale whatever the environment says (the application
-// object sets the C locale from the environment, so it comes after it).
+// object sets the C locale from the environment, so it comes after it), and
+// with the window's memory in a folder of the test's own.
 #define NETREL_UI_TEST_MAIN(TestClass)                                           \
     int main(int argc, char** argv) {                                            \
         netrel::ui::TApplication application(argc, argv);                        \
+        const QTemporaryDir settings_folder;                                     \
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,           \
+                           settings_folder.path());                              \
         application.setAttribute(Qt::AA_Use96Dpi, true);                         \
         if (const std::string problem = netrel::test::use_russian_c_locale();    \
             !problem.empty()) {                                                  \
