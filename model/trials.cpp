@@ -84,19 +84,12 @@ void check_run_settings(const TNetwork& network, const TRunSettings& settings) {
     check_thread_count(settings.threads);
 }
 
-namespace {
-
-// Whether every element has the exponential life of its rate.
-bool exponential_lives(const TNetwork& network) {
-    return network.life_shape == 1 &&
-           std::none_of(network.nodes.begin(), network.nodes.end(), [](const TNode& v) { return v.shape && *v.shape != 1; }) &&
-           std::none_of(network.ties.begin(), network.ties.end(), [](const TTie& t) { return t.shape && *t.shape != 1; });
-}
-
-}  // namespace
-
 void check_trials_take(const TNetwork& network, bool with_repair) {
-    if (with_repair && !exponential_lives(network))
+    if (!with_repair) return;
+    if (!network.groups.empty())
+        throw ModelError("Опыты с восстановлением не моделируют группы общих отказов: восстановление задерживает "
+                         "отказ одного элемента, а группа выводит из строя сразу все свои элементы и только один раз");
+    if (!network.exponential_lives())
         throw ModelError("Опыты с восстановлением не моделируют распределение Вейбулла: восстановление задерживает "
                          "только отказы с экспоненциальным временем жизни (форма 1)");
 }
@@ -1165,7 +1158,7 @@ void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend,
                 return run_block(loop, failures, stream, first, last, fail_time.data(), repair_time.data());
             });
         };
-        if (!exponential_lives(network)) {
+        if (!network.exponential_lives()) {
             TLifeLaws laws;
             for (int e = 0; e < start.elements; ++e) {
                 const TFailElement& element = elements[e];

@@ -119,9 +119,10 @@ public:
 // Expects ends in the network's range.
 void check_ends_joined(const TNetwork& network, int jstart, int jend);
 
-// Refuses repair mode on a network whose lives are not all exponential:
-// repair holds back the events of exponential intervals, which wear-out
-// lives do not have.
+// Refuses repair mode on a network with groups or lives not all
+// exponential: repair holds back one event of an exponential interval, the
+// failure of one element; a group fails several at once and strikes only
+// once, and wear-out lives have no such intervals.
 void check_trials_take(const TNetwork& network, bool with_repair);
 
 // Runs ntests trials on `network` from jstart to jend on model.threads
