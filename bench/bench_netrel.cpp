@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench_networks.h"
+#include "design_study.h"
 #include "modeling.h"
 #include "network_file.h"
 #include "network.h"
@@ -170,6 +171,43 @@ BENCHMARK_CAPTURE(BM_RunTrialsZoo, Abilene, "Abilene", 0, 3)->Unit(benchmark::kM
 BENCHMARK_CAPTURE(BM_RunTrialsZoo, Geant2012, "Geant2012", 11, 33)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RunTrialsZoo, Cogentco, "Cogentco", 125, 182)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RunTrialsZoo, Kdl, "Kdl", 11, 70)->Unit(benchmark::kMillisecond);
+
+// The same trial loop with common causes and wear-out: a regional group of
+// 100 km around every node with a place, each striking at 1e-5 (groups 1),
+// and Weibull lives of shape 2 (weibull 1), which draws every life at the
+// start of a trial and takes them in order of time. Its cost per event is to
+// be set beside that of the same network without either.
+void BM_RunTrialsZooCommonCauses(benchmark::State& state, const char* name, int start, int end) {
+    TNetwork network = load_any_network_file(std::string(NETREL_NETWORKS) + "/" + name + ".graphml").file.network;
+    for (auto& node : network.nodes) node.rate = 1e-5;
+    network.frtie = 1e-4;
+    for (auto& tie : network.ties) tie.rate.reset();
+    if (state.range(0) != 0) network.groups = regional_groups(network, 100, 1e-5);
+    if (state.range(1) != 0) network.life_shape = 2;
+    auto model = model_for(2000, false);
+    model->settings.jend = end;
+    TRandom random(1);
+    std::int64_t trials = 0, events = 0;
+    for (auto _ : state) {
+        run_trials(*model, network, start, end, model->settings.ntests, model->settings.nbars, random);
+        trials += model->settings.ntests;
+        events += model->results.n_events;
+    }
+    count_trials_and_events(state, trials, events);
+    state.counters["nodes"] = network.n();
+    state.counters["groups"] = static_cast<double>(network.groups.size());
+}
+#define NETREL_COMMON_CAUSES(name, start, end)                                                          \
+    BENCHMARK_CAPTURE(BM_RunTrialsZooCommonCauses, name, #name, start, end)                             \
+        ->ArgNames({"groups", "weibull"})                                                               \
+        ->Args({0, 0})                                                                                  \
+        ->Args({1, 0})                                                                                  \
+        ->Args({0, 1})                                                                                  \
+        ->Args({1, 1})                                                                                  \
+        ->Unit(benchmark::kMillisecond)
+NETREL_COMMON_CAUSES(Geant2012, 11, 33);
+NETREL_COMMON_CAUSES(Cogentco, 125, 182);
+NETREL_COMMON_CAUSES(Kdl, 11, 70);
 
 }  // namespace
 

@@ -535,7 +535,7 @@ std::string text_report(const TNetModel& model, const TNetwork& network, const T
         if (const auto& a = analysis.availability) {
             text += "Availability with repair of every element\n";
             figure("A", format_general(a->steady, '.'));
-            figure("A(t)", format_general(a->at, '.'));
+            figure("A(t)", text_of(a->at));
             figure("Freq", format_general(a->frequency, '.'));
             figure("Tup", text_of(a->mean_up));
             figure("Tdown", text_of(a->mean_down));

@@ -79,9 +79,14 @@ struct TCutSetList {
 
 // Availability with repair of every element: each node and tie fails at its
 // rate and is repaired at its repair rate, independently, all working at 0.
+// The steady figures hold for any lives of those means (Weibull lives too):
+// each element alternates up and down, up a share mean life / (mean life +
+// mean repair) of the time, independently of the others.
 struct TExactAvailability {
     double steady = 0;     // the probability that the terminals are joined, steady state
-    double at = 0;         // the same at the analysis time
+    // The same at the analysis time; empty where the lives are not all
+    // exponential, since it then depends on their whole law, not their means.
+    std::optional<double> at;
     double frequency = 0;  // system failures per unit of time, steady state
     std::optional<double> mean_up, mean_down;  // empty when it never fails
 };

@@ -94,11 +94,12 @@ void sort_report_order(TElementList& elements) {
 }
 
 // Availability stands on every element failing and being repaired on its
-// own, at constant rates.
+// own: a group's strike downs several at once, and their repairs are no
+// longer independent.
 void check_repair_takes(const TNetwork& network, bool repair) {
-    if (repair && !network.independent_and_exponential())
+    if (repair && !network.groups.empty())
         throw ModelError("Готовность с восстановлением считается только для элементов, которые отказывают каждый сам "
-                         "по себе с экспоненциальным временем жизни: в сети есть группы или распределение Вейбулла");
+                         "по себе: в сети есть группы общих отказов");
 }
 
 [[noreturn]] void elements_disagree() {
@@ -340,7 +341,13 @@ TExactAnalysis TExactModel::analysis(std::optional<double> at, std::optional<dou
         return x.probability > y.probability;
     });
 
-    if (repair) analysis.availability = method_->availability(*repair, analysis.at);
+    // The method knows the elements by their rates, that is by the means of
+    // their lives, which is all the steady figures take; the availability at
+    // a time would take the whole law of a Weibull life.
+    if (repair) {
+        analysis.availability = method_->availability(*repair, analysis.at);
+        if (!network_.exponential_lives()) analysis.availability->at.reset();
+    }
 
     if (!network_.groups.empty()) {
         const std::vector<double> birnbaum = conditioned_->group_birnbaum(analysis.at);

@@ -179,8 +179,8 @@ private:
 // can never be answered: a network check_network refuses, terminals outside
 // it or named twice, a bad time, and repair rates that are not positive and
 // finite, or missing on some element while others have their own, and
-// availability asked of a network with groups or lives other than
-// exponential, which repair does not take. What the
+// availability asked of a network with groups, whose strikes down several
+// elements at once. What the
 // methods may still refuse (an overflowing total rate, a one-way tie beyond
 // the recursion, a frontier too wide) is not looked at.
 void check_exact_question(const TNetwork& network, const TTerminals& terminals, std::optional<double> at,

@@ -81,9 +81,7 @@ TChartData run_modeling(TNetModel& model, const TNetwork& network, const std::fu
     check_run_settings(network, model.settings);
     // Before the search, so that a refused run leaves the paths as they were.
     check_ends_joined(network, model.settings.jstart, model.settings.jend);
-    if (!network.independent_and_exponential())
-        throw ModelError("Опыты пока не моделируют группы общих отказов и распределение Вейбулла: их даёт точный "
-                         "анализ (--exact)");
+    check_trials_take(network, model.settings.with_repair);
 
     // A ten-node network with one tie rate counts the paths' node sets
     // during the search, so the rates need no second pass over the list.

@@ -61,8 +61,10 @@ TNetworkForm form_of(const TNetwork& network) {
                                                                             : TNetworkForm::ten_node;
 }
 
-bool TNetwork::independent_and_exponential() const {
-    return groups.empty() && life_shape == 1 &&
+bool TNetwork::independent_and_exponential() const { return groups.empty() && exponential_lives(); }
+
+bool TNetwork::exponential_lives() const {
+    return life_shape == 1 &&
            std::none_of(nodes.begin(), nodes.end(), [](const TNode& v) { return v.shape && *v.shape != 1; }) &&
            std::none_of(ties.begin(), ties.end(), [](const TTie& t) { return t.shape && *t.shape != 1; });
 }

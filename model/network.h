@@ -150,6 +150,8 @@ struct TNetwork {
     // Whether every element fails on its own with an exponential life: no
     // groups, and every shape 1, as every run before groups and wear-out.
     bool independent_and_exponential() const;
+    // Whether every element's life is exponential (every shape 1), groups or not.
+    bool exponential_lives() const;
     double shape_of(const TNode& node) const { return node.shape ? *node.shape : life_shape; }
     double shape_of(const TTie& tie) const { return tie.shape ? *tie.shape : life_shape; }
 

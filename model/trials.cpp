@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -81,6 +82,16 @@ void check_run_settings(const TNetwork& network, const TRunSettings& settings) {
     if (!(std::isfinite(settings.repair_speed) && settings.repair_speed > 0))
         throw ModelError("Интенсивность восстановления должна быть положительным конечным числом");
     check_thread_count(settings.threads);
+}
+
+void check_trials_take(const TNetwork& network, bool with_repair) {
+    if (!with_repair) return;
+    if (!network.groups.empty())
+        throw ModelError("Опыты с восстановлением не моделируют группы общих отказов: восстановление задерживает "
+                         "отказ одного элемента, а группа выводит из строя сразу все свои элементы и только один раз");
+    if (!network.exponential_lives())
+        throw ModelError("Опыты с восстановлением не моделируют распределение Вейбулла: восстановление задерживает "
+                         "только отказы с экспоненциальным временем жизни (форма 1)");
 }
 
 void check_ends(int jstart, int jend, int n_nodes) {
@@ -394,9 +405,20 @@ struct TGeneralStart {
     std::vector<std::uint8_t> node_searched;  // per node: an element node outside every chain
     int chains = 0;
     TAdjacency out, in;                       // along the chains, forward and reversed
-    TRateTree tree{{}};                       // of every element's rate
+    // Every element's rate, then every counted group's: an entry of the tree
+    // below `elements` is an element, entry elements + g the group g.
+    TRateTree tree{{}};
+    int elements = 0;
     std::vector<std::int32_t> path;           // nodes outside chains from start to end; empty when not joined
     std::vector<std::int32_t> path_chains;    // path_chains[i] joins path[i] and path[i + 1]
+    // The groups that reach an element, in the network's order: group g's
+    // members are group_members[group_first[g] .. group_first[g + 1]),
+    // ascending; a group that reaches none changes nothing and is left out.
+    std::vector<std::int32_t> group_first{0};
+    std::vector<std::int32_t> group_members;
+    std::vector<double> group_rates;
+
+    int groups() const { return static_cast<int>(group_rates.size()); }
 };
 
 // The storage of one block of trials, made before its first trial.
@@ -412,6 +434,10 @@ struct TGeneralState {
     TRateTree tree;
     std::vector<std::uint32_t> chain_failures;  // per chain
     std::vector<std::int32_t> failed;
+    // With groups: the entries of the groups that have struck, and per
+    // element whether it has failed, on its own or struck.
+    std::vector<std::int32_t> struck;
+    std::vector<std::uint8_t> down;
     std::vector<std::int32_t> path, path_chains, new_path, new_chains;
     std::vector<std::int32_t> node_position, chain_position;  // on the path, or -1
     // During a search the nodes of the side of the start have the stamp
@@ -450,6 +476,10 @@ struct TGeneralState {
         for (std::size_t v = 0; v < s.node_searched.size(); ++v)
             if (s.node_searched[v]) stamp[v] = 0;
         failed.reserve(s.element_node.size());
+        if (s.groups() > 0) {
+            struck.reserve(static_cast<std::size_t>(s.groups()));
+            down.assign(s.element_node.size(), 0);
+        }
         for (auto* v : {&path, &path_chains, &new_path, &new_chains}) v->reserve(s.node_searched.size() + 1);
         set_path(s.path, s.path_chains);
     }
@@ -575,25 +605,21 @@ struct TGeneralState {
     }
 };
 
-// After a failure at path position `at` (a node there, or with `chain` the
-// chain from path[at] to path[at + 1]): a new path that keeps the path up to
-// some node before the failure and from some node after it, or false when
-// the end can no longer be reached. A chain's failure first tries the
-// detour that last mended it. Otherwise two breadth-first searches grow from
-// next to the failure, one forward from the kept part before it and one
-// backward from the part after it, each taking in kept nodes further away
-// only when it runs out of nodes; the side that has reached fewer nodes goes
-// on. They stop when they meet, with a detour near the failure, or when one
-// of them runs out, which then has searched the smaller side of a cut. The
-// kept nodes of both sides are stamped before the search: a side does not
-// enter its own, since a detour that passed through one would revisit it.
-bool mend_path(const TGeneralStart& s, TGeneralState& w, int at, bool chain) {
+// A new path that keeps the path up to its position prefix_end, before the
+// failures, and from suffix_begin on, after them, or false when the end can
+// no longer be reached; everything between is given up, and the positions
+// of its nodes and chains are -1 unless it is only the failed node or chain.
+// Two breadth-first searches grow from next to the failures, one forward
+// from the kept part before them and one backward from the part after them,
+// each taking in kept nodes further away only when it runs out of nodes;
+// the side that has reached fewer nodes goes on. They stop when they meet,
+// with a detour near the failures, or when one of them runs out, which then
+// has searched the smaller side of a cut. The kept nodes of both sides are
+// stamped before the search: a side does not enter its own, since a detour
+// that passed through one would revisit it. A detour that mends the failure
+// of the chain failed_chain (-1: none) is remembered for it.
+bool search_detour(const TGeneralStart& s, TGeneralState& w, int prefix_end, int suffix_begin, int failed_chain) {
     const int last = static_cast<int>(w.path.size()) - 1;
-    if (!chain && (at == 0 || at == last)) return false;
-    if (chain && w.remembered_detour(at)) return true;
-    const int failed_chain = chain ? w.path_chains[at] : -1;
-    const int prefix_end = chain ? at : at - 1;  // the last node kept before the failure
-    const int suffix_begin = at + 1;
     w.next_generation();
     const std::uint32_t forward = w.generation;
     std::uint32_t* const stamps = w.stamp.data();
@@ -651,39 +677,63 @@ bool mend_path(const TGeneralStart& s, TGeneralState& w, int at, bool chain) {
     }
 }
 
-// The bookkeeping of any network: the working elements in a rate tree, and
-// one working path, mended when a failure hits it.
-class TGeneralFailures {
+// After a failure at path position `at` (a node there, or with `chain` the
+// chain from path[at] to path[at + 1]): a new path that keeps the path up to
+// some node before the failure and from some node after it, or false when
+// the end can no longer be reached. A chain's failure first tries the
+// detour that last mended it, then the searches.
+bool mend_path(const TGeneralStart& s, TGeneralState& w, int at, bool chain) {
+    const int last = static_cast<int>(w.path.size()) - 1;
+    if (!chain && (at == 0 || at == last)) return false;
+    if (chain && w.remembered_detour(at)) return true;
+    return search_detour(s, w, chain ? at : at - 1, at + 1, chain ? w.path_chains[at] : -1);
+}
+
+// The failures of one trial of any network and its one working path, mended
+// when a failure hits it; with kTree the rate tree of the working elements
+// and groups follows them, with kGroups groups may strike.
+template <bool kTree, bool kGroups>
+class TPathFailures {
 public:
-    TGeneralFailures(const TGeneralStart& start, TGeneralState& state) : s_(start), w_(state) {}
+    TPathFailures(const TGeneralStart& start, TGeneralState& state) : s_(start), w_(state) {}
 
     // The previous trial's failures undone, and its path replaced. Many
     // failures are undone at once by copying the whole tree, a few by copying
     // the sums above each.
     bool start_trial() {
-        const bool copy_tree = w_.failed.size() * static_cast<std::size_t>(w_.tree.levels()) * 4 > w_.tree.size();
-        if (copy_tree) w_.tree.copy_from(s_.tree);
+        bool copy_tree = false;
+        if constexpr (kTree) {
+            const std::size_t changed = w_.failed.size() + w_.struck.size();
+            copy_tree = changed * static_cast<std::size_t>(w_.tree.levels()) * 4 > w_.tree.size();
+            if (copy_tree) w_.tree.copy_from(s_.tree);
+        }
         for (const std::int32_t e : w_.failed) {
-            if (!copy_tree) w_.tree.restore_from(s_.tree, e);
+            if constexpr (kTree)
+                if (!copy_tree) w_.tree.restore_from(s_.tree, e);
+            if constexpr (kGroups) w_.down[e] = 0;
             if (s_.element_chain[e] >= 0) w_.chain_failures[s_.element_chain[e]] = 0;
             else w_.stamp[s_.element_node[e]] = 0;
         }
         w_.failed.clear();
+        if constexpr (kGroups) {
+            if constexpr (kTree)
+                if (!copy_tree)
+                    for (const std::int32_t entry : w_.struck) w_.tree.restore_from(s_.tree, entry);
+            w_.struck.clear();
+        }
         w_.set_path(s_.path, s_.path_chains);
         return !s_.path.empty();
     }
 
-    double total_rate() const { return w_.tree.total(); }
+    // Whether element e has failed in this trial; with groups only.
+    bool is_down(int e) const { return w_.down[e] != 0; }
 
-    // A failure off the path cannot part the ends. A chain that has failed
-    // once is on no path, so only its first failure can hit one.
-    bool fail(TRandom& random) {
-        const double total = w_.tree.total();
-        const int r1 = random.draw();
-        const int r2 = random.draw();
-        if (!(total > 0)) throw_nothing_can_fail();
-        const int e = w_.tree.choose(uniform_from_draws(r1, r2) * total);
-        w_.tree.set(e, 0.0);
+    // Element e, still working, fails; whether the ends are still joined. A
+    // failure off the path cannot part them. A chain that has failed once is
+    // on no path, so only its first failure can hit one.
+    bool fail_element(int e) {
+        if constexpr (kTree) w_.tree.set(e, 0.0);
+        if constexpr (kGroups) w_.down[e] = 1;
         w_.failed.push_back(e);
         if (const int c = s_.element_chain[e]; c >= 0) {
             ++w_.chain_failures[c];
@@ -696,10 +746,192 @@ public:
         return true;
     }
 
+    // Group g strikes, once: every member still working fails at that moment;
+    // whether the ends are still joined. All of them are marked first, so
+    // that no detour passes through one; the path then keeps its parts before
+    // the first failure on it and after the last, and one search joins them.
+    bool strike(int g) {
+        if constexpr (kTree) w_.tree.set(s_.elements + g, 0.0);
+        w_.struck.push_back(s_.elements + g);
+        const int last = static_cast<int>(w_.path.size()) - 1;
+        int prefix_end = last;  // the last position kept before every failure on the path
+        int suffix_begin = 0;   // the first position kept after them; 0 while none is on it
+        for (int k = s_.group_first[g]; k < s_.group_first[g + 1]; ++k) {
+            const int e = s_.group_members[k];
+            if (w_.down[e]) continue;
+            if constexpr (kTree) w_.tree.set(e, 0.0);
+            w_.down[e] = 1;
+            w_.failed.push_back(e);
+            if (const int c = s_.element_chain[e]; c >= 0) {
+                ++w_.chain_failures[c];
+                if (const int at = w_.chain_position[c]; at >= 0) {
+                    prefix_end = std::min(prefix_end, at);
+                    suffix_begin = std::max(suffix_begin, at + 1);
+                }
+            } else {
+                const int v = s_.element_node[e];
+                w_.stamp[v] = TGeneralState::kDown;
+                if (const int at = w_.node_position[v]; at >= 0) {
+                    if (at == 0 || at == last) return false;  // a terminal
+                    prefix_end = std::min(prefix_end, at - 1);
+                    suffix_begin = std::max(suffix_begin, at + 1);
+                }
+            }
+        }
+        if (suffix_begin == 0) return true;
+        // One chain alone: as its own failure, with the detour that last mended it.
+        if (suffix_begin == prefix_end + 1) return mend_path(s_, w_, prefix_end, true);
+        for (int i = prefix_end + 1; i < suffix_begin; ++i) w_.node_position[w_.path[i]] = -1;
+        for (int i = prefix_end; i < suffix_begin; ++i) w_.chain_position[w_.path_chains[i]] = -1;
+        return search_detour(s_, w_, prefix_end, suffix_begin, -1);
+    }
+
+    const TGeneralStart& start() const { return s_; }
+    const TRateTree& tree() const { return w_.tree; }
+
 private:
     const TGeneralStart& s_;
     TGeneralState& w_;
 };
+
+// The bookkeeping of any network whose lives are exponential: the working
+// elements and the groups yet to strike in a rate tree, each event failing
+// an element or striking a group, chosen by its rate.
+template <bool kGroups>
+class TGeneralFailures {
+public:
+    TGeneralFailures(const TGeneralStart& start, TGeneralState& state) : failures_(start, state) {}
+
+    bool start_trial() { return failures_.start_trial(); }
+
+    double total_rate() const { return failures_.tree().total(); }
+
+    bool fail(TRandom& random) {
+        const double total = failures_.tree().total();
+        const int r1 = random.draw();
+        const int r2 = random.draw();
+        if (!(total > 0)) throw_nothing_can_fail();
+        const int e = failures_.tree().choose(uniform_from_draws(r1, r2) * total);
+        if constexpr (kGroups) {
+            const int elements = failures_.start().elements;
+            if (e >= elements) return failures_.strike(e - elements);
+        }
+        return failures_.fail_element(e);
+    }
+
+private:
+    TPathFailures<true, kGroups> failures_;
+};
+
+// The lives of a trial whose elements wear out: every element that can fail
+// and every counted group, with the life scale * E^(1 / shape) for E
+// exponential of mean 1. An element's Weibull life has the mean of its
+// rate's exponential life, scale 1 / (rate Γ(1 + 1/shape)); a group strikes
+// at its constant rate, shape 1. Elements of rate 0 never fail on their own
+// and are left out.
+struct TLifeLaws {
+    std::vector<std::int32_t> entry;  // an element, or elements + g for group g
+    std::vector<double> scale;
+    std::vector<double> inverse_shape;
+
+    void add(int at, double rate, double shape) {
+        if (!(rate > 0)) return;
+        entry.push_back(at);
+        scale.push_back(1 / (rate * std::tgamma(1 + 1 / shape)));
+        inverse_shape.push_back(1 / shape);
+    }
+};
+
+[[noreturn]] void throw_time_out_of_range() {
+    throw ModelError("Время отказа в опыте не является конечным числом: интенсивности отказов элементов и групп "
+                     "слишком малы");
+}
+
+// The bookkeeping of any network whose elements wear out: each trial draws
+// every life at its start and takes the failures and strikes in order of
+// time, from a heap, until the ends part; an element already struck by a
+// group is passed over when its own time comes.
+template <bool kGroups>
+class TOrderedFailures {
+public:
+    TOrderedFailures(const TGeneralStart& start, TGeneralState& state, const TLifeLaws& laws)
+        : failures_(start, state), laws_(laws) {
+        heap_.reserve(laws.entry.size());
+    }
+
+    // Two draws a life, in the order of the laws; the unbroken network.
+    bool start_trial(TRandom& random) {
+        heap_.clear();
+        for (std::size_t i = 0; i < laws_.entry.size(); ++i) {
+            const int r1 = random.draw();
+            const int r2 = random.draw();
+            const double exponential = -std::log(uniform_from_draws(r1, r2));
+            const double k = laws_.inverse_shape[i];
+            heap_.push_back({laws_.scale[i] * (k == 1 ? exponential : std::pow(exponential, k)), laws_.entry[i]});
+        }
+        std::make_heap(heap_.begin(), heap_.end(), later);
+        return failures_.start_trial();
+    }
+
+    // The next failure or strike: its time in `time`, and whether the ends
+    // are still joined after it.
+    bool next(double& time) {
+        for (;;) {
+            if (heap_.empty()) throw_nothing_can_fail();
+            std::pop_heap(heap_.begin(), heap_.end(), later);
+            const TEvent event = heap_.back();
+            heap_.pop_back();
+            if constexpr (kGroups) {
+                if (event.entry < failures_.start().elements && failures_.is_down(event.entry)) continue;
+            }
+            if (!(event.time < kInfinity)) throw_time_out_of_range();
+            time = event.time;
+            if constexpr (kGroups) {
+                const int elements = failures_.start().elements;
+                if (event.entry >= elements) return failures_.strike(event.entry - elements);
+            }
+            return failures_.fail_element(event.entry);
+        }
+    }
+
+private:
+    struct TEvent {
+        double time;
+        std::int32_t entry;
+    };
+    // The heap's top is the earliest; equal times by entry, as a sort would.
+    static bool later(const TEvent& x, const TEvent& y) {
+        return x.time != y.time ? x.time > y.time : x.entry > y.entry;
+    }
+
+    TPathFailures<false, kGroups> failures_;
+    const TLifeLaws& laws_;
+    std::vector<TEvent> heap_;
+};
+
+// Trials first..last-1 of ordered failures, drawing from `random`: a trial
+// ends at the failure or strike that parts the ends. Every event draws a
+// repair time after it, for the largest of the trial as without repair.
+template <class TOrdered>
+TBlockCounts run_ordered_block(const TLoopSettings& loop, TOrdered& failures, TRandom random, int first, int last,
+                               double* fail_time, double* repair_time) {
+    const TExponentialDraws& draws = *loop.draws;
+    std::int64_t events = 0;
+    for (int t = first; t < last; ++t) {
+        bool connected = failures.start_trial(random);
+        double T = 0;
+        double longest_repair = 0;
+        while (connected) {
+            connected = failures.next(T);
+            const double g = draws[random.draw()] / loop.repair_speed;
+            if (longest_repair < g) longest_repair = g;
+            ++events;
+        }
+        fail_time[t] = T;
+        repair_time[t] = longest_repair;
+    }
+    return {events, 0};
+}
 
 TGeneralStart general_start(const TNetwork& network, const TElementList& elements, int jstart, int jend) {
     TGeneralStart s;
@@ -798,6 +1030,28 @@ TGeneralStart general_start(const TNetwork& network, const TElementList& element
     }
     s.out = TAdjacency(chain_graph);
     s.in = TAdjacency(reversed(chain_graph));
+
+    // The groups by their members among the elements; their rates follow
+    // the elements' in the tree.
+    std::vector<std::int32_t> node_element(static_cast<std::size_t>(n), -1);
+    std::vector<std::int32_t> tie_element(network.ties.size(), -1);
+    for (int e = 0; e < m; ++e) {
+        if (elements[e].kind == kNodeElement) node_element[elements[e].j] = e;
+        else tie_element[elements[e].tie] = e;
+    }
+    s.elements = m;
+    for (const TGroup& group : network.groups) {
+        const std::size_t first = s.group_members.size();
+        for (const std::int32_t v : group.nodes)
+            if (node_element[v] >= 0) s.group_members.push_back(node_element[v]);
+        for (const std::int32_t t : group.ties)
+            if (tie_element[t] >= 0) s.group_members.push_back(tie_element[t]);
+        if (s.group_members.size() == first) continue;
+        std::sort(s.group_members.begin() + static_cast<std::ptrdiff_t>(first), s.group_members.end());
+        s.group_first.push_back(static_cast<std::int32_t>(s.group_members.size()));
+        s.group_rates.push_back(group.rate);
+        rates.push_back(group.rate);
+    }
     s.tree = TRateTree(rates);
 
     // A shortest path from start to end, found once for every trial, then
@@ -840,6 +1094,8 @@ void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend,
     settings.nbars = nbars;
     check_run_settings(network, settings);
     check_ends_joined(network, jstart, jend);
+
+    check_trials_take(network, model.settings.with_repair);
 
     const TElementList elements = fail_elements(network, jstart, jend, model.pathes);
     double total_rate = 0;
@@ -886,11 +1142,40 @@ void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend,
         });
     } else {
         const TGeneralStart start = general_start(network, elements, jstart, jend);
-        run_blocks([&](TRandom stream, int first, int last) {
-            TGeneralState state(start);
-            TGeneralFailures failures(start, state);
-            return run_block(loop, failures, stream, first, last, fail_time.data(), repair_time.data());
-        });
+        // The groups that can strike count in the total rate too.
+        for (const double rate : start.group_rates) total_rate += rate;
+        check_total_rate(total_rate);
+        const auto run_engine = [&]<class TFailures>(std::type_identity<TFailures>) {
+            run_blocks([&](TRandom stream, int first, int last) {
+                TGeneralState state(start);
+                TFailures failures(start, state);
+                return run_block(loop, failures, stream, first, last, fail_time.data(), repair_time.data());
+            });
+        };
+        if (!network.exponential_lives()) {
+            TLifeLaws laws;
+            for (int e = 0; e < start.elements; ++e) {
+                const TFailElement& element = elements[e];
+                laws.add(e, element.rate,
+                         element.kind == kNodeElement ? network.shape_of(network.nodes[element.j])
+                                                      : network.shape_of(network.ties[element.tie]));
+            }
+            for (int g = 0; g < start.groups(); ++g) laws.add(start.elements + g, start.group_rates[g], 1);
+            const auto run_ordered = [&]<bool kGroups>(std::bool_constant<kGroups>) {
+                run_blocks([&](TRandom stream, int first, int last) {
+                    TGeneralState state(start);
+                    TOrderedFailures<kGroups> failures(start, state, laws);
+                    return run_ordered_block(loop, failures, stream, first, last, fail_time.data(),
+                                             repair_time.data());
+                });
+            };
+            if (start.groups() > 0) run_ordered(std::true_type{});
+            else run_ordered(std::false_type{});
+        } else if (start.groups() > 0) {
+            run_engine(std::type_identity<TGeneralFailures<true>>{});
+        } else {
+            run_engine(std::type_identity<TGeneralFailures<false>>{});
+        }
     }
 
     TRunResults results;
@@ -909,6 +1194,10 @@ void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend,
         if (T < results.Tmin) results.Tmin = T;
         sum_of_times += T;
     }
+    // Lives that wear out have no bound: their times may sum past a double.
+    if (!std::isfinite(sum_of_times))
+        throw ModelError("Сумма времён до отказа в опытах не является конечным числом: интенсивности отказов "
+                         "слишком малы");
     double sum_with_repair = 0;
     double sum_of_repairs = 0;
     for (int t = 0; t < ntests; ++t) {

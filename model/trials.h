@@ -116,16 +116,26 @@ public:
 // Expects ends in the network's range.
 void check_ends_joined(const TNetwork& network, int jstart, int jend);
 
+// Refuses repair mode on a network with groups or lives not all
+// exponential: repair holds back one event of an exponential interval, the
+// failure of one element; a group fails several at once and strikes only
+// once, and wear-out lives have no such intervals.
+void check_trials_take(const TNetwork& network, bool with_repair);
+
 // Runs ntests trials on `network` from jstart to jend on model.threads
 // threads, and leaves Tc, Tmin, Tmax, Trep, Kr, hist_count, hist, n_events
-// and capped_intervals in the model. Ends that check_ends_joined refuses are
-// refused before the trials. A ten-node network takes its failure
-// elements from the paths in model.pathes, which its search must have left
-// there; and when
-// its ties share one rate it runs on the ten-node engine, which asks after
-// every failure whether the ends are still joined. Any other network keeps
-// one working path of each trial and searches again only when a failure
-// hits it. The run takes one 64-bit key from `random`; block b of the
+// and capped_intervals in the model. Ends that check_ends_joined refuses, and
+// what check_trials_take refuses, are refused before the trials. A ten-node
+// network takes its failure elements from the paths in model.pathes, which
+// its search must have left there; and when its ties share one rate and its
+// elements fail on their own with exponential lives it runs on the ten-node
+// engine, which asks after every failure whether the ends are still joined.
+// Any other network keeps one working path of each trial and searches again
+// only when a failure hits it: with exponential lives each event fails an
+// element or strikes a group (TNetwork::groups), chosen by its rate; with
+// Weibull lives every life and strike of a trial is drawn at its start, two
+// draws each, and they are taken in order of time. The run takes one 64-bit
+// key from `random`; block b of the
 // trials draws from a stream seeded with (key, b) through std::seed_seq, and
 // the statistics are formed in trial order afterwards, so every figure is
 // the same for any number of threads. An error of the trials, or a

@@ -979,6 +979,42 @@ TEST_F(Cli, ElementRepairGivesTheAvailability) {
     std::filesystem::remove(matrix);
 }
 
+// Weibull lives: the steady figures are those of exponential lives of the
+// same means, A(t) is not given (null, and a dash in the text); with a
+// group the availability is refused, and so is the trials' repair mode,
+// said beside the exact figures.
+TEST_F(Cli, WearOutKeepsTheSteadyAvailabilityAndGroupsRefuseIt) {
+    const std::vector<std::string> base = {"--exact", "--paths", "--element-repair-rate", "0.01"};
+    const json plain = run_json(base).at("exact").at("availability");
+    std::vector<std::string> worn = base;
+    worn.insert(worn.end(), {"--life-shape", "2.5"});
+    const json a = run_json(worn).at("exact").at("availability");
+    for (const char* key : {"steady", "frequency", "mean_up", "mean_down"})
+        EXPECT_NEAR(a.at(key).get<double>(), plain.at(key).get<double>(), 1e-12 * plain.at(key).get<double>()) << key;
+    EXPECT_TRUE(a.at("at").is_null());
+    const CliResult text = run_program(worn);
+    ASSERT_EQ(text.status, kExitSuccess) << text.err;
+    EXPECT_NE(text.out.find("A(t)  —\n"), std::string::npos) << text.out;
+
+    const std::vector<std::string> grouped = {NETREL_TEST_NETWORKS "/Abilene.gml", "--regional", "300",
+                                              "--regional-rate", "1e-5", "--exact"};
+    std::vector<std::string> args = grouped;
+    args.insert(args.end(), {"--element-repair-rate", "0.01"});
+    const CliResult refused = run_program(args);
+    EXPECT_EQ(refused.status, kExitFailure);
+    EXPECT_EQ(refused.err, "netrel-cli: Готовность с восстановлением считается только для элементов, которые "
+                           "отказывают каждый сам по себе: в сети есть группы общих отказов\n");
+    args = grouped;
+    args.insert(args.end(), {"--repair", "--seed", "3"});
+    const CliResult repair = run_program(args);
+    ASSERT_EQ(repair.status, kExitSuccess) << repair.err;
+    EXPECT_NE(repair.out.find("Trials not run: Опыты с восстановлением не моделируют группы общих отказов: "
+                              "восстановление задерживает отказ одного элемента, а группа выводит из строя сразу все "
+                              "свои элементы и только один раз\n"),
+              std::string::npos)
+        << repair.out;
+}
+
 // Repair rates kept in the network file: every element at mu gives what
 // --element-repair-rate mu gives, and an element's own rate wins over the
 // option's; one tie repaired slower changes the figures as the frontier's

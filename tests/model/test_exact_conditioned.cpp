@@ -202,19 +202,60 @@ TEST(ExactConditioned, WeibullLivesOfSeriesAndParallelSystems) {
     EXPECT_NEAR(upper_gamma_q(3, 1), std::exp(-1.0) * 2.5, 1e-15);
 }
 
+// Steady availability needs only the means of the lives: with Weibull lives
+// of the exponential ones' means it is the exponential figure, and so are the
+// failure frequency and the mean up and down times; the availability at a
+// time is not given, since it depends on the whole law of the lives. A
+// single element of shape 2 checks the steady figure against its own
+// mean life / (mean life + mean repair time).
+TEST(ExactConditioned, SteadyAvailabilityOfWeibullLivesIsThatOfTheirMeans) {
+    const TNetwork exponential = bridge();
+    const TExactAnalysis plain = analyse_exact(exponential, two_terminal(0, 3), 2000.0, 0.01);
+    ASSERT_TRUE(plain.availability && plain.availability->at);
+    for (const double shape : {0.5, 2.0, 3.5}) {
+        TNetwork worn = exponential;
+        worn.life_shape = shape;
+        worn.ties[2].shape = 1.5;
+        const TExactAnalysis analysis = analyse_exact(worn, two_terminal(0, 3), 2000.0, 0.01);
+        ASSERT_TRUE(analysis.availability) << shape;
+        const TExactAvailability& a = *analysis.availability;
+        EXPECT_NEAR(a.steady, plain.availability->steady, 1e-15) << shape;
+        EXPECT_NEAR(a.frequency, plain.availability->frequency, 1e-15 * plain.availability->frequency) << shape;
+        EXPECT_NEAR(*a.mean_up, *plain.availability->mean_up, 1e-12 * *plain.availability->mean_up) << shape;
+        EXPECT_NEAR(*a.mean_down, *plain.availability->mean_down, 1e-12 * *plain.availability->mean_down) << shape;
+        EXPECT_FALSE(a.at.has_value()) << shape;
+        // R(t) is the Weibull one all the same.
+        EXPECT_NE(analysis.R_at, plain.R_at) << shape;
+    }
+    TNetwork one;
+    one.nodes.resize(2);
+    one.nodes[0].rate = 0;
+    one.nodes[1].rate = 0;
+    one.ties.push_back({0, 1, false, {}});
+    one.ties[0].rate = 1e-3;
+    one.ties[0].shape = 2;
+    const double mean_life = 1 / 1e-3;
+    const double mean_repair = 1 / 0.05;
+    const TExactAvailability a = *analyse_exact(one, two_terminal(0, 1), {}, 0.05).availability;
+    EXPECT_NEAR(a.steady, mean_life / (mean_life + mean_repair), 1e-15);
+    EXPECT_NEAR(a.frequency, 1 / (mean_life + mean_repair), 1e-18);
+}
+
 // What the conditioning cannot take is refused with the reason, and
-// availability with repair is not given where groups or wear-out are.
+// availability with repair is not given where groups are.
 TEST(ExactConditioned, RefusesWhatItCannotTake) {
     TNetwork many = bridge();
     for (int g = 0; g <= kMaxConditionedGroups; ++g) many.groups.push_back({"g" + std::to_string(g), 1e-5, {1}, {}});
     EXPECT_EQ(error_message([&] { TExactModel model(many, two_terminal(0, 3)); }),
               "Точный расчёт перебирает сочетания групп, задевающих элементы вопроса, и берёт не больше 16 таких "
               "групп: здесь их больше; ответ дают опыты");
-    TNetwork worn = bridge();
-    worn.life_shape = 2;
-    EXPECT_EQ(error_message([&] { analyse_exact(worn, two_terminal(0, 3), {}, 0.01); }),
-              "Готовность с восстановлением считается только для элементов, которые отказывают каждый сам по себе с "
-              "экспоненциальным временем жизни: в сети есть группы или распределение Вейбулла");
+    TNetwork struck = bridge();
+    struck.groups.push_back({"flood", 1e-5, {1}, {}});
+    const std::string refused =
+        "Готовность с восстановлением считается только для элементов, которые отказывают каждый сам по себе: в сети "
+        "есть группы общих отказов";
+    EXPECT_EQ(error_message([&] { analyse_exact(struck, two_terminal(0, 3), {}, 0.01); }), refused);
+    EXPECT_EQ(error_message([&] { check_exact_question(struck, two_terminal(0, 3), {}, 0.01); }), refused);
     TNetwork bad = bridge();
     bad.groups.push_back({"empty", 1e-4, {}, {}});
     EXPECT_THROW(check_network(bad), ModelError);

@@ -505,7 +505,7 @@ private Q_SLOTS:
         const TExactAnalysis expected = analyse_exact(network, two_terminal(0, 9), {}, 0.01);
         QVERIFY(is_russian_number(tab()->text_A->toolTip(), expected.availability->steady));
         QCOMPARE(figure_of(tab()->text_A), figure(expected.availability->steady));
-        QCOMPARE(figure_of(tab()->text_A_at), figure(expected.availability->at));
+        QCOMPARE(figure_of(tab()->text_A_at), figure(*expected.availability->at));
         QCOMPARE(figure_of(tab()->text_frequency), figure(expected.availability->frequency));
         QCOMPARE(figure_of(tab()->text_mean_up), figure(*expected.availability->mean_up));
         QCOMPARE(figure_of(tab()->text_mean_down), figure(*expected.availability->mean_down));
