@@ -102,27 +102,13 @@ class TestDesignPages : public QObject {
         return rows;
     }
 
-    // A run of a network with groups as the window shows it. The trials do
-    // not take groups yet: the run is the window's own of the network
-    // without them, shown with the exact analysis of the network with them.
-    static void show_grouped_run(const TNetwork& network, std::vector<std::optional<TGroupRegion>> regions) {
-        TNetwork plain = network;
-        plain.groups.clear();
-        plain.life_shape = 1;
-        Form1->set_network(plain);
-        Form1->edit_life_shape->setText(QStringLiteral("1"));
+    // A window run of the network open, 200 trials, which ends without a
+    // message.
+    static void run_without_errors() {
         Form1->edit_ntests->setText(QStringLiteral("200"));
-        {
-            ErrorRecorder errors;
-            run_and_wait();
-            QCOMPARE(errors.texts(), QStringList());
-        }
-        const TChartData chart = *Form1->kept_run()->outcome.chart;
-        const TTerminals ends = two_terminal(Form1->model().settings.jstart, Form1->model().settings.jend);
-        TRunAnalysis analysis = analyse_question(network, TAnalysisRequest{ends, {}, {}, {}}, chart);
-        analysis.regions = std::move(regions);
-        analysis.critical_groups = critical_groups(network, ends.nodes);
-        tab()->show_run(Form1->model(), network, chart, Form1->node_positions, std::move(analysis));
+        ErrorRecorder errors;
+        run_and_wait();
+        QCOMPARE(errors.texts(), QStringList());
     }
 
 private Q_SLOTS:
@@ -370,7 +356,7 @@ private Q_SLOTS:
         out.close();
         open_network(path);
         QCOMPARE(Form1->edit_life_shape->text(), QStringLiteral("1,5"));
-        show_grouped_run(load_network_file(path.toStdString()).network, {});
+        run_without_errors();
 
         const TExactAnalysis exact = analyse_exact(file.network, two_terminal(0, 10));
         QCOMPARE(groups()->groupsTable->rowCount(), 3);
@@ -422,7 +408,9 @@ private Q_SLOTS:
     void regional_groups_are_drawn_as_their_circles() {
         open_network(zoo("Abilene.gml"));
         const TRegionalNetwork grown = with_regional_groups(Form1->network(), TRegionalRequest{900, 1e-6});
-        show_grouped_run(grown.network, grown.regions);
+        Form1->edit_regional_radius->setText(QStringLiteral("900"));
+        Form1->edit_regional_rate->setText(QStringLiteral("1E-6"));
+        run_without_errors();
         const TNetwork& network = tab()->shown_network();
         const std::vector<TGroup> expected = regional_groups(Form1->network(), 900, 1e-6);
         QCOMPARE(network.groups, expected);
