@@ -2,7 +2,7 @@
 // the parameters tab after a run with the defaults, the settings dialog with
 // its network diagram, the chart as "Экспорт графика…" writes it, the
 // analysis tab, a run on a network of the Zoo, and the design questions of
-// «Что если» on another.
+// «Что если» and the regional groups of «Группы» on another.
 // Usage: netrel-screenshot OUTPUT_DIR
 #include <QDir>
 #include <QFileDialog>
@@ -31,6 +31,7 @@
 #include "network.h"
 #include "random.h"
 #include "save_question.h"
+#include "groups_page.h"
 #include "whatif_page.h"
 
 int main(int argc, char** argv) {
@@ -167,6 +168,22 @@ int main(int argc, char** argv) {
     save(Form1, "window-whatif-diagram.png");
     Form1->TabSheet3->combo_colouring->setCurrentIndex(1);
     save(Form1, "window-pairs-diagram.png");
+
+    // «Группы» on the same question, with a region of 500 km about every
+    // city striking at 1e-6, and the region about the start drawn.
+    Form1->edit_regional_radius->setText(QStringLiteral("500"));
+    Form1->edit_regional_rate->setText(QStringLiteral("1E-6"));
+    Form1->PageControl1->setCurrentWidget(Form1->TabSheet1);
+    Form1->btnModeling->click();
+    while (Form1->running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    Form1->PageControl1->setCurrentWidget(Form1->TabSheet3);
+    TGroupsPage* groups = Form1->TabSheet3->groups_page;
+    sides->setCurrentWidget(groups->parentWidget()->parentWidget());
+    groups->groupsTable->selectRow(0);
+    save(Form1, "window-groups.png");
+    Form1->TabSheet3->combo_colouring->setCurrentIndex(0);
+    sides->setCurrentWidget(Form1->TabSheet3->analysisDiagram->parentWidget());
+    save(Form1, "window-groups-diagram.png");
 
     destroy_forms();
     return failures == 0 ? 0 : 1;
