@@ -270,9 +270,14 @@ private:
 
 // The rates of the elements and their sums, eight to a sum, level by level
 // up to the total: for 4096 elements a change costs four sums of eight, a
-// choice four scans of at most eight. Every sum is formed anew from its parts,
+// choice four looks at eight. Every sum is formed anew from its parts,
 // never by subtraction, so the total stays the sum of the working rates and
 // is 0 only when none is left.
+//
+// Beside each eight parts the tree keeps their running sums, in one cache
+// line: a choice compares the target with all eight at once, where walking
+// the parts would subtract them one after another and mispredict where it
+// stops, which cost most of an event on the largest networks.
 class TRateTree {
 public:
     static constexpr int kFan = 8;
@@ -287,26 +292,38 @@ public:
             if (size == 1) break;
         }
         sums_.assign(size_total, 0.0);
+        // Every level below the top has a multiple of eight parts, so each
+        // level starts a line of running sums.
+        running_.assign(offsets_[levels_ - 1] / kFan, TLine{});
         std::copy(rates.begin(), rates.end(), sums_.begin());
         for (int level = 1; level < levels_; ++level) {
             const std::size_t end = level + 1 < levels_ ? offsets_[level + 1] : sums_.size();
             for (std::size_t i = 0; offsets_[level] + i < end; ++i)
                 sums_[offsets_[level] + i] = sum_of(&sums_[offsets_[level - 1] + i * kFan]);
         }
+        for (std::size_t line = 0; line < running_.size(); ++line) run_from(line, 0);
     }
 
     double total() const { return sums_.back(); }
     std::size_t size() const { return sums_.size(); }
 
     // Makes this tree equal to `other`, a tree of the same rates.
-    void copy_from(const TRateTree& other) { std::copy(other.sums_.begin(), other.sums_.end(), sums_.begin()); }
+    void copy_from(const TRateTree& other) {
+        std::copy(other.sums_.begin(), other.sums_.end(), sums_.begin());
+        std::copy(other.running_.begin(), other.running_.end(), running_.begin());
+    }
 
     // Takes from `other`, a tree of the same rates, the element's rate and
-    // every sum above it: after changes of some elements, doing this for each
-    // of them makes the trees equal again, without adding anything.
+    // every sum above it, with their running sums: after changes of some
+    // elements, doing this for each of them makes the trees equal again,
+    // without adding anything.
     void restore_from(const TRateTree& other, int element) {
         std::size_t i = static_cast<std::size_t>(element);
-        for (int level = 0; level < levels_; ++level, i /= kFan) sums_[offsets_[level] + i] = other.sums_[offsets_[level] + i];
+        for (int level = 0; level < levels_; ++level, i /= kFan) {
+            const std::size_t at = offsets_[level] + i;
+            sums_[at] = other.sums_[at];
+            if (level + 1 < levels_) running_[at / kFan] = other.running_[at / kFan];
+        }
     }
 
     // The sums that restore_from takes for one element.
@@ -315,15 +332,18 @@ public:
     // Each sum above the element is formed with the new part kept in a
     // register: addition commutes exactly, so pairing the changed part with
     // its neighbours first gives the very sum that the eight parts in order
-    // give, without waiting for the store of the level below.
+    // give, without waiting for the store of the level below. The running
+    // sums change from the changed part on; no later level waits for them.
     void set(int element, double rate) {
         double* sums = sums_.data();
         std::size_t i = static_cast<std::size_t>(element);
         double value = rate;
         sums[i] = value;
         for (int level = 1; level < levels_; ++level) {
-            const double* parts = sums + offsets_[level - 1] + (i & ~std::size_t{kFan - 1});
+            const std::size_t at = offsets_[level - 1] + i;
+            const double* parts = sums + (at & ~std::size_t{kFan - 1});
             const std::size_t k = i % kFan;
+            run_from(at / kFan, k);
             const std::size_t pair = (k & 4) | ((k ^ 2) & 2);
             const std::size_t quad = (k ^ 4) & 4;
             value = (value + parts[k ^ 1]) + (parts[pair] + parts[pair + 1]);
@@ -335,25 +355,25 @@ public:
 
     // The element whose share of the total holds `target`, as a running sum
     // of the rates in element order finds it; never one that cannot fail.
-    // A part of 0 changes neither the target nor, since the target is never
-    // below 0, the comparison; only when rounding carries the target past
-    // every part is the last part above 0 taken.
+    // At each level the part taken is the first whose running sum exceeds
+    // the target. A part of 0 leaves the running sum as it was, so it is
+    // never the first to exceed it; only when rounding carries the target
+    // past every running sum is the last part above 0 taken, and the last
+    // above 0 below it, down to an element.
     int choose(double target) const {
-        const double* sums = sums_.data();
         std::size_t i = 0;
         for (int level = levels_ - 1; level-- > 0;) {
-            const double* parts = sums + offsets_[level] + i * kFan;
-            int chosen = kFan;
-            for (int k = 0; k < kFan; ++k) {
-                if (target < parts[k]) {
-                    chosen = k;
-                    break;
-                }
-                target -= parts[k];
-            }
+            const std::size_t line = offsets_[level] / kFan + i;
+            const double* running = running_[line].sums;
+            int chosen = 0;
+            for (int k = 0; k < kFan; ++k) chosen += running[k] <= target ? 1 : 0;
             if (chosen == kFan) [[unlikely]] {
+                const double* parts = &sums_[line * kFan];
                 chosen = kFan - 1;
                 while (!(parts[chosen] > 0)) --chosen;
+                target = kInfinity;
+            } else if (chosen > 0) {
+                target -= running[chosen - 1];
             }
             i = i * kFan + static_cast<std::size_t>(chosen);
         }
@@ -361,12 +381,26 @@ public:
     }
 
 private:
+    struct alignas(64) TLine {
+        double sums[kFan] = {};
+    };
+
     // Pairwise, so that the additions do not wait on each other.
     static double sum_of(const double* parts) {
         return ((parts[0] + parts[1]) + (parts[2] + parts[3])) + ((parts[4] + parts[5]) + (parts[6] + parts[7]));
     }
 
+    // The running sums of line `line` from its part k on, each the one before
+    // plus its part: a part of 0 repeats the sum before it exactly.
+    void run_from(std::size_t line, std::size_t k) {
+        const double* parts = &sums_[line * kFan];
+        double* running = running_[line].sums;
+        double sum = k > 0 ? running[k - 1] : 0.0;
+        for (; k < kFan; ++k) running[k] = sum += parts[k];
+    }
+
     std::vector<double> sums_;
+    std::vector<TLine> running_;  // per eight parts below the top
     // Enough levels for 8^7 elements, more than a network can have.
     std::array<std::size_t, 8> offsets_{};
     int levels_ = 0;
