@@ -297,11 +297,11 @@ public:
         running_.assign(offsets_[levels_ - 1] / kFan, TLine{});
         std::copy(rates.begin(), rates.end(), sums_.begin());
         for (int level = 1; level < levels_; ++level) {
-            const std::size_t end = level + 1 < levels_ ? offsets_[level + 1] : sums_.size();
-            for (std::size_t i = 0; offsets_[level] + i < end; ++i)
-                sums_[offsets_[level] + i] = sum_of(&sums_[offsets_[level - 1] + i * kFan]);
+            for (std::size_t line = offsets_[level - 1] / kFan; line < offsets_[level] / kFan; ++line) {
+                run(line);
+                sums_[offsets_[level] + line - offsets_[level - 1] / kFan] = running_[line].sums[kFan - 1];
+            }
         }
-        for (std::size_t line = 0; line < running_.size(); ++line) run_from(line, 0);
     }
 
     double total() const { return sums_.back(); }
@@ -329,27 +329,16 @@ public:
     // The sums that restore_from takes for one element.
     int levels() const { return levels_; }
 
-    // Each sum above the element is formed with the new part kept in a
-    // register: addition commutes exactly, so pairing the changed part with
-    // its neighbours first gives the very sum that the eight parts in order
-    // give, without waiting for the store of the level below. The running
-    // sums change from the changed part on; no later level waits for them.
+    // The element's line of running sums is formed again, and its last, the
+    // sum of the eight, is the part of the level above.
     void set(int element, double rate) {
-        double* sums = sums_.data();
         std::size_t i = static_cast<std::size_t>(element);
-        double value = rate;
-        sums[i] = value;
+        sums_[i] = rate;
         for (int level = 1; level < levels_; ++level) {
-            const std::size_t at = offsets_[level - 1] + i;
-            const double* parts = sums + (at & ~std::size_t{kFan - 1});
-            const std::size_t k = i % kFan;
-            run_from(at / kFan, k);
-            const std::size_t pair = (k & 4) | ((k ^ 2) & 2);
-            const std::size_t quad = (k ^ 4) & 4;
-            value = (value + parts[k ^ 1]) + (parts[pair] + parts[pair + 1]);
-            value = value + ((parts[quad] + parts[quad + 1]) + (parts[quad + 2] + parts[quad + 3]));
+            const std::size_t line = (offsets_[level - 1] + i) / kFan;
+            run(line);
             i /= kFan;
-            sums[offsets_[level] + i] = value;
+            sums_[offsets_[level] + i] = running_[line].sums[kFan - 1];
         }
     }
 
@@ -385,18 +374,28 @@ private:
         double sums[kFan] = {};
     };
 
-    // Pairwise, so that the additions do not wait on each other.
-    static double sum_of(const double* parts) {
-        return ((parts[0] + parts[1]) + (parts[2] + parts[3])) + ((parts[4] + parts[5]) + (parts[6] + parts[7]));
-    }
-
-    // The running sums of line `line` from its part k on, each the one before
-    // plus its part: a part of 0 repeats the sum before it exactly.
-    void run_from(std::size_t line, std::size_t k) {
-        const double* parts = &sums_[line * kFan];
-        double* running = running_[line].sums;
-        double sum = k > 0 ? running[k - 1] : 0.0;
-        for (; k < kFan; ++k) running[k] = sum += parts[k];
+    // The running sums of a line's eight parts, formed in three steps of
+    // additions that do not wait on each other (pairs, fours, then all):
+    // the last is ((p0 + p1) + (p2 + p3)) + ((p4 + p5) + (p6 + p7)), the
+    // tree's sum of eight from its start. Each running sum is one before it
+    // plus a part or a sum of parts that starts where that one ends, so the
+    // sums never fall, and a part of 0 repeats the sum before it exactly.
+    void run(std::size_t line) {
+        const double* p = &sums_[line * kFan];
+        double* r = running_[line].sums;
+        const double p01 = p[0] + p[1];
+        const double p23 = p[2] + p[3];
+        const double p45 = p[4] + p[5];
+        const double p67 = p[6] + p[7];
+        const double p03 = p01 + p23;
+        r[0] = p[0];
+        r[1] = p01;
+        r[2] = p01 + p[2];
+        r[3] = p03;
+        r[4] = p03 + p[4];
+        r[5] = p03 + p45;
+        r[6] = p03 + (p45 + p[6]);
+        r[7] = p03 + (p45 + p67);
     }
 
     std::vector<double> sums_;
