@@ -270,14 +270,9 @@ private:
 
 // The rates of the elements and their sums, eight to a sum, level by level
 // up to the total: for 4096 elements a change costs four sums of eight, a
-// choice four looks at eight. Every sum is formed anew from its parts,
+// choice four scans of at most eight. Every sum is formed anew from its parts,
 // never by subtraction, so the total stays the sum of the working rates and
 // is 0 only when none is left.
-//
-// Beside each eight parts the tree keeps their running sums, in one cache
-// line: a choice compares the target with all eight at once, where walking
-// the parts would subtract them one after another and mispredict where it
-// stops, which cost most of an event on the largest networks.
 class TRateTree {
 public:
     static constexpr int kFan = 8;
@@ -292,15 +287,11 @@ public:
             if (size == 1) break;
         }
         sums_.assign(size_total, 0.0);
-        // Every level below the top has a multiple of eight parts, so each
-        // level starts a line of running sums.
-        running_.assign(offsets_[levels_ - 1] / kFan, TLine{});
         std::copy(rates.begin(), rates.end(), sums_.begin());
         for (int level = 1; level < levels_; ++level) {
-            for (std::size_t line = offsets_[level - 1] / kFan; line < offsets_[level] / kFan; ++line) {
-                run(line);
-                sums_[offsets_[level] + line - offsets_[level - 1] / kFan] = running_[line].sums[kFan - 1];
-            }
+            const std::size_t end = level + 1 < levels_ ? offsets_[level + 1] : sums_.size();
+            for (std::size_t i = 0; offsets_[level] + i < end; ++i)
+                sums_[offsets_[level] + i] = sum_of(&sums_[offsets_[level - 1] + i * kFan]);
         }
     }
 
@@ -308,61 +299,70 @@ public:
     std::size_t size() const { return sums_.size(); }
 
     // Makes this tree equal to `other`, a tree of the same rates.
-    void copy_from(const TRateTree& other) {
-        std::copy(other.sums_.begin(), other.sums_.end(), sums_.begin());
-        std::copy(other.running_.begin(), other.running_.end(), running_.begin());
-    }
+    void copy_from(const TRateTree& other) { std::copy(other.sums_.begin(), other.sums_.end(), sums_.begin()); }
 
     // Takes from `other`, a tree of the same rates, the element's rate and
-    // every sum above it, with their running sums: after changes of some
-    // elements, doing this for each of them makes the trees equal again,
-    // without adding anything.
+    // every sum above it: after changes of some elements, doing this for each
+    // of them makes the trees equal again, without adding anything.
     void restore_from(const TRateTree& other, int element) {
         std::size_t i = static_cast<std::size_t>(element);
-        for (int level = 0; level < levels_; ++level, i /= kFan) {
-            const std::size_t at = offsets_[level] + i;
-            sums_[at] = other.sums_[at];
-            if (level + 1 < levels_) running_[at / kFan] = other.running_[at / kFan];
-        }
+        for (int level = 0; level < levels_; ++level, i /= kFan) sums_[offsets_[level] + i] = other.sums_[offsets_[level] + i];
     }
 
     // The sums that restore_from takes for one element.
     int levels() const { return levels_; }
 
-    // The element's line of running sums is formed again, and its last, the
-    // sum of the eight, is the part of the level above.
+    // Each sum above the element is formed with the new part kept in a
+    // register: addition commutes exactly, so pairing the changed part with
+    // its neighbours first gives the very sum that the eight parts in order
+    // give, without waiting for the store of the level below.
     void set(int element, double rate) {
+        double* sums = sums_.data();
         std::size_t i = static_cast<std::size_t>(element);
-        sums_[i] = rate;
+        double value = rate;
+        sums[i] = value;
         for (int level = 1; level < levels_; ++level) {
-            const std::size_t line = (offsets_[level - 1] + i) / kFan;
-            run(line);
+            const double* parts = sums + offsets_[level - 1] + (i & ~std::size_t{kFan - 1});
+            const std::size_t k = i % kFan;
+            const std::size_t pair = (k & 4) | ((k ^ 2) & 2);
+            const std::size_t quad = (k ^ 4) & 4;
+            value = (value + parts[k ^ 1]) + (parts[pair] + parts[pair + 1]);
+            value = value + ((parts[quad] + parts[quad + 1]) + (parts[quad + 2] + parts[quad + 3]));
             i /= kFan;
-            sums_[offsets_[level] + i] = running_[line].sums[kFan - 1];
+            sums[offsets_[level] + i] = value;
         }
     }
 
     // The element whose share of the total holds `target`, as a running sum
     // of the rates in element order finds it; never one that cannot fail.
-    // At each level the part taken is the first whose running sum exceeds
-    // the target. A part of 0 leaves the running sum as it was, so it is
-    // never the first to exceed it; only when rounding carries the target
-    // past every running sum is the last part above 0 taken, and the last
-    // above 0 below it, down to an element.
+    // At each level the target loses the parts before the one it falls in.
+    // A part of 0 changes neither the target nor, since the target is never
+    // below 0, the comparison; only when rounding carries the target past
+    // every part is the last part above 0 taken.
+    //
+    // Where the target falls among eight parts is as good as random, so
+    // the scan takes no branch: it subtracts all eight and counts the
+    // remainders not below 0. x < y exactly when x - y < 0 (rounding keeps
+    // the sign of a difference, and gives 0 only for equal numbers), and
+    // the remainders never rise, so the count is the first part that
+    // exceeds its remainder, and that remainder is the one a scan that
+    // stopped there would pass down.
     int choose(double target) const {
+        const double* sums = sums_.data();
         std::size_t i = 0;
         for (int level = levels_ - 1; level-- > 0;) {
-            const std::size_t line = offsets_[level] / kFan + i;
-            const double* running = running_[line].sums;
+            const double* parts = sums + offsets_[level] + i * kFan;
+            double left[kFan + 1];
+            left[0] = target;
             int chosen = 0;
-            for (int k = 0; k < kFan; ++k) chosen += running[k] <= target ? 1 : 0;
+            for (int k = 0; k < kFan; ++k) {
+                left[k + 1] = left[k] - parts[k];
+                chosen += left[k + 1] >= 0 ? 1 : 0;
+            }
+            target = left[chosen];
             if (chosen == kFan) [[unlikely]] {
-                const double* parts = &sums_[line * kFan];
                 chosen = kFan - 1;
                 while (!(parts[chosen] > 0)) --chosen;
-                target = kInfinity;
-            } else if (chosen > 0) {
-                target -= running[chosen - 1];
             }
             i = i * kFan + static_cast<std::size_t>(chosen);
         }
@@ -370,36 +370,12 @@ public:
     }
 
 private:
-    struct alignas(64) TLine {
-        double sums[kFan] = {};
-    };
-
-    // The running sums of a line's eight parts, formed in three steps of
-    // additions that do not wait on each other (pairs, fours, then all):
-    // the last is ((p0 + p1) + (p2 + p3)) + ((p4 + p5) + (p6 + p7)), the
-    // tree's sum of eight from its start. Each running sum is one before it
-    // plus a part or a sum of parts that starts where that one ends, so the
-    // sums never fall, and a part of 0 repeats the sum before it exactly.
-    void run(std::size_t line) {
-        const double* p = &sums_[line * kFan];
-        double* r = running_[line].sums;
-        const double p01 = p[0] + p[1];
-        const double p23 = p[2] + p[3];
-        const double p45 = p[4] + p[5];
-        const double p67 = p[6] + p[7];
-        const double p03 = p01 + p23;
-        r[0] = p[0];
-        r[1] = p01;
-        r[2] = p01 + p[2];
-        r[3] = p03;
-        r[4] = p03 + p[4];
-        r[5] = p03 + p45;
-        r[6] = p03 + (p45 + p[6]);
-        r[7] = p03 + (p45 + p67);
+    // Pairwise, so that the additions do not wait on each other.
+    static double sum_of(const double* parts) {
+        return ((parts[0] + parts[1]) + (parts[2] + parts[3])) + ((parts[4] + parts[5]) + (parts[6] + parts[7]));
     }
 
     std::vector<double> sums_;
-    std::vector<TLine> running_;  // per eight parts below the top
     // Enough levels for 8^7 elements, more than a network can have.
     std::array<std::size_t, 8> offsets_{};
     int levels_ = 0;
