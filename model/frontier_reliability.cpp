@@ -21,12 +21,16 @@ namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Panels of the mean's quadrature evaluated in one sweep.
 constexpr int kPanelsPerSweep = 8;
-// The weights of the evaluations with importance (a double per diagram node
-// and point) that run at once stay below this, though every thread takes at
-// least one point; more points are taken in several sweeps. The buffers are
-// kept per thread between sweeps (touching fresh pages costs more than the
-// sweep), so this also bounds what the threads keep.
-constexpr std::size_t kEvaluationBytes = std::size_t{512} << 20;
+// The weights of the evaluations with importance (a double per point for
+// each node that TFrontierReliability::importance_nodes counts) that run at
+// once stay below this, though every thread takes at least one point; more
+// points are taken in several sweeps. The buffers are kept per thread
+// between sweeps (touching fresh pages costs more than the sweep), so this
+// also bounds what the threads keep.
+constexpr std::size_t kEvaluationBytes = std::size_t{256} << 20;
+// Points of one sweep with importance at most: past this its cost per point
+// hardly falls, while its buffers, fresh pages each, keep growing.
+constexpr int kMostPointsPerSweep = 64;
 // Members of a chain up to which each member's figures take the others'
 // products term by term; a longer chain takes them from running products.
 constexpr int kShortChain = 16;
@@ -324,6 +328,34 @@ TFrontierReliability::TFrontierReliability(const TReliabilityGraph& graph, const
     const TFrontierOrder order = frontier_order(contracted_, contracted_terminals_);
     const TFrontierSpec spec(contracted_, contracted_terminals_, order.nodes);
     diagram_ = build_frontier_diagram(spec, cancel);
+    plan_segments();
+}
+
+void TFrontierReliability::plan_segments() {
+    const TFrontierDiagram& d = diagram_;
+    const int L = d.levels();
+    if (L == 0) return;
+    const double nodes = static_cast<double>(d.nodes());
+    const std::size_t target =
+        std::max(d.widest_level, static_cast<std::size_t>(std::ceil(std::sqrt(nodes * nodes / L))));
+    std::size_t in_segment = 0;
+    for (int l = 0; l < L; ++l) {
+        const std::size_t width = d.first[l + 1] - d.first[l];
+        if (segments_.empty() || in_segment + width > target) {
+            segments_.push_back({l, l, checkpoint_nodes_});
+            checkpoint_nodes_ += width;
+            in_segment = 0;
+        }
+        segments_.back().last_level = l;
+        in_segment += width;
+        segment_nodes_ = std::max(segment_nodes_, in_segment);
+    }
+}
+
+std::size_t TFrontierReliability::importance_nodes() const {
+    // Besides the checkpoints and a segment, two levels of the forward pass
+    // and four of the backward.
+    return checkpoint_nodes_ + segment_nodes_ + 6 * diagram_.widest_level;
 }
 
 
@@ -535,12 +567,15 @@ TFrontierReliability::TValues TFrontierReliability::evaluate_contracted(const TS
     const int threads = std::min(threads_for(static_cast<double>(N) * T * (importance ? 3 : 1), threads_), T);
     int part = T;
     if (importance) {
-        const std::size_t budget = std::max(N * sizeof(double), kEvaluationBytes / static_cast<std::size_t>(threads));
-        part = std::max<int>(1, static_cast<int>(std::min<std::size_t>(T, budget / (N * sizeof(double)))));
+        const std::size_t point_bytes = std::max<std::size_t>(1, importance_nodes()) * sizeof(double);
+        const std::size_t budget = std::max(point_bytes, kEvaluationBytes / static_cast<std::size_t>(threads));
+        part = static_cast<int>(std::min<std::size_t>(std::min(T, kMostPointsPerSweep), budget / point_bytes));
     }
     if (threads > 1) part = std::min(part, std::max(importance ? 1 : kLeastPointsPerThread, (T + threads - 1) / threads));
     if (part < T) {
+        // As many points in each part as the parts allow.
         const int parts = (T + part - 1) / part;
+        part = (T + parts - 1) / parts;
         std::vector<TValues> values(static_cast<std::size_t>(parts));
         program_thread_pool().run(threads, parts, [&](int k) {
             const int from = k * part;
@@ -576,7 +611,6 @@ TFrontierReliability::TValues TFrontierReliability::sweep(const TStates& states,
     const int T = states.T;
     const int n = static_cast<int>(members_.size());
     const TFrontierDiagram& d = diagram_;
-    const std::size_t N = d.nodes();
     TValues v;
     v.R.assign(T, 0.0);
     v.Q.assign(T, 0.0);
@@ -586,66 +620,47 @@ TFrontierReliability::TValues TFrontierReliability::sweep(const TStates& states,
             for (auto* x : {&v.R_up, &v.R_down, &v.Q_up, &v.Q_down}) x->assign(static_cast<std::size_t>(n) * T, 0.0);
     }
     const int L = d.levels();
-    // Forward: the probability of reaching each node, and what has reached
-    // each sink before each level.
     // Kept per thread between sweeps: they are large, and the mean takes
     // several sweeps of the same size.
-    // With importance every node's weight is kept for the backward pass;
-    // without, two levels at a time.
-    thread_local std::vector<double> all_forward, current, next, R_before, Q_before;
+    thread_local std::vector<double> current, next, checkpoints, segment, R_before, Q_before;
     thread_local std::vector<char> touched;
-    double* level_weights;
-    if (importance) {
-        all_forward.resize(N * T);
-        if (parted) {
-            R_before.resize(static_cast<std::size_t>(L) * T);
-            Q_before.resize(static_cast<std::size_t>(L) * T);
-        }
-        level_weights = all_forward.data();
-    } else {
-        current.resize(static_cast<std::size_t>(d.widest_level) * T);
-        next.resize(current.size());
-        level_weights = current.data();
-    }
-    std::fill_n(level_weights, T, 1.0);
-    for (int l = 0; l < L; ++l) {
-        check_cancel(cancel_);
+    const std::size_t at_point = static_cast<std::size_t>(T);
+    // The probability of reaching each node of level l + 1 from those of
+    // level l (`from`, the level's nodes side by side, T each), into `to`;
+    // with `sinks`, what reaches each sink is added to R and Q. Every node
+    // of the next level has a parent here: the first to reach it writes its
+    // weights, the others add to them.
+    const auto step = [&](int l, const double* from, double* to, bool sinks) {
         const std::uint32_t begin = d.first[l];
         const std::uint32_t end = d.first[l + 1];
         const std::uint32_t next_count = l + 1 < L ? d.first[l + 2] - end : 0;
-        if (parted) {
-            std::copy(v.R.begin(), v.R.end(), R_before.begin() + static_cast<std::size_t>(l) * T);
-            std::copy(v.Q.begin(), v.Q.end(), Q_before.begin() + static_cast<std::size_t>(l) * T);
-        }
-        double* const next_weights =
-            importance ? all_forward.data() + static_cast<std::size_t>(end) * T
-                       : (level_weights == current.data() ? next.data() : current.data());
-        // Every node of the next level has a parent here: the first to reach
-        // it writes its weights, the others add to them.
         touched.assign(next_count, 0);
         const int e = d.element[l];
         const double* p = &states.p[static_cast<std::size_t>(e) * T];
         const double* q = &states.q[static_cast<std::size_t>(e) * T];
-        double* const Q_sink = v.Q.data();
-        double* const R_sink = v.R.data();
         auto send = [&](std::uint32_t child, const double* f, const double* w) {
-            double* to = child == 0 ? Q_sink
-                         : child == 1 ? R_sink
-                                      : next_weights + (child - 2 - end) * static_cast<std::size_t>(T);
-            const bool first = child >= 2 && !touched[child - 2 - end];
-            if (first) touched[child - 2 - end] = 1;
-            if (w == nullptr) {
-                if (first) std::copy_n(f, T, to);
-                else
-                    for (int j = 0; j < T; ++j) to[j] += f[j];
-            } else if (first) {
-                for (int j = 0; j < T; ++j) to[j] = f[j] * w[j];
+            double* into;
+            bool first = false;
+            if (child < 2) {
+                if (!sinks) return;
+                into = child == 0 ? v.Q.data() : v.R.data();
             } else {
-                for (int j = 0; j < T; ++j) to[j] += f[j] * w[j];
+                into = to + (child - 2 - end) * at_point;
+                first = !touched[child - 2 - end];
+                if (first) touched[child - 2 - end] = 1;
+            }
+            if (w == nullptr) {
+                if (first) std::copy_n(f, T, into);
+                else
+                    for (int j = 0; j < T; ++j) into[j] += f[j];
+            } else if (first) {
+                for (int j = 0; j < T; ++j) into[j] = f[j] * w[j];
+            } else {
+                for (int j = 0; j < T; ++j) into[j] += f[j] * w[j];
             }
         };
         for (std::uint32_t i = begin; i < end; ++i) {
-            const double* f = level_weights + static_cast<std::size_t>(i - begin) * T;
+            const double* f = from + (i - begin) * at_point;
             const std::uint32_t lo = d.lo[i], hi = d.hi[i];
             if (lo == hi) {
                 send(lo, f, nullptr);
@@ -654,7 +669,38 @@ TFrontierReliability::TValues TFrontierReliability::sweep(const TStates& states,
                 send(hi, f, p);
             }
         }
-        level_weights = next_weights;
+    };
+
+    // Forward, two levels at a time: the probability of reaching each node,
+    // and what has reached each sink before each level. With importance the
+    // backward pass reads every node's weights; they are kept only at the
+    // first level of each segment (see plan_segments) and formed again, a
+    // segment at a time, just as they were, on the way back.
+    current.resize(d.widest_level * at_point);
+    next.resize(current.size());
+    double* from = current.data();
+    double* to = next.data();
+    std::fill_n(from, T, 1.0);
+    if (importance) {
+        checkpoints.resize(checkpoint_nodes_ * at_point);
+        if (parted) {
+            R_before.resize(static_cast<std::size_t>(L) * T);
+            Q_before.resize(static_cast<std::size_t>(L) * T);
+        }
+    }
+    for (int l = 0, k = 0; l < L; ++l) {
+        check_cancel(cancel_);
+        if (parted) {
+            std::copy(v.R.begin(), v.R.end(), R_before.begin() + static_cast<std::size_t>(l) * T);
+            std::copy(v.Q.begin(), v.Q.end(), Q_before.begin() + static_cast<std::size_t>(l) * T);
+        }
+        if (importance && k < static_cast<int>(segments_.size()) && l == segments_[k].first_level) {
+            std::copy_n(from, (d.first[l + 1] - d.first[l]) * at_point,
+                        checkpoints.begin() + segments_[k].checkpoint * at_point);
+            ++k;
+        }
+        step(l, from, to, true);
+        std::swap(from, to);
     }
     if (!importance) return v;
 
@@ -664,8 +710,21 @@ TFrontierReliability::TValues TFrontierReliability::sweep(const TStates& states,
     const std::vector<double> ones(T, 1.0), zeros(T, 0.0);
     thread_local std::vector<double> BR_next, BQ_next, BR, BQ;
     std::vector<double> r_up(T), r_down(T), q_up(T), q_down(T), birn(T);
-    for (int l = L - 1; l >= 0; --l) {
+    segment.resize(segment_nodes_ * at_point);
+    const double* weights = segment.data();
+    std::uint32_t segment_first = 0;  // the diagram node at the start of `segment`
+    for (int l = L - 1, k = static_cast<int>(segments_.size()) - 1; l >= 0; --l) {
         check_cancel(cancel_);
+        if (k >= 0 && l == segments_[k].last_level) {
+            const int first_level = segments_[k].first_level;
+            segment_first = d.first[first_level];
+            std::copy_n(checkpoints.begin() + segments_[k].checkpoint * at_point,
+                        (d.first[first_level + 1] - segment_first) * at_point, segment.begin());
+            for (int m = first_level; m < l; ++m)
+                step(m, weights + (d.first[m] - segment_first) * at_point,
+                     segment.data() + (d.first[m + 1] - segment_first) * at_point, false);
+            --k;
+        }
         const std::uint32_t begin = d.first[l];
         const std::uint32_t end = d.first[l + 1];
         BR.resize(static_cast<std::size_t>(end - begin) * T);
@@ -685,7 +744,7 @@ TFrontierReliability::TValues TFrontierReliability::sweep(const TStates& states,
             return c == 0 ? ones.data() : c == 1 ? zeros.data() : &BQ_next[(c - 2 - end) * T];
         };
         for (std::uint32_t i = begin; i < end; ++i) {
-            const double* f = &all_forward[static_cast<std::size_t>(i) * T];
+            const double* f = weights + (i - segment_first) * at_point;
             const std::uint32_t lo = d.lo[i], hi = d.hi[i];
             const double* rl = joined(lo);
             const double* rh = joined(hi);

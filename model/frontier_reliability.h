@@ -111,6 +111,20 @@ private:
     // One sweep over the diagram for all of `states`' points.
     TValues sweep(const TStates& states, bool importance, bool parted) const;
 
+    // The importance evaluation keeps every node's forward weights for its
+    // backward pass only a segment of levels at a time: the weights of each
+    // segment's first level (its checkpoint) are kept on the way forward,
+    // and the rest formed again from them on the way back. Segments of about
+    // sqrt(nodes x nodes per level) nodes keep the checkpoints and one
+    // segment each near that, for one more forward pass.
+    struct TSegment {
+        int first_level = 0, last_level = 0;
+        std::size_t checkpoint = 0;  // where its first level's weights begin, in nodes
+    };
+    void plan_segments();
+    // Nodes whose weights an evaluation with importance keeps per point.
+    std::size_t importance_nodes() const;
+
     TReliabilityGraph graph_;
     TTerminals terminals_;
     TReducedGraph reduced_;
@@ -118,6 +132,8 @@ private:
     std::vector<int> contracted_terminals_;
     std::vector<std::vector<int>> members_;  // contracted element -> reduced elements
     TFrontierDiagram diagram_;
+    std::vector<TSegment> segments_;
+    std::size_t checkpoint_nodes_ = 0, segment_nodes_ = 0;  // all checkpoints; the largest segment
     const std::atomic<bool>* cancel_ = nullptr;
     int threads_ = 1;
 };
