@@ -1040,12 +1040,9 @@ TStateValues TFrontierReliability::evaluate_states(const TElementStates& states,
     return values;
 }
 
-TCutSetList TFrontierReliability::cut_sets_at(double t, std::size_t most) const {
-    check_time(t);
-    TCutSetList list;
-    const TReducedGraph& r = reduced_;
-    if (r.never_joined) return list;
-    const TStates states = states_at({t});
+const TFrontierReliability::TCuts& TFrontierReliability::found_cuts() const {
+    if (found_cuts_) return *found_cuts_;
+    TCuts found;
     // Minimal cut sets: single separators; for each other element, the
     // separators once it has failed; for each pair that is no cut, the
     // separators once both have failed. Minimal when no part is a cut.
@@ -1057,17 +1054,15 @@ TCutSetList TFrontierReliability::cut_sets_at(double t, std::size_t most) const 
     contracted.terminals = contracted_terminals_;
     const int n_contracted = contracted.graph.n_elements();
     const double size = n_contracted;
-    list.up_to = 0.5 * size * size * size <= kMaxTripleCutWork ? 3 : size * size <= kMaxPairCutWork ? 2 : 1;
+    found.up_to = 0.5 * size * size * size <= kMaxTripleCutWork ? 3 : size * size <= kMaxPairCutWork ? 2 : 1;
     const std::size_t nc = static_cast<std::size_t>(n_contracted);
     std::vector<char> single(nc, 0);
-    // The cut sets of the contracted graph, each of up to three elements
-    // (-1 past its size).
-    std::vector<std::array<int, 3>> cuts;
+    std::vector<std::array<int, 3>>& cuts = found.cuts;
     {
         TSeparators separators(contracted);
-        std::vector<int> found;
-        separators.find({}, found);
-        for (int e : found) {
+        std::vector<int> at_none;
+        separators.find({}, at_none);
+        for (int e : at_none) {
             single[e] = 1;
             cuts.push_back({e, -1, -1});
         }
@@ -1075,10 +1070,10 @@ TCutSetList TFrontierReliability::cut_sets_at(double t, std::size_t most) const 
     // The searches after one or two failures are shared out by the first
     // element, each with its own separators, and gathered in its order.
     const double search = contracted.graph.n + static_cast<double>(contracted.graph.edges.size());
-    const int threads = threads_for(search * size * (list.up_to == 3 ? size / 2 : 1), threads_);
+    const int threads = threads_for(search * size * (found.up_to == 3 ? size / 2 : 1), threads_);
     std::vector<std::vector<int>> partners(nc);  // ascending
-    if (list.up_to >= 2) {
-        program_thread_pool().run(threads, n_contracted, [&](int i) {
+    if (found.up_to >= 2) {
+        build_thread_pool().run(threads, n_contracted, [&](int i) {
             if (single[i]) return;
             check_cancel(cancel_);
             TSeparators own(contracted);
@@ -1094,9 +1089,9 @@ TCutSetList TFrontierReliability::cut_sets_at(double t, std::size_t most) const 
     for (int i = 0; i < n_contracted; ++i)
         for (int j : partners[i])
             if (i < j) cuts.push_back({i, j, -1});
-    if (list.up_to == 3) {
+    if (found.up_to == 3) {
         std::vector<std::vector<std::array<int, 3>>> triples(nc);
-        program_thread_pool().run(threads, n_contracted, [&](int i) {
+        build_thread_pool().run(threads, n_contracted, [&](int i) {
             if (single[i]) return;
             check_cancel(cancel_);
             TSeparators own(contracted);
@@ -1112,6 +1107,24 @@ TCutSetList TFrontierReliability::cut_sets_at(double t, std::size_t most) const 
         });
         for (const auto& of_i : triples) cuts.insert(cuts.end(), of_i.begin(), of_i.end());
     }
+    found_cuts_ = std::move(found);
+    return *found_cuts_;
+}
+
+void TFrontierReliability::find_cut_sets() const {
+    if (!reduced_.never_joined) found_cuts();
+}
+
+TCutSetList TFrontierReliability::cut_sets_at(double t, std::size_t most) const {
+    check_time(t);
+    TCutSetList list;
+    const TReducedGraph& r = reduced_;
+    if (r.never_joined) return list;
+    const TStates states = states_at({t});
+    const TCuts& found = found_cuts();
+    const std::vector<std::array<int, 3>>& cuts = found.cuts;
+    list.up_to = found.up_to;
+    const std::size_t nc = members_.size();
 
     // Every cut of the contracted graph stands for one cut set per choice of
     // one member from each of its chains: all of them are counted, and the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <functional>
@@ -54,6 +55,9 @@ public:
     // while that takes at most kMaxPairCutWork, and every triple while that
     // takes at most kMaxTripleCutWork.
     TCutSetList cut_sets_at(double t, std::size_t most) const override;
+    // The search of cut_sets_at, which does not depend on t, on the
+    // builds' threads (thread_pool.h), kept for every later listing.
+    void find_cut_sets() const override;
     TExactAvailability availability(const std::vector<double>& repair, double at) const override;
 
     // Availability with repair: every element fails at its rate and is
@@ -122,6 +126,13 @@ private:
         std::size_t checkpoint = 0;  // where its first level's weights begin, in nodes
     };
     void plan_segments();
+    // The minimal cuts of the contracted graph, each of up to three
+    // elements (-1 past its size), of up to `up_to` elements.
+    struct TCuts {
+        std::vector<std::array<int, 3>> cuts;
+        int up_to = 1;
+    };
+    const TCuts& found_cuts() const;
     // Nodes whose weights an evaluation with importance keeps per point.
     std::size_t importance_nodes() const;
 
@@ -134,6 +145,7 @@ private:
     TFrontierDiagram diagram_;
     std::vector<TSegment> segments_;
     std::size_t checkpoint_nodes_ = 0, segment_nodes_ = 0;  // all checkpoints; the largest segment
+    mutable std::optional<TCuts> found_cuts_;
     const std::atomic<bool>* cancel_ = nullptr;
     int threads_ = 1;
 };
