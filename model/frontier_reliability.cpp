@@ -623,41 +623,32 @@ TFrontierReliability::TValues TFrontierReliability::sweep(const TStates& states,
     // Kept per thread between sweeps: they are large, and the mean takes
     // several sweeps of the same size.
     thread_local std::vector<double> current, next, checkpoints, segment, R_before, Q_before;
-    thread_local std::vector<char> touched;
     const std::size_t at_point = static_cast<std::size_t>(T);
     // The probability of reaching each node of level l + 1 from those of
     // level l (`from`, the level's nodes side by side, T each), into `to`;
-    // with `sinks`, what reaches each sink is added to R and Q. Every node
-    // of the next level has a parent here: the first to reach it writes its
-    // weights, the others add to them.
+    // with `sinks`, what reaches each sink is added to R and Q. The next
+    // level starts from zeros, which leave the first term as it is: no
+    // branch on whether a node is reached first.
     const auto step = [&](int l, const double* from, double* to, bool sinks) {
         const std::uint32_t begin = d.first[l];
         const std::uint32_t end = d.first[l + 1];
         const std::uint32_t next_count = l + 1 < L ? d.first[l + 2] - end : 0;
-        touched.assign(next_count, 0);
+        std::fill_n(to, next_count * at_point, 0.0);
         const int e = d.element[l];
         const double* p = &states.p[static_cast<std::size_t>(e) * T];
         const double* q = &states.q[static_cast<std::size_t>(e) * T];
         auto send = [&](std::uint32_t child, const double* f, const double* w) {
             double* into;
-            bool first = false;
             if (child < 2) {
                 if (!sinks) return;
                 into = child == 0 ? v.Q.data() : v.R.data();
             } else {
                 into = to + (child - 2 - end) * at_point;
-                first = !touched[child - 2 - end];
-                if (first) touched[child - 2 - end] = 1;
             }
-            if (w == nullptr) {
-                if (first) std::copy_n(f, T, into);
-                else
-                    for (int j = 0; j < T; ++j) into[j] += f[j];
-            } else if (first) {
-                for (int j = 0; j < T; ++j) into[j] = f[j] * w[j];
-            } else {
+            if (w == nullptr)
+                for (int j = 0; j < T; ++j) into[j] += f[j];
+            else
                 for (int j = 0; j < T; ++j) into[j] += f[j] * w[j];
-            }
         };
         for (std::uint32_t i = begin; i < end; ++i) {
             const double* f = from + (i - begin) * at_point;
