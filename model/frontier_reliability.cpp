@@ -7,6 +7,7 @@
 #include <limits>
 #include <numeric>
 #include <string>
+#include <type_traits>
 
 #include "model_error.h"
 #include "number_format.h"
@@ -28,6 +29,9 @@ constexpr int kPanelsPerSweep = 8;
 // between sweeps (touching fresh pages costs more than the sweep), so this
 // also bounds what the threads keep.
 constexpr std::size_t kEvaluationBytes = std::size_t{256} << 20;
+// Points of a sweep up to which each level's weights start from zeros (see
+// TFrontierReliability::sweep).
+constexpr int kZeroedPoints = 8;
 // Points of one sweep with importance at most: past this its cost per point
 // hardly falls, while its buffers, fresh pages each, keep growing.
 constexpr int kMostPointsPerSweep = 64;
@@ -45,6 +49,25 @@ constexpr double kLeastWorkPerThread = 2e5;
 // The threads worth giving a job of `work` steps, at most `threads`.
 int threads_for(double work, int threads) {
     return static_cast<int>(std::clamp(std::floor(work / kLeastWorkPerThread), 1.0, static_cast<double>(std::max(1, threads))));
+}
+
+// Steps that an exponential or a logarithm of an element at a point counts
+// for against kLeastWorkPerThread.
+constexpr double kStepsPerFunction = 20;
+
+// body(begin, end) over blocks of [0, count) on up to `threads` threads; for
+// work whose every index is formed on its own, alike in any block.
+template <class Body>
+void in_blocks(int count, int threads, const Body& body) {
+    const int blocks = std::min(count, 4 * threads);
+    if (blocks <= 1) {
+        if (count > 0) body(0, count);
+        return;
+    }
+    program_thread_pool().run(threads, blocks, [&](int b) {
+        body(static_cast<int>(static_cast<std::int64_t>(count) * b / blocks),
+             static_cast<int>(static_cast<std::int64_t>(count) * (b + 1) / blocks));
+    });
 }
 
 void check_cancel(const std::atomic<bool>* cancel) {
@@ -335,6 +358,18 @@ void TFrontierReliability::plan_segments() {
     const TFrontierDiagram& d = diagram_;
     const int L = d.levels();
     if (L == 0) return;
+    first_reach_.assign(d.nodes(), 0);
+    std::vector<char> reached(d.nodes(), 0);
+    for (std::uint32_t i = 0; i < d.nodes(); ++i) {
+        const auto reach = [&](std::uint32_t child, std::uint8_t bit) {
+            if (child >= 2 && !reached[child - 2]) {
+                reached[child - 2] = 1;
+                first_reach_[i] |= bit;
+            }
+        };
+        reach(d.lo[i], kLoFirst);
+        if (d.hi[i] != d.lo[i]) reach(d.hi[i], kHiFirst);
+    }
     const double nodes = static_cast<double>(d.nodes());
     const std::size_t target =
         std::max(d.widest_level, static_cast<std::size_t>(std::ceil(std::sqrt(nodes * nodes / L))));
@@ -424,14 +459,16 @@ TFrontierReliability::TStates TFrontierReliability::states_at(const std::vector<
     const int n = reduced_.graph.n_elements();
     s.p.resize(static_cast<std::size_t>(n) * s.T);
     s.q.resize(s.p.size());
-    for (int e = 0; e < n; ++e) {
-        const double rate = reduced_.graph.element_rate(e);
-        for (int j = 0; j < s.T; ++j) {
-            const double x = -rate * times[j];
-            s.p[e * s.T + j] = std::exp(x);
-            s.q[e * s.T + j] = -std::expm1(x);
+    in_blocks(n, threads_for(kStepsPerFunction * n * s.T, threads_), [&](int begin, int end) {
+        for (int e = begin; e < end; ++e) {
+            const double rate = reduced_.graph.element_rate(e);
+            for (int j = 0; j < s.T; ++j) {
+                const double x = -rate * times[j];
+                s.p[e * s.T + j] = std::exp(x);
+                s.q[e * s.T + j] = -std::expm1(x);
+            }
         }
-    }
+    });
     return s;
 }
 
@@ -445,29 +482,34 @@ TFrontierReliability::TValues TFrontierReliability::evaluate(const TStates& stat
     c.T = T;
     c.p.assign(static_cast<std::size_t>(n) * T, 1.0);
     c.q.assign(c.p.size(), 0.0);
-    std::vector<double> log_p(T);
-    for (int e = 0; e < n; ++e) {
-        if (members_[e].size() == 1) {
-            std::copy_n(states.p.begin() + members_[e][0] * T, T, c.p.begin() + e * T);
-            std::copy_n(states.q.begin() + members_[e][0] * T, T, c.q.begin() + e * T);
-            continue;
-        }
-        std::fill(log_p.begin(), log_p.end(), 0.0);
-        for (int m : members_[e]) {
-            for (int j = 0; j < T; ++j) {
-                c.p[e * T + j] *= states.p[m * T + j];
-                log_p[j] += std::log1p(-states.q[m * T + j]);
+    // Each chain, and below each member, is formed on its own: the elements
+    // go to the threads in blocks, with the same figures for any number.
+    const int reduced_count = reduced_.graph.n_elements();
+    const int threads = threads_for(kStepsPerFunction * reduced_count * T * (parted ? 2 : 1), threads_);
+    in_blocks(n, threads, [&](int begin, int end) {
+        std::vector<double> log_p(T);
+        for (int e = begin; e < end; ++e) {
+            if (members_[e].size() == 1) {
+                std::copy_n(states.p.begin() + members_[e][0] * T, T, c.p.begin() + e * T);
+                std::copy_n(states.q.begin() + members_[e][0] * T, T, c.q.begin() + e * T);
+                continue;
             }
+            std::fill(log_p.begin(), log_p.end(), 0.0);
+            for (int m : members_[e]) {
+                for (int j = 0; j < T; ++j) {
+                    c.p[e * T + j] *= states.p[m * T + j];
+                    log_p[j] += std::log1p(-states.q[m * T + j]);
+                }
+            }
+            for (int j = 0; j < T; ++j) c.q[e * T + j] = -std::expm1(log_p[j]);
         }
-        for (int j = 0; j < T; ++j) c.q[e * T + j] = -std::expm1(log_p[j]);
-    }
+    });
     const TValues cv = evaluate_contracted(c, importance, parted);
     if (!importance) return cv;
 
     // Back to the members: dR/dp_m = dR/dp_chain * (the others' product);
     // with m up the chain works with that product, so R(m up) is a mix of
     // the chain's up and down figures, and R(m down) is the chain's down.
-    const int reduced_count = reduced_.graph.n_elements();
     TValues v;
     v.R = cv.R;
     v.Q = cv.Q;
@@ -478,63 +520,65 @@ TFrontierReliability::TValues TFrontierReliability::evaluate(const TStates& stat
     // probabilities, from which the chain works or fails without it: term
     // by term for a short chain, from running products and sums from both
     // ends for a long one, so that a chain costs its length, not its square.
-    std::vector<double> others(T);
-    std::vector<double> prefix_p, suffix_p, prefix_log, suffix_log;
-    for (int e = 0; e < n; ++e) {
-        const std::vector<int>& chain = members_[e];
-        const int k = static_cast<int>(chain.size());
-        const bool long_chain = k > kShortChain;
-        if (long_chain) {
-            prefix_p.assign(static_cast<std::size_t>(k + 1) * T, 1.0);
-            suffix_p.assign(prefix_p.size(), 1.0);
-            prefix_log.assign(prefix_p.size(), 0.0);
-            suffix_log.assign(prefix_p.size(), 0.0);
-            for (int i = 0; i < k; ++i) {
-                const std::size_t m = static_cast<std::size_t>(chain[i]) * T;
-                for (int j = 0; j < T; ++j) {
-                    prefix_p[(i + 1) * T + j] = prefix_p[i * T + j] * states.p[m + j];
-                    if (parted) prefix_log[(i + 1) * T + j] = prefix_log[i * T + j] + std::log1p(-states.q[m + j]);
-                }
-            }
-            for (int i = k - 1; i >= 0; --i) {
-                const std::size_t m = static_cast<std::size_t>(chain[i]) * T;
-                for (int j = 0; j < T; ++j) {
-                    suffix_p[i * T + j] = suffix_p[(i + 1) * T + j] * states.p[m + j];
-                    if (parted) suffix_log[i * T + j] = suffix_log[(i + 1) * T + j] + std::log1p(-states.q[m + j]);
-                }
-            }
-        }
-        for (int i = 0; i < k; ++i) {
-            const int m = chain[i];
+    // The logarithms only where R and Q with the member up are asked.
+    in_blocks(n, threads, [&](int begin, int end) {
+        std::vector<double> others(T), log_p(T);
+        std::vector<double> prefix_p, suffix_p, prefix_log, suffix_log;
+        for (int e = begin; e < end; ++e) {
+            const std::vector<int>& chain = members_[e];
+            const int k = static_cast<int>(chain.size());
+            const bool long_chain = k > kShortChain;
             if (long_chain) {
-                for (int j = 0; j < T; ++j) {
-                    others[j] = prefix_p[i * T + j] * suffix_p[(i + 1) * T + j];
-                    log_p[j] = prefix_log[i * T + j] + suffix_log[(i + 1) * T + j];
-                }
-            } else {
-                std::fill(others.begin(), others.end(), 1.0);
-                std::fill(log_p.begin(), log_p.end(), 0.0);
-                for (int o : chain) {
-                    if (o == m) continue;
+                prefix_p.assign(static_cast<std::size_t>(k + 1) * T, 1.0);
+                suffix_p.assign(prefix_p.size(), 1.0);
+                prefix_log.assign(prefix_p.size(), 0.0);
+                suffix_log.assign(prefix_p.size(), 0.0);
+                for (int i = 0; i < k; ++i) {
+                    const std::size_t m = static_cast<std::size_t>(chain[i]) * T;
                     for (int j = 0; j < T; ++j) {
-                        others[j] *= states.p[o * T + j];
-                        log_p[j] += std::log1p(-states.q[o * T + j]);
+                        prefix_p[(i + 1) * T + j] = prefix_p[i * T + j] * states.p[m + j];
+                        if (parted) prefix_log[(i + 1) * T + j] = prefix_log[i * T + j] + std::log1p(-states.q[m + j]);
+                    }
+                }
+                for (int i = k - 1; i >= 0; --i) {
+                    const std::size_t m = static_cast<std::size_t>(chain[i]) * T;
+                    for (int j = 0; j < T; ++j) {
+                        suffix_p[i * T + j] = suffix_p[(i + 1) * T + j] * states.p[m + j];
+                        if (parted) suffix_log[i * T + j] = suffix_log[(i + 1) * T + j] + std::log1p(-states.q[m + j]);
                     }
                 }
             }
-            for (int j = 0; j < T; ++j) {
-                const std::size_t to = static_cast<std::size_t>(m) * T + j;
-                const std::size_t from = static_cast<std::size_t>(e) * T + j;
-                v.birnbaum[to] = cv.birnbaum[from] * others[j];
-                if (!parted) continue;
-                const double down = -std::expm1(log_p[j]);
-                v.R_up[to] = down * cv.R_down[from] + others[j] * cv.R_up[from];
-                v.Q_up[to] = down * cv.Q_down[from] + others[j] * cv.Q_up[from];
-                v.R_down[to] = cv.R_down[from];
-                v.Q_down[to] = cv.Q_down[from];
+            for (int i = 0; i < k; ++i) {
+                const int m = chain[i];
+                if (long_chain) {
+                    for (int j = 0; j < T; ++j) {
+                        others[j] = prefix_p[i * T + j] * suffix_p[(i + 1) * T + j];
+                        log_p[j] = prefix_log[i * T + j] + suffix_log[(i + 1) * T + j];
+                    }
+                } else {
+                    std::fill(others.begin(), others.end(), 1.0);
+                    std::fill(log_p.begin(), log_p.end(), 0.0);
+                    for (int o : chain) {
+                        if (o == m) continue;
+                        for (int j = 0; j < T; ++j) others[j] *= states.p[o * T + j];
+                        if (parted)
+                            for (int j = 0; j < T; ++j) log_p[j] += std::log1p(-states.q[o * T + j]);
+                    }
+                }
+                for (int j = 0; j < T; ++j) {
+                    const std::size_t to = static_cast<std::size_t>(m) * T + j;
+                    const std::size_t from = static_cast<std::size_t>(e) * T + j;
+                    v.birnbaum[to] = cv.birnbaum[from] * others[j];
+                    if (!parted) continue;
+                    const double down = -std::expm1(log_p[j]);
+                    v.R_up[to] = down * cv.R_down[from] + others[j] * cv.R_up[from];
+                    v.Q_up[to] = down * cv.Q_down[from] + others[j] * cv.Q_up[from];
+                    v.R_down[to] = cv.R_down[from];
+                    v.Q_down[to] = cv.Q_down[from];
+                }
             }
         }
-    }
+    });
     return v;
 }
 
@@ -626,18 +670,21 @@ TFrontierReliability::TValues TFrontierReliability::sweep(const TStates& states,
     const std::size_t at_point = static_cast<std::size_t>(T);
     // The probability of reaching each node of level l + 1 from those of
     // level l (`from`, the level's nodes side by side, T each), into `to`;
-    // with `sinks`, what reaches each sink is added to R and Q. The next
-    // level starts from zeros, which leave the first term as it is: no
-    // branch on whether a node is reached first.
-    const auto step = [&](int l, const double* from, double* to, bool sinks) {
+    // with `sinks`, what reaches each sink is added to R and Q. Every node
+    // of the next level has a parent here: the first to reach it (told by
+    // first_reach_) writes its weights, the others add to them. With few
+    // points the next level starts from zeros instead and every parent
+    // adds, which saves a branch per child where it costs most; a zero
+    // leaves the first term as it is, so the sums are the same.
+    const auto step_as = [&](auto zeroed, int l, const double* from, double* to, bool sinks) {
         const std::uint32_t begin = d.first[l];
         const std::uint32_t end = d.first[l + 1];
         const std::uint32_t next_count = l + 1 < L ? d.first[l + 2] - end : 0;
-        std::fill_n(to, next_count * at_point, 0.0);
+        if constexpr (zeroed) std::fill_n(to, next_count * at_point, 0.0);
         const int e = d.element[l];
         const double* p = &states.p[static_cast<std::size_t>(e) * T];
         const double* q = &states.q[static_cast<std::size_t>(e) * T];
-        auto send = [&](std::uint32_t child, const double* f, const double* w) {
+        auto send = [&](std::uint32_t child, const double* f, const double* w, bool first) {
             double* into;
             if (child < 2) {
                 if (!sinks) return;
@@ -645,21 +692,32 @@ TFrontierReliability::TValues TFrontierReliability::sweep(const TStates& states,
             } else {
                 into = to + (child - 2 - end) * at_point;
             }
-            if (w == nullptr)
-                for (int j = 0; j < T; ++j) into[j] += f[j];
-            else
+            if (w == nullptr) {
+                if (first) std::copy_n(f, T, into);
+                else
+                    for (int j = 0; j < T; ++j) into[j] += f[j];
+            } else if (first) {
+                for (int j = 0; j < T; ++j) into[j] = f[j] * w[j];
+            } else {
                 for (int j = 0; j < T; ++j) into[j] += f[j] * w[j];
+            }
         };
         for (std::uint32_t i = begin; i < end; ++i) {
             const double* f = from + (i - begin) * at_point;
             const std::uint32_t lo = d.lo[i], hi = d.hi[i];
+            std::uint8_t first = 0;
+            if constexpr (!zeroed) first = first_reach_[i];
             if (lo == hi) {
-                send(lo, f, nullptr);
+                send(lo, f, nullptr, first & kLoFirst);
             } else {
-                send(lo, f, q);
-                send(hi, f, p);
+                send(lo, f, q, first & kLoFirst);
+                send(hi, f, p, first & kHiFirst);
             }
         }
+    };
+    const auto step = [&](int l, const double* from, double* to, bool sinks) {
+        if (T <= kZeroedPoints) step_as(std::true_type{}, l, from, to, sinks);
+        else step_as(std::false_type{}, l, from, to, sinks);
     };
 
     // Forward, two levels at a time: the probability of reaching each node,

@@ -146,6 +146,11 @@ private:
     std::vector<TSegment> segments_;
     std::size_t checkpoint_nodes_ = 0, segment_nodes_ = 0;  // all checkpoints; the largest segment
     mutable std::optional<TCuts> found_cuts_;
+    // Per diagram node, whether it is the first (in node order) to reach
+    // its down child, and its up child: the first writes the child's
+    // forward weights, the others add to them.
+    static constexpr std::uint8_t kLoFirst = 1, kHiFirst = 2;
+    std::vector<std::uint8_t> first_reach_;
     const std::atomic<bool>* cancel_ = nullptr;
     int threads_ = 1;
 };
