@@ -7,6 +7,9 @@
 // reports the frontier's width and its number of states; the whole
 // analysis also whether it went to the recursion.
 //
+// Kdl from 11 to 70 with the file's rates as the command asks it, on one
+// thread and on all, beside its build alone and its order search alone.
+//
 // The sweep alone (order and diagram) on the wide questions: Kdl between
 // its ends, among 3 and 5 nodes and all of them, the 10 x 10 grid corner to
 // corner and all of it, 12 nodes all tied; the grid's sweep on one thread
@@ -173,6 +176,45 @@ void BM_FrontierWholeAnalysis(benchmark::State& state, TCase c) {
     state.counters["recursion"] = method == TExactMethod::recursion;
 }
 
+// What `netrel-cli Kdl.gml --start 11 --end 70 --exact` asks of the exact
+// model, with the file's own rates: the model built (order and sweep), its
+// analysis (the mean with every element perfect, the importance at the
+// mean, the cut sets), the curve at 101 times and the lives; on 1 thread or
+// all. The build alone, and the order search alone, for comparison.
+TNetwork kdl_as_read() {
+    return load_any_network_file(std::string(NETREL_NETWORKS) + "/Kdl.gml").file.network;
+}
+
+int threads_of(const benchmark::State& state) {
+    return state.range(0) == 0 ? hardware_threads() : static_cast<int>(state.range(0));
+}
+
+void BM_ExactKdlAsTheCommandAsks(benchmark::State& state) {
+    const TNetwork network = kdl_as_read();
+    const int threads = threads_of(state);
+    for (auto _ : state) {
+        const TExactModel model(network, two_terminal(11, 70), nullptr, threads);
+        const TExactAnalysis a = model.analysis();
+        std::vector<double> times;
+        for (int i = 0; i <= 100; ++i) times.push_back(3 * a.mttf * i / 100);
+        benchmark::DoNotOptimize(model.reliability(times));
+        benchmark::DoNotOptimize(model.lives());
+    }
+    state.counters["threads"] = threads;
+}
+BENCHMARK(BM_ExactKdlAsTheCommandAsks)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_ExactKdlBuild(benchmark::State& state) {
+    const TNetwork network = kdl_as_read();
+    for (auto _ : state) benchmark::DoNotOptimize(TExactModel(network, two_terminal(11, 70)).width());
+}
+BENCHMARK(BM_ExactKdlBuild)->Unit(benchmark::kMillisecond);
+
+void BM_FrontierOrderKdl(benchmark::State& state) {
+    const TFrontierReliability f(reliability_graph_of(kdl_as_read()), two_terminal(11, 70));
+    for (auto _ : state) benchmark::DoNotOptimize(frontier_order(f.contracted(), f.contracted_terminals()).cost);
+}
+BENCHMARK(BM_FrontierOrderKdl)->Unit(benchmark::kMillisecond);
 
 const int kRegistered = [] {
     for (const TCase& c : kCases) {

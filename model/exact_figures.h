@@ -126,6 +126,10 @@ public:
     // The minimal cut sets: every one counted, at most `most` of the most
     // probable at t listed, in bounded time and memory.
     virtual TCutSetList cut_sets_at(double t, std::size_t most) const = 0;
+    // A method whose cut sets are found apart from t may find them here
+    // first, and list them from what it found in cut_sets_at. It may run on
+    // one thread while another asks any other const figure.
+    virtual void find_cut_sets() const {}
     // `repair` holds a positive repair rate for every element of the network
     // by number (not only the listed ones).
     virtual TExactAvailability availability(const std::vector<double>& repair, double at) const = 0;

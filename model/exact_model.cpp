@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <numeric>
 #include <stdexcept>
@@ -118,7 +119,7 @@ void check_exact_question(const TNetwork& network, const TTerminals& terminals, 
 
 TExactModel::TExactModel(const TNetwork& network, const TTerminals& terminals, const std::atomic<bool>* cancel,
                          int threads)
-    : network_(network), terminals_(terminals) {
+    : network_(network), terminals_(terminals), threads_(threads) {
     check_question(network, terminals);
     check_thread_count(threads);
     if (terminals.kind == TTerminals::TKind::all) {
@@ -241,6 +242,7 @@ void TExactModel::set_cancel(const std::atomic<bool>* cancel) {
 void TExactModel::set_threads(int threads) {
     check_thread_count(threads);
     method_->set_threads(threads);
+    threads_ = threads;
 }
 
 std::vector<double> TExactModel::reliability(const std::vector<double>& times) const {
@@ -283,7 +285,15 @@ TExactAnalysis TExactModel::analysis(std::optional<double> at, std::optional<dou
     analysis.method = method();
     analysis.width = width_;
     analysis.n_paths = paths_;
-    analysis.mttf = mttf();
+    {
+        // The cut sets' search does not need the time: on threads of its
+        // own it runs beside the means, whose sweeps wait on memory more
+        // than on the cores. One thread asked for stays one.
+        std::future<void> cuts;
+        if (threads_ > 1 && !means_) cuts = std::async(std::launch::async, [this] { method_->find_cut_sets(); });
+        analysis.mttf = mttf();
+        if (cuts.valid()) cuts.get();
+    }
     analysis.at = at ? *at : std::isfinite(analysis.mttf) ? analysis.mttf : 0.0;
 
     // The method's figures by its own element order, and the same elements

@@ -168,6 +168,7 @@ private:
     // Over the method, for lives other than exponential and common causes.
     std::unique_ptr<TConditionedReliability> conditioned_;
     int width_ = 0;
+    int threads_ = 1;
     std::optional<std::int64_t> paths_;
     mutable std::optional<TMeans> means_;  // with each listed element perfect
     mutable std::vector<double> group_never_;  // with each group never striking

@@ -467,13 +467,6 @@ void assemble(std::vector<TLevelChildren>& levels, TFrontierDiagram& d) {
     }
 }
 
-// The sweeps' own threads, apart from the trials' pool, so that a sweep
-// never waits for a run's trials.
-TThreadPool& sweep_pool() {
-    static TThreadPool pool;
-    return pool;
-}
-
 // The states of a level are numbered by first appearance: the down child of
 // state 0, its up child, the down child of state 1, and so on (position
 // 2 i and 2 i + 1). Tasks of kParentsPerTask states form the children; the
@@ -525,7 +518,7 @@ public:
         auto place = [&](std::size_t position) { return bytes_.data() + position * size_out; };
 
         // The children, their hashes, and how many of each task go to each shard.
-        sweep_pool().run(threads, tasks, [&](int task) {
+        build_thread_pool().run(threads, tasks, [&](int task) {
             std::uint32_t* counts = &counts_[static_cast<std::size_t>(task) * kShards];
             const auto [begin, end] = parents(task);
             for (std::uint32_t i = begin; i < end; ++i) {
@@ -561,7 +554,7 @@ public:
         shard_begin[kShards] = total;
         by_shard_.resize(std::max<std::size_t>(1, total));
         for (int shard = 0; shard < kShards; ++shard) tables_[shard].reset(shard_begin[shard + 1] - shard_begin[shard]);
-        sweep_pool().run(threads, tasks, [&](int task) {
+        build_thread_pool().run(threads, tasks, [&](int task) {
             std::uint32_t* offsets = &counts_[static_cast<std::size_t>(task) * kShards];
             const auto [begin, end] = parents(task);
             for (std::size_t position = 2 * std::size_t{begin}; position < 2 * std::size_t{end}; ++position)
@@ -570,7 +563,7 @@ public:
         });
 
         // The first position of every state.
-        sweep_pool().run(threads, kShards, [&](int shard) {
+        build_thread_pool().run(threads, kShards, [&](int shard) {
             TIndexTable& table = tables_[shard];
             for (std::size_t k = shard_begin[shard]; k < shard_begin[shard + 1]; ++k) {
                 const std::uint32_t position = by_shard_[k];
@@ -587,7 +580,7 @@ public:
         next.resize(std::max<std::size_t>(1, static_cast<std::size_t>(numbered) * size_out));
         children.lo.resize(count);
         children.hi.resize(count);
-        sweep_pool().run(threads, tasks, [&](int task) {
+        build_thread_pool().run(threads, tasks, [&](int task) {
             const auto [begin, end] = parents(task);
             for (std::size_t position = 2 * std::size_t{begin}; position < 2 * std::size_t{end}; ++position) {
                 if (code_[position] == kToNumber) {

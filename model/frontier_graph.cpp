@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "block_tree.h"
 #include "model_error.h"
 #include "number_format.h"
+#include "thread_pool.h"
 
 namespace netrel {
 
@@ -227,12 +229,172 @@ public:
         return m;
     }
 
+    // Orders that differ from a kept one only in a window of steps lo..hi
+    // leave the same nodes placed before and after it, so only the window's
+    // steps are measured again. The cost's terms are integers, and so is
+    // every partial sum while they stay below 2^53: summed in any order they
+    // give measure's cost to the last bit. Beyond that, measure() decides.
+    void keep(const std::vector<int>& nodes) {
+        const int placed = static_cast<int>(nodes.size());
+        kept_position_.assign(n_, n_);
+        before_.assign(placed + 1, {});
+        width_term_.assign(placed, 0);
+        cost_term_.assign(placed, 0.0);
+        window_.resize(placed + 1);
+        window_width_.resize(placed);
+        window_cost_.resize(placed);
+        window_position_.resize(n_);
+        window_exits_.resize(n_);
+        window_stamp_.resize(n_, 0);
+        exits_stamp_.resize(n_, 0);
+        run_window(nodes, 0, placed - 1);
+        width_count_.assign(n_ + 2, 0);
+        kept_width_ = 0;
+        total_ = 0;
+        exact_ = true;
+        for (int i = 0; i < placed; ++i) {
+            kept_position_[nodes[i]] = i;
+            before_[i + 1] = window_[i + 1];
+            width_term_[i] = window_width_[i];
+            cost_term_[i] = window_cost_[i];
+            ++width_count_[width_term_[i]];
+            total_ += cost_term_[i];
+            kept_width_ = std::max(kept_width_, width_term_[i]);
+            exact_ = exact_ && std::floor(cost_term_[i]) == cost_term_[i];
+        }
+        exact_ = exact_ && total_ < kExactCost;
+    }
+    // Whether measure_window may stand for measure near the kept order.
+    bool exact() const { return exact_; }
+
+    // The width and cost of `nodes`, the kept order with its steps lo..hi
+    // placed otherwise; empty when the window cannot tell them exactly. An
+    // order wider than `widest` is told only by a width above it.
+    std::optional<TMeasure> measure_window(const std::vector<int>& nodes, int lo, int hi, int widest) {
+        if (const int width = run_window(nodes, lo, hi, widest); width > widest) {
+            TMeasure m;
+            m.width = width;
+            return m;
+        }
+        double old_sum = 0, new_sum = 0;
+        for (int i = lo; i <= hi; ++i) {
+            old_sum += cost_term_[i];
+            new_sum += window_cost_[i - lo];
+            --width_count_[width_term_[i]];
+        }
+        TMeasure m;
+        m.width = kept_width_;
+        while (m.width > 0 && width_count_[m.width] == 0) --m.width;
+        for (int i = lo; i <= hi; ++i) {
+            ++width_count_[width_term_[i]];
+            m.width = std::max(m.width, window_width_[i - lo]);
+        }
+        m.cost = total_ - old_sum + new_sum;
+        bool exact = m.cost < kExactCost;
+        for (int i = lo; i <= hi && exact; ++i) exact = std::floor(window_cost_[i - lo]) == window_cost_[i - lo];
+        if (!exact) return std::nullopt;
+        return m;
+    }
+    // The order of the last measure_window, of that width and cost, becomes
+    // the kept one.
+    void keep_window(const std::vector<int>& nodes, int lo, int hi, int width, double cost) {
+        for (int i = lo; i <= hi; ++i) {
+            kept_position_[nodes[i]] = i;
+            --width_count_[width_term_[i]];
+            width_term_[i] = window_width_[i - lo];
+            cost_term_[i] = window_cost_[i - lo];
+            ++width_count_[width_term_[i]];
+            before_[i + 1] = window_[i + 1 - lo];
+        }
+        total_ = cost;
+        kept_width_ = width;
+    }
+
 private:
+    struct TState {
+        int frontier = 0, one_exit = 0, more_exits = 0;
+    };
+    static constexpr double kExactCost = 0x1p53;
+
+    // Steps lo..hi of `nodes` from the kept state before step lo, as
+    // measure() takes them: their width and cost terms into window_width_
+    // and window_cost_, and the state before step lo + k into window_[k].
+    // Stops at the first step wider than `widest`, and returns its width (0
+    // when there is none).
+    int run_window(const std::vector<int>& nodes, int lo, int hi, int widest = std::numeric_limits<int>::max()) {
+        const std::uint64_t in_window = ++stamp_;
+        for (int i = lo; i <= hi; ++i) {
+            window_position_[nodes[i]] = i;
+            window_stamp_[nodes[i]] = in_window;
+        }
+        auto position = [&](int w) { return window_stamp_[w] == in_window ? window_position_[w] : kept_position_[w]; };
+        // A node placed before the window has as many exits there as it has
+        // neighbours placed from lo on; one placed in it, as counted below.
+        const std::uint64_t counted = ++stamp_;
+        auto exits_of = [&](int w) -> int& {
+            if (window_stamp_[w] != in_window && exits_stamp_[w] != counted) {
+                exits_stamp_[w] = counted;
+                int exits = 0;
+                for (int k = first_[w]; k < first_[w + 1]; ++k) exits += kept_position_[neighbour_[k]] >= lo;
+                window_exits_[w] = exits;
+            }
+            return window_exits_[w];
+        };
+        TState state = before_[lo];
+        auto count = [&](int v, int delta) {
+            const int exits = window_exits_[v];
+            if (exits == 1 && !terminal_[v]) state.one_exit += delta;
+            else if (exits > 0) state.more_exits += delta;
+        };
+        window_[0] = state;
+        for (int i = lo; i <= hi; ++i) {
+            const int v = nodes[i];
+            window_width_[i - lo] = state.frontier + 1;
+            if (state.frontier + 1 > widest) return state.frontier + 1;
+            int exits = 0;
+            for (int k = first_[v]; k < first_[v + 1]; ++k) {
+                const int w = neighbour_[k];
+                if (position(w) > i) {
+                    ++exits;
+                    continue;
+                }
+                int& left = exits_of(w);
+                count(w, -1);
+                if (--left == 0) --state.frontier;
+                count(w, +1);
+            }
+            window_exits_[v] = exits;
+            count(v, +1);
+            if (exits > 0) ++state.frontier;
+            window_cost_[i - lo] = power2_[state.one_exit] * power3_[state.more_exits];
+            window_[i + 1 - lo] = state;
+        }
+        return 0;
+    }
+
     int n_;
     std::vector<int> first_, neighbour_;
     std::vector<char> terminal_;
     std::vector<int> position_, exits_;
     std::vector<double> power2_, power3_;
+    // The kept order: each node's step, per step the state before it and
+    // its width and cost terms, how many steps have each width, the cost.
+    std::vector<int> kept_position_;
+    std::vector<TState> before_;
+    std::vector<int> width_term_;
+    std::vector<double> cost_term_;
+    std::vector<int> width_count_;
+    int kept_width_ = 0;
+    double total_ = 0;
+    bool exact_ = false;
+    // The window measured last, and per node its step and exits there
+    // (valid where its stamp is the window's).
+    std::vector<TState> window_;
+    std::vector<int> window_width_;
+    std::vector<double> window_cost_;
+    std::vector<int> window_position_, window_exits_;
+    std::vector<std::uint64_t> window_stamp_, exits_stamp_;
+    std::uint64_t stamp_ = 0;
 };
 
 }  // namespace
@@ -271,9 +433,8 @@ std::vector<int> breadth_first(const TAdjacency& adj, int n, int start, std::vec
 // Greedy: always place the node that leaves the fewest nodes on the
 // frontier; among those, the one with the most placed neighbours, then the
 // nearest to the start. Each candidate's key is kept and changed only where
-// a placement changes it. Gives up (an empty order) once the frontier is
-// wider than `widest`.
-std::vector<int> greedy(const TAdjacency& adj, int n, int start, int widest) {
+// a placement changes it. Its width (see TFrontierOrder) into `width`.
+std::vector<int> greedy(const TAdjacency& adj, int n, int start, int& width) {
     std::vector<int> dist;
     breadth_first(adj, n, start, &dist);
     std::vector<int> remaining(n), placed_neighbours(n, 0);
@@ -303,6 +464,7 @@ std::vector<int> greedy(const TAdjacency& adj, int n, int start, int widest) {
     set_key(start);
     order.reserve(n);
     int frontier = 0;
+    width = 0;
     while (static_cast<int>(order.size()) < n) {
         if (candidates.empty()) {
             for (int v = 0; v < n; ++v)
@@ -319,7 +481,7 @@ std::vector<int> greedy(const TAdjacency& adj, int n, int start, int widest) {
         const int best = candidates[best_index];
         candidates[best_index] = candidates.back();
         candidates.pop_back();
-        if (frontier + 1 > widest) return {};
+        width = std::max(width, frontier + 1);
         placed[best] = 1;
         order.push_back(best);
         ++frontier;
@@ -428,6 +590,9 @@ std::vector<int> expand(const TChains& c, const std::vector<int>& kept_order) {
 // at most, and the work they may take together (in steps of about n^2 each).
 constexpr int kOrderStarts = 256;
 constexpr double kOrderWork = 4e7;
+// The work (about n^2 per start) below which the starts' orders are formed
+// on one thread: waking the others costs more on small graphs.
+constexpr double kLeastParallelOrderWork = 1e6;
 
 // Breadth-first and greedy orders from the starts that frontier_order
 // describes, each handed to `consider`, which returns the widest frontier
@@ -457,11 +622,22 @@ void try_orders(const TReliabilityGraph& graph, const std::vector<int>& terminal
     std::sort(starts.begin(), starts.end());
     starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
 
-    int widest = std::numeric_limits<int>::max();
-    for (int s : starts) {
-        widest = consider(breadth_first(adj, n, s));
-        std::vector<int> order = greedy(adj, n, s, widest);
-        if (!order.empty()) widest = consider(std::move(order));
+    // The orders of every start are formed at once, on the builds' threads
+    // when there are many; then they are weighed in turn. A greedy order
+    // wider than the narrowest before it is not weighed: it could never be
+    // chosen.
+    const int tries = static_cast<int>(starts.size());
+    std::vector<std::vector<int>> wide(tries), greedy_orders(tries);
+    std::vector<int> greedy_width(tries, 0);
+    const double work = static_cast<double>(tries) * n * n;
+    const int threads = work < kLeastParallelOrderWork ? 1 : hardware_threads();
+    build_thread_pool().run(threads, tries, [&](int k) {
+        wide[k] = breadth_first(adj, n, starts[k]);
+        greedy_orders[k] = greedy(adj, n, starts[k], greedy_width[k]);
+    });
+    for (int k = 0; k < tries; ++k) {
+        int widest = consider(std::move(wide[k]));
+        if (greedy_width[k] <= widest) widest = consider(std::move(greedy_orders[k]));
         // Far beyond what a sweep takes: the width is told well enough.
         if (widest > 2 * kMaxFrontierWidth) return;
     }
@@ -495,6 +671,7 @@ void improve(TOrderMeter& meter, TFrontierOrder& best) {
         return static_cast<int>(seed % static_cast<std::uint64_t>(bound));
     };
     std::vector<int>& order = best.nodes;
+    meter.keep(order);
     for (double move = 0; move < moves; ++move) {
         const int from = next(n);
         // Mostly a short way, where an order is mended; now and then anywhere.
@@ -506,10 +683,16 @@ void improve(TOrderMeter& meter, TFrontierOrder& best) {
             else std::rotate(order.begin() + b, order.begin() + a, order.begin() + a + 1);
         };
         shift(from, to);
-        const auto m = meter.measure(order);
+        // Only the steps between the two places change.
+        const int lo = std::min(from, to), hi = std::max(from, to);
+        const std::optional<TOrderMeter::TMeasure> window =
+            meter.exact() ? meter.measure_window(order, lo, hi, best.width) : std::nullopt;
+        const TOrderMeter::TMeasure m = window ? *window : meter.measure(order);
         if (m.width < best.width || (m.width == best.width && m.cost <= best.cost)) {
             best.width = m.width;
             best.cost = m.cost;
+            if (window) meter.keep_window(order, lo, hi, m.width, m.cost);
+            else meter.keep(order);
         } else {
             shift(to, from);
         }

@@ -7,6 +7,7 @@
 #include <limits>
 #include <numeric>
 #include <string>
+#include <type_traits>
 
 #include "model_error.h"
 #include "number_format.h"
@@ -21,12 +22,19 @@ namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Panels of the mean's quadrature evaluated in one sweep.
 constexpr int kPanelsPerSweep = 8;
-// The weights of the evaluations with importance (a double per diagram node
-// and point) that run at once stay below this, though every thread takes at
-// least one point; more points are taken in several sweeps. The buffers are
-// kept per thread between sweeps (touching fresh pages costs more than the
-// sweep), so this also bounds what the threads keep.
-constexpr std::size_t kEvaluationBytes = std::size_t{512} << 20;
+// The weights of the evaluations with importance (a double per point for
+// each node that TFrontierReliability::importance_nodes counts) that run at
+// once stay below this, though every thread takes at least one point; more
+// points are taken in several sweeps. The buffers are kept per thread
+// between sweeps (touching fresh pages costs more than the sweep), so this
+// also bounds what the threads keep.
+constexpr std::size_t kEvaluationBytes = std::size_t{256} << 20;
+// Points of a sweep up to which each level's weights start from zeros (see
+// TFrontierReliability::sweep).
+constexpr int kZeroedPoints = 8;
+// Points of one sweep with importance at most: past this its cost per point
+// hardly falls, while its buffers, fresh pages each, keep growing.
+constexpr int kMostPointsPerSweep = 64;
 // Members of a chain up to which each member's figures take the others'
 // products term by term; a longer chain takes them from running products.
 constexpr int kShortChain = 16;
@@ -41,6 +49,25 @@ constexpr double kLeastWorkPerThread = 2e5;
 // The threads worth giving a job of `work` steps, at most `threads`.
 int threads_for(double work, int threads) {
     return static_cast<int>(std::clamp(std::floor(work / kLeastWorkPerThread), 1.0, static_cast<double>(std::max(1, threads))));
+}
+
+// Steps that an exponential or a logarithm of an element at a point counts
+// for against kLeastWorkPerThread.
+constexpr double kStepsPerFunction = 20;
+
+// body(begin, end) over blocks of [0, count) on up to `threads` threads; for
+// work whose every index is formed on its own, alike in any block.
+template <class Body>
+void in_blocks(int count, int threads, const Body& body) {
+    const int blocks = std::min(count, 4 * threads);
+    if (blocks <= 1) {
+        if (count > 0) body(0, count);
+        return;
+    }
+    program_thread_pool().run(threads, blocks, [&](int b) {
+        body(static_cast<int>(static_cast<std::int64_t>(count) * b / blocks),
+             static_cast<int>(static_cast<std::int64_t>(count) * (b + 1) / blocks));
+    });
 }
 
 void check_cancel(const std::atomic<bool>* cancel) {
@@ -324,6 +351,46 @@ TFrontierReliability::TFrontierReliability(const TReliabilityGraph& graph, const
     const TFrontierOrder order = frontier_order(contracted_, contracted_terminals_);
     const TFrontierSpec spec(contracted_, contracted_terminals_, order.nodes);
     diagram_ = build_frontier_diagram(spec, cancel);
+    plan_segments();
+}
+
+void TFrontierReliability::plan_segments() {
+    const TFrontierDiagram& d = diagram_;
+    const int L = d.levels();
+    if (L == 0) return;
+    first_reach_.assign(d.nodes(), 0);
+    std::vector<char> reached(d.nodes(), 0);
+    for (std::uint32_t i = 0; i < d.nodes(); ++i) {
+        const auto reach = [&](std::uint32_t child, std::uint8_t bit) {
+            if (child >= 2 && !reached[child - 2]) {
+                reached[child - 2] = 1;
+                first_reach_[i] |= bit;
+            }
+        };
+        reach(d.lo[i], kLoFirst);
+        if (d.hi[i] != d.lo[i]) reach(d.hi[i], kHiFirst);
+    }
+    const double nodes = static_cast<double>(d.nodes());
+    const std::size_t target =
+        std::max(d.widest_level, static_cast<std::size_t>(std::ceil(std::sqrt(nodes * nodes / L))));
+    std::size_t in_segment = 0;
+    for (int l = 0; l < L; ++l) {
+        const std::size_t width = d.first[l + 1] - d.first[l];
+        if (segments_.empty() || in_segment + width > target) {
+            segments_.push_back({l, l, checkpoint_nodes_});
+            checkpoint_nodes_ += width;
+            in_segment = 0;
+        }
+        segments_.back().last_level = l;
+        in_segment += width;
+        segment_nodes_ = std::max(segment_nodes_, in_segment);
+    }
+}
+
+std::size_t TFrontierReliability::importance_nodes() const {
+    // Besides the checkpoints and a segment, two levels of the forward pass
+    // and four of the backward.
+    return checkpoint_nodes_ + segment_nodes_ + 6 * diagram_.widest_level;
 }
 
 
@@ -392,14 +459,16 @@ TFrontierReliability::TStates TFrontierReliability::states_at(const std::vector<
     const int n = reduced_.graph.n_elements();
     s.p.resize(static_cast<std::size_t>(n) * s.T);
     s.q.resize(s.p.size());
-    for (int e = 0; e < n; ++e) {
-        const double rate = reduced_.graph.element_rate(e);
-        for (int j = 0; j < s.T; ++j) {
-            const double x = -rate * times[j];
-            s.p[e * s.T + j] = std::exp(x);
-            s.q[e * s.T + j] = -std::expm1(x);
+    in_blocks(n, threads_for(kStepsPerFunction * n * s.T, threads_), [&](int begin, int end) {
+        for (int e = begin; e < end; ++e) {
+            const double rate = reduced_.graph.element_rate(e);
+            for (int j = 0; j < s.T; ++j) {
+                const double x = -rate * times[j];
+                s.p[e * s.T + j] = std::exp(x);
+                s.q[e * s.T + j] = -std::expm1(x);
+            }
         }
-    }
+    });
     return s;
 }
 
@@ -413,29 +482,34 @@ TFrontierReliability::TValues TFrontierReliability::evaluate(const TStates& stat
     c.T = T;
     c.p.assign(static_cast<std::size_t>(n) * T, 1.0);
     c.q.assign(c.p.size(), 0.0);
-    std::vector<double> log_p(T);
-    for (int e = 0; e < n; ++e) {
-        if (members_[e].size() == 1) {
-            std::copy_n(states.p.begin() + members_[e][0] * T, T, c.p.begin() + e * T);
-            std::copy_n(states.q.begin() + members_[e][0] * T, T, c.q.begin() + e * T);
-            continue;
-        }
-        std::fill(log_p.begin(), log_p.end(), 0.0);
-        for (int m : members_[e]) {
-            for (int j = 0; j < T; ++j) {
-                c.p[e * T + j] *= states.p[m * T + j];
-                log_p[j] += std::log1p(-states.q[m * T + j]);
+    // Each chain, and below each member, is formed on its own: the elements
+    // go to the threads in blocks, with the same figures for any number.
+    const int reduced_count = reduced_.graph.n_elements();
+    const int threads = threads_for(kStepsPerFunction * reduced_count * T * (parted ? 2 : 1), threads_);
+    in_blocks(n, threads, [&](int begin, int end) {
+        std::vector<double> log_p(T);
+        for (int e = begin; e < end; ++e) {
+            if (members_[e].size() == 1) {
+                std::copy_n(states.p.begin() + members_[e][0] * T, T, c.p.begin() + e * T);
+                std::copy_n(states.q.begin() + members_[e][0] * T, T, c.q.begin() + e * T);
+                continue;
             }
+            std::fill(log_p.begin(), log_p.end(), 0.0);
+            for (int m : members_[e]) {
+                for (int j = 0; j < T; ++j) {
+                    c.p[e * T + j] *= states.p[m * T + j];
+                    log_p[j] += std::log1p(-states.q[m * T + j]);
+                }
+            }
+            for (int j = 0; j < T; ++j) c.q[e * T + j] = -std::expm1(log_p[j]);
         }
-        for (int j = 0; j < T; ++j) c.q[e * T + j] = -std::expm1(log_p[j]);
-    }
+    });
     const TValues cv = evaluate_contracted(c, importance, parted);
     if (!importance) return cv;
 
     // Back to the members: dR/dp_m = dR/dp_chain * (the others' product);
     // with m up the chain works with that product, so R(m up) is a mix of
     // the chain's up and down figures, and R(m down) is the chain's down.
-    const int reduced_count = reduced_.graph.n_elements();
     TValues v;
     v.R = cv.R;
     v.Q = cv.Q;
@@ -446,63 +520,65 @@ TFrontierReliability::TValues TFrontierReliability::evaluate(const TStates& stat
     // probabilities, from which the chain works or fails without it: term
     // by term for a short chain, from running products and sums from both
     // ends for a long one, so that a chain costs its length, not its square.
-    std::vector<double> others(T);
-    std::vector<double> prefix_p, suffix_p, prefix_log, suffix_log;
-    for (int e = 0; e < n; ++e) {
-        const std::vector<int>& chain = members_[e];
-        const int k = static_cast<int>(chain.size());
-        const bool long_chain = k > kShortChain;
-        if (long_chain) {
-            prefix_p.assign(static_cast<std::size_t>(k + 1) * T, 1.0);
-            suffix_p.assign(prefix_p.size(), 1.0);
-            prefix_log.assign(prefix_p.size(), 0.0);
-            suffix_log.assign(prefix_p.size(), 0.0);
-            for (int i = 0; i < k; ++i) {
-                const std::size_t m = static_cast<std::size_t>(chain[i]) * T;
-                for (int j = 0; j < T; ++j) {
-                    prefix_p[(i + 1) * T + j] = prefix_p[i * T + j] * states.p[m + j];
-                    if (parted) prefix_log[(i + 1) * T + j] = prefix_log[i * T + j] + std::log1p(-states.q[m + j]);
-                }
-            }
-            for (int i = k - 1; i >= 0; --i) {
-                const std::size_t m = static_cast<std::size_t>(chain[i]) * T;
-                for (int j = 0; j < T; ++j) {
-                    suffix_p[i * T + j] = suffix_p[(i + 1) * T + j] * states.p[m + j];
-                    if (parted) suffix_log[i * T + j] = suffix_log[(i + 1) * T + j] + std::log1p(-states.q[m + j]);
-                }
-            }
-        }
-        for (int i = 0; i < k; ++i) {
-            const int m = chain[i];
+    // The logarithms only where R and Q with the member up are asked.
+    in_blocks(n, threads, [&](int begin, int end) {
+        std::vector<double> others(T), log_p(T);
+        std::vector<double> prefix_p, suffix_p, prefix_log, suffix_log;
+        for (int e = begin; e < end; ++e) {
+            const std::vector<int>& chain = members_[e];
+            const int k = static_cast<int>(chain.size());
+            const bool long_chain = k > kShortChain;
             if (long_chain) {
-                for (int j = 0; j < T; ++j) {
-                    others[j] = prefix_p[i * T + j] * suffix_p[(i + 1) * T + j];
-                    log_p[j] = prefix_log[i * T + j] + suffix_log[(i + 1) * T + j];
-                }
-            } else {
-                std::fill(others.begin(), others.end(), 1.0);
-                std::fill(log_p.begin(), log_p.end(), 0.0);
-                for (int o : chain) {
-                    if (o == m) continue;
+                prefix_p.assign(static_cast<std::size_t>(k + 1) * T, 1.0);
+                suffix_p.assign(prefix_p.size(), 1.0);
+                prefix_log.assign(prefix_p.size(), 0.0);
+                suffix_log.assign(prefix_p.size(), 0.0);
+                for (int i = 0; i < k; ++i) {
+                    const std::size_t m = static_cast<std::size_t>(chain[i]) * T;
                     for (int j = 0; j < T; ++j) {
-                        others[j] *= states.p[o * T + j];
-                        log_p[j] += std::log1p(-states.q[o * T + j]);
+                        prefix_p[(i + 1) * T + j] = prefix_p[i * T + j] * states.p[m + j];
+                        if (parted) prefix_log[(i + 1) * T + j] = prefix_log[i * T + j] + std::log1p(-states.q[m + j]);
+                    }
+                }
+                for (int i = k - 1; i >= 0; --i) {
+                    const std::size_t m = static_cast<std::size_t>(chain[i]) * T;
+                    for (int j = 0; j < T; ++j) {
+                        suffix_p[i * T + j] = suffix_p[(i + 1) * T + j] * states.p[m + j];
+                        if (parted) suffix_log[i * T + j] = suffix_log[(i + 1) * T + j] + std::log1p(-states.q[m + j]);
                     }
                 }
             }
-            for (int j = 0; j < T; ++j) {
-                const std::size_t to = static_cast<std::size_t>(m) * T + j;
-                const std::size_t from = static_cast<std::size_t>(e) * T + j;
-                v.birnbaum[to] = cv.birnbaum[from] * others[j];
-                if (!parted) continue;
-                const double down = -std::expm1(log_p[j]);
-                v.R_up[to] = down * cv.R_down[from] + others[j] * cv.R_up[from];
-                v.Q_up[to] = down * cv.Q_down[from] + others[j] * cv.Q_up[from];
-                v.R_down[to] = cv.R_down[from];
-                v.Q_down[to] = cv.Q_down[from];
+            for (int i = 0; i < k; ++i) {
+                const int m = chain[i];
+                if (long_chain) {
+                    for (int j = 0; j < T; ++j) {
+                        others[j] = prefix_p[i * T + j] * suffix_p[(i + 1) * T + j];
+                        log_p[j] = prefix_log[i * T + j] + suffix_log[(i + 1) * T + j];
+                    }
+                } else {
+                    std::fill(others.begin(), others.end(), 1.0);
+                    std::fill(log_p.begin(), log_p.end(), 0.0);
+                    for (int o : chain) {
+                        if (o == m) continue;
+                        for (int j = 0; j < T; ++j) others[j] *= states.p[o * T + j];
+                        if (parted)
+                            for (int j = 0; j < T; ++j) log_p[j] += std::log1p(-states.q[o * T + j]);
+                    }
+                }
+                for (int j = 0; j < T; ++j) {
+                    const std::size_t to = static_cast<std::size_t>(m) * T + j;
+                    const std::size_t from = static_cast<std::size_t>(e) * T + j;
+                    v.birnbaum[to] = cv.birnbaum[from] * others[j];
+                    if (!parted) continue;
+                    const double down = -std::expm1(log_p[j]);
+                    v.R_up[to] = down * cv.R_down[from] + others[j] * cv.R_up[from];
+                    v.Q_up[to] = down * cv.Q_down[from] + others[j] * cv.Q_up[from];
+                    v.R_down[to] = cv.R_down[from];
+                    v.Q_down[to] = cv.Q_down[from];
+                }
             }
         }
-    }
+    });
     return v;
 }
 
@@ -535,12 +611,15 @@ TFrontierReliability::TValues TFrontierReliability::evaluate_contracted(const TS
     const int threads = std::min(threads_for(static_cast<double>(N) * T * (importance ? 3 : 1), threads_), T);
     int part = T;
     if (importance) {
-        const std::size_t budget = std::max(N * sizeof(double), kEvaluationBytes / static_cast<std::size_t>(threads));
-        part = std::max<int>(1, static_cast<int>(std::min<std::size_t>(T, budget / (N * sizeof(double)))));
+        const std::size_t point_bytes = std::max<std::size_t>(1, importance_nodes()) * sizeof(double);
+        const std::size_t budget = std::max(point_bytes, kEvaluationBytes / static_cast<std::size_t>(threads));
+        part = static_cast<int>(std::min<std::size_t>(std::min(T, kMostPointsPerSweep), budget / point_bytes));
     }
     if (threads > 1) part = std::min(part, std::max(importance ? 1 : kLeastPointsPerThread, (T + threads - 1) / threads));
     if (part < T) {
+        // As many points in each part as the parts allow.
         const int parts = (T + part - 1) / part;
+        part = (T + parts - 1) / parts;
         std::vector<TValues> values(static_cast<std::size_t>(parts));
         program_thread_pool().run(threads, parts, [&](int k) {
             const int from = k * part;
@@ -576,7 +655,6 @@ TFrontierReliability::TValues TFrontierReliability::sweep(const TStates& states,
     const int T = states.T;
     const int n = static_cast<int>(members_.size());
     const TFrontierDiagram& d = diagram_;
-    const std::size_t N = d.nodes();
     TValues v;
     v.R.assign(T, 0.0);
     v.Q.assign(T, 0.0);
@@ -586,75 +664,92 @@ TFrontierReliability::TValues TFrontierReliability::sweep(const TStates& states,
             for (auto* x : {&v.R_up, &v.R_down, &v.Q_up, &v.Q_down}) x->assign(static_cast<std::size_t>(n) * T, 0.0);
     }
     const int L = d.levels();
-    // Forward: the probability of reaching each node, and what has reached
-    // each sink before each level.
     // Kept per thread between sweeps: they are large, and the mean takes
     // several sweeps of the same size.
-    // With importance every node's weight is kept for the backward pass;
-    // without, two levels at a time.
-    thread_local std::vector<double> all_forward, current, next, R_before, Q_before;
-    thread_local std::vector<char> touched;
-    double* level_weights;
+    thread_local std::vector<double> current, next, checkpoints, segment, R_before, Q_before;
+    const std::size_t at_point = static_cast<std::size_t>(T);
+    // The probability of reaching each node of level l + 1 from those of
+    // level l (`from`, the level's nodes side by side, T each), into `to`;
+    // with `sinks`, what reaches each sink is added to R and Q. Every node
+    // of the next level has a parent here: the first to reach it (told by
+    // first_reach_) writes its weights, the others add to them. With few
+    // points the next level starts from zeros instead and every parent
+    // adds, which saves a branch per child where it costs most; a zero
+    // leaves the first term as it is, so the sums are the same.
+    const auto step_as = [&](auto zeroed, int l, const double* from, double* to, bool sinks) {
+        const std::uint32_t begin = d.first[l];
+        const std::uint32_t end = d.first[l + 1];
+        const std::uint32_t next_count = l + 1 < L ? d.first[l + 2] - end : 0;
+        if constexpr (zeroed) std::fill_n(to, next_count * at_point, 0.0);
+        const int e = d.element[l];
+        const double* p = &states.p[static_cast<std::size_t>(e) * T];
+        const double* q = &states.q[static_cast<std::size_t>(e) * T];
+        auto send = [&](std::uint32_t child, const double* f, const double* w, bool first) {
+            double* into;
+            if (child < 2) {
+                if (!sinks) return;
+                into = child == 0 ? v.Q.data() : v.R.data();
+            } else {
+                into = to + (child - 2 - end) * at_point;
+            }
+            if (w == nullptr) {
+                if (first) std::copy_n(f, T, into);
+                else
+                    for (int j = 0; j < T; ++j) into[j] += f[j];
+            } else if (first) {
+                for (int j = 0; j < T; ++j) into[j] = f[j] * w[j];
+            } else {
+                for (int j = 0; j < T; ++j) into[j] += f[j] * w[j];
+            }
+        };
+        for (std::uint32_t i = begin; i < end; ++i) {
+            const double* f = from + (i - begin) * at_point;
+            const std::uint32_t lo = d.lo[i], hi = d.hi[i];
+            std::uint8_t first = 0;
+            if constexpr (!zeroed) first = first_reach_[i];
+            if (lo == hi) {
+                send(lo, f, nullptr, first & kLoFirst);
+            } else {
+                send(lo, f, q, first & kLoFirst);
+                send(hi, f, p, first & kHiFirst);
+            }
+        }
+    };
+    const auto step = [&](int l, const double* from, double* to, bool sinks) {
+        if (T <= kZeroedPoints) step_as(std::true_type{}, l, from, to, sinks);
+        else step_as(std::false_type{}, l, from, to, sinks);
+    };
+
+    // Forward, two levels at a time: the probability of reaching each node,
+    // and what has reached each sink before each level. With importance the
+    // backward pass reads every node's weights; they are kept only at the
+    // first level of each segment (see plan_segments) and formed again, a
+    // segment at a time, just as they were, on the way back.
+    current.resize(d.widest_level * at_point);
+    next.resize(current.size());
+    double* from = current.data();
+    double* to = next.data();
+    std::fill_n(from, T, 1.0);
     if (importance) {
-        all_forward.resize(N * T);
+        checkpoints.resize(checkpoint_nodes_ * at_point);
         if (parted) {
             R_before.resize(static_cast<std::size_t>(L) * T);
             Q_before.resize(static_cast<std::size_t>(L) * T);
         }
-        level_weights = all_forward.data();
-    } else {
-        current.resize(static_cast<std::size_t>(d.widest_level) * T);
-        next.resize(current.size());
-        level_weights = current.data();
     }
-    std::fill_n(level_weights, T, 1.0);
-    for (int l = 0; l < L; ++l) {
+    for (int l = 0, k = 0; l < L; ++l) {
         check_cancel(cancel_);
-        const std::uint32_t begin = d.first[l];
-        const std::uint32_t end = d.first[l + 1];
-        const std::uint32_t next_count = l + 1 < L ? d.first[l + 2] - end : 0;
         if (parted) {
             std::copy(v.R.begin(), v.R.end(), R_before.begin() + static_cast<std::size_t>(l) * T);
             std::copy(v.Q.begin(), v.Q.end(), Q_before.begin() + static_cast<std::size_t>(l) * T);
         }
-        double* const next_weights =
-            importance ? all_forward.data() + static_cast<std::size_t>(end) * T
-                       : (level_weights == current.data() ? next.data() : current.data());
-        // Every node of the next level has a parent here: the first to reach
-        // it writes its weights, the others add to them.
-        touched.assign(next_count, 0);
-        const int e = d.element[l];
-        const double* p = &states.p[static_cast<std::size_t>(e) * T];
-        const double* q = &states.q[static_cast<std::size_t>(e) * T];
-        double* const Q_sink = v.Q.data();
-        double* const R_sink = v.R.data();
-        auto send = [&](std::uint32_t child, const double* f, const double* w) {
-            double* to = child == 0 ? Q_sink
-                         : child == 1 ? R_sink
-                                      : next_weights + (child - 2 - end) * static_cast<std::size_t>(T);
-            const bool first = child >= 2 && !touched[child - 2 - end];
-            if (first) touched[child - 2 - end] = 1;
-            if (w == nullptr) {
-                if (first) std::copy_n(f, T, to);
-                else
-                    for (int j = 0; j < T; ++j) to[j] += f[j];
-            } else if (first) {
-                for (int j = 0; j < T; ++j) to[j] = f[j] * w[j];
-            } else {
-                for (int j = 0; j < T; ++j) to[j] += f[j] * w[j];
-            }
-        };
-        for (std::uint32_t i = begin; i < end; ++i) {
-            const double* f = level_weights + static_cast<std::size_t>(i - begin) * T;
-            const std::uint32_t lo = d.lo[i], hi = d.hi[i];
-            if (lo == hi) {
-                send(lo, f, nullptr);
-            } else {
-                send(lo, f, q);
-                send(hi, f, p);
-            }
+        if (importance && k < static_cast<int>(segments_.size()) && l == segments_[k].first_level) {
+            std::copy_n(from, (d.first[l + 1] - d.first[l]) * at_point,
+                        checkpoints.begin() + segments_[k].checkpoint * at_point);
+            ++k;
         }
-        level_weights = next_weights;
+        step(l, from, to, true);
+        std::swap(from, to);
     }
     if (!importance) return v;
 
@@ -664,8 +759,21 @@ TFrontierReliability::TValues TFrontierReliability::sweep(const TStates& states,
     const std::vector<double> ones(T, 1.0), zeros(T, 0.0);
     thread_local std::vector<double> BR_next, BQ_next, BR, BQ;
     std::vector<double> r_up(T), r_down(T), q_up(T), q_down(T), birn(T);
-    for (int l = L - 1; l >= 0; --l) {
+    segment.resize(segment_nodes_ * at_point);
+    const double* weights = segment.data();
+    std::uint32_t segment_first = 0;  // the diagram node at the start of `segment`
+    for (int l = L - 1, k = static_cast<int>(segments_.size()) - 1; l >= 0; --l) {
         check_cancel(cancel_);
+        if (k >= 0 && l == segments_[k].last_level) {
+            const int first_level = segments_[k].first_level;
+            segment_first = d.first[first_level];
+            std::copy_n(checkpoints.begin() + segments_[k].checkpoint * at_point,
+                        (d.first[first_level + 1] - segment_first) * at_point, segment.begin());
+            for (int m = first_level; m < l; ++m)
+                step(m, weights + (d.first[m] - segment_first) * at_point,
+                     segment.data() + (d.first[m + 1] - segment_first) * at_point, false);
+            --k;
+        }
         const std::uint32_t begin = d.first[l];
         const std::uint32_t end = d.first[l + 1];
         BR.resize(static_cast<std::size_t>(end - begin) * T);
@@ -685,7 +793,7 @@ TFrontierReliability::TValues TFrontierReliability::sweep(const TStates& states,
             return c == 0 ? ones.data() : c == 1 ? zeros.data() : &BQ_next[(c - 2 - end) * T];
         };
         for (std::uint32_t i = begin; i < end; ++i) {
-            const double* f = &all_forward[static_cast<std::size_t>(i) * T];
+            const double* f = weights + (i - segment_first) * at_point;
             const std::uint32_t lo = d.lo[i], hi = d.hi[i];
             const double* rl = joined(lo);
             const double* rh = joined(hi);
@@ -981,12 +1089,9 @@ TStateValues TFrontierReliability::evaluate_states(const TElementStates& states,
     return values;
 }
 
-TCutSetList TFrontierReliability::cut_sets_at(double t, std::size_t most) const {
-    check_time(t);
-    TCutSetList list;
-    const TReducedGraph& r = reduced_;
-    if (r.never_joined) return list;
-    const TStates states = states_at({t});
+const TFrontierReliability::TCuts& TFrontierReliability::found_cuts() const {
+    if (found_cuts_) return *found_cuts_;
+    TCuts found;
     // Minimal cut sets: single separators; for each other element, the
     // separators once it has failed; for each pair that is no cut, the
     // separators once both have failed. Minimal when no part is a cut.
@@ -998,17 +1103,15 @@ TCutSetList TFrontierReliability::cut_sets_at(double t, std::size_t most) const 
     contracted.terminals = contracted_terminals_;
     const int n_contracted = contracted.graph.n_elements();
     const double size = n_contracted;
-    list.up_to = 0.5 * size * size * size <= kMaxTripleCutWork ? 3 : size * size <= kMaxPairCutWork ? 2 : 1;
+    found.up_to = 0.5 * size * size * size <= kMaxTripleCutWork ? 3 : size * size <= kMaxPairCutWork ? 2 : 1;
     const std::size_t nc = static_cast<std::size_t>(n_contracted);
     std::vector<char> single(nc, 0);
-    // The cut sets of the contracted graph, each of up to three elements
-    // (-1 past its size).
-    std::vector<std::array<int, 3>> cuts;
+    std::vector<std::array<int, 3>>& cuts = found.cuts;
     {
         TSeparators separators(contracted);
-        std::vector<int> found;
-        separators.find({}, found);
-        for (int e : found) {
+        std::vector<int> at_none;
+        separators.find({}, at_none);
+        for (int e : at_none) {
             single[e] = 1;
             cuts.push_back({e, -1, -1});
         }
@@ -1016,10 +1119,10 @@ TCutSetList TFrontierReliability::cut_sets_at(double t, std::size_t most) const 
     // The searches after one or two failures are shared out by the first
     // element, each with its own separators, and gathered in its order.
     const double search = contracted.graph.n + static_cast<double>(contracted.graph.edges.size());
-    const int threads = threads_for(search * size * (list.up_to == 3 ? size / 2 : 1), threads_);
+    const int threads = threads_for(search * size * (found.up_to == 3 ? size / 2 : 1), threads_);
     std::vector<std::vector<int>> partners(nc);  // ascending
-    if (list.up_to >= 2) {
-        program_thread_pool().run(threads, n_contracted, [&](int i) {
+    if (found.up_to >= 2) {
+        build_thread_pool().run(threads, n_contracted, [&](int i) {
             if (single[i]) return;
             check_cancel(cancel_);
             TSeparators own(contracted);
@@ -1035,9 +1138,9 @@ TCutSetList TFrontierReliability::cut_sets_at(double t, std::size_t most) const 
     for (int i = 0; i < n_contracted; ++i)
         for (int j : partners[i])
             if (i < j) cuts.push_back({i, j, -1});
-    if (list.up_to == 3) {
+    if (found.up_to == 3) {
         std::vector<std::vector<std::array<int, 3>>> triples(nc);
-        program_thread_pool().run(threads, n_contracted, [&](int i) {
+        build_thread_pool().run(threads, n_contracted, [&](int i) {
             if (single[i]) return;
             check_cancel(cancel_);
             TSeparators own(contracted);
@@ -1053,6 +1156,24 @@ TCutSetList TFrontierReliability::cut_sets_at(double t, std::size_t most) const 
         });
         for (const auto& of_i : triples) cuts.insert(cuts.end(), of_i.begin(), of_i.end());
     }
+    found_cuts_ = std::move(found);
+    return *found_cuts_;
+}
+
+void TFrontierReliability::find_cut_sets() const {
+    if (!reduced_.never_joined) found_cuts();
+}
+
+TCutSetList TFrontierReliability::cut_sets_at(double t, std::size_t most) const {
+    check_time(t);
+    TCutSetList list;
+    const TReducedGraph& r = reduced_;
+    if (r.never_joined) return list;
+    const TStates states = states_at({t});
+    const TCuts& found = found_cuts();
+    const std::vector<std::array<int, 3>>& cuts = found.cuts;
+    list.up_to = found.up_to;
+    const std::size_t nc = members_.size();
 
     // Every cut of the contracted graph stands for one cut set per choice of
     // one member from each of its chains: all of them are counted, and the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <functional>
@@ -54,6 +55,9 @@ public:
     // while that takes at most kMaxPairCutWork, and every triple while that
     // takes at most kMaxTripleCutWork.
     TCutSetList cut_sets_at(double t, std::size_t most) const override;
+    // The search of cut_sets_at, which does not depend on t, on the
+    // builds' threads (thread_pool.h), kept for every later listing.
+    void find_cut_sets() const override;
     TExactAvailability availability(const std::vector<double>& repair, double at) const override;
 
     // Availability with repair: every element fails at its rate and is
@@ -111,6 +115,27 @@ private:
     // One sweep over the diagram for all of `states`' points.
     TValues sweep(const TStates& states, bool importance, bool parted) const;
 
+    // The importance evaluation keeps every node's forward weights for its
+    // backward pass only a segment of levels at a time: the weights of each
+    // segment's first level (its checkpoint) are kept on the way forward,
+    // and the rest formed again from them on the way back. Segments of about
+    // sqrt(nodes x nodes per level) nodes keep the checkpoints and one
+    // segment each near that, for one more forward pass.
+    struct TSegment {
+        int first_level = 0, last_level = 0;
+        std::size_t checkpoint = 0;  // where its first level's weights begin, in nodes
+    };
+    void plan_segments();
+    // The minimal cuts of the contracted graph, each of up to three
+    // elements (-1 past its size), of up to `up_to` elements.
+    struct TCuts {
+        std::vector<std::array<int, 3>> cuts;
+        int up_to = 1;
+    };
+    const TCuts& found_cuts() const;
+    // Nodes whose weights an evaluation with importance keeps per point.
+    std::size_t importance_nodes() const;
+
     TReliabilityGraph graph_;
     TTerminals terminals_;
     TReducedGraph reduced_;
@@ -118,6 +143,14 @@ private:
     std::vector<int> contracted_terminals_;
     std::vector<std::vector<int>> members_;  // contracted element -> reduced elements
     TFrontierDiagram diagram_;
+    std::vector<TSegment> segments_;
+    std::size_t checkpoint_nodes_ = 0, segment_nodes_ = 0;  // all checkpoints; the largest segment
+    mutable std::optional<TCuts> found_cuts_;
+    // Per diagram node, whether it is the first (in node order) to reach
+    // its down child, and its up child: the first writes the child's
+    // forward weights, the others add to them.
+    static constexpr std::uint8_t kLoFirst = 1, kHiFirst = 2;
+    std::vector<std::uint8_t> first_reach_;
     const std::atomic<bool>* cancel_ = nullptr;
     int threads_ = 1;
 };

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <exception>
+#include <future>
+#include <memory>
 
 #include "model_error.h"
 #include "pathes.h"
@@ -59,6 +61,16 @@ TRunOutcome run_network(TNetModel& model, const TNetwork& network, const TRunReq
     outcome.seed = seed;
     outcome.all_paths = request.paths_only;
 
+    // With more than one thread the exact model is built beside the trials:
+    // its order and sweep run on the builds' threads (thread_pool.h), which
+    // the trials leave alone. One thread asked for does one thing at a time.
+    const int threads = model.settings.threads;
+    std::future<std::shared_ptr<TExactModel>> building;
+    const auto build = [&] {
+        return std::make_shared<TExactModel>(network, request.exact->terminals, control.cancel, threads);
+    };
+    if (request.exact && threads > 1) building = std::async(std::launch::async, build);
+
     std::exception_ptr trials_failure;
     try {
         if (request.paths_only) {
@@ -85,7 +97,7 @@ TRunOutcome run_network(TNetModel& model, const TNetwork& network, const TRunReq
     if (request.exact) {
         if (control.exact_started) control.exact_started();
         try {
-            exact_model = std::make_shared<TExactModel>(network, request.exact->terminals, control.cancel, model.settings.threads);
+            exact_model = building.valid() ? building.get() : build();
             analysis = exact_model->analysis(request.exact->at, request.exact->element_repair_rate);
         } catch (const TRunCancelled&) {
             throw;

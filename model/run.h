@@ -115,7 +115,8 @@ struct TRunOutcome {
 
 // The run: its settings and its exact question checked
 // (check_exact_question), the trials with their chart (or only the
-// paths), then the exact analysis, all with `control`'s cancel flag,
+// paths), then the exact analysis (its model built beside the trials on
+// more than one thread), all with `control`'s cancel flag,
 // progress and phase. A refusal of either is kept as its error when the
 // other was computed, and thrown when neither was (the trials' error then).
 // The design questions follow the exact analysis, on the run's threads,

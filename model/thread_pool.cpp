@@ -125,4 +125,9 @@ TThreadPool& program_thread_pool() {
     return pool;
 }
 
+TThreadPool& build_thread_pool() {
+    static TThreadPool pool;
+    return pool;
+}
+
 }  // namespace netrel

@@ -64,5 +64,8 @@ private:
 // The pool that the program's runs share; it grows to the largest number of
 // threads asked for.
 TThreadPool& program_thread_pool();
+// The frontier method's builds' own threads (its orders and sweeps), apart
+// from the runs' pool, so that a build never waits for a run's trials.
+TThreadPool& build_thread_pool();
 
 }  // namespace netrel

@@ -316,6 +316,46 @@ TEST(FrontierDiagram, MergedDiagramsGiveTheSumOverAllStates) {
 // A 7 x 7 grid: levels of thousands of states, formed by many tasks. The
 // diagram is the same on one thread and on several, and the merged one gives
 // the plain sweep's figures.
+// The order search keeps the width and cost of the order it mends by
+// measuring again only the steps a move changes: what it reports must be
+// what a fresh measure of its order gives, to the last bit.
+TEST(FrontierOrder, ReportsTheWidthAndCostOfTheOrderItGives) {
+    // A ring with chords from a fixed seed: wide enough for the mending to
+    // run long, with moves that cross the whole order.
+    auto ring_with_chords = [](int n, int chords, unsigned seed) {
+        TReliabilityGraph g = graph_of(n, {});
+        for (int v = 0; v < n; ++v) g.edges.push_back({v, (v + 1) % n, 0.1});
+        std::mt19937 engine(seed);
+        for (int c = 0; c < chords; ++c)
+            g.edges.push_back({static_cast<int>(engine() % n), static_cast<int>(engine() % n), 0.1});
+        return g;
+    };
+    struct TCase {
+        const char* name;
+        TReliabilityGraph graph;
+        std::vector<int> terminals;
+    };
+    const TCase cases[] = {
+        {"grid 7 x 9 corners", grid_graph(7, 9), {0, 62}},
+        {"grid 12 x 12 across", grid_graph(12, 12), {5, 138}},
+        {"ring of 60, 30 chords", ring_with_chords(60, 30, 3), {0, 30}},
+        {"ring of 300, 120 chords", ring_with_chords(300, 120, 5), {17, 250}},
+        {"ring of 200, 60 chords, three terminals", ring_with_chords(200, 60, 9), {0, 70, 140}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TFrontierOrder order = frontier_order(c.graph, c.terminals);
+        std::vector<int> sorted = order.nodes;
+        std::sort(sorted.begin(), sorted.end());
+        std::vector<int> all(c.graph.n);
+        std::iota(all.begin(), all.end(), 0);
+        ASSERT_EQ(sorted, all);
+        const TFrontierOrder measured = measure_order(c.graph, order.nodes, c.terminals);
+        EXPECT_EQ(order.width, measured.width);
+        EXPECT_EQ(order.cost, measured.cost);
+    }
+}
+
 TEST(FrontierDiagram, WideLevelsGiveTheSameDiagramOnAnyNumberOfThreads) {
     const TReliabilityGraph grid = grid_graph(7, 7, 1e-3, 1e-2);
     constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();

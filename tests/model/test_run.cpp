@@ -89,36 +89,41 @@ TEST(RunNetwork, BuildsTheExactModelOnceAndAnswersEveryFigureFromIt) {
 
 // What cannot be computed is said beside what could; only a run with
 // nothing to show fails.
+// On more than one thread the exact model is built beside the trials.
 TEST(RunNetwork, KeepsEachPartsErrorBesideTheOther) {
-    // The ends in two components: no trials, an exact R of 0.
-    TNetwork parted = ring_with_chord(6);
-    parted.nodes.resize(8);
-    parted.ties.push_back({6, 7, false, {}});
-    TNetModel model;
-    model.settings.jstart = 0;
-    model.settings.jend = 7;
-    model.settings.ntests = 100;
-    TRunRequest request;
-    request.exact = TExactRequest{two_terminal(0, 7), {}, {}};
-    const TRunOutcome apart = run_network(model, parted, request, 1);
-    EXPECT_FALSE(apart.trials_error.empty());
-    EXPECT_FALSE(apart.chart);
-    ASSERT_TRUE(apart.exact);
-    EXPECT_EQ(apart.exact->analysis.R_at, 0.0);
-    EXPECT_EQ(apart.exact->analysis.mttf, 0.0);
-    EXPECT_TRUE(apart.exact->analysis.elements.empty());
-    request.exact.reset();
-    EXPECT_THROW(run_network(model, parted, request, 1), ModelError);
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        // The ends in two components: no trials, an exact R of 0.
+        TNetwork parted = ring_with_chord(6);
+        parted.nodes.resize(8);
+        parted.ties.push_back({6, 7, false, {}});
+        TNetModel model;
+        model.settings.threads = threads;
+        model.settings.jstart = 0;
+        model.settings.jend = 7;
+        model.settings.ntests = 100;
+        TRunRequest request;
+        request.exact = TExactRequest{two_terminal(0, 7), {}, {}};
+        const TRunOutcome apart = run_network(model, parted, request, 1);
+        EXPECT_FALSE(apart.trials_error.empty());
+        EXPECT_FALSE(apart.chart);
+        ASSERT_TRUE(apart.exact);
+        EXPECT_EQ(apart.exact->analysis.R_at, 0.0);
+        EXPECT_EQ(apart.exact->analysis.mttf, 0.0);
+        EXPECT_TRUE(apart.exact->analysis.elements.empty());
+        request.exact.reset();
+        EXPECT_THROW(run_network(model, parted, request, 1), ModelError);
 
-    // A question of three terminals over a one-way tie: the trials stand.
-    TNetwork one_way = ring_with_chord(6);
-    one_way.ties[2].one_way = true;
-    model.settings.jend = 3;
-    request.exact = TExactRequest{k_terminal({0, 2, 3}), {}, {}};
-    const TRunOutcome trials_only = run_network(model, one_way, request, 1);
-    EXPECT_TRUE(trials_only.chart);
-    EXPECT_FALSE(trials_only.exact);
-    EXPECT_NE(trials_only.exact_error.find("односторонняя"), std::string::npos) << trials_only.exact_error;
+        // A question of three terminals over a one-way tie: the trials stand.
+        TNetwork one_way = ring_with_chord(6);
+        one_way.ties[2].one_way = true;
+        model.settings.jend = 3;
+        request.exact = TExactRequest{k_terminal({0, 2, 3}), {}, {}};
+        const TRunOutcome trials_only = run_network(model, one_way, request, 1);
+        EXPECT_TRUE(trials_only.chart);
+        EXPECT_FALSE(trials_only.exact);
+        EXPECT_NE(trials_only.exact_error.find("односторонняя"), std::string::npos) << trials_only.exact_error;
+    }
 }
 
 // The exact figures are the same, bit for bit, on any number of threads.
@@ -155,19 +160,22 @@ TEST(ExactModel, FiguresDoNotDependOnTheThreads) {
 // A cancel flag stops the run in its trials and in its exact analysis.
 TEST(RunNetwork, CancellationReachesTheTrialsAndTheExactAnalysis) {
     const TNetwork network = ring_with_chord(40);
-    for (const bool during_exact : {false, true}) {
-        SCOPED_TRACE(during_exact);
-        std::atomic<bool> cancel{!during_exact};
-        TRunControl control;
-        control.cancel = &cancel;
-        control.exact_started = [&] { cancel = true; };
-        TNetModel model;
-        model.settings.jstart = 0;
-        model.settings.jend = 20;
-        model.settings.ntests = 2000;
-        TRunRequest request;
-        request.exact = TExactRequest{two_terminal(0, 20), {}, {}};
-        EXPECT_THROW(run_network(model, network, request, 1, control), TRunCancelled);
+    for (const int threads : {1, 4}) {
+        for (const bool during_exact : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << threads << " threads, during the exact analysis: " << during_exact);
+            std::atomic<bool> cancel{!during_exact};
+            TRunControl control;
+            control.cancel = &cancel;
+            control.exact_started = [&] { cancel = true; };
+            TNetModel model;
+            model.settings.threads = threads;
+            model.settings.jstart = 0;
+            model.settings.jend = 20;
+            model.settings.ntests = 2000;
+            TRunRequest request;
+            request.exact = TExactRequest{two_terminal(0, 20), {}, {}};
+            EXPECT_THROW(run_network(model, network, request, 1, control), TRunCancelled);
+        }
     }
     // The recursion, stopped between the points of its mean.
     std::atomic<bool> cancel{true};
