@@ -147,14 +147,19 @@ BENCHMARK(BM_RunTrialsLarge)
     ->Args({1, 27, 0})
     ->Unit(benchmark::kMillisecond);
 
-// The trial loop on real networks of the Zoo, every node failing at 1e-5
-// and every tie at 1e-4, between two nodes as far apart as any in ties: its
-// cost per event is to be set beside that of the fully tied ten-node network.
-void BM_RunTrialsZoo(benchmark::State& state, const char* name, int start, int end) {
+// A Zoo network as the trial benchmarks take it: every node failing at
+// 1e-5 and every tie at 1e-4.
+TNetwork zoo_for_trials(const char* name) {
     TNetwork network = load_any_network_file(std::string(NETREL_NETWORKS) + "/" + name + ".graphml").file.network;
     for (auto& node : network.nodes) node.rate = 1e-5;
     network.frtie = 1e-4;
     for (auto& tie : network.ties) tie.rate.reset();
+    return network;
+}
+
+// 2000 trials from start to end, again and again, with their cost per
+// event and trial.
+void time_zoo_trials(benchmark::State& state, const TNetwork& network, int start, int end) {
     auto model = model_for(2000, false);
     model->settings.jend = end;
     TRandom random(1);
@@ -167,6 +172,14 @@ void BM_RunTrialsZoo(benchmark::State& state, const char* name, int start, int e
     count_trials_and_events(state, trials, events);
     state.counters["nodes"] = network.n();
 }
+
+// The trial loop on real networks of the Zoo, every node failing at 1e-5
+// and every tie at 1e-4, between two nodes as far apart as any in ties: its
+// cost per event is to be set beside that of the fully tied ten-node network.
+void BM_RunTrialsZoo(benchmark::State& state, const char* name, int start, int end) {
+    TNetwork network = zoo_for_trials(name);
+    time_zoo_trials(state, network, start, end);
+}
 BENCHMARK_CAPTURE(BM_RunTrialsZoo, Abilene, "Abilene", 0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RunTrialsZoo, Geant2012, "Geant2012", 11, 33)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RunTrialsZoo, Cogentco, "Cogentco", 125, 182)->Unit(benchmark::kMillisecond);
@@ -178,23 +191,10 @@ BENCHMARK_CAPTURE(BM_RunTrialsZoo, Kdl, "Kdl", 11, 70)->Unit(benchmark::kMillise
 // start of a trial and takes them in order of time. Its cost per event is to
 // be set beside that of the same network without either.
 void BM_RunTrialsZooCommonCauses(benchmark::State& state, const char* name, int start, int end) {
-    TNetwork network = load_any_network_file(std::string(NETREL_NETWORKS) + "/" + name + ".graphml").file.network;
-    for (auto& node : network.nodes) node.rate = 1e-5;
-    network.frtie = 1e-4;
-    for (auto& tie : network.ties) tie.rate.reset();
+    TNetwork network = zoo_for_trials(name);
     if (state.range(0) != 0) network.groups = regional_groups(network, 100, 1e-5);
     if (state.range(1) != 0) network.life_shape = 2;
-    auto model = model_for(2000, false);
-    model->settings.jend = end;
-    TRandom random(1);
-    std::int64_t trials = 0, events = 0;
-    for (auto _ : state) {
-        run_trials(*model, network, start, end, model->settings.ntests, model->settings.nbars, random);
-        trials += model->settings.ntests;
-        events += model->results.n_events;
-    }
-    count_trials_and_events(state, trials, events);
-    state.counters["nodes"] = network.n();
+    time_zoo_trials(state, network, start, end);
     state.counters["groups"] = static_cast<double>(network.groups.size());
 }
 #define NETREL_COMMON_CAUSES(name, start, end)                                                          \

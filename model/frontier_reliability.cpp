@@ -70,6 +70,24 @@ void in_blocks(int count, int threads, const Body& body) {
     });
 }
 
+}  // namespace
+
+// The figures of T points and n elements, all 0, with the importance and
+// the parted figures only where asked.
+TFrontierReliability::TValues TFrontierReliability::zero_values(int T, int n, bool importance, bool parted) {
+    TValues v;
+    v.R.assign(T, 0.0);
+    v.Q.assign(T, 0.0);
+    if (importance) {
+        v.birnbaum.assign(static_cast<std::size_t>(n) * T, 0.0);
+        if (parted)
+            for (auto* x : {&v.R_up, &v.R_down, &v.Q_up, &v.Q_down}) x->assign(v.birnbaum.size(), 0.0);
+    }
+    return v;
+}
+
+namespace {
+
 void check_cancel(const std::atomic<bool>* cancel) {
     if (cancel && cancel->load(std::memory_order_relaxed)) throw TRunCancelled();
 }
@@ -588,14 +606,7 @@ TFrontierReliability::TValues TFrontierReliability::evaluate_contracted(const TS
     const int n = static_cast<int>(members_.size());
     const TFrontierDiagram& d = diagram_;
     const std::size_t N = d.nodes();
-    TValues v;
-    v.R.assign(T, 0.0);
-    v.Q.assign(T, 0.0);
-    if (importance) {
-        v.birnbaum.assign(static_cast<std::size_t>(n) * T, 0.0);
-        if (parted)
-            for (auto* x : {&v.R_up, &v.R_down, &v.Q_up, &v.Q_down}) x->assign(static_cast<std::size_t>(n) * T, 0.0);
-    }
+    TValues v = zero_values(T, n, importance, parted);
     if (T == 0) return v;
     if (d.root < 2) {
         std::fill((d.root == 1 ? v.R : v.Q).begin(), (d.root == 1 ? v.R : v.Q).end(), 1.0);
@@ -655,14 +666,7 @@ TFrontierReliability::TValues TFrontierReliability::sweep(const TStates& states,
     const int T = states.T;
     const int n = static_cast<int>(members_.size());
     const TFrontierDiagram& d = diagram_;
-    TValues v;
-    v.R.assign(T, 0.0);
-    v.Q.assign(T, 0.0);
-    if (importance) {
-        v.birnbaum.assign(static_cast<std::size_t>(n) * T, 0.0);
-        if (parted)
-            for (auto* x : {&v.R_up, &v.R_down, &v.Q_up, &v.Q_down}) x->assign(static_cast<std::size_t>(n) * T, 0.0);
-    }
+    TValues v = zero_values(T, n, importance, parted);
     const int L = d.levels();
     // Kept per thread between sweeps: they are large, and the mean takes
     // several sweeps of the same size.

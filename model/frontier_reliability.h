@@ -86,6 +86,7 @@ public:
         std::vector<double> R_up, R_down, Q_up, Q_down, birnbaum;
     };
     TValues evaluate(const TStates& states, bool importance, bool parted = false) const;
+    static TValues zero_values(int T, int n, bool importance, bool parted);
     TStates states_at(const std::vector<double>& times) const;
     // The smallest summed rate of the working elements on a path of the
     // diagram to the 1 sink (every such set joins the terminals), and the

@@ -78,10 +78,8 @@ double all_paths_failed(const std::vector<TPathRateGroup>& groups, double t, dou
 
 TChartData run_modeling(TNetModel& model, const TNetwork& network, const std::function<void()>& trials_done,
                         TRandom& random, const TRunControl& control) {
-    check_run_settings(network, model.settings);
     // Before the search, so that a refused run leaves the paths as they were.
-    check_ends_joined(network, model.settings.jstart, model.settings.jend);
-    check_trials_take(network, model.settings.with_repair);
+    check_trials(network, model.settings);
 
     // A ten-node network with one tie rate counts the paths' node sets
     // during the search, so the rates need no second pass over the list.
@@ -101,7 +99,7 @@ TChartData run_modeling(TNetModel& model, const TNetwork& network, const std::fu
             throw ModelError("Интенсивность отказов пути не является конечным числом: интенсивности его элементов "
                              "слишком велики");
     }
-    run_trials(model, network, model.settings.jstart, model.settings.jend, model.settings.ntests, model.settings.nbars, random, control);
+    run_checked_trials(model, network, random, control);
     if (trials_done) trials_done();
 
     const int nbars = model.settings.nbars;

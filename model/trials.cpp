@@ -1094,6 +1094,20 @@ TGeneralStart general_start(const TNetwork& network, const TElementList& element
 
 }  // namespace
 
+namespace {
+
+// The trials of `settings`, which check_trials has passed.
+void run_trials_of(TNetModel& model, const TNetwork& network, const TRunSettings& settings, TRandom& random,
+                   const TRunControl& control);
+
+}  // namespace
+
+void check_trials(const TNetwork& network, const TRunSettings& settings) {
+    check_run_settings(network, settings);
+    check_ends_joined(network, settings.jstart, settings.jend);
+    check_trials_take(network, settings.with_repair);
+}
+
 void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend, int ntests, int nbars,
                 TRandom& random, const TRunControl& control) {
     TRunSettings settings = model.settings;
@@ -1101,10 +1115,19 @@ void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend,
     settings.jend = jend;
     settings.ntests = ntests;
     settings.nbars = nbars;
-    check_run_settings(network, settings);
-    check_ends_joined(network, jstart, jend);
+    check_trials(network, settings);
+    run_trials_of(model, network, settings, random, control);
+}
 
-    check_trials_take(network, model.settings.with_repair);
+void run_checked_trials(TNetModel& model, const TNetwork& network, TRandom& random, const TRunControl& control) {
+    run_trials_of(model, network, model.settings, random, control);
+}
+
+namespace {
+
+void run_trials_of(TNetModel& model, const TNetwork& network, const TRunSettings& settings, TRandom& random,
+                   const TRunControl& control) {
+    const int jstart = settings.jstart, jend = settings.jend, ntests = settings.ntests, nbars = settings.nbars;
 
     const TElementList elements = fail_elements(network, jstart, jend, model.pathes);
     double total_rate = 0;
@@ -1227,5 +1250,7 @@ void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend,
     // curve_samples belong to the modeling run, which fills them after.
     model.results = std::move(results);
 }
+
+}  // namespace
 
 }  // namespace netrel

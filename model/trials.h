@@ -122,6 +122,11 @@ void check_ends_joined(const TNetwork& network, int jstart, int jend);
 // once, and wear-out lives have no such intervals.
 void check_trials_take(const TNetwork& network, bool with_repair);
 
+// Everything the trials refuse of a run of `settings` on `network`, before
+// anything is touched: check_run_settings, check_ends_joined and
+// check_trials_take.
+void check_trials(const TNetwork& network, const TRunSettings& settings);
+
 // Runs ntests trials on `network` from jstart to jend on model.threads
 // threads, and leaves Tc, Tmin, Tmax, Trep, Kr, hist_count, hist, n_events
 // and capped_intervals in the model. Ends that check_ends_joined refuses, and
@@ -142,5 +147,9 @@ void check_trials_take(const TNetwork& network, bool with_repair);
 // cancellation through `control`, leaves the results as they were.
 void run_trials(TNetModel& model, const TNetwork& network, int jstart, int jend, int ntests, int nbars,
                 TRandom& random, const TRunControl& control = {});
+
+// run_trials for a caller that has just made check_trials of the model's
+// own settings, as the modeling run does: the trials of model.settings.
+void run_checked_trials(TNetModel& model, const TNetwork& network, TRandom& random, const TRunControl& control = {});
 
 }  // namespace netrel

@@ -36,8 +36,6 @@ namespace netrel::ui::test {
 
 namespace {
 
-const QString kCaption = QStringLiteral("Программа расчета надежности сети");
-
 QString zoo(const char* file) { return QStringLiteral(NETREL_TEST_DATA "/networks/") + QString::fromLatin1(file); }
 
 // A ring of `n` nodes, each tied to the next: every pair of elements, one

@@ -26,12 +26,6 @@
 
 namespace netrel::ui::test {
 
-namespace {
-
-const QString kCaption = QStringLiteral("Программа расчета надежности сети");
-
-}  // namespace
-
 // What users of desktop tools expect: undo and redo of the network's edits,
 // recent files, dialogs that remember their folder.
 class TestDesktopHabits : public QObject {
@@ -42,7 +36,6 @@ class TestDesktopHabits : public QObject {
     std::unique_ptr<ErrorRecorder> unexpected;
 
     QString path(const char* name) const { return folder.filePath(QString::fromLatin1(name)); }
-    static std::filesystem::path fs(const QString& name) { return QFile::encodeName(name).toStdString(); }
     // The window closed and made again, as the next session finds it: with
     // what the window remembers.
     void next_session() {

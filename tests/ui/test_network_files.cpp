@@ -26,7 +26,6 @@ namespace netrel::ui::test {
 
 namespace {
 
-const QString kCaption = QStringLiteral("Программа расчета надежности сети");
 
 // A file unlike the defaults in every field.
 TNetworkFile study() {
@@ -85,7 +84,6 @@ class TestNetworkFiles : public QObject {
     std::unique_ptr<ErrorRecorder> unexpected;
 
     QString path(const QString& name) const { return folder.filePath(name); }
-    static std::filesystem::path fs(const QString& name) { return QFile::encodeName(name).toStdString(); }
     void open_network(const QString& name) {
         files->answer = name;
         Form1->open_network->trigger();

@@ -21,12 +21,6 @@
 
 namespace netrel::ui::test {
 
-namespace {
-
-const QString kCaption = QStringLiteral("Программа расчета надежности сети");
-
-}  // namespace
-
 // The caption marks a network changed since it was opened or saved, and
 // nothing closes or replaces such a network without asking.
 class TestUnsavedChanges : public QObject {
@@ -37,7 +31,6 @@ class TestUnsavedChanges : public QObject {
     std::unique_ptr<ErrorRecorder> unexpected;
 
     QString path(const QString& name) const { return folder.filePath(name); }
-    static std::filesystem::path fs(const QString& name) { return QFile::encodeName(name).toStdString(); }
     void open_network(const QString& name) {
         files->answer = name;
         Form1->open_network->trigger();

@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -38,6 +39,12 @@
 #include "save_question.h"
 
 namespace netrel::ui::test {
+
+// The main window's caption with no network file open.
+inline const QString kCaption = QStringLiteral("Программа расчета надежности сети");
+
+// A file name as the model's file functions take it.
+inline std::filesystem::path fs(const QString& name) { return QFile::encodeName(name).toStdString(); }
 
 // Takes the place of the error box for as long as it lives, and keeps what
 // would have been shown.
