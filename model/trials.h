@@ -127,7 +127,7 @@ void check_trials_take(const TNetwork& network, bool with_repair);
 // check_trials_take.
 void check_trials(const TNetwork& network, const TRunSettings& settings);
 
-// Runs ntests trials on `network` from jstart to jend on model.threads
+// Runs ntests trials on `network` from jstart to jend on model.settings.threads
 // threads, and leaves Tc, Tmin, Tmax, Trep, Kr, hist_count, hist, n_events
 // and capped_intervals in the model. Ends that check_ends_joined refuses, and
 // what check_trials_take refuses, are refused before the trials. A ten-node
